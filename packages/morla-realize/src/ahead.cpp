@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+#include "morla_library/model/heading.hpp"
+#include "morla_library/model/outline.hpp"
 #include "morla_utils/spin.hpp"
 #include "platform_memo/memo.hpp"
 #include "state.hpp"
@@ -26,7 +28,7 @@ using lib::introspection::location::Location;
 // as it is.
 constexpr std::size_t kMinAhead = 16;
 
-using RuleMemo = platform_memo::Memo<SourceResult<Content>>;
+using RuleMemo = platform_memo::Memo<SourceResult<PreparedRule>>;
 
 // The frames of nested sequences applied ahead in one walk, innermost
 // last. The walk is always in the innermost, so the threads of the outer
@@ -63,6 +65,8 @@ struct RulesAhead {
     // as they come. Children with one key each get theirs exactly.
     lib::introspection::locator::SiblingLocator locator;
     std::vector<std::optional<Location>> locations;
+    // The location keys of the children given locations.
+    std::vector<morla_utils::Hash128> keys;
     // The children below this have their locations foreseen; `foreseer`
     // is held by the thread foreseeing.
     std::atomic<std::size_t> foreseen{0};
@@ -93,7 +97,8 @@ struct RulesAhead {
           introspector(s.engine.introspector ? &s.engine.introspector.untracked() : nullptr),
           route(s.engine.route),
           locator(s.locator),
-          locations(kids.size()) {}
+          locations(kids.size()),
+          keys(kids.size()) {}
 
     bool holds(const Content* c) const noexcept {
         return c >= children.data() && c < children.data() + children.size();
@@ -106,39 +111,59 @@ struct RulesAhead {
 
 namespace {
 
+bool shows_pass_numbers(const Content& c) noexcept {
+    return c.is<lib::model::heading::HeadingElem>() || c.is<lib::model::outline::OutlineEntry>();
+}
+
 // Ahead, `keep` takes the entry made or found for the walk; in the walk,
 // `found` is what a thread made ahead for the element, taken up without a
 // look-up when its key is the walk's.
-SourceResult<Content> remembered_rule(const lib::native_rules::NativeShowRule& rule, const Content& elem,
-                                      const StyleChain& styled, Engine& engine, RuleMemo::Made* keep,
-                                      const RuleMemo::Made* found) {
+SourceResult<PreparedRule> remembered_rule(const lib::native_rules::NativeShowRule& rule,
+                                           const Content& original, morla_utils::Hash128 element_key,
+                                           std::optional<Location> given, const Styles& map,
+                                           const StyleChain& chain, Engine& engine, RuleMemo::Made* keep,
+                                           const RuleMemo::Made* found) {
     static RuleMemo& memo = *new RuleMemo("morla_realize::native_rule");
-    // The element's hash holds its location. The rule is the one the
-    // routines' map gives for the element (in its hash) and the target (in
-    // the styles), so it needs no part of its own: its address would differ
-    // between runs.
+    // The element as it came, with the location it is given: its hash is
+    // computed once and kept, where a prepared copy's would be new. The rule
+    // is the one the routines' map gives for the element (in its hash) and
+    // the target (in the styles), so it needs no part of its own: its
+    // address would differ between runs.
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
         h.write_u64(morla_library::engine::routines_identity(engine.routines));
-        fnd::content::content_hash(elem, h);
-        fnd::styles::style_chain_hash(h, styled);
+        h.write_hash(element_key);
+        h.write_bool(given.has_value());
+        if (given) h.write_hash(given->hash());
+        fnd::styles::styles_hash(map, h);
+        fnd::styles::style_chain_hash(h, chain);
     });
     if (found) {
-        if (std::optional<SourceResult<Content>> out =
+        if (std::optional<SourceResult<PreparedRule>> out =
                 memo.adopt(*found, key, engine.world, engine.introspector, engine.sink, engine.route))
             return std::move(*out);
     }
     const auto body = [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
                           const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) {
         Engine inner{engine.routines, w, i, s, r};
-        SourceResult<Content> out = rule.rule(elem, inner, styled);
+        SourceResult<PreparedRule> out = prepare_and_apply(inner, rule, original, chain, map, given);
         // Layout hashes the outcome's parts for its own keys; ahead, that is
         // done here, beside the walk (each part keeps its hash).
-        if (keep && out.is_ok()) (void)fnd::content::content_field_hash(out.value());
+        if (keep && out.is_ok() && out.value().outcome.is_ok())
+            (void)fnd::content::content_field_hash(out.value().outcome.value());
         return out;
     };
     if (keep)
         return memo.call_made(key, *keep, body, engine.world, engine.introspector, engine.sink, engine.route);
-    return memo.call(key, body, engine.world, engine.introspector, engine.sink, engine.route);
+    // A heading shows its number, an outline entry its heading's number and
+    // page: in a single compile each pass reads them anew of the last
+    // pass's introspection, which changes until the passes agree, and the
+    // last pass's entries are never asked for (an entry could serve only a
+    // pass after the numbers settle while pages still move). The walk's own
+    // outcome is not kept for them; its reads still go to the recorders.
+    const bool kept = !platform_memo::single_compile() || !shows_pass_numbers(original);
+    return memo.call_if(
+        key, [kept](const SourceResult<PreparedRule>&) { return kept; }, body, engine.world,
+        engine.introspector, engine.sink, engine.route);
 }
 
 bool worth_ahead(RealizeState& s, std::span<const Content> children, const StyleChain& chain,
@@ -191,8 +216,10 @@ std::optional<Location> foresee(RulesAhead& a, std::size_t i) {
         try {
             for (std::size_t j = a.foreseen.load(std::memory_order_relaxed); j <= i; ++j) {
                 const Content& c = a.children[j];
-                if (needs_location(c))
-                    a.locations[j] = a.locator.next_location(fe, location_key(c), c.span());
+                if (needs_location(c)) {
+                    a.keys[j] = location_key(c);
+                    a.locations[j] = a.locator.next_location(fe, a.keys[j], c.span());
+                }
                 a.foreseen.store(j + 1, std::memory_order_release);
             }
         } catch (...) {
@@ -218,9 +245,14 @@ bool apply_next(RulesAhead& a, AheadThread& t) {
         }
         if (!a.states[i].claim()) continue;
         try {
-            if (std::optional<AheadCall> call = plan_ahead(t.scratch, a.children[i], a.chain, at)) {
-                const StyleChain styled = call->map.empty() ? a.chain : StyleChain(call->map, &a.chain);
-                (void)remembered_rule(*call->rule, call->elem, styled, t.engine, &a.made[i], nullptr);
+            const Content& c = a.children[i];
+            const bool located = needs_location(c);
+            std::optional<AheadCall> call;
+            if (!located || at) call = plan_ahead(t.scratch, c, a.chain);
+            if (call) {
+                const morla_utils::Hash128 key = located ? a.keys[i] : location_key(c);
+                (void)remembered_rule(*call->rule, c, key, at, call->map, a.chain, t.engine, &a.made[i],
+                                      nullptr);
             }
         } catch (...) {
             // The walk applies the rule itself and meets the fault.
@@ -310,15 +342,21 @@ Status realize_children(RealizeState& s, std::span<const Content> children, cons
     return out;
 }
 
-SourceResult<Content> apply_native_rule(RealizeState& s, const lib::native_rules::NativeShowRule& rule,
-                                        const Content& original, const Content& elem,
-                                        const StyleChain& styled) {
-    if (!s.ahead || !rule.ahead || !s.ahead->holds(&original)) return rule.rule(elem, s.engine, styled);
+bool applied_ahead_here(const RealizeState& s, const lib::native_rules::NativeShowRule& rule,
+                        const Content& content) noexcept {
+    return s.ahead && rule.ahead && s.ahead->holds(&content);
+}
+
+SourceResult<PreparedRule> apply_native_rule(RealizeState& s, const lib::native_rules::NativeShowRule& rule,
+                                             const Content& original, morla_utils::Hash128 key,
+                                             std::optional<Location> given, const StyleChain& chain,
+                                             Styles map) {
     const std::size_t i = static_cast<std::size_t>(&original - s.ahead->children.data());
     // Being applied ahead right now: waited for briefly rather than done
     // twice; the memo keeps one of two equal outcomes.
     const bool ahead = s.ahead->states[i].take();
-    return remembered_rule(rule, elem, styled, s.engine, nullptr, ahead ? &s.ahead->made[i] : nullptr);
+    return remembered_rule(rule, original, key, given, map, chain, s.engine, nullptr,
+                           ahead ? &s.ahead->made[i] : nullptr);
 }
 
 }  // namespace morla_realize::detail

@@ -211,10 +211,10 @@ morla_utils::Hash128 element_key(const Content& c) {
 
 // The element as its rule sees it: located (at `given`, or through the
 // locator), synthesized, its fields filled from the styles; its show-set
-// styles join the plan's, and the tags around it are made when asked for.
+// styles join `map`, and the tags around it are made when asked for.
 Status prepare(Engine& engine, lib::introspection::locator::SiblingLocator* locator,
                std::optional<lib::introspection::location::Location> given, const Content& content,
-               const StyleChain& chain, const fnd::content::Synthesizable* synth, Plan& plan, Content& elem,
+               const StyleChain& chain, const fnd::content::Synthesizable* synth, Styles& map, Content& elem,
                std::optional<Tag>* start_tag, std::optional<Tag>* end_tag) {
     // The key is the element's as it came, wanted only where it is
     // located: most elements are not.
@@ -232,8 +232,8 @@ Status prepare(Engine& engine, lib::introspection::locator::SiblingLocator* loca
     const TagMarks marks{locatable || labelled || located, taggable};
 
     if (const auto* show_set = elem.elem().capability_of<fnd::content::ShowSettable>())
-        fnd::styles::styles_append(plan.map, show_set->show_set(elem, chain));
-    const StyleChain styled = plan.map.empty() ? chain : StyleChain(plan.map, &chain);
+        fnd::styles::styles_append(map, show_set->show_set(elem, chain));
+    const StyleChain styled = map.empty() ? chain : StyleChain(map, &chain);
     if (synth) MORLA_TRY(synth->synthesize(elem, engine, styled));
     for (const fnd::content::FieldRecord& field : elem.elem().fields) {
         if (field.fill_from_styles && !field.required && !field.is_set(elem))
@@ -242,7 +242,7 @@ Status prepare(Engine& engine, lib::introspection::locator::SiblingLocator* loca
     if (start_tag) {
         if (auto loc = elem.location()) {
             *start_tag = Tag::start_of(elem, marks);
-            *end_tag = Tag::end_of(*loc, key(), marks);
+            if (end_tag) *end_tag = Tag::end_of(*loc, key(), marks);
         }
     }
     elem.mark_rule_applied(0);
@@ -285,21 +285,28 @@ bool applied_ahead(RealizeState& s, const Content& content, const StyleChain& ch
     return rule && rule->ahead;
 }
 
-std::optional<AheadCall> plan_ahead(RealizeState& s, const Content& content, const StyleChain& chain,
-                                    std::optional<lib::introspection::location::Location> given) {
+std::optional<AheadCall> plan_ahead(RealizeState& s, const Content& content, const StyleChain& chain) {
     const fnd::content::Synthesizable* synth = content.elem().capability_of<fnd::content::Synthesizable>();
-    if (needs_location(content) && !given) return std::nullopt;
     Plan plan;
     plan_for(s, content, chain, synth, native_slot(s, content), plan);
-    if (plan.step != StepKind::Native || !plan.native->ahead) return std::nullopt;
-    AheadCall call{plan.native, content, {}};
-    if (!plan.prepared) {
-        if (prepare(s.engine, nullptr, given, content, chain, synth, plan, call.elem, nullptr, nullptr)
-                .is_err())
-            return std::nullopt;
-    }
-    call.map = std::move(plan.map);
-    return call;
+    if (plan.prepared || plan.step != StepKind::Native || !plan.native->ahead) return std::nullopt;
+    return AheadCall{plan.native, std::move(plan.map)};
+}
+
+SourceResult<PreparedRule> prepare_and_apply(Engine& engine, const lib::native_rules::NativeShowRule& rule,
+                                             const Content& content, const StyleChain& chain, Styles map,
+                                             std::optional<lib::introspection::location::Location> given) {
+    const fnd::content::Synthesizable* synth = content.elem().capability_of<fnd::content::Synthesizable>();
+    // The synthesis and the rule may show one number alike.
+    std::optional<lib::introspection::counter::CounterDisplayReuse> reuse;
+    if (synth) reuse.emplace(engine);
+    Content elem = content;
+    std::optional<Tag> start;
+    MORLA_TRY(prepare(engine, nullptr, given, content, chain, synth, map, elem, &start, nullptr));
+    if (rule.elem != &elem.elem()) morla_utils::panic("a native show rule registered for another element");
+    const StyleChain styled = map.empty() ? chain : StyleChain(map, &chain);
+    SourceResult<Content> outcome = rule.rule(elem, engine, styled);
+    return PreparedRule{std::move(map), std::move(outcome), std::move(start)};
 }
 
 bool needs_preparation(const Content& content, const fnd::content::Synthesizable* synth) noexcept {
@@ -319,27 +326,43 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
     plan_for(s, content, chain, synth, native, plan);
     if (plan.step == StepKind::None && plan.map.empty() && !needs_preparation(content, synth)) return false;
 
-    // The synthesis and the show rule may show one number alike.
-    std::optional<lib::introspection::counter::CounterDisplayReuse> reuse;
-    if (synth && !plan.prepared && plan.step != StepKind::None) reuse.emplace(s.engine);
     Content elem = content;
     std::optional<Tag> start_tag, end_tag;
-    if (!plan.prepared)
-        MORLA_TRY(prepare(s.engine, &s.locator, std::nullopt, content, chain, synth, plan, elem, &start_tag,
-                          &end_tag));
-
-    const StyleChain styled = plan.map.empty() ? chain : StyleChain(plan.map, &chain);
     std::optional<SourceResult<Content>> result;
-    if (plan.step == StepKind::User) {
-        elem.mark_rule_applied(plan.index);
-        const fnd::context::Context context(elem.location(), &styled);
-        result = fnd::content::apply_show_transformation(*plan.rule, s.engine, context, elem);
-    } else if (plan.step == StepKind::Native) {
-        if (plan.native->elem != &elem.elem())
-            morla_utils::panic("a native show rule registered for another element");
-        MORLA_TIMING_SCOPE(elem.elem().name, elem.span().raw());
-        result = apply_native_rule(s, *plan.native, content, elem, styled);
-        if (result->is_ok() && result->value().span().is_detached()) result->value().set_span(elem.span());
+    if (plan.step == StepKind::Native && !plan.prepared && applied_ahead_here(s, *plan.native, content)) {
+        // Prepared with the rule, so that the outcome applied ahead is
+        // taken up whole; only the location is the walk's own.
+        MORLA_TIMING_SCOPE(content.elem().name, content.span().raw());
+        const morla_utils::Hash128 key = element_key(content);
+        std::optional<lib::introspection::location::Location> given;
+        if (needs_location(content)) given = s.locator.next_location(s.engine, key, content.span());
+        MORLA_TRY_ASSIGN(PreparedRule done,
+                         apply_native_rule(s, *plan.native, content, key, given, chain, std::move(plan.map)));
+        plan.map = std::move(done.map);
+        result = std::move(done.outcome);
+        start_tag = std::move(done.start);
+        if (start_tag) end_tag = Tag::end_of(start_tag->location, key, start_tag->marks);
+        if (result->is_ok() && result->value().span().is_detached()) result->value().set_span(content.span());
+    } else {
+        // The synthesis and the show rule may show one number alike.
+        std::optional<lib::introspection::counter::CounterDisplayReuse> reuse;
+        if (synth && !plan.prepared && plan.step != StepKind::None) reuse.emplace(s.engine);
+        if (!plan.prepared)
+            MORLA_TRY(prepare(s.engine, &s.locator, std::nullopt, content, chain, synth, plan.map, elem,
+                              &start_tag, &end_tag));
+        const StyleChain styled = plan.map.empty() ? chain : StyleChain(plan.map, &chain);
+        if (plan.step == StepKind::User) {
+            elem.mark_rule_applied(plan.index);
+            const fnd::context::Context context(elem.location(), &styled);
+            result = fnd::content::apply_show_transformation(*plan.rule, s.engine, context, elem);
+        } else if (plan.step == StepKind::Native) {
+            if (plan.native->elem != &elem.elem())
+                morla_utils::panic("a native show rule registered for another element");
+            MORLA_TIMING_SCOPE(elem.elem().name, elem.span().raw());
+            result = plan.native->rule(elem, s.engine, styled);
+            if (result->is_ok() && result->value().span().is_detached())
+                result->value().set_span(elem.span());
+        }
     }
     Content outcome = elem;
     if (result) {
@@ -350,7 +373,6 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
             outcome = Content::empty();
         }
     }
-    reuse.reset();
     const Content& stored = s.keep(std::move(outcome));
 
     if (start_tag)

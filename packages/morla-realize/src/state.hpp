@@ -15,6 +15,7 @@
 #include "morla_library/foundations/selector.hpp"
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/introspection/locator.hpp"
+#include "morla_library/introspection/tag.hpp"
 #include "morla_library/native_rules.hpp"
 #include "morla_library/realize.hpp"
 
@@ -188,12 +189,21 @@ std::size_t show_rule_depth(const StyleChain& chain) noexcept;
 // holding rules. The reference holds until the next call.
 const ChainRules& chain_rules(RealizeState& s, const StyleChain& chain);
 
-// What the native rule of an element applied ahead is given: the element
-// prepared as the walk will prepare it and its show-set styles.
+// What the native rule of an element applied ahead is given besides the
+// element and its location: the show-set styles of user rules.
 struct AheadCall {
     const lib::native_rules::NativeShowRule* rule;
-    Content elem;
     Styles map;
+};
+// What an element prepared for its native rule leaves besides the rule's
+// outcome. The prepared element itself is not kept: the walk needs only
+// its kind and span, which are the element's as it came.
+struct PreparedRule {
+    // The plan's show-set styles and the element's own.
+    Styles map;
+    SourceResult<Content> outcome;
+    // The tag that opens the element, when it is located.
+    std::optional<lib::introspection::tag::Tag> start;
 };
 // Whether the walk will give the content a location, and the key it asks
 // the locator with.
@@ -202,10 +212,14 @@ morla_utils::Hash128 location_key(const Content& c);
 // Whether the content's native rule is applied ahead in a long sequence.
 bool applied_ahead(RealizeState& s, const Content& content, const StyleChain& chain);
 // The call the walk will make of the content's native rule, when that rule
-// is applied ahead and no user rule comes first; `given` is the location
-// the walk is expected to give it.
-std::optional<AheadCall> plan_ahead(RealizeState& s, const Content& content, const StyleChain& chain,
-                                    std::optional<lib::introspection::location::Location> given);
+// is applied ahead, the content is not yet prepared and no user rule comes
+// first.
+std::optional<AheadCall> plan_ahead(RealizeState& s, const Content& content, const StyleChain& chain);
+// The content prepared (located at `given` where it wants a location) and
+// its native rule applied, one number display serving both.
+SourceResult<PreparedRule> prepare_and_apply(Engine& engine, const lib::native_rules::NativeShowRule& rule,
+                                             const Content& content, const StyleChain& chain, Styles map,
+                                             std::optional<lib::introspection::location::Location> given);
 
 // ---- native rules applied ahead (ahead.cpp) -------------------------------------
 
@@ -213,11 +227,17 @@ std::optional<AheadCall> plan_ahead(RealizeState& s, const Content& content, con
 // long run of them applied ahead beside the walk where the pool lends
 // threads; the walk finds their outcomes in the memo.
 Status realize_children(RealizeState& s, std::span<const Content> children, const StyleChain& chain);
-// The outcome of a native rule for a prepared element: remembered, and so
-// found when it was applied ahead.
-SourceResult<Content> apply_native_rule(RealizeState& s, const lib::native_rules::NativeShowRule& rule,
-                                        const Content& original, const Content& elem,
-                                        const StyleChain& styled);
+// Whether the content is a child of the sequence whose rules are applied
+// ahead, with such a rule.
+bool applied_ahead_here(const RealizeState& s, const lib::native_rules::NativeShowRule& rule,
+                        const Content& content) noexcept;
+// `prepare_and_apply` for such a child, remembered, and so found when it was
+// applied ahead; `key` is the child's location key, `given` the location the
+// walk gave it.
+SourceResult<PreparedRule> apply_native_rule(RealizeState& s, const lib::native_rules::NativeShowRule& rule,
+                                             const Content& original, morla_utils::Hash128 key,
+                                             std::optional<lib::introspection::location::Location> given,
+                                             const StyleChain& chain, Styles map);
 
 // ---- grouping (grouping.cpp) -----------------------------------------------------
 

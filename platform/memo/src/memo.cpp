@@ -39,6 +39,7 @@ void set_enabled(bool on) noexcept { g_enabled.store(on, std::memory_order_relax
 bool enabled() noexcept { return g_enabled.load(std::memory_order_relaxed); }
 
 void set_single_compile(bool on) noexcept { g_single_compile.store(on, std::memory_order_relaxed); }
+bool single_compile() noexcept { return g_single_compile.load(std::memory_order_relaxed); }
 
 BypassScope::BypassScope(std::size_t levels) noexcept : from_(t_bypass_from), to_(t_bypass_to) {
     t_bypass_from = levels == 0 ? std::numeric_limits<std::size_t>::max() : t_depth;

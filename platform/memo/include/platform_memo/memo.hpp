@@ -75,6 +75,7 @@ bool enabled() noexcept;
 // them again (the first pass of an edited document asks what the last
 // one's first pass did).
 void set_single_compile(bool on) noexcept;
+bool single_compile() noexcept;
 
 // While one is alive, the memoised calls this thread makes within the next
 // `levels` levels of memoised bodies pass through; deeper ones are cached as
