@@ -187,18 +187,31 @@ std::optional<std::string> system_ui_font_config(std::string_view base_file, std
         g_free(e);
         return out;
     };
-    // Before the included rules, which add system-ui to other families' lists.
+    // Before the included rules, which add system-ui to other families' lists;
+    // the mark tells the rule after them that the request was for system-ui.
+    // That rule leaves the matched font alone in the family list: the included
+    // rules add some 130 more, which WebKit's match goes through one by one
+    // for each size and weight (4 ms a look-up); fallback for characters
+    // the font lacks starts from a pattern of its own.
     return "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
            "<!-- Written by the program at its start: the configuration included below, where a\n"
-           "     request for system-ui names first the font that is matched for it. -->\n"
+           "     request for system-ui names the font that is matched for it alone. -->\n"
            "<fontconfig>\n"
            "  <match target=\"pattern\">\n"
            "    <test qual=\"first\" name=\"family\"><string>system-ui</string></test>\n"
            "    <edit name=\"family\" mode=\"prepend_first\" binding=\"strong\"><string>" +
            escaped(matched) +
-           "</string></edit>\n  </match>\n"
+           "</string></edit>\n"
+           "    <edit name=\"dorvexsystemui\" mode=\"assign\"><bool>true</bool></edit>\n  </match>\n"
            "  <include ignore_missing=\"no\">" +
-           escaped(base_file) + "</include>\n</fontconfig>\n";
+           escaped(base_file) +
+           "</include>\n"
+           "  <match target=\"pattern\">\n"
+           "    <test name=\"dorvexsystemui\"><bool>true</bool></test>\n"
+           "    <edit name=\"family\" mode=\"assign_replace\" binding=\"strong\"><string>" +
+           escaped(matched) +
+           "</string></edit>\n"
+           "    <edit name=\"dorvexsystemui\" mode=\"delete_all\"/>\n  </match>\n</fontconfig>\n";
 }
 
 std::vector<fs::path> paths_of_uri_list(std::string_view list) {

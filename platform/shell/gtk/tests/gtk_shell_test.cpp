@@ -235,9 +235,40 @@ std::pair<std::string, std::string> resolve(FcConfig* config, const char* family
     return out;
 }
 
+// How many families a request for `family` names after configuration.
+int families_of(FcConfig* config, const char* family) {
+    FcPattern* p = FcPatternCreate();
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcConfigSubstitute(config, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    int n = 0;
+    FcValue v;
+    while (FcPatternGet(p, FC_FAMILY, n, &v) == FcResultMatch) ++n;
+    FcPatternDestroy(p);
+    return n;
+}
+
+// The file of the font matched for `family`.
+std::string file_of(FcConfig* config, const char* family, int weight) {
+    FcPattern* p = FcPatternCreate();
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddInteger(p, FC_WEIGHT, weight);
+    FcConfigSubstitute(config, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult r;
+    FcPattern* m = FcFontMatch(config, p, &r);
+    FcChar8* file = nullptr;
+    std::string out =
+        m && FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch ? reinterpret_cast<char*>(file) : "";
+    if (m) FcPatternDestroy(m);
+    FcPatternDestroy(p);
+    return out;
+}
+
 // The configuration the shell gives the web processes: system-ui resolves
-// at the first family WebKit tries, to the font it matched before; every
-// other name matches as it did.
+// at the first family WebKit tries, to the font it matched before, and names
+// no other family for WebKit to go through; every other name matches as it
+// did.
 TEST(fonts, system_ui_config_keeps_matches) {
     ASSERT_TRUE(FcInit());
     auto [first, matched] = resolve(nullptr, "system-ui");
@@ -251,16 +282,19 @@ TEST(fonts, system_ui_config_keeps_matches) {
         FcConfigParseAndLoadFromMemory(ours, reinterpret_cast<const FcChar8*>(text->c_str()), FcTrue));
     ASSERT_TRUE(FcConfigBuildFonts(ours));
     EXPECT_EQ(resolve(ours, "system-ui"), std::make_pair(matched, matched));
-    EXPECT_EQ(resolve(ours, "system-ui", FC_WEIGHT_BOLD).second,
-              resolve(nullptr, "system-ui", FC_WEIGHT_BOLD).second);
+    EXPECT_EQ(families_of(ours, "system-ui"), 1);
+    for (int weight : {FC_WEIGHT_THIN, FC_WEIGHT_REGULAR, FC_WEIGHT_MEDIUM, FC_WEIGHT_DEMIBOLD,
+                       FC_WEIGHT_BOLD, FC_WEIGHT_EXTRABOLD, FC_WEIGHT_BLACK})
+        EXPECT_EQ(file_of(ours, "system-ui", weight), file_of(nullptr, "system-ui", weight)) << weight;
     // The family the rest of the stack ended on before.
     EXPECT_EQ(matched, resolve(nullptr, "sans-serif").second);
     for (const char* name : {"sans-serif", "serif", "monospace", "Segoe UI", "Consolas", "-apple-system",
-                             "ui-monospace", "Cantarell"}) {
+                             "ui-monospace", "Cantarell", "Noto Sans", "DejaVu Sans"}) {
         EXPECT_EQ(resolve(ours, name), resolve(nullptr, name)) << name;
         EXPECT_EQ(resolve(ours, name, FC_WEIGHT_BOLD, FC_SLANT_ITALIC),
                   resolve(nullptr, name, FC_WEIGHT_BOLD, FC_SLANT_ITALIC))
             << name;
+        EXPECT_EQ(families_of(ours, name), families_of(nullptr, name)) << name;
     }
     FcConfigDestroy(ours);
 }
