@@ -62,6 +62,7 @@ bool prefers_dark() {
 struct {
     bool dmabuf_off = false;
     bool gl_off = false;
+    bool bus_off = false;
 } software_environment;
 
 // FONTCONFIG_FILE before `GtkShell::create` named the shell's own, when it did.
@@ -72,6 +73,20 @@ bool set_unless_chosen(const char* name, const char* value) {
     if (g_getenv(name)) return false;
     g_setenv(name, value, TRUE);
     return true;
+}
+
+// Whether GIO can reach no session bus: no address in the environment, no
+// socket at $XDG_RUNTIME_DIR/bus, and no dbus-launch to start one (as under
+// xvfb-run with no session).
+bool no_session_bus() {
+    if (g_getenv("DBUS_SESSION_BUS_ADDRESS")) return false;
+    if (const char* runtime = g_getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        std::error_code ec;
+        if (fs::exists(fs::path(runtime) / "bus", ec)) return false;
+    }
+    gchar* launcher = g_find_program_in_path("dbus-launch");
+    g_free(launcher);
+    return launcher == nullptr;
 }
 
 // Whether the system has a GPU render node (/dev/dri/renderD*).
@@ -994,12 +1009,18 @@ ShellResult<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options)
     // first (measured on a virtual display: 582 → 424 ms to Home loaded).
     // Set before GTK and WebKit start, so a choice in the environment wins.
     // GDK probes GLX as it opens the display (in the web process too), which
-    // loads that stack as well (757 → 643 ms). Programs the opener starts
-    // don't inherit either setting.
+    // loads that stack as well (757 → 643 ms).
     if (!has_render_node()) {
         software_environment.dmabuf_off = set_unless_chosen("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
         software_environment.gl_off = set_unless_chosen("GDK_GL", "disable");
     }
+    // Where no session bus can be had, GIO still tries to start one, by
+    // spawning dbus-launch from this large process, twice before the first
+    // web process starts (8 ms each); an address of no transport fails at
+    // once, with the same outcome. Programs the opener starts inherit none of
+    // these settings.
+    if (no_session_bus())
+        software_environment.bus_off = set_unless_chosen("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     use_system_ui_font_config(options.application_id);
     if (!gtk_init_check(nullptr, nullptr))
         return shell_error(ShellErrorKind::Failed, "GTK could not start: no display");
@@ -1423,6 +1444,7 @@ ShellResult<void> launch_uri(const char* uri) {
     if (software_environment.dmabuf_off)
         g_app_launch_context_unsetenv(context, "WEBKIT_DISABLE_DMABUF_RENDERER");
     if (software_environment.gl_off) g_app_launch_context_unsetenv(context, "GDK_GL");
+    if (software_environment.bus_off) g_app_launch_context_unsetenv(context, "DBUS_SESSION_BUS_ADDRESS");
     if (fontconfig_file_before) {
         if (*fontconfig_file_before)
             g_app_launch_context_setenv(context, "FONTCONFIG_FILE", (*fontconfig_file_before)->c_str());

@@ -13,6 +13,7 @@
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <gio/gio.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -321,6 +322,43 @@ TEST(fonts, web_processes_get_the_config) {
         EXPECT_TRUE(std::filesystem::is_regular_file(file));
     }
     std::filesystem::remove_all(cache);
+}
+
+// A folder of its own for the session-bus cases, as XDG_RUNTIME_DIR and PATH.
+std::filesystem::path bare_folder(const char* name) {
+    auto dir = std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    g_setenv("XDG_RUNTIME_DIR", dir.c_str(), TRUE);
+    g_setenv("PATH", dir.c_str(), TRUE);
+    return dir;
+}
+
+// Where no session bus can be had, GIO is told so before anything asks for
+// one, and fails at once instead of spawning dbus-launch.
+TEST(session, no_bus_to_be_had) {
+    auto dir = bare_folder("shell-no-bus");
+    auto shell = make_shell();
+    ASSERT_TRUE(shell);
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    EXPECT_EQ(bus, nullptr);
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(g_error_matches(error, G_IO_ERROR, G_IO_ERROR_INVALID_ARGUMENT)) << error->message;
+    EXPECT_EQ(std::string(error->message).find("dbus-launch"), std::string::npos) << error->message;
+    g_clear_error(&error);
+    std::filesystem::remove_all(dir);
+}
+
+// Where one could be started, or the user named one, it is left to GIO.
+TEST(session, bus_that_may_start) {
+    auto dir = bare_folder("shell-bus");
+    std::ofstream(dir / "dbus-launch") << "#!/bin/sh\nexit 1\n";
+    std::filesystem::permissions(dir / "dbus-launch", std::filesystem::perms::owner_all);
+    auto shell = make_shell();
+    ASSERT_TRUE(shell);
+    EXPECT_EQ(g_getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+    std::filesystem::remove_all(dir);
 }
 
 // The page asks `intake_current`, answered from another thread, and shows it.

@@ -49,9 +49,10 @@ class GtkShell final : public platform_shell::Shell {
 public:
     // Starts GTK on the calling thread, which becomes the main thread; fails
     // when there is no display. Without a GPU render node it sets
-    // WEBKIT_DISABLE_DMABUF_RENDERER (unless set), and FONTCONFIG_FILE where
-    // `system_ui_font_config` gives one: call it before other threads read
-    // the environment.
+    // WEBKIT_DISABLE_DMABUF_RENDERER (unless set), DBUS_SESSION_BUS_ADDRESS
+    // to an address that fails at once where no session bus can be had, and
+    // FONTCONFIG_FILE where `system_ui_font_config` gives one: call it before
+    // other threads read the environment.
     static ShellResult<std::unique_ptr<GtkShell>> create(GtkShellOptions options = {});
     ~GtkShell() override;
     GtkShell(const GtkShell&) = delete;
