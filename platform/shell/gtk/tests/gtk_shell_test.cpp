@@ -219,15 +219,22 @@ std::string family_of(FcPattern* p) {
                : "";
 }
 
-// The family first named after configuration, and the one matched.
-std::pair<std::string, std::string> resolve(FcConfig* config, const char* family,
-                                            int weight = FC_WEIGHT_REGULAR, int slant = FC_SLANT_ROMAN) {
+// A request for `family` as configured: the caller's to destroy.
+FcPattern* configured(FcConfig* config, const char* family, int weight = FC_WEIGHT_REGULAR,
+                      int slant = FC_SLANT_ROMAN) {
     FcPattern* p = FcPatternCreate();
     FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     FcPatternAddInteger(p, FC_WEIGHT, weight);
     FcPatternAddInteger(p, FC_SLANT, slant);
     FcConfigSubstitute(config, p, FcMatchPattern);
     FcDefaultSubstitute(p);
+    return p;
+}
+
+// The family first named after configuration, and the one matched.
+std::pair<std::string, std::string> resolve(FcConfig* config, const char* family,
+                                            int weight = FC_WEIGHT_REGULAR, int slant = FC_SLANT_ROMAN) {
+    FcPattern* p = configured(config, family, weight, slant);
     FcResult r;
     FcPattern* m = FcFontMatch(config, p, &r);
     std::pair<std::string, std::string> out{family_of(p), family_of(m)};
@@ -238,10 +245,7 @@ std::pair<std::string, std::string> resolve(FcConfig* config, const char* family
 
 // How many families a request for `family` names after configuration.
 int families_of(FcConfig* config, const char* family) {
-    FcPattern* p = FcPatternCreate();
-    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcConfigSubstitute(config, p, FcMatchPattern);
-    FcDefaultSubstitute(p);
+    FcPattern* p = configured(config, family);
     int n = 0;
     FcValue v;
     while (FcPatternGet(p, FC_FAMILY, n, &v) == FcResultMatch) ++n;
@@ -251,11 +255,7 @@ int families_of(FcConfig* config, const char* family) {
 
 // The file of the font matched for `family`.
 std::string file_of(FcConfig* config, const char* family, int weight) {
-    FcPattern* p = FcPatternCreate();
-    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcPatternAddInteger(p, FC_WEIGHT, weight);
-    FcConfigSubstitute(config, p, FcMatchPattern);
-    FcDefaultSubstitute(p);
+    FcPattern* p = configured(config, family, weight);
     FcResult r;
     FcPattern* m = FcFontMatch(config, p, &r);
     FcChar8* file = nullptr;
