@@ -256,6 +256,7 @@ struct Window {
     bool web_process_gone = false;
     bool drag_inside = false;   // a drag of files is over the page
     bool drop_pending = false;  // dropped; its paths are on the way
+    bool spare_blank = false;   // the view's blank page may still ask to load
     Rect last_geometry;
 };
 
@@ -557,8 +558,12 @@ struct GtkShell::Impl {
                 WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
             if (!uri || !is_app_uri(uri)) {
-                spdlog::warn("[platform_shell_gtk] `{}`: a navigation away from the app was refused",
-                             w->label);
+                // The spare view's blank page, refused once it is a window's.
+                bool blank = w->spare_blank && std::string_view(uri ? uri : "") == "about:blank";
+                w->spare_blank = false;
+                if (!blank)
+                    spdlog::warn("[platform_shell_gtk] `{}`: a navigation away from the app was refused",
+                                 w->label);
                 webkit_policy_decision_ignore(decision);
                 return TRUE;
             }
@@ -929,6 +934,9 @@ struct GtkShell::Impl {
         w->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         gtk_container_add(GTK_CONTAINER(w->window), w->box);
 
+        // The spare's blank page served to start the web process; still on
+        // its way, it is refused like any other.
+        w->spare_blank = spare.has_value();
         SpareView made = spare ? *spare : new_view();
         spare.reset();
         w->content = made.content;
