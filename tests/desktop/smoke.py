@@ -135,14 +135,20 @@ def case_spanish_menu(program, shots):
 
 
 def case_navigation_refused(program, shots):
+    refused = "a navigation away from the app was refused"
+
     def body(d):
         d.wait_for("home", lambda: "home" in d.labels())
         d.page_ready("home")
+        check(refused not in d.output(), "the blank page that started the web process is no refused navigation:\n"
+              + d.output())
         for target in ("file:///etc/passwd", "http://example.com/", "https://example.com/"):
             d.eval("home", "location.href = %s; 0" % json.dumps(target))
             time.sleep(0.3)
             href = d.eval("home", "location.href")
             check(href.startswith(ORIGIN), "%s was refused, the page stays: %s" % (target, href))
+        # WebKit itself keeps the page from file://; the shell refuses the others.
+        check(d.output().count(refused) == 2, "each refusal of the shell's is logged:\n" + d.output())
         check(d.eval("home", "window.open('http://example.com/') === null"), "no new window")
         check(d.labels() == ["home"], d.labels())
         check(d.eval("home", "document.getElementById('root').childElementCount > 0"), "the page is still up")

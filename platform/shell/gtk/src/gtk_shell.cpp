@@ -62,6 +62,7 @@ bool prefers_dark() {
 struct {
     bool dmabuf_off = false;
     bool gl_off = false;
+    bool bus_off = false;
 } software_environment;
 
 // FONTCONFIG_FILE before `GtkShell::create` named the shell's own, when it did.
@@ -72,6 +73,20 @@ bool set_unless_chosen(const char* name, const char* value) {
     if (g_getenv(name)) return false;
     g_setenv(name, value, TRUE);
     return true;
+}
+
+// Whether GIO can reach no session bus: no address in the environment, no
+// socket at $XDG_RUNTIME_DIR/bus, and no dbus-launch to start one (as under
+// xvfb-run with no session).
+bool no_session_bus() {
+    if (g_getenv("DBUS_SESSION_BUS_ADDRESS")) return false;
+    if (const char* runtime = g_getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        std::error_code ec;
+        if (fs::exists(fs::path(runtime) / "bus", ec)) return false;
+    }
+    gchar* launcher = g_find_program_in_path("dbus-launch");
+    g_free(launcher);
+    return launcher == nullptr;
 }
 
 // Whether the system has a GPU render node (/dev/dri/renderD*).
@@ -187,18 +202,31 @@ std::optional<std::string> system_ui_font_config(std::string_view base_file, std
         g_free(e);
         return out;
     };
-    // Before the included rules, which add system-ui to other families' lists.
+    // Before the included rules, which add system-ui to other families' lists;
+    // the mark tells the rule after them that the request was for system-ui.
+    // That rule leaves the matched font alone in the family list: the included
+    // rules add some 130 more, which WebKit's match goes through one by one
+    // for each size and weight (4 ms a look-up); fallback for characters
+    // the font lacks starts from a pattern of its own.
     return "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
            "<!-- Written by the program at its start: the configuration included below, where a\n"
-           "     request for system-ui names first the font that is matched for it. -->\n"
+           "     request for system-ui names the font that is matched for it alone. -->\n"
            "<fontconfig>\n"
            "  <match target=\"pattern\">\n"
            "    <test qual=\"first\" name=\"family\"><string>system-ui</string></test>\n"
            "    <edit name=\"family\" mode=\"prepend_first\" binding=\"strong\"><string>" +
            escaped(matched) +
-           "</string></edit>\n  </match>\n"
+           "</string></edit>\n"
+           "    <edit name=\"dorvexsystemui\" mode=\"assign\"><bool>true</bool></edit>\n  </match>\n"
            "  <include ignore_missing=\"no\">" +
-           escaped(base_file) + "</include>\n</fontconfig>\n";
+           escaped(base_file) +
+           "</include>\n"
+           "  <match target=\"pattern\">\n"
+           "    <test name=\"dorvexsystemui\"><bool>true</bool></test>\n"
+           "    <edit name=\"family\" mode=\"assign_replace\" binding=\"strong\"><string>" +
+           escaped(matched) +
+           "</string></edit>\n"
+           "    <edit name=\"dorvexsystemui\" mode=\"delete_all\"/>\n  </match>\n</fontconfig>\n";
 }
 
 std::vector<fs::path> paths_of_uri_list(std::string_view list) {
@@ -228,6 +256,7 @@ struct Window {
     bool web_process_gone = false;
     bool drag_inside = false;   // a drag of files is over the page
     bool drop_pending = false;  // dropped; its paths are on the way
+    bool spare_blank = false;   // the view's blank page may still ask to load
     Rect last_geometry;
 };
 
@@ -529,8 +558,12 @@ struct GtkShell::Impl {
                 WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
             if (!uri || !is_app_uri(uri)) {
-                spdlog::warn("[platform_shell_gtk] `{}`: a navigation away from the app was refused",
-                             w->label);
+                // The spare view's blank page, refused once it is a window's.
+                bool blank = w->spare_blank && std::string_view(uri ? uri : "") == "about:blank";
+                w->spare_blank = false;
+                if (!blank)
+                    spdlog::warn("[platform_shell_gtk] `{}`: a navigation away from the app was refused",
+                                 w->label);
                 webkit_policy_decision_ignore(decision);
                 return TRUE;
             }
@@ -901,6 +934,9 @@ struct GtkShell::Impl {
         w->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         gtk_container_add(GTK_CONTAINER(w->window), w->box);
 
+        // The spare's blank page served to start the web process; still on
+        // its way, it is refused like any other.
+        w->spare_blank = spare.has_value();
         SpareView made = spare ? *spare : new_view();
         spare.reset();
         w->content = made.content;
@@ -981,12 +1017,18 @@ ShellResult<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options)
     // first (measured on a virtual display: 582 → 424 ms to Home loaded).
     // Set before GTK and WebKit start, so a choice in the environment wins.
     // GDK probes GLX as it opens the display (in the web process too), which
-    // loads that stack as well (757 → 643 ms). Programs the opener starts
-    // don't inherit either setting.
+    // loads that stack as well (757 → 643 ms).
     if (!has_render_node()) {
         software_environment.dmabuf_off = set_unless_chosen("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
         software_environment.gl_off = set_unless_chosen("GDK_GL", "disable");
     }
+    // Where no session bus can be had, GIO still tries to start one, by
+    // spawning dbus-launch from this large process, twice before the first
+    // web process starts (8 ms each); an address of no transport fails at
+    // once, with the same outcome. Programs the opener starts inherit none of
+    // these settings.
+    if (no_session_bus())
+        software_environment.bus_off = set_unless_chosen("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     use_system_ui_font_config(options.application_id);
     if (!gtk_init_check(nullptr, nullptr))
         return shell_error(ShellErrorKind::Failed, "GTK could not start: no display");
@@ -1410,6 +1452,7 @@ ShellResult<void> launch_uri(const char* uri) {
     if (software_environment.dmabuf_off)
         g_app_launch_context_unsetenv(context, "WEBKIT_DISABLE_DMABUF_RENDERER");
     if (software_environment.gl_off) g_app_launch_context_unsetenv(context, "GDK_GL");
+    if (software_environment.bus_off) g_app_launch_context_unsetenv(context, "DBUS_SESSION_BUS_ADDRESS");
     if (fontconfig_file_before) {
         if (*fontconfig_file_before)
             g_app_launch_context_setenv(context, "FONTCONFIG_FILE", (*fontconfig_file_before)->c_str());

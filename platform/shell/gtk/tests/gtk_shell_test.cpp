@@ -13,6 +13,7 @@
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <gio/gio.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -218,15 +219,22 @@ std::string family_of(FcPattern* p) {
                : "";
 }
 
-// The family first named after configuration, and the one matched.
-std::pair<std::string, std::string> resolve(FcConfig* config, const char* family,
-                                            int weight = FC_WEIGHT_REGULAR, int slant = FC_SLANT_ROMAN) {
+// A request for `family` as configured: the caller's to destroy.
+FcPattern* configured(FcConfig* config, const char* family, int weight = FC_WEIGHT_REGULAR,
+                      int slant = FC_SLANT_ROMAN) {
     FcPattern* p = FcPatternCreate();
     FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     FcPatternAddInteger(p, FC_WEIGHT, weight);
     FcPatternAddInteger(p, FC_SLANT, slant);
     FcConfigSubstitute(config, p, FcMatchPattern);
     FcDefaultSubstitute(p);
+    return p;
+}
+
+// The family first named after configuration, and the one matched.
+std::pair<std::string, std::string> resolve(FcConfig* config, const char* family,
+                                            int weight = FC_WEIGHT_REGULAR, int slant = FC_SLANT_ROMAN) {
+    FcPattern* p = configured(config, family, weight, slant);
     FcResult r;
     FcPattern* m = FcFontMatch(config, p, &r);
     std::pair<std::string, std::string> out{family_of(p), family_of(m)};
@@ -235,9 +243,33 @@ std::pair<std::string, std::string> resolve(FcConfig* config, const char* family
     return out;
 }
 
+// How many families a request for `family` names after configuration.
+int families_of(FcConfig* config, const char* family) {
+    FcPattern* p = configured(config, family);
+    int n = 0;
+    FcValue v;
+    while (FcPatternGet(p, FC_FAMILY, n, &v) == FcResultMatch) ++n;
+    FcPatternDestroy(p);
+    return n;
+}
+
+// The file of the font matched for `family`.
+std::string file_of(FcConfig* config, const char* family, int weight) {
+    FcPattern* p = configured(config, family, weight);
+    FcResult r;
+    FcPattern* m = FcFontMatch(config, p, &r);
+    FcChar8* file = nullptr;
+    std::string out =
+        m && FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch ? reinterpret_cast<char*>(file) : "";
+    if (m) FcPatternDestroy(m);
+    FcPatternDestroy(p);
+    return out;
+}
+
 // The configuration the shell gives the web processes: system-ui resolves
-// at the first family WebKit tries, to the font it matched before; every
-// other name matches as it did.
+// at the first family WebKit tries, to the font it matched before, and names
+// no other family for WebKit to go through; every other name matches as it
+// did.
 TEST(fonts, system_ui_config_keeps_matches) {
     ASSERT_TRUE(FcInit());
     auto [first, matched] = resolve(nullptr, "system-ui");
@@ -251,16 +283,19 @@ TEST(fonts, system_ui_config_keeps_matches) {
         FcConfigParseAndLoadFromMemory(ours, reinterpret_cast<const FcChar8*>(text->c_str()), FcTrue));
     ASSERT_TRUE(FcConfigBuildFonts(ours));
     EXPECT_EQ(resolve(ours, "system-ui"), std::make_pair(matched, matched));
-    EXPECT_EQ(resolve(ours, "system-ui", FC_WEIGHT_BOLD).second,
-              resolve(nullptr, "system-ui", FC_WEIGHT_BOLD).second);
+    EXPECT_EQ(families_of(ours, "system-ui"), 1);
+    for (int weight : {FC_WEIGHT_THIN, FC_WEIGHT_REGULAR, FC_WEIGHT_MEDIUM, FC_WEIGHT_DEMIBOLD,
+                       FC_WEIGHT_BOLD, FC_WEIGHT_EXTRABOLD, FC_WEIGHT_BLACK})
+        EXPECT_EQ(file_of(ours, "system-ui", weight), file_of(nullptr, "system-ui", weight)) << weight;
     // The family the rest of the stack ended on before.
     EXPECT_EQ(matched, resolve(nullptr, "sans-serif").second);
     for (const char* name : {"sans-serif", "serif", "monospace", "Segoe UI", "Consolas", "-apple-system",
-                             "ui-monospace", "Cantarell"}) {
+                             "ui-monospace", "Cantarell", "Noto Sans", "DejaVu Sans"}) {
         EXPECT_EQ(resolve(ours, name), resolve(nullptr, name)) << name;
         EXPECT_EQ(resolve(ours, name, FC_WEIGHT_BOLD, FC_SLANT_ITALIC),
                   resolve(nullptr, name, FC_WEIGHT_BOLD, FC_SLANT_ITALIC))
             << name;
+        EXPECT_EQ(families_of(ours, name), families_of(nullptr, name)) << name;
     }
     FcConfigDestroy(ours);
 }
@@ -287,6 +322,43 @@ TEST(fonts, web_processes_get_the_config) {
         EXPECT_TRUE(std::filesystem::is_regular_file(file));
     }
     std::filesystem::remove_all(cache);
+}
+
+// A folder of its own for the session-bus cases, as XDG_RUNTIME_DIR and PATH.
+std::filesystem::path bare_folder(const char* name) {
+    auto dir = std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    g_setenv("XDG_RUNTIME_DIR", dir.c_str(), TRUE);
+    g_setenv("PATH", dir.c_str(), TRUE);
+    return dir;
+}
+
+// Where no session bus can be had, GIO is told so before anything asks for
+// one, and fails at once instead of spawning dbus-launch.
+TEST(session, no_bus_to_be_had) {
+    auto dir = bare_folder("shell-no-bus");
+    auto shell = make_shell();
+    ASSERT_TRUE(shell);
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    EXPECT_EQ(bus, nullptr);
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(g_error_matches(error, G_IO_ERROR, G_IO_ERROR_INVALID_ARGUMENT)) << error->message;
+    EXPECT_EQ(std::string(error->message).find("dbus-launch"), std::string::npos) << error->message;
+    g_clear_error(&error);
+    std::filesystem::remove_all(dir);
+}
+
+// Where one could be started, or the user named one, it is left to GIO.
+TEST(session, bus_that_may_start) {
+    auto dir = bare_folder("shell-bus");
+    std::ofstream(dir / "dbus-launch") << "#!/bin/sh\nexit 1\n";
+    std::filesystem::permissions(dir / "dbus-launch", std::filesystem::perms::owner_all);
+    auto shell = make_shell();
+    ASSERT_TRUE(shell);
+    EXPECT_EQ(g_getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+    std::filesystem::remove_all(dir);
 }
 
 // The page asks `intake_current`, answered from another thread, and shows it.

@@ -39,9 +39,9 @@ std::vector<std::filesystem::path> paths_of_uri_list(std::string_view list);
 // that may not be installed (`first`, the first family of the configured
 // pattern) and matches another (`matched`), so WebKit goes on to look up each
 // later family of the stack, for every size and weight. The configuration
-// that includes `base_file` and names `matched` first for `system-ui`, where
-// the two differ: none where fontconfig doesn't know `system-ui` or WebKit
-// takes its match already.
+// that includes `base_file` and names `matched` alone for `system-ui` (its
+// look-up goes through every family named), where the two differ: none where
+// fontconfig doesn't know `system-ui` or WebKit takes its match already.
 std::optional<std::string> system_ui_font_config(std::string_view base_file, std::string_view first,
                                                  std::string_view matched);
 
@@ -49,9 +49,10 @@ class GtkShell final : public platform_shell::Shell {
 public:
     // Starts GTK on the calling thread, which becomes the main thread; fails
     // when there is no display. Without a GPU render node it sets
-    // WEBKIT_DISABLE_DMABUF_RENDERER (unless set), and FONTCONFIG_FILE where
-    // `system_ui_font_config` gives one: call it before other threads read
-    // the environment.
+    // WEBKIT_DISABLE_DMABUF_RENDERER (unless set), DBUS_SESSION_BUS_ADDRESS
+    // to an address that fails at once where no session bus can be had, and
+    // FONTCONFIG_FILE where `system_ui_font_config` gives one: call it before
+    // other threads read the environment.
     static ShellResult<std::unique_ptr<GtkShell>> create(GtkShellOptions options = {});
     ~GtkShell() override;
     GtkShell(const GtkShell&) = delete;
