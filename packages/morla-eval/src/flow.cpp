@@ -208,6 +208,8 @@ SourceResult<Value> eval_while_loop(const SyntaxNode& node, Vm& vm) {
         } else if (i >= kMaxWhileIterations) {
             return err(error_at_span_list(span, "loop seems to be infinite"));
         }
+        // A lone counter makes no value and raises no event.
+        if (plan && code::count_lone_counter(*plan, vm)) continue;
         MORLA_TRY_ASSIGN(Value value, eval_body(body, plan, vm));
         MORLA_TRY(join_into(output, std::move(value), node_span(*body.node)));
         if (!after_iteration(vm)) break;
@@ -286,6 +288,8 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, Vm& vm) {
             }
             defined = plain_name;
         }
+        // A lone counter makes no value and raises no event.
+        if (plan && code::count_lone_counter(*plan, vm)) return true;
         auto value = eval_body(body, plan, vm);
         if (value.is_err()) {
             failure = std::move(value).error();
