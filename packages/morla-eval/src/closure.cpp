@@ -522,9 +522,9 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
     // library stays reachable for imports and math lookups.
     // One call level more: what the call-depth limit counts.
     const Route route(engine.route, std::nullopt, 1);
-    Engine inner = engine;
-    inner.route = morla_library::engine::TrackedRoute(route);
-    vm::Vm vm(inner, context, record.library(), node_span(*body.node), std::nullopt);
+    // Nothing is traced: the root span is never read.
+    vm::Vm vm(engine, context, record.library(), morla_syntax::span::span_detached(), std::nullopt);
+    vm.engine.route = morla_library::engine::TrackedRoute(route);
     const bool in_order =
         params && record.plain_params() && args.items.size() == record.positional_params() &&
         std::none_of(args.items.begin(), args.items.end(), [](const Arg& a) { return a.name.has_value(); });
