@@ -359,6 +359,8 @@ namespace {
     Value rhs;
     if (rhs_int && vm::take_literal_step(vm)) {
         rhs = Value::from_int(*rhs_int);
+    } else if (const Value* v = vm::variable_in_place(rhs_expr, vm)) {
+        rhs = *v;
     } else {
         MORLA_TRY_ASSIGN(rhs, vm::eval_expr(rhs_expr, vm));
     }
@@ -382,6 +384,8 @@ SourceResult<Value> eval_binary(const SyntaxNode& node, Vm& vm) {
     Value lhs;
     if (d.lhs_is_int && vm::take_literal_step(vm)) {
         lhs = Value::from_int(d.lhs_int);
+    } else if (const Value* v = vm::variable_in_place(d.parts.lhs, vm)) {
+        lhs = *v;
     } else {
         MORLA_TRY_ASSIGN(lhs, chain::eval_operand(d.parts.lhs, vm));
     }
@@ -455,7 +459,10 @@ namespace {
 // true where a pending event ends the sequence there.
 [[gnu::always_inline]] inline SourceResult<bool> join_code_value(Vm& vm, Value& output, Value&& value,
                                                                  const SyntaxNode& child) {
-    if (!value.is_none()) {
+    if (output.is_none()) {
+        // What joining gives: the value itself.
+        output = std::move(value);
+    } else if (!value.is_none()) {
         ops::OpResult joined = ops::join_values(std::move(output), std::move(value));
         if (joined.is_err()) return err(error_at_span_list_lib(node_span(child), std::move(joined).error()));
         output = std::move(joined).value();

@@ -56,6 +56,11 @@ SourceResult<bool> condition_value(const Expr& condition, Vm& vm) {
 // Joins a body's value into the loop's output.
 SourceResult<void> join_into(Value& output, Value value, Span span) {
     if (value.is_none()) return morla_utils::ok;
+    // What joining gives: the value itself.
+    if (output.is_none()) {
+        output = std::move(value);
+        return morla_utils::ok;
+    }
     ops::OpResult joined = ops::join_values(std::move(output), std::move(value));
     if (joined.is_err()) return err(error_at_span_list_lib(span, std::move(joined).error()));
     output = std::move(joined).value();

@@ -449,6 +449,21 @@ template <class F>
     return &b->value;
 }
 
+// The value of a variable read in place, its step taken as the dispatcher
+// takes it: one whose binding is cached (`cached_value`) or that a closure
+// call's frame plan places (with the same exceptions); null, and no step
+// taken, where the expression has to be evaluated.
+[[gnu::always_inline]] inline const Value* variable_in_place(Expr expr, const Vm& vm) noexcept {
+    if (expr.kind != morla_syntax::ast::ExprKind::Ident || vm.traced_span) return nullptr;
+    // A node the plan places is never cached: at most one of the two holds.
+    const Binding* b = vm.cached_binding(*expr.node, false);
+    if (!b && vm.has_frame()) b = vm.framed_binding(*expr.node);
+    if (!b || b->deprecation || b->value.is(morla_library::foundations::ValueKind::Content) ||
+        b->value.is(morla_library::foundations::ValueKind::Func) || !take_leaf_steps())
+        return nullptr;
+    return &b->value;
+}
+
 // An identifier of a closure call's own scope, read through the frame plan
 // where `cached_value` would read it (functions and content with a span as
 // well, settled as the dispatcher settles them); any other through its
