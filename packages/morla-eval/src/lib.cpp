@@ -406,7 +406,9 @@ struct CallHistory {
     // Whether a call whose key (or stand-in, below) mixes to `mix` is in the
     // share (a multiple of the smaller share's divisor).
     bool in_share(std::uint64_t mix) const noexcept {
-        return mix % (misses >= kMissesBeforeRarer ? kRarerOneIn : kSampleOneIn) == 0;
+        // Both shares are powers of two: a mask, not a division.
+        static_assert((kRarerOneIn & (kRarerOneIn - 1)) == 0 && (kSampleOneIn & (kSampleOneIn - 1)) == 0);
+        return (mix & ((misses >= kMissesBeforeRarer ? kRarerOneIn : kSampleOneIn) - 1)) == 0;
     }
 };
 
