@@ -134,6 +134,11 @@ SourceResult<Args> eval_call_args(const SyntaxNode& call, Vm& vm) {
 
 // The rest of a call whose callee (not a field access) has been evaluated.
 SourceResult<Value> call_callee_value(const SyntaxNode& node, Expr callee, Value callee_value, Vm& vm) {
+    // A function, the commonest callee, without the cast.
+    if (callee_value.is(ValueKind::Func)) {
+        MORLA_TRY_ASSIGN(Args args, eval_call_args(node, vm));
+        return call_func_at(vm, std::move(callee_value.as_func()), std::move(args), node_span(node));
+    }
     auto func = morla_library::foundations::func::func_from_value(std::move(callee_value));
     if (func.is_err()) {
         return err(error_at_span_list_lib(node_span(*callee.node),
@@ -260,6 +265,11 @@ SourceResult<Value> eval_func_call_with(const SyntaxNode& node, Value operand, V
 
 SourceResult<Value> eval_func_call(const SyntaxNode& node, Vm& vm) {
     if (std::optional<DiagnosticList> depth = func_call_depth_error(node, vm)) return err(std::move(*depth));
+    // A callee that is no field access, decoded once.
+    if (const Expr callee = ast::first_expr_child(node); callee.kind != ExprKind::FieldAccess) {
+        MORLA_TRY_ASSIGN(Value v, chain::eval_operand(callee, vm));
+        return call_callee_value(node, callee, std::move(v), vm);
+    }
     const std::optional<Expr> operand = func_call_operand(node);
     if (!operand) return call_place_method(node, *ast::first_expr_child(node).node, vm);
     MORLA_TRY_ASSIGN(Value v, chain::eval_operand(*operand, vm));
@@ -425,7 +435,7 @@ SourceResult<Args> eval_args(const SyntaxNode& args_node, Vm& vm) {
 }
 
 SourceResult<Value> call_func_at(Vm& vm, Func func, Args args, Span span) {
-    if (func.span().is_detached()) func = func.spanned(span);
+    if (func.span().is_detached()) func = std::move(func).spanned(span);
     if (args.span.is_detached()) args.span = func.span();
     SourceResult<Value> result = func.call(vm.engine, vm.context, args);
     if (result.is_err()) return err(add_call_trace(vm, std::move(result).error(), func.name(), span));

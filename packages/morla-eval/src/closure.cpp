@@ -273,8 +273,7 @@ std::unique_ptr<vm::FramePlan> make_frame_plan(const ClosureRecord& record) {
 
 }  // namespace
 
-const vm::FramePlan* ClosureRecord::frame_plan() const {
-    if (const vm::FramePlan* plan = frame_plan_.load(std::memory_order_acquire)) return plan;
+const vm::FramePlan* ClosureRecord::plan_at_call() const {
     // The first calls read by name: a closure called a few times only (one
     // made anew in a loop, say) would spend more on the plan than it saves.
     if (calls_before_plan_.fetch_add(1, std::memory_order_relaxed) < kCallsBeforePlan) return nullptr;
@@ -522,9 +521,9 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
     // library stays reachable for imports and math lookups.
     // One call level more: what the call-depth limit counts.
     const Route route(engine.route, std::nullopt, 1);
-    Engine inner = engine;
-    inner.route = morla_library::engine::TrackedRoute(route);
-    vm::Vm vm(inner, context, record.library(), node_span(*body.node), std::nullopt);
+    // Nothing is traced: the root span is never read.
+    vm::Vm vm(engine, context, record.library(), morla_syntax::span::span_detached(), std::nullopt);
+    vm.engine.route = morla_library::engine::TrackedRoute(route);
     const bool in_order =
         params && record.plain_params() && args.items.size() == record.positional_params() &&
         std::none_of(args.items.begin(), args.items.end(), [](const Arg& a) { return a.name.has_value(); });
@@ -630,7 +629,8 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
             }
         }
     }
-    MORLA_TRY(args.finish());
+    // Nothing left over, nearly always: no call.
+    if (!args.items.empty()) MORLA_TRY(args.finish());
 
     // Names bound apart are the plan's by construction, unless some were
     // bound twice.

@@ -359,6 +359,8 @@ namespace {
     Value rhs;
     if (rhs_int && vm::take_literal_step(vm)) {
         rhs = Value::from_int(*rhs_int);
+    } else if (const Value* v = vm::variable_in_place(rhs_expr, vm)) {
+        rhs = *v;
     } else {
         MORLA_TRY_ASSIGN(rhs, vm::eval_expr(rhs_expr, vm));
     }
@@ -382,6 +384,8 @@ SourceResult<Value> eval_binary(const SyntaxNode& node, Vm& vm) {
     Value lhs;
     if (d.lhs_is_int && vm::take_literal_step(vm)) {
         lhs = Value::from_int(d.lhs_int);
+    } else if (const Value* v = vm::variable_in_place(d.parts.lhs, vm)) {
+        lhs = *v;
     } else {
         MORLA_TRY_ASSIGN(lhs, chain::eval_operand(d.parts.lhs, vm));
     }
@@ -398,15 +402,15 @@ ops::OpResult assign_value(Value, Value right) { return right; }
 namespace {
 
 // `x += n` or `x -= n` of cached integer variables, without overflow:
-// done in place, true, with the step of reading `n` and, where
-// `with_own_step`, the assignment's own step, taken here without entering
-// it. False (nothing changed or counted) where the assignment takes its
-// general path.
+// done in place, true, with the steps of `levels` nested steps as the
+// dispatcher would count them: reading `n` (1), the assignment's own step
+// as well (2), and a block holding only the assignment around both (3);
+// taken here without entering them. False (nothing changed or counted)
+// where the assignment takes its general path.
 [[gnu::always_inline]] inline bool count_in_place(Vm& vm, const ast::BinaryParts& parts,
-                                                  bool with_own_step) noexcept {
+                                                  std::size_t levels) noexcept {
     const Value* right = vm::cached_value(parts.rhs, vm);
     Value* place = right ? access::cached_place(parts.lhs, vm) : nullptr;
-    const std::size_t levels = with_own_step ? 2 : 1;
     if (!place || !vm::take_leaf_steps(levels)) return false;
     if (add_in_place(*place, *right, parts.op)) return true;
     vm::give_back_leaf_steps(levels);
@@ -419,7 +423,7 @@ SourceResult<Value> apply_assignment(const SyntaxNode& node, Vm& vm, const ast::
     const BinOp op = parts.op;
     const ast::Expr lhs = parts.lhs;
     // A counter `x += n` of cached variables: no copies, no calls.
-    if ((op == BinOp::AddAssign || op == BinOp::SubAssign) && count_in_place(vm, parts, false))
+    if ((op == BinOp::AddAssign || op == BinOp::SubAssign) && count_in_place(vm, parts, 1))
         return Value::none();
     MORLA_TRY_ASSIGN(Value rhs, vm::eval_expr(parts.rhs, vm));
     if (op == BinOp::Assign && lhs.kind == ExprKind::FieldAccess) {
@@ -455,7 +459,10 @@ namespace {
 // true where a pending event ends the sequence there.
 [[gnu::always_inline]] inline SourceResult<bool> join_code_value(Vm& vm, Value& output, Value&& value,
                                                                  const SyntaxNode& child) {
-    if (!value.is_none()) {
+    if (output.is_none()) {
+        // What joining gives: the value itself.
+        output = std::move(value);
+    } else if (!value.is_none()) {
         ops::OpResult joined = ops::join_values(std::move(output), std::move(value));
         if (joined.is_err()) return err(error_at_span_list_lib(node_span(child), std::move(joined).error()));
         output = std::move(joined).value();
@@ -575,7 +582,7 @@ SourceResult<Value> eval_planned_block(const SyntaxNode& block, const CodePlan& 
             const CodePlan::Item& item = plan.items[i];
             // A counter's step makes no value and raises no event; where it
             // cannot count in place, the general path takes the step.
-            if (item.counter && count_in_place(vm, item.parts, true)) continue;
+            if (item.counter && count_in_place(vm, item.parts, 2)) continue;
             SourceResult<Value> value =
                 item.assignment
                     ? vm::eval_as_step(*item.expr.node, vm,
@@ -589,6 +596,14 @@ SourceResult<Value> eval_planned_block(const SyntaxNode& block, const CodePlan& 
         if (set_aside) vm.flow = std::move(set_aside);
         return output;
     });
+}
+
+bool count_lone_counter(const CodePlan& plan, Vm& vm) noexcept {
+    // The block's step, the assignment's and its operand's: nothing else of
+    // the block can tell (a counter makes no value, raises no event and
+    // binds nothing), and where the counter takes its general path the
+    // block does.
+    return plan.count == 1 && plan.items[0].counter && count_in_place(vm, plan.items[0].parts, 3);
 }
 
 SourceResult<Value> eval_field_access(const SyntaxNode& node, Vm& vm) {

@@ -56,6 +56,11 @@ SourceResult<bool> condition_value(const Expr& condition, Vm& vm) {
 // Joins a body's value into the loop's output.
 SourceResult<void> join_into(Value& output, Value value, Span span) {
     if (value.is_none()) return morla_utils::ok;
+    // What joining gives: the value itself.
+    if (output.is_none()) {
+        output = std::move(value);
+        return morla_utils::ok;
+    }
     ops::OpResult joined = ops::join_values(std::move(output), std::move(value));
     if (joined.is_err()) return err(error_at_span_list_lib(span, std::move(joined).error()));
     output = std::move(joined).value();
@@ -208,6 +213,8 @@ SourceResult<Value> eval_while_loop(const SyntaxNode& node, Vm& vm) {
         } else if (i >= kMaxWhileIterations) {
             return err(error_at_span_list(span, "loop seems to be infinite"));
         }
+        // A lone counter makes no value and raises no event.
+        if (plan && code::count_lone_counter(*plan, vm)) continue;
         MORLA_TRY_ASSIGN(Value value, eval_body(body, plan, vm));
         MORLA_TRY(join_into(output, std::move(value), node_span(*body.node)));
         if (!after_iteration(vm)) break;
@@ -286,6 +293,8 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, Vm& vm) {
             }
             defined = plain_name;
         }
+        // A lone counter makes no value and raises no event.
+        if (plan && code::count_lone_counter(*plan, vm)) return true;
         auto value = eval_body(body, plan, vm);
         if (value.is_err()) {
             failure = std::move(value).error();

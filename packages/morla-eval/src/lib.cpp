@@ -406,7 +406,9 @@ struct CallHistory {
     // Whether a call whose key (or stand-in, below) mixes to `mix` is in the
     // share (a multiple of the smaller share's divisor).
     bool in_share(std::uint64_t mix) const noexcept {
-        return mix % (misses >= kMissesBeforeRarer ? kRarerOneIn : kSampleOneIn) == 0;
+        // Both shares are powers of two: a mask, not a division.
+        static_assert((kRarerOneIn & (kRarerOneIn - 1)) == 0 && (kSampleOneIn & (kSampleOneIn - 1)) == 0);
+        return (mix & ((misses >= kMissesBeforeRarer ? kRarerOneIn : kSampleOneIn) - 1)) == 0;
     }
 };
 
@@ -455,7 +457,8 @@ CallHistory& call_history(std::uint64_t tag) noexcept {
 // Counts a call of a closure as in progress on this thread while it lives.
 class ActiveCall {
 public:
-    explicit ActiveCall(std::uint64_t tag) noexcept : tag_(tag) { ++call_history(tag_).active; }
+    // `history`: the closure's, just found.
+    ActiveCall(CallHistory& history, std::uint64_t tag) noexcept : tag_(tag) { ++history.active; }
     ~ActiveCall() {
         CallHistory& history = call_history(tag_);
         if (history.active > 0) --history.active;  // none when its slot was taken meanwhile
@@ -554,12 +557,12 @@ SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context
         call_history(record->history_tag()).note(vm::steps_made() - start);
         return result;
     };
-    const CallHistory& before = call_history(record->history_tag());
+    CallHistory& before = call_history(record->history_tag());
     // A call made inside a call of the same closure, of one whose keys have
     // not come back lately, is looked up for a share of its keys only.
     const bool sampling = before.active > 0 && before.sampling();
     const bool cheap = before.chances == 0;
-    const ActiveCall active(record->history_tag());
+    const ActiveCall active(before, record->history_tag());
     if (cheap) return uncached();
     std::optional<std::uint64_t> mix = sampling ? scalar_mix(taken) : std::nullopt;
     if (mix && !before.in_share(*mix)) return uncached();

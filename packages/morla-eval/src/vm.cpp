@@ -315,9 +315,19 @@ SourceResult<Value> eval_expr_dispatched(Expr expr, Vm& vm) {
 
 SourceResult<Value> eval_framed(Expr expr, Vm& vm) {
     const Binding* b = vm.traced_span ? nullptr : vm.framed_binding(*expr.node);
-    if (b && !b->deprecation && !b->value.is(morla_library::foundations::ValueKind::Content) &&
-        !b->value.is(morla_library::foundations::ValueKind::Func) && take_leaf_steps())
-        return b->value;
+    // Content without a span would take one, which may allocate: that (and
+    // its failure) stays the dispatcher's. A function takes its span here
+    // as there, in a copy that cannot fail.
+    if (b && !b->deprecation &&
+        !(b->value.is(morla_library::foundations::ValueKind::Content) &&
+          b->value.as_content().span().is_detached()) &&
+        take_leaf_steps()) {
+        Value v = b->value;
+        settle_value(v, *expr.node, vm);
+        return v;
+    }
+    if (b) return eval_expr_dispatched(expr, vm);
+    if (const Value* v = cached_value(expr, vm); v && take_leaf_steps()) return *v;
     return eval_expr_dispatched(expr, vm);
 }
 

@@ -253,6 +253,26 @@ TEST(Calls, EveryCallOutsideTheErrorAddsATracePoint) {
     EXPECT_EQ(eval_test::position(o, o.errors[0]), "1:24");
 }
 
+TEST(Calls, AFunctionReadThroughTheFrameIsCalledAndTracedAsAnyOther) {
+    // The later calls of `apply` read `f` through its frame plan: the failing
+    // call still names `bad`, then `apply` and `map`, at their calls.
+    eval_test::Outcome o = run_code(
+        "let apply(f, x) = f(x)\nlet bad(x) = x + \"a\"\n"
+        "range(6).map(i => if i < 5 { apply(calc.abs, -i) } else { apply(bad, i) })");
+    ASSERT_EQ(o.errors.size(), 1u) << eval_test::render(o);
+    EXPECT_EQ(eval_test::position(o, o.errors[0]), "2:14");
+    const auto& trace = o.errors[0].trace;
+    ASSERT_EQ(trace.size(), 3u);
+    const char* const names[] = {"bad", "apply", "map"};
+    const char* const places[] = {"1:19", "3:59", "3:1"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(trace[i].name.view(), names[i]);
+        morla_library::diag::Diagnostic d = o.errors[0];
+        d.span = morla_library::diag::WideSpan(trace[i].span);
+        EXPECT_EQ(eval_test::position(o, d), places[i]) << names[i];
+    }
+}
+
 TEST(Calls, AnUnnamedClosureAddsAnUnnamedTracePoint) {
     eval_test::Outcome o = run_code("let h = (x) => x + \"a\"\nh(1)");
     ASSERT_EQ(o.errors.size(), 1u);

@@ -205,6 +205,31 @@ TEST_F(Memo, AStepLimitEndsEvaluationAndNothingPastItIsKept) {
     EXPECT_EQ(*o.repr, "(1, 2)");
 }
 
+TEST_F(Memo, AStepLimitEndsALoopOfCountersAtTheSameStep) {
+    // Counters counted in place stop at the bound as the dispatcher would:
+    // a bound short of the loop's steps fails the loop (on line 2, not at
+    // the read after it), one that covers the whole run does not.
+    for (const char* code :
+         {"let x = 0\nfor i in range(5) { x += i }\nx", "let x = 0\nfor i in range(5) { x += i; x -= 1 }\nx",
+          "let x = 0\nwhile x < 5 { x += 1 }\nx"}) {
+        platform_memo::evict(0);
+        const std::uint64_t before = morla_eval::vm::steps_made();
+        ASSERT_TRUE(run_code(code).value) << code;
+        const std::uint64_t steps = morla_eval::vm::steps_made() - before;
+        for (std::uint64_t bound = steps - 8; bound + 1 < steps; ++bound) {
+            platform_memo::evict(0);
+            const morla_eval::vm::StepLimit limit(bound);
+            eval_test::Outcome o = run_code(code);
+            ASSERT_EQ(o.errors.size(), 1u) << code << " within " << bound;
+            EXPECT_EQ(o.errors[0].message.view(), "maximum number of evaluation steps exceeded") << code;
+            EXPECT_EQ(eval_test::position(o, o.errors[0]).substr(0, 2), "2:") << code << " within " << bound;
+        }
+        platform_memo::evict(0);
+        const morla_eval::vm::StepLimit limit(steps);
+        EXPECT_TRUE(run_code(code).value) << code;
+    }
+}
+
 TEST_F(Memo, LoopBodiesCountTheirStepsAsTheDispatcherDoes) {
     // What is kept depends on the steps a computation took: a loop body
     // decoded once counts every step a body run through the dispatcher
@@ -217,6 +242,10 @@ TEST_F(Memo, LoopBodiesCountTheirStepsAsTheDispatcherDoes) {
         {"let x = 0\nfor i in range(10) { let y = i; x += y; if i == 5 { continue }; x -= 1.5 }\nx", 116},
         {"let x = 0\nwhile x < 50 { x += 1; (x,) }.len()", 407},
         {"let x = 9223372036854775800\nfor i in range(10) { x += i }", 20},
+        // A body that is one counter, which counts in place where it can.
+        {"let x = 0\nwhile x < 50 { x += 1 }\nx", 307},
+        {"let x = 0\nlet h = 0.5\nfor i in range(10) { x += h }\nx", 38},
+        {"let x = 100\nfor i in range(10) { x -= i }\nx", 36},
         {"let f(n) = { for i in range(3) { if n > 0 { f(n - 1) } else { [a]; return 1 } } }\nf(4)", 104},
         // Calls: their bindings, literals, arguments and branches.
         {"let down(n, k) = if n == 0 { k } else { down(n - 1, k + 1) }\nlet s = 0\n"

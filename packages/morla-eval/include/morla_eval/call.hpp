@@ -139,12 +139,19 @@ public:
     vm::Expr body() const noexcept { return body_; }
     // Where a call finds the variables of its own scope, made at a later
     // call (none before).
-    const vm::FramePlan* frame_plan() const;
+    const vm::FramePlan* frame_plan() const {
+        if (const vm::FramePlan* plan = frame_plan_.load(std::memory_order_acquire)) return plan;
+        return plan_at_call();
+    }
 
 protected:
     morla_utils::Hash128 compute_hash() const override;
 
 private:
+    // `frame_plan` before the plan is made: counts the call, makes the plan
+    // once enough calls came.
+    const vm::FramePlan* plan_at_call() const;
+
     SyntaxNode node_;
     bool is_context_body_;
     std::vector<Value> defaults_;

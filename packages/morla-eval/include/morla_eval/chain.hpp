@@ -22,6 +22,8 @@ vm::SourceResult<vm::Value> eval_chain_loop(vm::Expr operand, vm::Vm& vm);
 // operator, the target of a field access, the callee or the target of a
 // method call, a numerator, the first item of a math group).
 inline vm::SourceResult<vm::Value> eval_operand(vm::Expr operand, vm::Vm& vm) {
+    // An identifier, the commonest operand, is no link: nothing to count.
+    if (operand.kind == morla_syntax::ast::ExprKind::Ident) return vm::eval_expr(operand, vm);
     if (vm.recursive_links >= kRecursiveLinks) return eval_chain_loop(operand, vm);
     struct Count {
         vm::Vm& vm;

@@ -76,6 +76,11 @@ struct CodePlan {
 std::optional<CodePlan> plan_code_block(const SyntaxNode& block);
 // Evaluates the planned block exactly as the dispatcher would.
 SourceResult<Value> eval_planned_block(const SyntaxNode& block, const CodePlan& plan, Vm& vm);
+// A planned block that is one counter (`x += n` of integer variables),
+// counted in place as `eval_planned_block` would evaluate it, which then
+// gives none and raises no event; false (nothing done) where the block
+// has to be evaluated.
+bool count_lone_counter(const CodePlan& plan, Vm& vm) noexcept;
 
 SourceResult<Value> eval_field_access(const SyntaxNode& node, Vm& vm);
 // A field access whose target has been evaluated.

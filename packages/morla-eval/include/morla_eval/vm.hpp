@@ -394,7 +394,7 @@ inline void settle_value(Value& v, const SyntaxNode& node, Vm& vm) {
         if (v.as_content().span().is_detached()) v.as_content().set_span(morla_syntax::node::node_span(node));
     } else if (v.is(morla_library::foundations::ValueKind::Func)) {
         if (v.as_func().span().is_detached())
-            v.as_func() = v.as_func().spanned(morla_syntax::node::node_span(node));
+            v.as_func() = std::move(v.as_func()).spanned(morla_syntax::node::node_span(node));
     }
     if (vm.traced_span) trace_if_traced(vm, morla_syntax::node::node_span(node), v);
 }
@@ -449,17 +449,35 @@ template <class F>
     return &b->value;
 }
 
+// The value of a variable read in place, its step taken as the dispatcher
+// takes it: one whose binding is cached (`cached_value`) or that a closure
+// call's frame plan places (with the same exceptions); null, and no step
+// taken, where the expression has to be evaluated.
+[[gnu::always_inline]] inline const Value* variable_in_place(Expr expr, const Vm& vm) noexcept {
+    if (expr.kind != morla_syntax::ast::ExprKind::Ident || vm.traced_span) return nullptr;
+    // A node the plan places is never cached: at most one of the two holds.
+    const Binding* b = vm.cached_binding(*expr.node, false);
+    if (!b && vm.has_frame()) b = vm.framed_binding(*expr.node);
+    if (!b || b->deprecation || b->value.is(morla_library::foundations::ValueKind::Content) ||
+        b->value.is(morla_library::foundations::ValueKind::Func) || !take_leaf_steps())
+        return nullptr;
+    return &b->value;
+}
+
 // An identifier of a closure call's own scope, read through the frame plan
-// where `cached_value` would read it, else through the dispatcher.
+// where `cached_value` would read it (functions and content with a span as
+// well, settled as the dispatcher settles them); any other through its
+// cached binding or the dispatcher, as `eval_expr` reads it.
 SourceResult<Value> eval_framed(Expr expr, Vm& vm);
 
 // Evaluates one expression of any kind. A cached variable is read at once,
 // but its step is counted as the dispatcher counts it: step counts must not
 // depend on whether the cache, whose slots follow node addresses, hit.
 [[gnu::always_inline]] inline SourceResult<Value> eval_expr(Expr expr, Vm& vm) {
-    if (const Value* v = cached_value(expr, vm); v && take_leaf_steps()) return *v;
+    // In a closure call nearly every identifier is one of the frame's.
     // Either way a call in tail position: nothing more in the hottest loops.
     if (expr.kind == morla_syntax::ast::ExprKind::Ident && vm.has_frame()) return eval_framed(expr, vm);
+    if (const Value* v = cached_value(expr, vm); v && take_leaf_steps()) return *v;
     return eval_expr_dispatched(expr, vm);
 }
 

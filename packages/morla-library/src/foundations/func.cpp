@@ -82,19 +82,6 @@ Func Func::with_args(Func func, args::Args args) {
     return Func(reinterpret_cast<std::uintptr_t>(p) | kind_bits(FuncKind::With), span);
 }
 
-const morla_utils::RefCounted* Func::counted() const noexcept {
-    switch (kind()) {
-        case FuncKind::Closure:
-            return static_cast<const morla_utils::RefCounted*>(&closure());
-        case FuncKind::Plugin:
-            return static_cast<const morla_utils::RefCounted*>(&plugin_func());
-        case FuncKind::With:
-            return static_cast<const morla_utils::RefCounted*>(&partial());
-        default:
-            return nullptr;
-    }
-}
-
 void Func::release_slow() noexcept {
     const morla_utils::RefCounted* rc = counted();
     if (!rc->arc_release()) return;

@@ -213,6 +213,8 @@ void Value::drop_payload_slow() noexcept {
         drop_payload_now();
         return;
     }
+    // A native or element function (or one moved out) holds nothing.
+    if (kind() == ValueKind::Func && ref<func::Func>().kind() <= func::FuncKind::Element) return;
     if (t_pending_drops) {
         t_pending_drops->push_back(std::move(*this));
         return;

@@ -125,8 +125,14 @@ public:
 
     FuncKind kind() const noexcept { return static_cast<FuncKind>(bits_ & kKindMask); }
     Span span() const noexcept { return span_; }
-    Func spanned(Span span) const {
+    Func spanned(Span span) const& {
         Func f(*this);
+        f.span_ = span;
+        return f;
+    }
+    // Without touching the count.
+    Func spanned(Span span) && noexcept {
+        Func f(std::move(*this));
         f.span_ = span;
         return f;
     }
@@ -182,6 +188,20 @@ struct PartialApplication : morla_utils::RefCounted {
     args::Args args;
     PartialApplication(Func f, args::Args a) : func(std::move(f)), args(std::move(a)) {}
 };
+
+// Inline: every copy of a shared function takes its count.
+inline const morla_utils::RefCounted* Func::counted() const noexcept {
+    switch (kind()) {
+        case FuncKind::Closure:
+            return static_cast<const morla_utils::RefCounted*>(&closure());
+        case FuncKind::Plugin:
+            return static_cast<const morla_utils::RefCounted*>(&plugin_func());
+        case FuncKind::With:
+            return static_cast<const morla_utils::RefCounted*>(&partial());
+        default:
+            return nullptr;
+    }
+}
 
 // A value as a function: functions as they are, a symbol's function, a
 // type's constructor; else the cast error naming function.
