@@ -433,6 +433,51 @@ TEST(Grid, LayoutThreadsGiveTheLayoutOfOne) {
     EXPECT_EQ(warnings[0], warnings[1]);
 }
 
+// Cells answered from the cache, in a later pass or a later compile, are
+// what laying them out again gives: cells that read the page or a counter
+// counted after the table (their reads change from pass to pass), header
+// cells repeated on every page, and cells whose warnings are replayed.
+TEST(Grid, CachedCellsAreWhatAFreshLayoutGives) {
+    std::string body =
+        "#set page(width: 220pt, height: 180pt, margin: 10pt, numbering: \"1\")\n"
+        "#let c = counter(\"rows\")\n"
+        "#table(columns: (auto, 1fr, auto), table.header([*N*], [*Text*], [#context here().page()]),\n";
+    for (int i = 0; i < 30; ++i) {
+        const std::string n = std::to_string(i);
+        body += "  [" + n + "], [item " + n + (i % 3 ? " with a longer text that wraps" : "") + "], [" +
+                (i % 5 == 0   ? "#context c.final().first()"
+                 : i % 7 == 0 ? "#text(font: \"NoSuch\")[w]"
+                              : n) +
+                "],\n";
+    }
+    body += ")\n#for i in range(3) { c.step() }\n";
+    const FontWorld world;
+    auto id = morla_syntax::path::path_id_intern(morla_syntax::path::RootedPath{
+        morla_syntax::path::PathRoot::project(), morla_syntax::path::vpath_new("/main.mrl").value()});
+    const morla_syntax::Source source =
+        morla_syntax::source::source_new(id.value(), "#set text(font: \"Source Serif 4\")\n" + body);
+    std::string dumps[3];
+    std::vector<std::string> warnings[3];
+    for (int i = 0; i < 3; ++i) {
+        // Without caches, then twice with them: the second compile is
+        // answered from the first one's entries.
+        platform_memo::set_enabled(i != 0);
+        diag::Sink sink;
+        auto doc = morla::compile_document(world, source, sink);
+        ASSERT_TRUE(doc.is_ok());
+        dumps[i] = morla_layout::dump_document(*doc);
+        for (const auto& w : diag::sink_into_warnings(std::move(sink)))
+            warnings[i].push_back(std::to_string(w.span.span.raw()) + " " + w.message.to_string());
+    }
+    platform_memo::set_enabled(true);
+    EXPECT_GT(dumps[0].size(), 1000u);
+    EXPECT_GE(warnings[0].size(), 1u);
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(dumps[0], dumps[i]);
+        EXPECT_EQ(warnings[0], warnings[i]);
+    }
+}
+
 // Each table's cells, realised one by one, see the show rules and the long
 // set rules of their own table, though every table's styles are made at the
 // same place of the same loop: what is cached by a style link is that
