@@ -15,6 +15,7 @@
 #include "morla_timing/timing.hpp"
 #include "morla_utils/hash.hpp"
 #include "platform_memo/memo.hpp"
+#include "rules/grid.hpp"
 
 namespace morla_layout::grid {
 
@@ -48,11 +49,14 @@ bool tag_copy(Content& copy, bool is_repetition) {
     return true;
 }
 
-// A cell's body laid out, cached on the cell, whose hash the cell grid
-// keeps, rather than on the block and padding its show rule makes anew each
-// time: those would be hashed through for every layout.
+// A padded cell's body laid out, cached on the cell, whose hash the cell
+// grid keeps, rather than on the padding's block, which its show rule makes
+// anew each time: its key would hash it through for every layout. (An
+// unpadded body's children are cached one by one, as in any flow.)
 SourceResult<Fragment> cell_body_fragment(const Content& body, Engine& engine, Locator locator,
                                           StyleChain styles, Regions regions) {
+    if (!rules::cell_body_padded(body, styles))
+        return flow::layout_fragment_uncached(engine, body, locator, styles, regions);
     if (platform_memo::passes_through()) {
         const platform_memo::BodyLevelScope level;
         return flow::layout_fragment_uncached(engine, body, locator, styles, regions);
@@ -71,8 +75,8 @@ SourceResult<Fragment> cell_body_fragment(const Content& body, Engine& engine, L
         [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
             const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) -> SourceResult<Fragment> {
             Engine inner{engine.routines, w, i, s, r};
-            // The cell's block and its body's flow: this entry covers them.
-            const platform_memo::BypassScope bypass(2);
+            // The padding's block: this entry covers it.
+            const platform_memo::BypassScope bypass(1);
             return flow::layout_fragment_uncached(inner, body, locator, styles, regions);
         },
         engine.world, engine.introspector, engine.sink, engine.route);
