@@ -103,12 +103,16 @@ struct Compiled {
     diag::DiagnosticList warnings;
 };
 
-Compiled compile(const std::string& body) {
-    const FontWorld world;
+// The document: the body in "Source Serif 4".
+morla_syntax::Source serif_source(const std::string& body) {
     auto id = morla_syntax::path::path_id_intern(morla_syntax::path::RootedPath{
         morla_syntax::path::PathRoot::project(), morla_syntax::path::vpath_new("/main.mrl").value()});
-    const morla_syntax::Source source =
-        morla_syntax::source::source_new(id.value(), "#set text(font: \"Source Serif 4\")\n" + body);
+    return morla_syntax::source::source_new(id.value(), "#set text(font: \"Source Serif 4\")\n" + body);
+}
+
+Compiled compile(const std::string& body) {
+    const FontWorld world;
+    const morla_syntax::Source source = serif_source(body);
     diag::Sink sink;
     auto doc = morla::compile_document(world, source, sink);
     Compiled c;
@@ -123,6 +127,25 @@ Compiled compile(const std::string& body) {
         walk(p.frame, 0, 0, c.pages.back());
     }
     return c;
+}
+
+// A whole compile's frame dump and its warnings, each with its span.
+struct Dumped {
+    std::string dump;
+    std::vector<std::string> warnings;
+};
+
+Dumped compile_dumped(const std::string& body) {
+    const FontWorld world;
+    const morla_syntax::Source source = serif_source(body);
+    diag::Sink sink;
+    auto doc = morla::compile_document(world, source, sink);
+    Dumped d;
+    if (doc.is_err()) return d;
+    d.dump = morla_layout::dump_document(*doc);
+    for (const auto& w : diag::sink_into_warnings(std::move(sink)))
+        d.warnings.push_back(std::to_string(w.span.span.raw()) + " " + w.message.to_string());
+    return d;
 }
 
 // Auto columns that do not fit keep what fits in their fair share; the rest
@@ -408,29 +431,52 @@ TEST(Grid, LayoutThreadsGiveTheLayoutOfOne) {
                 (i % 4 ? "a longer note that wraps over lines" : "") + "],\n";
     }
     body += ")\n";
-    const FontWorld world;
-    auto id = morla_syntax::path::path_id_intern(morla_syntax::path::RootedPath{
-        morla_syntax::path::PathRoot::project(), morla_syntax::path::vpath_new("/main.mrl").value()});
-    const morla_syntax::Source source =
-        morla_syntax::source::source_new(id.value(), "#set text(font: \"Source Serif 4\")\n" + body);
-    std::string dumps[2];
-    std::vector<std::string> warnings[2];
+    Dumped runs[2];
     platform_memo::set_enabled(false);
     for (int i = 0; i < 2; ++i) {
         morla_layout::set_layout_threads(i == 0 ? 1 : 8);
-        diag::Sink sink;
-        auto doc = morla::compile_document(world, source, sink);
-        ASSERT_TRUE(doc.is_ok());
-        dumps[i] = morla_layout::dump_document(*doc);
-        for (const auto& w : diag::sink_into_warnings(std::move(sink)))
-            warnings[i].push_back(std::to_string(w.span.span.raw()) + " " + w.message.to_string());
+        runs[i] = compile_dumped(body);
     }
     morla_layout::set_layout_threads(0);
     platform_memo::set_enabled(true);
-    EXPECT_GT(dumps[0].size(), 1000u);
-    EXPECT_GE(warnings[0].size(), 2u);
-    EXPECT_EQ(dumps[0], dumps[1]);
-    EXPECT_EQ(warnings[0], warnings[1]);
+    EXPECT_GT(runs[0].dump.size(), 1000u);
+    EXPECT_GE(runs[0].warnings.size(), 2u);
+    EXPECT_EQ(runs[0].dump, runs[1].dump);
+    EXPECT_EQ(runs[0].warnings, runs[1].warnings);
+}
+
+// Cells answered from the cache, in a later pass or a later compile, are
+// what laying them out again gives: cells that read the page or a counter
+// counted after the table (their reads change from pass to pass), header
+// cells repeated on every page, and cells whose warnings are replayed.
+TEST(Grid, CachedCellsAreWhatAFreshLayoutGives) {
+    std::string body =
+        "#set page(width: 220pt, height: 180pt, margin: 10pt, numbering: \"1\")\n"
+        "#let c = counter(\"rows\")\n"
+        "#table(columns: (auto, 1fr, auto), table.header([*N*], [*Text*], [#context here().page()]),\n";
+    for (int i = 0; i < 30; ++i) {
+        const std::string n = std::to_string(i);
+        body += "  [" + n + "], [item " + n + (i % 3 ? " with a longer text that wraps" : "") + "], [" +
+                (i % 5 == 0   ? "#context c.final().first()"
+                 : i % 7 == 0 ? "#text(font: \"NoSuch\")[w]"
+                              : n) +
+                "],\n";
+    }
+    body += ")\n#for i in range(3) { c.step() }\n";
+    Dumped runs[3];
+    for (int i = 0; i < 3; ++i) {
+        // Without caches, then twice with them: the second compile is
+        // answered from the first one's entries.
+        platform_memo::set_enabled(i != 0);
+        runs[i] = compile_dumped(body);
+    }
+    platform_memo::set_enabled(true);
+    EXPECT_GT(runs[0].dump.size(), 1000u);
+    EXPECT_GE(runs[0].warnings.size(), 1u);
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(runs[0].dump, runs[i].dump);
+        EXPECT_EQ(runs[0].warnings, runs[i].warnings);
+    }
 }
 
 // Each table's cells, realised one by one, see the show rules and the long

@@ -208,6 +208,12 @@ SourceResult<R> memoised(Engine& engine, const BlockRecord& block, K&& region_ke
     if (bodiless(block)) return body(engine, static_cast<const ChainKey*>(nullptr));
     static platform_memo::Memo<SourceResult<R>>& memo = *new platform_memo::Memo<SourceResult<R>>("block");
     const ChainKey chain = block_chain_key(block);
+    // Bypassed (a measured cell's block), the key would hash the block for
+    // nothing.
+    if (platform_memo::passes_through()) {
+        const platform_memo::BodyLevelScope level;
+        return body(engine, &chain);
+    }
     const Hash128 key = morla_utils::hash128_with([&](Hasher& h) {
         // Words first, bytes last: a byte puts the hasher off its aligned path.
         hash_block(h, engine, block, chain);

@@ -62,8 +62,8 @@ SourceResult<Abs> GridLayouter::measure_cell_width(const lg::Cell& cell, Engine&
         [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
             const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) -> SourceResult<Abs> {
             Engine inner{engine.routines, w, i, s, r};
-            // The cell's block and its body's flow are not cached; what they
-            // hold is.
+            // The cell's body (when padded) and its block are not cached;
+            // what they hold is.
             const platform_memo::BypassScope bypass(2);
             MORLA_TRY_ASSIGN(Fragment frags, layout_grid_cell(cell, inner, locator, styles, pod, false));
             if (frags.size() != 1) morla_utils::panic("a measured grid cell gave more than one frame");

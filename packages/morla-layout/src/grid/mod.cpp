@@ -15,6 +15,7 @@
 #include "morla_timing/timing.hpp"
 #include "morla_utils/hash.hpp"
 #include "platform_memo/memo.hpp"
+#include "rules/grid.hpp"
 
 namespace morla_layout::grid {
 
@@ -48,6 +49,39 @@ bool tag_copy(Content& copy, bool is_repetition) {
     return true;
 }
 
+// A padded cell's body laid out, cached on the cell, whose hash the cell
+// grid keeps, rather than on the padding's block, which its show rule makes
+// anew each time: its key would hash it through for every layout. (An
+// unpadded body's children are cached one by one, as in any flow.)
+SourceResult<Fragment> cell_body_fragment(const Content& body, Engine& engine, Locator locator,
+                                          StyleChain styles, Regions regions) {
+    if (!rules::cell_body_padded(body, styles))
+        return flow::layout_fragment_uncached(engine, body, locator, styles, regions);
+    if (platform_memo::passes_through()) {
+        const platform_memo::BodyLevelScope level;
+        return flow::layout_fragment_uncached(engine, body, locator, styles, regions);
+    }
+    static platform_memo::Memo<SourceResult<Fragment>>& memo =
+        *new platform_memo::Memo<SourceResult<Fragment>>("morla_layout::grid::cell");
+    const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        h.write_u64(morla_library::engine::routines_identity(engine.routines));
+        lib::foundations::content::content_hash(body, h);
+        hash_chain(h, styles);
+        hash_locator(h, locator);
+        hash_regions(h, regions);
+    });
+    return memo.call(
+        key,
+        [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
+            const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) -> SourceResult<Fragment> {
+            Engine inner{engine.routines, w, i, s, r};
+            // The padding's block: this entry covers it.
+            const platform_memo::BypassScope bypass(1);
+            return flow::layout_fragment_uncached(inner, body, locator, styles, regions);
+        },
+        engine.world, engine.introspector, engine.sink, engine.route);
+}
+
 }  // namespace
 
 SourceResult<Fragment> layout_grid(const flow::Content& elem, Engine& engine, Locator locator,
@@ -77,8 +111,7 @@ SourceResult<Fragment> layout_grid_cell(const lg::Cell& cell, Engine& engine, Lo
         tagged = std::move(copy);
     }
     const Locator body_locator = split.next(span_key(body.span()));
-    MORLA_TRY_ASSIGN(Fragment frames,
-                     flow::layout_fragment_uncached(engine, body, body_locator, styles, regions));
+    MORLA_TRY_ASSIGN(Fragment frames, cell_body_fragment(body, engine, body_locator, styles, regions));
     if (tagged && !frames.empty()) {
         const lib::introspection::tag::TagMarks marks{true, true};
         const auto location = *tagged->location();

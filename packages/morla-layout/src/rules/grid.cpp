@@ -36,29 +36,43 @@ SourceResult<Content> cell_rule(const Content& elem, const StyleChain& styles) {
 
 }  // namespace
 
+bool inset_pads(const lib::foundations::smart::Smart<InsetSides>& inset) {
+    if (inset.is_auto()) return false;
+    const InsetSides& s = inset.get();
+    bool any = false;
+    for (const auto* side : {&s.left, &s.top, &s.right, &s.bottom}) {
+        const lib::layout::Rel r = side->value_or(lib::layout::Rel());
+        // Every number is checked, so that a NaN anywhere stops.
+        const bool ratio = nonzero(r.rel.get());
+        const bool abs = nonzero(r.abs.abs.to_raw());
+        const bool em = nonzero(r.abs.em.get());
+        any = any || ratio || abs || em;
+    }
+    return any;
+}
+
+bool cell_body_padded(const Content& cell, const StyleChain& styles) {
+    using lib::layout::grid::GridCell;
+    using lib::model::table::TableCell;
+    if (const auto* t = cell.to_packed<TableCell>())
+        return inset_pads(el::get_resolved<&TableCell::inset>(*t, styles));
+    if (const auto* g = cell.to_packed<GridCell>())
+        return inset_pads(el::get_resolved<&GridCell::inset>(*g, styles));
+    return false;
+}
+
 Content pad_and_align_cell_body(Content body, const lib::foundations::smart::Smart<InsetSides>& inset,
                                 const SmartAlign& align) {
-    if (!inset.is_auto()) {
+    if (inset_pads(inset)) {
         const InsetSides& s = inset.get();
-        bool any = false;
-        for (const auto* side : {&s.left, &s.top, &s.right, &s.bottom}) {
-            const lib::layout::Rel r = side->value_or(lib::layout::Rel());
-            // Every number is checked, so that a NaN anywhere stops.
-            const bool ratio = nonzero(r.rel.get());
-            const bool abs = nonzero(r.abs.abs.to_raw());
-            const bool em = nonzero(r.abs.em.get());
-            any = any || ratio || abs || em;
-        }
-        if (any) {
-            const morla_syntax::Span span = body.span();
-            lib::layout::pad::PadElem pad;
-            pad.left = s.left.value_or(lib::layout::Rel());
-            pad.top = s.top.value_or(lib::layout::Rel());
-            pad.right = s.right.value_or(lib::layout::Rel());
-            pad.bottom = s.bottom.value_or(lib::layout::Rel());
-            pad.body = std::move(body);
-            body = fc::content_new(std::move(pad)).spanned(span);
-        }
+        const morla_syntax::Span span = body.span();
+        lib::layout::pad::PadElem pad;
+        pad.left = s.left.value_or(lib::layout::Rel());
+        pad.top = s.top.value_or(lib::layout::Rel());
+        pad.right = s.right.value_or(lib::layout::Rel());
+        pad.bottom = s.bottom.value_or(lib::layout::Rel());
+        pad.body = std::move(body);
+        body = fc::content_new(std::move(pad)).spanned(span);
     }
     if (!align.is_auto())
         body = lib::foundations::styles::content_styled(

@@ -18,6 +18,15 @@ SourceResult<Content> grid_cell_rule(const Content& elem, Engine& engine, const 
 SourceResult<Content> table_rule(const Content& elem, Engine& engine, const StyleChain& styles);
 SourceResult<Content> table_cell_rule(const Content& elem, Engine& engine, const StyleChain& styles);
 
+// Whether a cell's body is padded by this inset: it is not auto and some
+// side is not zero.
+bool inset_pads(
+    const morla_library::foundations::smart::Smart<morla_library::layout::grid::InsetSides>& inset);
+
+// Whether the cell element's show rule pads its body (its inset as the rule
+// resolves it pads).
+bool cell_body_padded(const Content& cell, const StyleChain& styles);
+
 // The body padded by the inset (unless auto or all zero), then styled with
 // the alignment (unless auto).
 Content pad_and_align_cell_body(

@@ -430,6 +430,11 @@ struct Access;
 // in place of a memoised call whose key an enclosing entry already covers.
 using BodyLevelScope = detail::BodyScope;
 
+// Whether a memoised call made here now runs its body in place (caching is
+// off or bypassed): a caller whose key costs much may skip making it and
+// run the body within a `BodyLevelScope`.
+inline bool passes_through() noexcept { return !enabled() || detail::bypassed(); }
+
 // What every tracked handle holds: the value and the recorder, if any, of the
 // memoised computation the handle was given to.
 class TrackedBase {
@@ -738,7 +743,7 @@ private:
     R call_impl(Hash128 key, Made* made, K&& keep, F&& body, const H&... tracked) {
         static_assert((std::is_base_of_v<TrackedBase, H> && ...),
                       "tracked arguments must be tracked handles");
-        if (!enabled() || detail::bypassed()) {
+        if (passes_through()) {
             const detail::BodyScope scope;
             return body(tracked...);
         }
