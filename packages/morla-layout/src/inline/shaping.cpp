@@ -153,14 +153,20 @@ public:
             return nullptr;
         }
         Decision& d = slash || fractions_enabled_ ? with_fractions_ : plain_;
-        std::call_once(d.once,
-                       [&] { d.chars = words::plan_cut_chars(plan_, face_, slash || fractions_enabled_); });
+        // Made once: later runs see it made without the once flag's call.
+        if (!d.made.load(std::memory_order_acquire)) {
+            std::call_once(d.once, [&] {
+                d.chars = words::plan_cut_chars(plan_, face_, slash || fractions_enabled_);
+                d.made.store(true, std::memory_order_release);
+            });
+        }
         return &d.chars;
     }
 
 private:
     struct Decision {
         std::once_flag once;
+        std::atomic<bool> made{false};
         words::CutChars chars;
     };
     hb_shape_plan_t* plan_;
