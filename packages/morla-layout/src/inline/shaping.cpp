@@ -749,8 +749,12 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
         const bool forward = props.direction != HB_DIRECTION_RTL;
         const double upem = font.units_per_em();
 
+        // Without a coverage rule or a presentation to check, a font takes
+        // every glyph it has.
+        const bool plain = covers == nullptr && !check_presentation;
         const auto accepted = [&](unsigned int i) {
             if (infos[i].codepoint == 0) return false;
+            if (plain) return true;
             if (covers) {
                 const std::size_t cl = infos[i].cluster;
                 const char32_t c = decode_at(text, cl);
@@ -771,7 +775,10 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
             if (accepted(i)) {
                 const std::size_t cluster = infos[i].cluster;
                 std::size_t end = text.size();
-                if (forward) {
+                if (forward && i + 1 < n && infos[i + 1].cluster != cluster) {
+                    // Mostly the next glyph's cluster.
+                    end = infos[i + 1].cluster;
+                } else if (forward) {
                     for (unsigned int k = i + 1; k < n; ++k)
                         if (infos[k].cluster != cluster) {
                             end = infos[k].cluster;
@@ -795,7 +802,9 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
                 g.range_end = base + end;
                 g.c = decode_at(text, cluster);
                 g.script = char_script(g.c);
-                g.is_justifiable = glyph_is_justifiable(g.c, g.script, g.x_advance, 0);
+                // Of ASCII (Latin or common script) only the space.
+                g.is_justifiable =
+                    g.c < 0x80 ? g.c == U' ' : glyph_is_justifiable(g.c, g.script, g.x_advance, 0);
             } else {
                 const unsigned int k = i;
                 while (i + 1 < n && !accepted(i + 1)) ++i;
