@@ -68,22 +68,6 @@ std::uint16_t GlyphRun::end_of(std::size_t i) const noexcept {
     return it->end;
 }
 
-Glyph GlyphRun::at(std::size_t i, std::size_t span_run) const {
-    const Packed& p = packed_[i];
-    Glyph g;
-    g.id = p.id;
-    g.x_advance = layout::Em(advance_of(i));
-    if (rare_ && !rare_->moves.empty()) {
-        const Moves& m = rare_->moves[i];
-        g.x_offset = layout::Em(m.x_offset);
-        g.y_advance = layout::Em(m.y_advance);
-        g.y_offset = layout::Em(m.y_offset);
-    }
-    g.range = {p.start, end_of(i)};
-    g.span = {span_run == 0 ? first_span_ : rare_->spans[span_run - 1].span, p.span_offset};
-    return g;
-}
-
 const Glyph GlyphRun::operator[](std::size_t i) const { return at(i, span_run_of(i)); }
 
 std::vector<Glyph> GlyphRun::to_vector() const { return std::vector<Glyph>(begin(), end()); }

@@ -174,7 +174,23 @@ private:
         std::vector<double> advances;   // empty or one per glyph
     };
 
-    Glyph at(std::size_t i, std::size_t span_run) const;
+    // Inline: export reads every glyph of every run through it.
+    Glyph at(std::size_t i, std::size_t span_run) const {
+        const Packed& p = packed_[i];
+        Glyph g;
+        g.id = p.id;
+        g.x_advance = layout::Em(advance_of(i));
+        if (rare_ && !rare_->moves.empty()) {
+            const Moves& m = rare_->moves[i];
+            g.x_offset = layout::Em(m.x_offset);
+            g.y_advance = layout::Em(m.y_advance);
+            g.y_offset = layout::Em(m.y_offset);
+        }
+        g.range = {p.start,
+                   p.length != kLongCluster ? static_cast<std::uint16_t>(p.start + p.length) : end_of(i)};
+        g.span = {span_run == 0 ? first_span_ : rare_->spans[span_run - 1].span, p.span_offset};
+        return g;
+    }
     double advance_of(std::size_t i) const noexcept {
         return rare_ && !rare_->advances.empty() ? rare_->advances[i] : advances_[packed_[i].advance];
     }
