@@ -1,8 +1,10 @@
 // Shaping with fallback, bidirectional lines, commit (hanging punctuation,
 // fractional boxes), decorations and long text items.
+#include <bit>
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -141,6 +143,35 @@ TEST(InlineShaping, RememberedRunsEqualFreshOnes) {
     for (std::size_t v = 1; v <= 4; ++v) EXPECT_NE(width(v), width(0)) << v;
     EXPECT_EQ(fresh[0].front().start, 0u);
     EXPECT_EQ(fresh[1].front().start, 7u);
+}
+
+// A run's sums over all its glyphs are the same bits whether they are
+// summed directly (no window asked yet) or read from the prefix sums a
+// window needs, and follow a change to the glyphs.
+TEST(InlineShaping, WholeSumsAreThePrefixSums) {
+    TestEngine te;
+    Styled s(11);
+    const il::ShapedText run =
+        il::shape_text(te.engine, 0, "Justified text, with spaces and 1.5 em.", s.chain, ml::layout::Dir::Ltr,
+                       ml::text::lang::Lang(), std::nullopt);
+    ASSERT_GT(run.len(), 4u);
+    const auto bits = [](const il::GlyphSums& g) {
+        return std::tuple{std::bit_cast<std::uint64_t>(g.width), std::bit_cast<std::uint64_t>(g.stretch),
+                          std::bit_cast<std::uint64_t>(g.shrink), g.justifiables};
+    };
+    const il::GlyphSums direct = run.sums();
+    EXPECT_GT(direct.width, 0);
+    EXPECT_GT(direct.justifiables, 0u);
+    il::ShapedText window = run;
+    window.kept_begin = 1;
+    window.kept_end = static_cast<std::uint32_t>(run.len() - 1);
+    EXPECT_LT(window.sums().width, direct.width);
+    EXPECT_EQ(bits(run.sums()), bits(direct));
+    // A fresh block sums directly again after a change.
+    il::ShapedText changed = run;
+    changed.glyphs_make_mut()[0].x_advance += 1;
+    EXPECT_GT(changed.sums().width, direct.width);
+    EXPECT_EQ(bits(run.sums()), bits(direct));
 }
 
 // A family's font, asked in turn at other sizes, weights, variations (a

@@ -529,7 +529,9 @@ TEST(GlyphRun, KeepsWhatDoesNotPack) {
 // A filler makes the run that pushing glyph by glyph makes: advances that
 // repeat far apart, a -0.0 beside a 0.0, the list running over mid-run,
 // and changes after filling that find the listed advances (the 256th
-// distinct one still fits, the 257th goes over).
+// distinct one still fits, the 257th goes over); also a filler made for
+// fewer glyphs than it is given (its table of advances grows), and runs
+// whose spans, offsets or long clusters turn up mid-run.
 TEST(GlyphRun, FillerMakesThePushedRun) {
     using morla_library::layout::Em;
     const auto glyph = [](std::uint16_t i, double adv) {
@@ -540,31 +542,42 @@ TEST(GlyphRun, FillerMakesThePushedRun) {
         g.span = {morla_syntax::Span(5), i};
         return g;
     };
-    std::vector<std::vector<Glyph>> cases(4);
+    std::vector<std::vector<Glyph>> cases(5);
     for (std::uint16_t i = 0; i < 400; ++i) {
         cases[0].push_back(glyph(i, 0.01 * ((i * 37) % 41)));
         cases[1].push_back(glyph(i, i % 3 == 0 ? 0.0 : i % 3 == 1 ? -0.0 : 0.5));
         cases[2].push_back(glyph(i, 0.001 * (i < 200 ? i % 100 : i)));
         if (i < 255) cases[3].push_back(glyph(i, 0.25 * i));
+        if (i < 40) {
+            Glyph g = glyph(i, 0.125 * (i % 7));
+            if (i == 9) g.span.first = morla_syntax::Span(6);
+            if (i == 17) g.x_offset = Em(0.5);
+            if (i == 23) g.range.second = static_cast<std::uint16_t>(i + 300);
+            cases[4].push_back(g);
+        }
     }
     for (const std::vector<Glyph>& glyphs : cases) {
-        GlyphRun pushed;
-        for (const Glyph& g : glyphs) pushed.push_back(g);
-        GlyphRun filled;
-        filled.push_back(glyph(9, 3.0));
-        {
-            GlyphRun::Filler fill(filled, glyphs.size());
-            for (const Glyph& g : glyphs) fill.push_back(g);
-        }
-        EXPECT_EQ(filled.to_vector(), glyphs);
-        for (std::size_t i = 0; i < glyphs.size(); ++i)
-            EXPECT_EQ(std::signbit(filled[i].x_advance.get()), std::signbit(glyphs[i].x_advance.get())) << i;
-        for (const double adv : {0.0, 0.25, 1000.0, 1001.0, 0.5}) {
-            pushed.set_x_advance(0, Em(adv));
-            filled.set_x_advance(0, Em(adv));
-            pushed.push_back(glyph(1, adv + 2000));
-            filled.push_back(glyph(1, adv + 2000));
-            EXPECT_EQ(filled, pushed) << adv;
+        for (const std::size_t room : {glyphs.size(), std::size_t{3}}) {
+            GlyphRun pushed;
+            for (const Glyph& g : glyphs) pushed.push_back(g);
+            GlyphRun filled;
+            filled.push_back(glyph(9, 3.0));
+            {
+                GlyphRun::Filler fill(filled, room);
+                for (const Glyph& g : glyphs) fill.push_back(g);
+            }
+            EXPECT_EQ(filled, pushed) << room;
+            EXPECT_EQ(filled.to_vector(), glyphs);
+            for (std::size_t i = 0; i < glyphs.size(); ++i)
+                EXPECT_EQ(std::signbit(filled[i].x_advance.get()), std::signbit(glyphs[i].x_advance.get()))
+                    << i;
+            for (const double adv : {0.0, 0.25, 1000.0, 1001.0, 0.5}) {
+                pushed.set_x_advance(0, Em(adv));
+                filled.set_x_advance(0, Em(adv));
+                pushed.push_back(glyph(1, adv + 2000));
+                filled.push_back(glyph(1, adv + 2000));
+                EXPECT_EQ(filled, pushed) << adv;
+            }
         }
     }
 }

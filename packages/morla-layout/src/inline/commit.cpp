@@ -130,6 +130,8 @@ namespace {
 // What a run's frame takes from its styles: the same for the runs of a
 // line that share their chain, so read once for them.
 struct RunLook {
+    // Made where it is kept, not moved there.
+    explicit RunLook(const StyleChain& chain);
     StyleChain styles;
     Abs size;
     Abs shift;
@@ -140,19 +142,16 @@ struct RunLook {
     LinkHidden link;
 };
 
-RunLook run_look(const StyleChain& styles) {
-    RunLook look;
-    look.styles = styles;
-    look.size = text::effective_font_size(styles);
-    look.shift = length_at(el::get_from_styles<TextElem, TextElem::kBaseline>(styles), look.size);
-    look.decos = text::deco::decorations_from_styles(styles);
-    look.fill = el::get_from_styles<TextElem, TextElem::kFill>(styles);
-    look.stroke = text_stroke(styles);
+RunLook::RunLook(const StyleChain& chain) : styles(chain) {
+    size = text::effective_font_size(styles);
+    shift = length_at(el::get_from_styles<TextElem, TextElem::kBaseline>(styles), size);
+    decos = text::deco::decorations_from_styles(styles);
+    fill = el::get_from_styles<TextElem, TextElem::kFill>(styles);
+    stroke = text_stroke(styles);
     if (const auto* o = morla_library::foundations::styles::style_chain_get<std::uint64_t>(
             styles, morla_library::foundations::content::element_of<TextElem>(), TextElem::kSourceOffset))
-        look.internal_offset = *o;
-    look.link = link_and_hidden_from_styles(styles);
-    return look;
+        internal_offset = *o;
+    link = link_and_hidden_from_styles(styles);
 }
 
 Frame text_frame(const ShapedText& t, Engine& engine, const RunLook& look, SpanCursor& spans, double ratio,
@@ -265,7 +264,7 @@ void decorate(Frame& frame, const text::Decoration& deco, const TextItem& item, 
 Frame shaped_text_to_frame(const ShapedText& t, Engine& engine, const std::vector<SpanEntry>& spans,
                            double ratio, double extra) {
     SpanCursor cursor(spans);
-    return text_frame(t, engine, run_look(t.styles), cursor, ratio, extra);
+    return text_frame(t, engine, RunLook(t.styles), cursor, ratio, extra);
 }
 
 namespace {
@@ -462,7 +461,7 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
     std::optional<RunLook> look;
     SpanCursor spans(p.spans);
     const auto push_text = [&](std::size_t key, const ShapedText& t) {
-        if (!look || !(look->styles == t.styles)) look = run_look(t.styles);
+        if (!look || !(look->styles == t.styles)) look.emplace(t.styles);
         if (!look->decos.empty()) {
             push(key, text_frame(t, engine, *look, spans, ratio, extra));
             return;

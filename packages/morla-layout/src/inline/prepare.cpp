@@ -224,11 +224,16 @@ Preparation prepare(Engine& engine, const InlineConfig& config, std::string_view
     // Plain left-to-right text without a right-to-left character needs no
     // levels at all.
     bool needs_bidi = para_level != 0;
+    // ASCII text splits at no script change (its letters are all Latin) and
+    // holds nothing Chinese or Japanese.
+    bool ascii = !needs_bidi;
     for (std::size_t i = 0; i < s.size() && !needs_bidi;) {
         if (static_cast<unsigned char>(s[i]) < 0xD6) {
+            ascii = ascii && static_cast<unsigned char>(s[i]) < 0x80;
             ++i;
             continue;
         }
+        ascii = false;
         const char32_t c = decode_at(s, i);
         i += utf8_len(c);
         switch (u_charDirection(static_cast<UChar32>(c))) {
@@ -287,7 +292,7 @@ Preparation prepare(Engine& engine, const InlineConfig& config, std::string_view
             }
             std::size_t run_start = start;
             std::int16_t run_script = -1;
-            for (std::size_t i = start; i < end;) {
+            for (std::size_t i = ascii && !bidi ? end : start; i < end;) {
                 const char32_t c = decode_at(s, i);
                 const std::int16_t sc = char_script(c);
                 if (i > run_start) {
@@ -315,7 +320,7 @@ Preparation prepare(Engine& engine, const InlineConfig& config, std::string_view
     }
     if (cursor != s.size()) morla_utils::panic("the paragraph's segments do not cover its text");
 
-    if (config.cjk_latin_spacing && has_cj(p.items)) cjk_latin_spacing(p.items);
+    if (config.cjk_latin_spacing && !ascii && has_cj(p.items)) cjk_latin_spacing(p.items);
     return p;
 }
 

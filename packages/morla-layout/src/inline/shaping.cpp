@@ -55,23 +55,28 @@ ShapedGlyph* ShapedText::glyphs_make_mut() {
         end = static_cast<std::uint32_t>(block->glyphs.size());
     }
     block->prefix_valid = false;
+    block->whole_valid = false;
     block->starts_valid = false;
     return const_cast<GlyphBlock&>(*block).glyphs.data();
 }
 
 namespace {
 
+// Adds a glyph to running sums.
+void add_glyph(GlyphSums& acc, const ShapedGlyph& g) noexcept {
+    const double sz = g.size.to_raw();
+    acc.width += g.width_raw();
+    acc.stretch += finite_or_zero((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz);
+    acc.shrink += finite_or_zero((g.adjustability.shrink_left + g.adjustability.shrink_right) * sz);
+    acc.justifiables += g.is_justifiable;
+}
+
 void build_prefix(const std::vector<ShapedGlyph>& glyphs, std::vector<GlyphSums>& prefix) {
     prefix.resize(glyphs.size() + 1);
     GlyphSums acc;
     prefix[0] = acc;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        const ShapedGlyph& g = glyphs[i];
-        const double sz = g.size.to_raw();
-        acc.width += g.width_raw();
-        acc.stretch += finite_or_zero((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz);
-        acc.shrink += finite_or_zero((g.adjustability.shrink_left + g.adjustability.shrink_right) * sz);
-        acc.justifiables += g.is_justifiable;
+        add_glyph(acc, glyphs[i]);
         prefix[i + 1] = acc;
     }
 }
@@ -79,6 +84,17 @@ void build_prefix(const std::vector<ShapedGlyph>& glyphs, std::vector<GlyphSums>
 }  // namespace
 
 GlyphSums GlyphBlock::sum(std::size_t a, std::size_t b) const {
+    // The whole block, summed in the order of the prefix sums: the same
+    // bits as their last entry less the first (a zero).
+    if (!prefix_valid && a == 0 && b == glyphs.size()) {
+        if (!whole_valid) {
+            whole = GlyphSums{};
+            for (const ShapedGlyph& g : glyphs) add_glyph(whole, g);
+            whole_valid = true;
+        }
+        return {nan_to_zero(whole.width - 0.0), nan_to_zero(whole.stretch - 0.0),
+                nan_to_zero(whole.shrink - 0.0), whole.justifiables};
+    }
     if (!prefix_valid) {
         build_prefix(glyphs, prefix);
         prefix_valid = true;
@@ -137,14 +153,20 @@ public:
             return nullptr;
         }
         Decision& d = slash || fractions_enabled_ ? with_fractions_ : plain_;
-        std::call_once(d.once,
-                       [&] { d.chars = words::plan_cut_chars(plan_, face_, slash || fractions_enabled_); });
+        // Made once: later runs see it made without the once flag's call.
+        if (!d.made.load(std::memory_order_acquire)) {
+            std::call_once(d.once, [&] {
+                d.chars = words::plan_cut_chars(plan_, face_, slash || fractions_enabled_);
+                d.made.store(true, std::memory_order_release);
+            });
+        }
         return &d.chars;
     }
 
 private:
     struct Decision {
         std::once_flag once;
+        std::atomic<bool> made{false};
         words::CutChars chars;
     };
     hb_shape_plan_t* plan_;
@@ -469,6 +491,31 @@ hb_buffer_t* thread_buffer() {
 void push_tofu_glyph(ShapingContext& ctx, std::size_t base, std::string_view text, std::size_t o, char32_t c,
                      const Font& f, double adv);
 
+// The text into the buffer, with the properties when given.
+void fill_buffer(hb_buffer_t* buf, std::string_view text, const hb_segment_properties_t* props) {
+    hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+    if (props) hb_buffer_set_segment_properties(buf, props);
+    hb_buffer_set_flags(buf, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+}
+
+// The properties HarfBuzz would guess for the buffer of an ASCII text
+// under the context's settings: the script of its first letter (Latin) or
+// none, the default language when the context has none.
+std::optional<hb_segment_properties_t> ascii_properties(const ShapingContext& ctx, std::string_view text) {
+    bool letter = false;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x80) return std::nullopt;
+        letter = letter || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+    }
+    hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
+    props.direction = ctx.dir == Dir::Rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
+    props.script = ctx.script ? *ctx.script : HB_SCRIPT_INVALID;
+    if (props.script == HB_SCRIPT_INVALID && letter) props.script = HB_SCRIPT_LATIN;
+    props.language = ctx.language ? ctx.language : hb_language_get_default();
+    return props;
+}
+
 void shape_tofus(ShapingContext& ctx, std::size_t base, std::string_view text, const Font& f) {
     const double upem = f.units_per_em();
     const double adv = nan_to_zero(f.glyph_advance(0) / upem);
@@ -632,14 +679,21 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
 
         const std::vector<hb_feature_t>& features = feature_added ? with_shift : *ctx.features;
         hb_buffer_t* buf = thread_buffer();
-        hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-        hb_buffer_set_language(buf, ctx.language);
-        if (ctx.script) hb_buffer_set_script(buf, *ctx.script);
-        hb_buffer_set_direction(buf, ctx.dir == Dir::Rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-        hb_buffer_guess_segment_properties(buf);
-        hb_buffer_set_flags(buf, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
         hb_segment_properties_t props;
-        hb_buffer_get_segment_properties(buf, &props);
+        // ASCII text's properties are known without the buffer (its letters
+        // are Latin, the rest common), which runs shaped by words then never
+        // fill.
+        const std::optional<hb_segment_properties_t> known = ascii_properties(ctx, text);
+        if (known) {
+            props = *known;
+        } else {
+            fill_buffer(buf, text, nullptr);
+            hb_buffer_set_language(buf, ctx.language);
+            if (ctx.script) hb_buffer_set_script(buf, *ctx.script);
+            hb_buffer_set_direction(buf, ctx.dir == Dir::Rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+            hb_buffer_guess_segment_properties(buf);
+            hb_buffer_get_segment_properties(buf, &props);
+        }
         const PlanChoice plan =
             create_shape_plan(font, props.direction, props.script, props.language, features);
         // Glyphs of this level of fallback kept apart from the thread's
@@ -663,6 +717,7 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
             infos = own_infos.data();
             pos = own_pos.data();
         } else {
+            if (known) fill_buffer(buf, text, &props);
             hb_shape_plan_execute(plan.plan, font.shaping_face(), buf, features.data(),
                                   static_cast<unsigned>(features.size()));
             infos = hb_buffer_get_glyph_infos(buf, &n);
@@ -694,8 +749,12 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
         const bool forward = props.direction != HB_DIRECTION_RTL;
         const double upem = font.units_per_em();
 
+        // Without a coverage rule or a presentation to check, a font takes
+        // every glyph it has.
+        const bool plain = covers == nullptr && !check_presentation;
         const auto accepted = [&](unsigned int i) {
             if (infos[i].codepoint == 0) return false;
+            if (plain) return true;
             if (covers) {
                 const std::size_t cl = infos[i].cluster;
                 const char32_t c = decode_at(text, cl);
@@ -716,7 +775,10 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
             if (accepted(i)) {
                 const std::size_t cluster = infos[i].cluster;
                 std::size_t end = text.size();
-                if (forward) {
+                if (forward && i + 1 < n && infos[i + 1].cluster != cluster) {
+                    // Mostly the next glyph's cluster.
+                    end = infos[i + 1].cluster;
+                } else if (forward) {
                     for (unsigned int k = i + 1; k < n; ++k)
                         if (infos[k].cluster != cluster) {
                             end = infos[k].cluster;
@@ -740,7 +802,9 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
                 g.range_end = base + end;
                 g.c = decode_at(text, cluster);
                 g.script = char_script(g.c);
-                g.is_justifiable = glyph_is_justifiable(g.c, g.script, g.x_advance, 0);
+                // Of ASCII (Latin or common script) only the space.
+                g.is_justifiable =
+                    g.c < 0x80 ? g.c == U' ' : glyph_is_justifiable(g.c, g.script, g.x_advance, 0);
             } else {
                 const unsigned int k = i;
                 while (i + 1 < n && !accepted(i + 1)) ++i;
@@ -804,50 +868,70 @@ void track_and_space(ShapingContext& ctx) {
     }
 }
 
-Adjustability base_adjustability(const ShapedGlyph& g, CjkPunctStyle style, const Limits& limits, Abs size,
+// What the limits come to at a run's size, the same for all its glyphs.
+struct LimitsAt {
+    const Limits& limits;
+    // A space's share beyond its advance's, in em: kept apart, added in
+    // the order the sums are made.
+    double space_stretch_abs, space_stretch_em;
+    double space_shrink_abs, space_shrink_em;
+    double tracking_stretch;  // of the last glyph of a cluster
+    double tracking_shrink;
+    LimitsAt(const Limits& l, Abs size) : limits(l) {
+        const double sz = size.to_raw();
+        const auto q = [&](Abs v) { return finite_or_zero(v.to_raw() / sz); };
+        const SpacingBound& mn = l.spacing_min;
+        const SpacingBound& mx = l.spacing_max;
+        space_stretch_abs = q(mx.abs + l.tracking_max.abs);
+        space_stretch_em = mx.em + l.tracking_max.em;
+        space_shrink_abs = q(mn.abs + l.tracking_min.abs);
+        space_shrink_em = mn.em + l.tracking_min.em;
+        tracking_stretch = std::max(0.0, nan_to_zero(q(l.tracking_max.abs) + l.tracking_max.em));
+        tracking_shrink = nan_to_zero(-(q(l.tracking_min.abs) + l.tracking_min.em));
+    }
+};
+
+Adjustability base_adjustability(const ShapedGlyph& g, CjkPunctStyle style, const LimitsAt& at,
                                  bool last_of_cluster) {
     const double a = g.x_advance;
-    const double sz = size.to_raw();
     Adjustability out;
-    const auto q = [&](Abs v) { return finite_or_zero(v.to_raw() / sz); };
     if (is_space(g.c)) {
-        const SpacingBound& mn = limits.spacing_min;
-        const SpacingBound& mx = limits.spacing_max;
+        const SpacingBound& mn = at.limits.spacing_min;
+        const SpacingBound& mx = at.limits.spacing_max;
         out.stretch_right =
-            std::max(0.0, nan_to_zero((mx.ratio - 1) * a + q(mx.abs + limits.tracking_max.abs) +
-                                      (mx.em + limits.tracking_max.em)));
-        out.shrink_right = std::min(nan_to_zero((1 - mn.ratio) * a - q(mn.abs + limits.tracking_min.abs) -
-                                                (mn.em + limits.tracking_min.em)),
-                                    0.75 * a);
+            std::max(0.0, nan_to_zero((mx.ratio - 1) * a + at.space_stretch_abs + at.space_stretch_em));
+        out.shrink_right =
+            std::min(nan_to_zero((1 - mn.ratio) * a - at.space_shrink_abs - at.space_shrink_em), 0.75 * a);
         return out;
     }
-    if (is_cjk_left_aligned_punctuation(g.c, a, g.adjustability.stretch_right, style)) {
-        out.shrink_right = a / 2;
-        return out;
-    }
-    if (is_cjk_right_aligned_punctuation(g.c, a + g.adjustability.stretch_left)) {
-        out.shrink_left = a / 2;
-        return out;
-    }
-    if (is_cjk_center_aligned_punctuation(g.c, style)) {
-        out.shrink_left = a / 4;
-        out.shrink_right = a / 4;
-        return out;
+    if (g.c >= 0xB7) {
+        if (is_cjk_left_aligned_punctuation(g.c, a, g.adjustability.stretch_right, style)) {
+            out.shrink_right = a / 2;
+            return out;
+        }
+        if (is_cjk_right_aligned_punctuation(g.c, a + g.adjustability.stretch_left)) {
+            out.shrink_left = a / 2;
+            return out;
+        }
+        if (is_cjk_center_aligned_punctuation(g.c, style)) {
+            out.shrink_left = a / 4;
+            out.shrink_right = a / 4;
+            return out;
+        }
     }
     if (!last_of_cluster) return out;
-    out.stretch_right = std::max(0.0, nan_to_zero(q(limits.tracking_max.abs) + limits.tracking_max.em));
-    out.shrink_right =
-        std::min(nan_to_zero(-(q(limits.tracking_min.abs) + limits.tracking_min.em)), 0.75 * a);
+    out.stretch_right = at.tracking_stretch;
+    out.shrink_right = std::min(at.tracking_shrink, 0.75 * a);
     return out;
 }
 
 void calculate_adjustability(ShapingContext& ctx, Lang lang, std::optional<Region> region) {
     const CjkPunctStyle style = cjk_punct_style(lang, region);
-    const Limits& limits = ctx.style.limits;
+    const LimitsAt at(ctx.style.limits, ctx.size);
     std::vector<ShapedGlyph>& gs = ctx.glyphs;
     for (std::size_t i = 0; i < gs.size(); ++i) {
         const bool last = i + 1 == gs.size() || gs[i + 1].range_start != gs[i].range_start;
-        gs[i].adjustability = base_adjustability(gs[i], style, limits, ctx.size, last);
+        gs[i].adjustability = base_adjustability(gs[i], style, at, last);
     }
     for (std::size_t i = 0; i + 1 < gs.size(); ++i) {
         ShapedGlyph& g = gs[i];
@@ -1409,11 +1493,8 @@ CjkPunctStyle cjk_punct_style(Lang lang, std::optional<Region> region) noexcept 
     return CjkPunctStyle::Gb;
 }
 
-bool is_space(char32_t c) noexcept { return c == 0x20 || c == 0xA0 || c == 0x3000; }
-
-bool is_cj_script(char32_t c, std::int16_t script) noexcept {
-    return script == USCRIPT_HAN || script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA || c == 0x30FC;
-}
+static_assert(kScriptHan == USCRIPT_HAN && kScriptHiragana == USCRIPT_HIRAGANA &&
+              kScriptKatakana == USCRIPT_KATAKANA);
 
 namespace {
 bool one_of(char32_t c, std::initializer_list<char32_t> set) noexcept {
@@ -1450,6 +1531,7 @@ bool is_cjk_center_aligned_punctuation(char32_t c, CjkPunctStyle style) noexcept
 }
 
 bool is_cjk_punctuation(const ShapedGlyph& g) noexcept {
+    if (g.c < 0xB7) return false;
     return is_cjk_left_aligned_punctuation(g.c, g.x_advance, g.adjustability.stretch_right,
                                            CjkPunctStyle::Gb) ||
            is_cjk_right_aligned_punctuation(g.c, g.x_advance + g.adjustability.stretch_left) ||

@@ -75,6 +75,8 @@ bool is_mandatory_break_class(int cls) noexcept {
 
 bool glyph_is_justifiable(char32_t c, std::int16_t script, double x_advance, double stretch_left) noexcept {
     if (is_space(c) || is_cj_script(c, script)) return true;
+    // No punctuation below U+00B7 is Chinese or Japanese.
+    if (c < 0xB7) return false;
     const CjkPunctStyle gb = CjkPunctStyle::Gb;
     return is_cjk_left_aligned_punctuation(c, x_advance, 0, gb) ||
            is_cjk_right_aligned_punctuation(c, x_advance + stretch_left) ||

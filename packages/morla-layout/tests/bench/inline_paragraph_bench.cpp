@@ -111,5 +111,53 @@ void BM_CorpusJustified(benchmark::State& state) {
 }
 BENCHMARK(BM_CorpusJustified)->Unit(benchmark::kMillisecond);
 
+// The paragraph of a list item or a table cell: one line of eight words
+// whose text is new on every call (its words recur), justified and
+// hyphenated, then a three-character number at an unbounded width, shaped
+// unkept.
+void BM_ShortParagraphUnique(benchmark::State& state) {
+    static const char* kWords[] = {
+        "work",  "photographs", "no",      "asked",  "story", "can",     "that", "soon", "here",
+        "came",  "back",        "boys",    "side",   "over",  "another", "keep", "it",   "there",
+        "way",   "or",          "between", "they",   "put",   "food",    "live", "land", "mother",
+        "than",  "often",       "she",     "this",   "first", "best",    "day",  "far",  "kind",
+        "sure",  "form",        "thought", "life",   "while", "his",     "went", "use",  "never",
+        "these", "man",         "help",    "number", "see",   "days",    "ever", "up",   "below"};
+    constexpr std::size_t kCount = sizeof(kWords) / sizeof(*kWords);
+    TestEngine te;
+    Styled s(11);
+    s.push(
+        ml::foundations::element::property<ml::model::par::ParElem, ml::model::par::ParElem::kJustify>(true));
+    ml::text::text_set_hyphenate_property(s.styles, ml::foundations::smart::Smart<bool>::custom(true));
+    s.chain = StyleChain(s.styles, nullptr);
+    il::ParBase base;
+    base.justify = true;
+    std::size_t lines = 0, n = 0;
+    for (auto _ : state) {
+        std::string text;
+        std::size_t k = n++;
+        for (int w = 0; w < 8; ++w) {
+            if (w) text += ' ';
+            text += kWords[k % kCount];
+            k = k / kCount + 7 * static_cast<std::size_t>(w + 1) + n;
+        }
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+        text += '.';
+        Children c;
+        c.text(text, s.chain);
+        lines += lay_out(te, c, s.chain, 340, base).size();
+        const std::string number = std::to_string(100 + n % 900) + ".";
+        Children m;
+        m.text(number.substr(1), s.chain);
+        // As an enumeration shapes its numbers.
+        const il::UnkeptShapingScope unkept;
+        auto r = il::layout_inline(te.engine, m.pieces, {}, s.chain, Abs::inf(), Abs::pt(1000), false,
+                                   std::nullopt, base);
+        lines += r.is_ok() ? r.value().size() : 0;
+    }
+    benchmark::DoNotOptimize(lines);
+}
+BENCHMARK(BM_ShortParagraphUnique);
+
 }  // namespace
 }  // namespace inline_test

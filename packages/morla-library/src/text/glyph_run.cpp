@@ -68,22 +68,6 @@ std::uint16_t GlyphRun::end_of(std::size_t i) const noexcept {
     return it->end;
 }
 
-Glyph GlyphRun::at(std::size_t i, std::size_t span_run) const {
-    const Packed& p = packed_[i];
-    Glyph g;
-    g.id = p.id;
-    g.x_advance = layout::Em(advance_of(i));
-    if (rare_ && !rare_->moves.empty()) {
-        const Moves& m = rare_->moves[i];
-        g.x_offset = layout::Em(m.x_offset);
-        g.y_advance = layout::Em(m.y_advance);
-        g.y_offset = layout::Em(m.y_offset);
-    }
-    g.range = {p.start, end_of(i)};
-    g.span = {span_run == 0 ? first_span_ : rare_->spans[span_run - 1].span, p.span_offset};
-    return g;
-}
-
 const Glyph GlyphRun::operator[](std::size_t i) const { return at(i, span_run_of(i)); }
 
 std::vector<Glyph> GlyphRun::to_vector() const { return std::vector<Glyph>(begin(), end()); }
@@ -124,16 +108,28 @@ std::size_t GlyphRun::listed_advance(AdvanceSlots& slots, double advance) {
     // Open addressing on the top bits of a multiplicative hash: at most half
     // the slots are taken, so a probe ends at a free one.
     const auto bits = std::bit_cast<std::uint64_t>(advance);
-    std::size_t h = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 55);
-    while (slots[h] != 0) {
-        if (std::bit_cast<std::uint64_t>(advances_[slots[h] - 1]) == bits) return slots[h] - 1;
-        h = (h + 1) % kAdvanceSlots;
+    std::size_t h = slots.home(bits);
+    while (slots.slot[h] != 0) {
+        if (std::bit_cast<std::uint64_t>(advances_[slots.slot[h] - 1]) == bits) return slots.slot[h] - 1;
+        h = slots.next(h);
     }
     const std::size_t k = advances_.size();
-    if (k < kMaxAdvances) {
-        slots[h] = static_cast<std::uint16_t>(k + 1);
-        advances_.push_back(advance);
+    if (k >= kMaxAdvances) return k;
+    // A table of more glyphs than its filler was made for grows before it
+    // is half full.
+    if (2 * (k + 1) > (std::size_t{1} << slots.bits)) {
+        ++slots.bits;
+        std::fill_n(slots.slot.begin(), std::size_t{1} << slots.bits, std::uint16_t{0});
+        for (std::size_t j = 0; j < k; ++j) {
+            std::size_t at = slots.home(std::bit_cast<std::uint64_t>(advances_[j]));
+            while (slots.slot[at] != 0) at = slots.next(at);
+            slots.slot[at] = static_cast<std::uint16_t>(j + 1);
+        }
+        h = slots.home(bits);
+        while (slots.slot[h] != 0) h = slots.next(h);
     }
+    slots.slot[h] = static_cast<std::uint16_t>(k + 1);
+    advances_.push_back(advance);
     return k;
 }
 
@@ -190,7 +186,11 @@ void GlyphRun::assign(std::span<const Glyph> glyphs) {
 }
 
 GlyphRun::Filler::Filler(GlyphRun& run, std::size_t n) : run_(run) {
-    slots_.fill(0);
+    // Twice the advances n glyphs can list, at least 16 slots.
+    const std::size_t listed = std::min(n, kMaxAdvances);
+    slots_.bits = 4;
+    while ((std::size_t{1} << slots_.bits) < 2 * listed) ++slots_.bits;
+    std::fill_n(slots_.slot.begin(), std::size_t{1} << slots_.bits, std::uint16_t{0});
     run.clear();
     run.reserve(n);
 }

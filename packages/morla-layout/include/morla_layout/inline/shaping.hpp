@@ -78,6 +78,10 @@ struct GlyphBlock final : morla_utils::RefCounted {
     std::vector<ShapedGlyph> glyphs;
     mutable std::vector<GlyphSums> prefix;
     mutable bool prefix_valid = false;
+    // The sums of all glyphs, summed directly while there are no prefix
+    // sums: a run that stays whole (a line that fits) needs no more.
+    mutable GlyphSums whole;
+    mutable bool whole_valid = false;
 
     // For glyphs whose range starts rise (left-to-right runs): by byte, the
     // first glyph that starts at or after it.
@@ -240,8 +244,14 @@ std::pair<Abs, Abs> text_edges_of_frame(const Font& font, const StyleChain& styl
 // ---- character classes and adjustability ----------------------------------------
 
 CjkPunctStyle cjk_punct_style(Lang lang, std::optional<Region> region) noexcept;
-bool is_space(char32_t c) noexcept;
-bool is_cj_script(char32_t c, std::int16_t script) noexcept;
+// Asked of every glyph, so inline.
+inline bool is_space(char32_t c) noexcept { return c == 0x20 || c == 0xA0 || c == 0x3000; }
+// Han, Hiragana or Katakana (the ICU script codes, checked where ICU is
+// at hand), or the prolonged sound mark.
+inline constexpr std::int16_t kScriptHan = 17, kScriptHiragana = 20, kScriptKatakana = 22;
+inline bool is_cj_script(char32_t c, std::int16_t script) noexcept {
+    return script == kScriptHan || script == kScriptHiragana || script == kScriptKatakana || c == 0x30FC;
+}
 bool is_cjk_left_aligned_punctuation(char32_t c, double x_advance, double stretch_right,
                                      CjkPunctStyle style) noexcept;
 bool is_cjk_right_aligned_punctuation(char32_t c, double advance_with_left) noexcept;

@@ -2,6 +2,7 @@
 // What frames hold: groups, text runs, shapes, images, links and tags.
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -130,9 +131,20 @@ private:
     // `Rare::advances`.
     static constexpr std::size_t kMaxAdvances = 256;
     // For each slot 0 or one more than an index into `advances_`; twice
-    // the advances a run lists, so a probe always ends.
+    // the advances a run lists, so a probe always ends. A filler uses the
+    // first 2^bits, at least twice the advances listed (a short run clears
+    // a short table).
     static constexpr std::size_t kAdvanceSlots = 2 * kMaxAdvances;
-    using AdvanceSlots = std::array<std::uint16_t, kAdvanceSlots>;
+    static constexpr unsigned kMaxSlotBits = 9;
+    static_assert(std::size_t{1} << kMaxSlotBits == kAdvanceSlots);
+    struct AdvanceSlots {
+        std::array<std::uint16_t, kAdvanceSlots> slot;
+        unsigned bits = kMaxSlotBits;
+        std::size_t home(std::uint64_t advance_bits) const noexcept {
+            return static_cast<std::size_t>((advance_bits * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+        }
+        std::size_t next(std::size_t h) const noexcept { return (h + 1) & ((std::size_t{1} << bits) - 1); }
+    };
     struct Packed {
         std::uint16_t id;
         std::uint16_t start;
@@ -162,7 +174,23 @@ private:
         std::vector<double> advances;   // empty or one per glyph
     };
 
-    Glyph at(std::size_t i, std::size_t span_run) const;
+    // Inline: export reads every glyph of every run through it.
+    Glyph at(std::size_t i, std::size_t span_run) const {
+        const Packed& p = packed_[i];
+        Glyph g;
+        g.id = p.id;
+        g.x_advance = layout::Em(advance_of(i));
+        if (rare_ && !rare_->moves.empty()) {
+            const Moves& m = rare_->moves[i];
+            g.x_offset = layout::Em(m.x_offset);
+            g.y_advance = layout::Em(m.y_advance);
+            g.y_offset = layout::Em(m.y_offset);
+        }
+        g.range = {p.start,
+                   p.length != kLongCluster ? static_cast<std::uint16_t>(p.start + p.length) : end_of(i)};
+        g.span = {span_run == 0 ? first_span_ : rare_->spans[span_run - 1].span, p.span_offset};
+        return g;
+    }
     double advance_of(std::size_t i) const noexcept {
         return rare_ && !rare_->advances.empty() ? rare_->advances[i] : advances_[packed_[i].advance];
     }
@@ -194,7 +222,41 @@ public:
     public:
         // The run emptied, with room for n glyphs.
         Filler(GlyphRun& run, std::size_t n);
-        void push_back(const Glyph& g) { run_.push_glyph(g, &slots_); }
+        void push_back(const Glyph& g) {
+            // Most glyphs: nothing rare in the run or the glyph, the advance
+            // listed or room in the table to list it, room left in the run;
+            // the rest as `push_glyph` takes them.
+            const std::uint16_t start = g.range.first;
+            const bool plain =
+                !run_.rare_ && !run_.packed_.empty() && run_.packed_.size() + 1 < run_.packed_.capacity() &&
+                g.range.second >= start && g.range.second - start < kLongCluster &&
+                std::bit_cast<std::uint64_t>(g.x_offset.get()) == 0 &&
+                std::bit_cast<std::uint64_t>(g.y_advance.get()) == 0 &&
+                std::bit_cast<std::uint64_t>(g.y_offset.get()) == 0 && g.span.first == run_.first_span_;
+            if (plain) {
+                const auto bits = std::bit_cast<std::uint64_t>(g.x_advance.get());
+                std::size_t h = slots_.home(bits);
+                while (slots_.slot[h] != 0 &&
+                       std::bit_cast<std::uint64_t>(run_.advances_[slots_.slot[h] - 1u]) != bits)
+                    h = slots_.next(h);
+                std::size_t k = slots_.slot[h];
+                if (k != 0) {
+                    --k;
+                } else if (k = run_.advances_.size();
+                           k < kMaxAdvances && 2 * (k + 1) <= (std::size_t{1} << slots_.bits)) {
+                    slots_.slot[h] = static_cast<std::uint16_t>(k + 1);
+                    run_.advances_.push_back(g.x_advance.get());
+                } else {
+                    run_.push_glyph(g, &slots_);
+                    return;
+                }
+                run_.packed_.push_back(Packed{g.id, start, g.span.second,
+                                              static_cast<std::uint8_t>(g.range.second - start),
+                                              static_cast<std::uint8_t>(k)});
+                return;
+            }
+            run_.push_glyph(g, &slots_);
+        }
 
     private:
         GlyphRun& run_;
