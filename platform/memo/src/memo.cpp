@@ -28,6 +28,9 @@ thread_local std::size_t t_bypass_to = 0;
 thread_local std::uint32_t t_pass = 0;
 thread_local std::uint32_t t_previous_pass = 0;
 thread_local detail::Run* t_run = nullptr;
+// The type of the value the passes start with: reads of it are what may
+// answer differently in a later pass.
+thread_local const void* t_pass_type = nullptr;
 
 // Pass numbers are unique in the process, so that compilations running
 // side by side drop only what their own passes left.
@@ -195,7 +198,16 @@ public:
     void clear() noexcept {
         for (std::size_t i = 0; i < n_; ++i) constraints_[i].clear();
         children_.clear();
+        made_.clear();
     }
+
+    // Entries the body stored itself (single-compile mode only).
+    void add_made(morla_utils::Arc<EntryBase> entry) {
+        std::lock_guard lock(children_mu_);
+        made_.push_back(std::move(entry));
+    }
+    void add_made(std::vector<morla_utils::Arc<EntryBase>>&& made) { append(made_, std::move(made)); }
+    std::vector<morla_utils::Arc<EntryBase>> take_made() noexcept { return std::move(made_); }
 
     // Entries the body used; the body may hand work to other threads.
     void add_child(morla_utils::Arc<EntryBase> entry) {
@@ -203,22 +215,27 @@ public:
         children_.push_back(std::move(entry));
     }
     void add_children(std::vector<morla_utils::Arc<EntryBase>>&& entries) {
-        std::lock_guard lock(children_mu_);
-        if (children_.empty()) {
-            children_ = std::move(entries);
-        } else {
-            children_.insert(children_.end(), std::make_move_iterator(entries.begin()),
-                             std::make_move_iterator(entries.end()));
-        }
+        append(children_, std::move(entries));
     }
     // Called once the body has returned.
     std::vector<morla_utils::Arc<EntryBase>> take_children() noexcept { return std::move(children_); }
 
 private:
+    void append(std::vector<morla_utils::Arc<EntryBase>>& to,
+                std::vector<morla_utils::Arc<EntryBase>>&& more) {
+        std::lock_guard lock(children_mu_);
+        if (to.empty()) {
+            to = std::move(more);
+        } else {
+            to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        }
+    }
+
     std::unique_ptr<Constraint[]> constraints_;
     std::size_t n_;
     morla_utils::SharedSpinLock children_mu_;
     std::vector<morla_utils::Arc<EntryBase>> children_;
+    std::vector<morla_utils::Arc<EntryBase>> made_;
 };
 
 RunScope::RunScope(Run* run) noexcept : saved_(t_run) { t_run = run; }
@@ -652,6 +669,26 @@ CacheCore::~CacheCore() {
     delete impl_;
 }
 
+namespace {
+
+// Whether entries are marked as covered: one compile, a pass, and a value
+// the passes start with.
+bool covering_passes() noexcept {
+    return t_pass != 0 && t_pass_type != nullptr && g_single_compile.load(std::memory_order_relaxed);
+}
+
+// Whether the entry read the value the passes start with: if not, a later
+// pass that asks for its key finds it, and what its body made is of use
+// only to other calls of this pass.
+bool reads_pass_value(const EntryBase& e) noexcept {
+    for (const ReadRecord& r : e.reads()) {
+        if (r.call.type() == t_pass_type) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 Arc<EntryBase> CacheCore::lookup(Hash128 key, const Slot* slots, std::size_t n) {
     Bucket bucket;
     {
@@ -699,6 +736,7 @@ Arc<EntryBase> CacheCore::lookup(Hash128 key, const Slot* slots, std::size_t n) 
 
 void CacheCore::adopt(const EntryBase& e, const Slot* slots, std::size_t n) {
     (void)n;  // every record names its slot
+    if (!e.hit.load(std::memory_order_relaxed)) e.hit.store(true, std::memory_order_relaxed);
     pass_reads_outward(e, slots);
     for (const MutRecord& m : e.muts) {
         const Slot& s = slots[m.slot];
@@ -718,6 +756,7 @@ void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot
     if (reads != 0) e.read_list = read_lists().intern(*run, n, reads);
     e.muts.reserve(muts);
     e.children = run->take_children();
+    std::vector<Arc<EntryBase>> made = run->take_made();
     for (std::size_t i = 0; i < n; ++i) {
         auto slot = static_cast<std::uint32_t>(i);
         for (const Call& c : run->at(i).muts()) e.muts.emplace_back(c, slot);
@@ -733,6 +772,7 @@ void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot
     // The list a second entry replaces is released after the lock.
     Arc<MoreEntries> old;
     Arc<EntryBase> kept = entry;
+    bool stored = true;
     {
         Impl::Shard& sh = impl_->shard(key);
         std::unique_lock lock(sh.mu);
@@ -750,13 +790,22 @@ void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot
             slot.add(std::move(entry));
             ++sh.entries;
         }
+        stored = !found;
     }
     note_use(kept);
+    if (!covering_passes()) return;
+    if (!reads_pass_value(*kept)) {
+        for (const Arc<EntryBase>& m : made) m->covered.store(true, std::memory_order_relaxed);
+    }
+    if (stored && t_run != nullptr) t_run->add_made(std::move(kept));
 }
 
 void CacheCore::discard(RunPtr run, const Slot* slots, std::size_t n) {
-    // What the body used serves the enclosing one now.
-    if (t_run != nullptr) t_run->add_children(run->take_children());
+    // What the body used and made serves the enclosing one now.
+    if (t_run != nullptr) {
+        t_run->add_children(run->take_children());
+        t_run->add_made(run->take_made());
+    }
     for (std::size_t i = 0; i < n; ++i) {
         Constraint* outer = slots[i].recorder;
         if (outer == nullptr) continue;
@@ -797,11 +846,12 @@ void evict(std::size_t max_age) {
         [limit](detail::EntryBase& e) { return e.age.fetch_add(1, std::memory_order_relaxed) + 1 > limit; });
 }
 
-Passes::Passes() noexcept : saved_(t_pass), saved_previous_(t_previous_pass) {}
+Passes::Passes() noexcept : saved_(t_pass), saved_previous_(t_previous_pass), saved_type_(t_pass_type) {}
 
 Passes::~Passes() {
     t_pass = saved_;
     t_previous_pass = saved_previous_;
+    t_pass_type = saved_type_;
 }
 
 void Passes::begin() {
@@ -812,14 +862,34 @@ void Passes::begin() {
     t_previous_pass = previous_;
 }
 
-void Passes::end() {
-    if (previous_ == 0 || !g_single_compile.load(std::memory_order_relaxed)) return;
-    const std::uint32_t stale = previous_;
+namespace {
+
+// Drops the entries last used in `stale`, in single-compile mode.
+void drop_pass(std::uint32_t stale) {
+    if (stale == 0 || !g_single_compile.load(std::memory_order_relaxed)) return;
     detail::drop_everywhere(
         [stale](const detail::EntryBase& e) { return e.pass.load(std::memory_order_relaxed) == stale; });
 }
 
+}  // namespace
+
+void Passes::end() { drop_pass(previous_); }
+
+void drop_spent_entries() {
+    if (!g_single_compile.load(std::memory_order_relaxed)) return;
+    const std::uint32_t previous = t_previous_pass;
+    const std::uint32_t current = t_pass;
+    detail::drop_everywhere([previous, current](const detail::EntryBase& e) {
+        const std::uint32_t pass = e.pass.load(std::memory_order_relaxed);
+        if (previous != 0 && pass == previous) return true;
+        return pass == current && e.covered.load(std::memory_order_relaxed) &&
+               !e.hit.load(std::memory_order_relaxed);
+    });
+}
+
 namespace detail {
+
+void set_pass_type(const void* type) noexcept { t_pass_type = type; }
 
 void drop_stale(std::uint32_t pass, const void* type, const void* value) {
     if (!g_single_compile.load(std::memory_order_relaxed)) return;
@@ -868,18 +938,20 @@ void drop_stale(std::uint32_t pass, const void* type, const void* value) {
 
 }  // namespace detail
 
-ThreadContext thread_context() noexcept { return ThreadContext{t_run, t_pass, t_previous_pass}; }
+ThreadContext thread_context() noexcept { return ThreadContext{t_run, t_pass, t_previous_pass, t_pass_type}; }
 
 ContextScope::ContextScope(const ThreadContext& context) noexcept : saved_{thread_context()} {
     t_run = context.run;
     t_pass = context.pass;
     t_previous_pass = context.previous_pass;
+    t_pass_type = context.pass_type;
 }
 
 ContextScope::~ContextScope() {
     t_run = saved_.run;
     t_pass = saved_.pass;
     t_previous_pass = saved_.previous_pass;
+    t_pass_type = saved_.pass_type;
 }
 
 std::size_t total_entries() {

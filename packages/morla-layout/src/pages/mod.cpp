@@ -74,13 +74,10 @@ lib::model::DocumentInfo document_info(StyleChain outer) {
     return info;
 }
 
-SourceResult<PagedDocument> layout_document_body(Engine& engine, const Content& content, StyleChain styles) {
-    morla_timing::TimingScope timing("layout document");
-    lib::foundations::styles::Styles outer_styles = lib::foundations::styles::style_chain_flatten(styles);
-    lib::foundations::styles::styles_mark_outside(outer_styles);
-    const StyleChain outer(outer_styles, nullptr);
-    lib::model::DocumentInfo info = document_info(outer);
-
+// The finished pages of the document; what realisation and the runs made
+// goes with the call.
+SourceResult<std::vector<Page>> layout_pages(Engine& engine, const Content& content, StyleChain outer,
+                                             lib::model::DocumentInfo& info) {
     const auto realize = engine.routines_ref().realize;
     if (!realize) morla_utils::panic("no realisation routine is installed");
     lib::realize::RealizeArenas arenas;
@@ -135,6 +132,19 @@ SourceResult<PagedDocument> layout_document_body(Engine& engine, const Content& 
         const lib::layout::Point at{Abs(), last.height()};
         for (Tag& t : pending) last.push_item(at, lib::layout::frame::FrameItem(std::move(t)));
     }
+    return pages;
+}
+
+SourceResult<PagedDocument> layout_document_body(Engine& engine, const Content& content, StyleChain styles) {
+    morla_timing::TimingScope timing("layout document");
+    lib::foundations::styles::Styles outer_styles = lib::foundations::styles::style_chain_flatten(styles);
+    lib::foundations::styles::styles_mark_outside(outer_styles);
+    const StyleChain outer(outer_styles, nullptr);
+    lib::model::DocumentInfo info = document_info(outer);
+    MORLA_TRY_ASSIGN(std::vector<Page> pages, layout_pages(engine, content, outer, info));
+    // The pass's memoised calls are made: what it and the previous pass
+    // leave unused goes before the walk over the pages allocates its tables.
+    platform_memo::drop_spent_entries();
     PagedDocument doc;
     doc.introspector = paged_introspector(introspect::introspect_pages(pages));
     for (Page& p : pages) doc.pages.push_back(std::move(p));
