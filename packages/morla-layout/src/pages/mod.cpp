@@ -51,16 +51,17 @@ std::shared_ptr<const lib::introspection::introspector::Introspector> paged_intr
         const std::size_t end = kept_at[std::min(range.second, in.elements.size())];
         if (end > *at + 1) input.elements[*at].end = end;
     });
-    in.keys.for_each([&](morla_utils::Hash128 key, const introspect::LocationList& list) {
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const auto* range = in.locations.find(list[i].hash());
-            if (!range) continue;
-            if (const std::optional<std::size_t> at = kept(range->first)) input.elements[*at].key = key;
-        }
-    });
+    for (const auto& [key, location] : in.end_keys) {
+        const auto* range = in.locations.find(location.hash());
+        if (!range) continue;
+        if (const std::optional<std::size_t> at = kept(range->first)) input.elements[*at].key = key;
+    }
     input.page_numberings = std::move(in.page_numberings);
     input.page_supplements = std::move(in.page_supplements);
     input.page_count = in.pages;
+    // The walk's tables go before the introspector makes its own.
+    in = introspect::PageIntrospection();
+    kept_at = std::vector<std::size_t>();
     return std::make_shared<isp::PagedIntrospector>(std::move(input));
 }
 
