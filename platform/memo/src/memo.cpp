@@ -198,16 +198,17 @@ public:
     void clear() noexcept {
         for (std::size_t i = 0; i < n_; ++i) constraints_[i].clear();
         children_.clear();
-        made_.clear();
+        used_.clear();
     }
 
-    // Entries the body stored itself (single-compile mode only).
-    void add_made(morla_utils::Arc<EntryBase> entry) {
+    // Entries the body stored or found, directly (single-compile mode
+    // only, where `children` stays empty).
+    void add_used(morla_utils::Arc<EntryBase> entry) {
         std::lock_guard lock(children_mu_);
-        made_.push_back(std::move(entry));
+        used_.push_back(std::move(entry));
     }
-    void add_made(std::vector<morla_utils::Arc<EntryBase>>&& made) { append(made_, std::move(made)); }
-    std::vector<morla_utils::Arc<EntryBase>> take_made() noexcept { return std::move(made_); }
+    void add_used(std::vector<morla_utils::Arc<EntryBase>>&& used) { append(used_, std::move(used)); }
+    std::vector<morla_utils::Arc<EntryBase>> take_used() noexcept { return std::move(used_); }
 
     // Entries the body used; the body may hand work to other threads.
     void add_child(morla_utils::Arc<EntryBase> entry) {
@@ -235,8 +236,18 @@ private:
     std::size_t n_;
     morla_utils::SharedSpinLock children_mu_;
     std::vector<morla_utils::Arc<EntryBase>> children_;
-    std::vector<morla_utils::Arc<EntryBase>> made_;
+    std::vector<morla_utils::Arc<EntryBase>> used_;
 };
+
+namespace {
+
+// Whether uses are noted for `drop_spent_entries`: one compile, a pass,
+// and a value the passes start with.
+bool covering_passes() noexcept {
+    return t_pass != 0 && t_pass_type != nullptr && g_single_compile.load(std::memory_order_relaxed);
+}
+
+}  // namespace
 
 RunScope::RunScope(Run* run) noexcept : saved_(t_run) { t_run = run; }
 RunScope::~RunScope() { t_run = saved_; }
@@ -262,7 +273,17 @@ void note_use(const morla_utils::Arc<EntryBase>& entry) {
     }
     // A process that compiles once keeps no links: what a pass did not ask
     // for itself goes after the next one, even under an entry that hit.
-    if (t_run != nullptr && !g_single_compile.load(std::memory_order_relaxed)) t_run->add_child(entry);
+    if (!g_single_compile.load(std::memory_order_relaxed)) {
+        if (t_run != nullptr) t_run->add_child(entry);
+        return;
+    }
+    // It notes who used the entry instead: see `CacheCore::insert`.
+    if (!covering_passes()) return;
+    if (t_run != nullptr) {
+        t_run->add_used(entry);
+    } else {
+        entry->needed.store(pass, std::memory_order_relaxed);
+    }
 }
 
 namespace {
@@ -671,15 +692,9 @@ CacheCore::~CacheCore() {
 
 namespace {
 
-// Whether entries are marked as covered: one compile, a pass, and a value
-// the passes start with.
-bool covering_passes() noexcept {
-    return t_pass != 0 && t_pass_type != nullptr && g_single_compile.load(std::memory_order_relaxed);
-}
-
 // Whether the entry read the value the passes start with: if not, a later
-// pass that asks for its key finds it, and what its body made is of use
-// only to other calls of this pass.
+// pass that asks for its key finds it, and what its body used is of use
+// then only to other computations that used it.
 bool reads_pass_value(const EntryBase& e) noexcept {
     for (const ReadRecord& r : e.reads()) {
         if (r.call.type() == t_pass_type) return true;
@@ -736,7 +751,6 @@ Arc<EntryBase> CacheCore::lookup(Hash128 key, const Slot* slots, std::size_t n) 
 
 void CacheCore::adopt(const EntryBase& e, const Slot* slots, std::size_t n) {
     (void)n;  // every record names its slot
-    if (!e.hit.load(std::memory_order_relaxed)) e.hit.store(true, std::memory_order_relaxed);
     pass_reads_outward(e, slots);
     for (const MutRecord& m : e.muts) {
         const Slot& s = slots[m.slot];
@@ -756,7 +770,7 @@ void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot
     if (reads != 0) e.read_list = read_lists().intern(*run, n, reads);
     e.muts.reserve(muts);
     e.children = run->take_children();
-    std::vector<Arc<EntryBase>> made = run->take_made();
+    std::vector<Arc<EntryBase>> used = run->take_used();
     for (std::size_t i = 0; i < n; ++i) {
         auto slot = static_cast<std::uint32_t>(i);
         for (const Call& c : run->at(i).muts()) e.muts.emplace_back(c, slot);
@@ -772,7 +786,6 @@ void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot
     // The list a second entry replaces is released after the lock.
     Arc<MoreEntries> old;
     Arc<EntryBase> kept = entry;
-    bool stored = true;
     {
         Impl::Shard& sh = impl_->shard(key);
         std::unique_lock lock(sh.mu);
@@ -790,21 +803,21 @@ void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot
             slot.add(std::move(entry));
             ++sh.entries;
         }
-        stored = !found;
     }
     note_use(kept);
     if (!covering_passes()) return;
     if (!reads_pass_value(*kept)) {
-        for (const Arc<EntryBase>& m : made) m->covered.store(true, std::memory_order_relaxed);
+        for (const Arc<EntryBase>& u : used) u->covered.store(true, std::memory_order_relaxed);
+    } else {
+        for (const Arc<EntryBase>& u : used) u->needed.store(t_pass, std::memory_order_relaxed);
     }
-    if (stored && t_run != nullptr) t_run->add_made(std::move(kept));
 }
 
 void CacheCore::discard(RunPtr run, const Slot* slots, std::size_t n) {
     // What the body used and made serves the enclosing one now.
     if (t_run != nullptr) {
         t_run->add_children(run->take_children());
-        t_run->add_made(run->take_made());
+        t_run->add_used(run->take_used());
     }
     for (std::size_t i = 0; i < n; ++i) {
         Constraint* outer = slots[i].recorder;
@@ -883,7 +896,7 @@ void drop_spent_entries() {
         const std::uint32_t pass = e.pass.load(std::memory_order_relaxed);
         if (previous != 0 && pass == previous) return true;
         return pass == current && e.covered.load(std::memory_order_relaxed) &&
-               !e.hit.load(std::memory_order_relaxed);
+               e.needed.load(std::memory_order_relaxed) != current;
     });
 }
 

@@ -975,7 +975,19 @@ int around(TrackedStore store, TrackedCounts counts, std::size_t key, bool reads
         store, counts);
 }
 
-TEST_F(MemoTest, WhatAnEntryThatCannotMissMadeGoesOnceThePassIsDone) {
+// Another outer call around `inner_of` that reads nothing of the pass's value.
+int beside(TrackedStore store, TrackedCounts counts, std::size_t key, int& runs) {
+    static Memo<int> memo("test beside");
+    return memo.call(
+        hash_key(key),
+        [&](TrackedStore store, TrackedCounts) {
+            ++runs;
+            return inner_of(store, key, runs);
+        },
+        store, counts);
+}
+
+TEST_F(MemoTest, WhatOnlyEntriesThatCannotMissUsedGoesOnceThePassIsDone) {
     Store store({1, 2, 3});
     const Counts first{{0}};
     const Counts second{{10}};
@@ -983,12 +995,13 @@ TEST_F(MemoTest, WhatAnEntryThatCannotMissMadeGoesOnceThePassIsDone) {
         SCOPED_TRACE(single ? "single compile" : "compiles again");
         platform_memo::evict(0);
         platform_memo::set_single_compile(single);
-        int outer_runs = 0, inner_runs = 0;
+        int outer_runs = 0, inner_runs = 0, beside_runs = 0;
         platform_memo::Passes passes;
         passes.begin(first);
         // 0: the outer call reads nothing of the pass's value, its inner
         // one is made on another thread; 1: the outer call reads it; 2: as
-        // 0, and the inner entry is asked for again in the pass.
+        // 0, and the inner entry is asked for again outside any call; 3: as
+        // 0, and found again by another call that reads nothing of it.
         EXPECT_EQ(around(TrackedStore(store), TrackedCounts(first), 0, false, true, outer_runs, inner_runs),
                   1);
         EXPECT_EQ(around(TrackedStore(store), TrackedCounts(first), 1, true, false, outer_runs, inner_runs),
@@ -996,10 +1009,15 @@ TEST_F(MemoTest, WhatAnEntryThatCannotMissMadeGoesOnceThePassIsDone) {
         EXPECT_EQ(around(TrackedStore(store), TrackedCounts(first), 2, false, false, outer_runs, inner_runs),
                   3);
         EXPECT_EQ(inner_of(TrackedStore(store), 2, inner_runs), 3);
-        EXPECT_EQ(inner_runs, 3);
-        EXPECT_EQ(platform_memo::total_entries(), 6u);
+        const Store longer({1, 2, 3, 4});
+        EXPECT_EQ(around(TrackedStore(longer), TrackedCounts(first), 3, false, false, outer_runs, inner_runs),
+                  4);
+        EXPECT_EQ(beside(TrackedStore(longer), TrackedCounts(first), 3, beside_runs), 4);
+        EXPECT_EQ(inner_runs, 4);
+        EXPECT_EQ(beside_runs, 1);
+        EXPECT_EQ(platform_memo::total_entries(), 9u);
         platform_memo::drop_spent_entries();
-        EXPECT_EQ(platform_memo::total_entries(), single ? 5u : 6u);
+        EXPECT_EQ(platform_memo::total_entries(), single ? 7u : 9u);
         passes.end();
 
         // The next pass finds the outer entries that read nothing of its
@@ -1011,8 +1029,12 @@ TEST_F(MemoTest, WhatAnEntryThatCannotMissMadeGoesOnceThePassIsDone) {
                   12);
         EXPECT_EQ(around(TrackedStore(store), TrackedCounts(second), 2, false, false, outer_runs, inner_runs),
                   3);
-        EXPECT_EQ(outer_runs, 4);
-        EXPECT_EQ(inner_runs, 3);
+        EXPECT_EQ(
+            around(TrackedStore(longer), TrackedCounts(second), 3, false, false, outer_runs, inner_runs), 4);
+        EXPECT_EQ(beside(TrackedStore(longer), TrackedCounts(second), 3, beside_runs), 4);
+        EXPECT_EQ(outer_runs, 5);
+        EXPECT_EQ(inner_runs, 4);
+        EXPECT_EQ(beside_runs, 1);
         passes.end();
     }
 }

@@ -127,8 +127,9 @@ class Run;
 // ends.
 // In single-compile mode, an entry whose reads of that type are none will
 // hit in a later pass whenever its key is asked again: the entries its
-// body made are then of use only to other calls of this pass, and those no
-// other call took up go with `drop_spent_entries`.
+// body used are then of use to that pass only where another computation
+// used them too, one that may miss; the others go with
+// `drop_spent_entries`.
 class Passes {
 public:
     Passes() noexcept;
@@ -151,9 +152,9 @@ private:
 
 // In single-compile mode, for a pass whose memoised calls are all made:
 // drops now what ending it would (the entries the previous pass used and
-// this one has not) and the entries this pass made for an entry a later
-// pass finds as it stands, unless another call took them up. What the
-// pass allocates last (its introspection) then takes up their memory.
+// this one has not) and the entries this pass used only for entries a
+// later pass finds as they stand. What the pass allocates last (its
+// introspection) then takes up their memory.
 void drop_spent_entries();
 
 // What of the memo's state of a thread work carries along to the threads
@@ -570,9 +571,10 @@ struct EntryBase : morla_utils::RefCounted {
     std::vector<morla_utils::Arc<EntryBase>> children;
     std::atomic<std::uint32_t> age{0};
     std::atomic<std::uint32_t> pass{0};  // the last pass that used it
-    mutable std::atomic<bool> hit{false};  // taken up by a call that did not make it
-    // Made for an entry that a later pass finds as it stands.
+    // Used by a computation whose entry a later pass finds as it stands...
     std::atomic<bool> covered{false};
+    // ...and the last pass in which one that may miss then used it.
+    std::atomic<std::uint32_t> needed{0};
 };
 
 // Marks the entry (and what it was built from) used now, and as used by
