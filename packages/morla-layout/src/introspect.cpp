@@ -138,7 +138,7 @@ struct Builder {
                     if (!seen.insert(loc.hash())) continue;
                     current.push_back(Entry{t, loc, PagedPosition{page, apply(ts, e.pos)}});
                 } else {
-                    out.keys[t->key].push(t->location);
+                    out.end_keys.emplace_back(t->key, t->location);
                     current.push_back(Entry{t, t->location, {}});
                 }
             }
@@ -191,7 +191,7 @@ PageIntrospection introspect_pages(std::span<const pages::Page> pages) {
     for (const pages::Page& p : pages) tags += count_tags(p.frame);
     b.current.reserve(tags);
     b.seen.reserve(tags / 2 + 1);
-    b.out.keys.reserve(tags / 2 + 1);
+    b.out.end_keys.reserve(tags / 2 + 1);
     b.out.page_numberings.reserve(pages.size());
     b.out.page_supplements.reserve(pages.size());
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -199,8 +199,11 @@ PageIntrospection introspect_pages(std::span<const pages::Page> pages) {
         b.out.page_supplements.push_back(pages[i].supplement);
         if (pages[i].frame.holds_tags_or_links()) b.discover(pages[i].frame, Transform::identity(), i + 1);
     }
-    b.out.locations.reserve(b.seen.size());
-    b.out.elements.reserve(b.seen.size());
+    // The set of locations seen goes before the tables are made.
+    const std::size_t seen = b.seen.size();
+    b.seen = SeenSet();
+    b.out.locations.reserve(seen);
+    b.out.elements.reserve(seen);
     const std::vector<Entry> top = std::move(b.current);
     for (const Entry& e : top) b.add(e);
     b.out.pages = std::max<std::size_t>(pages.size(), 1);

@@ -88,8 +88,11 @@ TEST(Introspect, ElementsInDocumentOrderWithInsertionsAfterTheirParent) {
     EXPECT_EQ(in.locations.at(loc(1).hash()), (std::pair<std::size_t, std::size_t>{0, 3}));
     EXPECT_EQ(in.locations.at(loc(2).hash()), (std::pair<std::size_t, std::size_t>{2, 3}));
     EXPECT_FALSE(in.locations.count(loc(9).hash()));
-    ASSERT_EQ(in.keys.at(morla_utils::Hash128{102, 0}).size(), 1u);
-    EXPECT_EQ(in.keys.at(morla_utils::Hash128{102, 0})[0], loc(2));
+    std::vector<Location> ends_of_102;
+    for (const auto& [key, location] : in.end_keys) {
+        if (key == morla_utils::Hash128{102, 0}) ends_of_102.push_back(location);
+    }
+    EXPECT_EQ(ends_of_102, std::vector<Location>{loc(2)});
     EXPECT_TRUE(in.link_targets.count(loc(5).hash()));
     EXPECT_EQ(in.pages, 3u);
 

@@ -28,6 +28,9 @@ thread_local std::size_t t_bypass_to = 0;
 thread_local std::uint32_t t_pass = 0;
 thread_local std::uint32_t t_previous_pass = 0;
 thread_local detail::Run* t_run = nullptr;
+// The type of the value the passes start with: reads of it are what may
+// answer differently in a later pass.
+thread_local const void* t_pass_type = nullptr;
 
 // Pass numbers are unique in the process, so that compilations running
 // side by side drop only what their own passes left.
@@ -196,7 +199,17 @@ public:
     void clear() noexcept {
         for (std::size_t i = 0; i < n_; ++i) constraints_[i].clear();
         children_.clear();
+        used_.clear();
     }
+
+    // Entries the body stored or found, directly (single-compile mode
+    // only, where `children` stays empty).
+    void add_used(morla_utils::Arc<EntryBase> entry) {
+        std::lock_guard lock(children_mu_);
+        used_.push_back(std::move(entry));
+    }
+    void add_used(std::vector<morla_utils::Arc<EntryBase>>&& used) { append(used_, std::move(used)); }
+    std::vector<morla_utils::Arc<EntryBase>> take_used() noexcept { return std::move(used_); }
 
     // Entries the body used; the body may hand work to other threads.
     void add_child(morla_utils::Arc<EntryBase> entry) {
@@ -204,23 +217,38 @@ public:
         children_.push_back(std::move(entry));
     }
     void add_children(std::vector<morla_utils::Arc<EntryBase>>&& entries) {
-        std::lock_guard lock(children_mu_);
-        if (children_.empty()) {
-            children_ = std::move(entries);
-        } else {
-            children_.insert(children_.end(), std::make_move_iterator(entries.begin()),
-                             std::make_move_iterator(entries.end()));
-        }
+        append(children_, std::move(entries));
     }
     // Called once the body has returned.
     std::vector<morla_utils::Arc<EntryBase>> take_children() noexcept { return std::move(children_); }
 
 private:
+    void append(std::vector<morla_utils::Arc<EntryBase>>& to,
+                std::vector<morla_utils::Arc<EntryBase>>&& more) {
+        std::lock_guard lock(children_mu_);
+        if (to.empty()) {
+            to = std::move(more);
+        } else {
+            to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        }
+    }
+
     std::unique_ptr<Constraint[]> constraints_;
     std::size_t n_;
     morla_utils::SharedSpinLock children_mu_;
     std::vector<morla_utils::Arc<EntryBase>> children_;
+    std::vector<morla_utils::Arc<EntryBase>> used_;
 };
+
+namespace {
+
+// Whether uses are noted for `drop_spent_entries`: one compile, a pass,
+// and a value the passes start with.
+bool covering_passes() noexcept {
+    return t_pass != 0 && t_pass_type != nullptr && g_single_compile.load(std::memory_order_relaxed);
+}
+
+}  // namespace
 
 RunScope::RunScope(Run* run) noexcept : saved_(t_run) { t_run = run; }
 RunScope::~RunScope() { t_run = saved_; }
@@ -246,7 +274,17 @@ void note_use(const morla_utils::Arc<EntryBase>& entry) {
     }
     // A process that compiles once keeps no links: what a pass did not ask
     // for itself goes after the next one, even under an entry that hit.
-    if (t_run != nullptr && !g_single_compile.load(std::memory_order_relaxed)) t_run->add_child(entry);
+    if (!g_single_compile.load(std::memory_order_relaxed)) {
+        if (t_run != nullptr) t_run->add_child(entry);
+        return;
+    }
+    // It notes who used the entry instead: see `CacheCore::insert`.
+    if (!covering_passes()) return;
+    if (t_run != nullptr) {
+        t_run->add_used(entry);
+    } else {
+        entry->needed.store(pass, std::memory_order_relaxed);
+    }
 }
 
 namespace {
@@ -653,6 +691,20 @@ CacheCore::~CacheCore() {
     delete impl_;
 }
 
+namespace {
+
+// Whether the entry read the value the passes start with: if not, a later
+// pass that asks for its key finds it, and what its body used is of use
+// then only to other computations that used it.
+bool reads_pass_value(const EntryBase& e) noexcept {
+    for (const ReadRecord& r : e.reads()) {
+        if (r.call.type() == t_pass_type) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 Arc<EntryBase> CacheCore::lookup(Hash128 key, const Slot* slots, std::size_t n) {
     Bucket bucket;
     {
@@ -719,6 +771,7 @@ void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot
     if (reads != 0) e.read_list = read_lists().intern(*run, n, reads);
     e.muts.reserve(muts);
     e.children = run->take_children();
+    std::vector<Arc<EntryBase>> used = run->take_used();
     for (std::size_t i = 0; i < n; ++i) {
         auto slot = static_cast<std::uint32_t>(i);
         for (const Call& c : run->at(i).muts()) e.muts.emplace_back(c, slot);
@@ -753,11 +806,20 @@ void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot
         }
     }
     note_use(kept);
+    if (!covering_passes()) return;
+    if (!reads_pass_value(*kept)) {
+        for (const Arc<EntryBase>& u : used) u->covered.store(true, std::memory_order_relaxed);
+    } else {
+        for (const Arc<EntryBase>& u : used) u->needed.store(t_pass, std::memory_order_relaxed);
+    }
 }
 
 void CacheCore::discard(RunPtr run, const Slot* slots, std::size_t n) {
-    // What the body used serves the enclosing one now.
-    if (t_run != nullptr) t_run->add_children(run->take_children());
+    // What the body used and made serves the enclosing one now.
+    if (t_run != nullptr) {
+        t_run->add_children(run->take_children());
+        t_run->add_used(run->take_used());
+    }
     for (std::size_t i = 0; i < n; ++i) {
         Constraint* outer = slots[i].recorder;
         if (outer == nullptr) continue;
@@ -798,11 +860,12 @@ void evict(std::size_t max_age) {
         [limit](detail::EntryBase& e) { return e.age.fetch_add(1, std::memory_order_relaxed) + 1 > limit; });
 }
 
-Passes::Passes() noexcept : saved_(t_pass), saved_previous_(t_previous_pass) {}
+Passes::Passes() noexcept : saved_(t_pass), saved_previous_(t_previous_pass), saved_type_(t_pass_type) {}
 
 Passes::~Passes() {
     t_pass = saved_;
     t_previous_pass = saved_previous_;
+    t_pass_type = saved_type_;
 }
 
 void Passes::begin() {
@@ -813,14 +876,34 @@ void Passes::begin() {
     t_previous_pass = previous_;
 }
 
-void Passes::end() {
-    if (previous_ == 0 || !g_single_compile.load(std::memory_order_relaxed)) return;
-    const std::uint32_t stale = previous_;
+namespace {
+
+// Drops the entries last used in `stale`, in single-compile mode.
+void drop_pass(std::uint32_t stale) {
+    if (stale == 0 || !g_single_compile.load(std::memory_order_relaxed)) return;
     detail::drop_everywhere(
         [stale](const detail::EntryBase& e) { return e.pass.load(std::memory_order_relaxed) == stale; });
 }
 
+}  // namespace
+
+void Passes::end() { drop_pass(previous_); }
+
+void drop_spent_entries() {
+    if (!g_single_compile.load(std::memory_order_relaxed)) return;
+    const std::uint32_t previous = t_previous_pass;
+    const std::uint32_t current = t_pass;
+    detail::drop_everywhere([previous, current](const detail::EntryBase& e) {
+        const std::uint32_t pass = e.pass.load(std::memory_order_relaxed);
+        if (previous != 0 && pass == previous) return true;
+        return pass == current && e.covered.load(std::memory_order_relaxed) &&
+               e.needed.load(std::memory_order_relaxed) != current;
+    });
+}
+
 namespace detail {
+
+void set_pass_type(const void* type) noexcept { t_pass_type = type; }
 
 void drop_stale(std::uint32_t pass, const void* type, const void* value) {
     if (!g_single_compile.load(std::memory_order_relaxed)) return;
@@ -869,18 +952,20 @@ void drop_stale(std::uint32_t pass, const void* type, const void* value) {
 
 }  // namespace detail
 
-ThreadContext thread_context() noexcept { return ThreadContext{t_run, t_pass, t_previous_pass}; }
+ThreadContext thread_context() noexcept { return ThreadContext{t_run, t_pass, t_previous_pass, t_pass_type}; }
 
 ContextScope::ContextScope(const ThreadContext& context) noexcept : saved_{thread_context()} {
     t_run = context.run;
     t_pass = context.pass;
     t_previous_pass = context.previous_pass;
+    t_pass_type = context.pass_type;
 }
 
 ContextScope::~ContextScope() {
     t_run = saved_.run;
     t_pass = saved_.pass;
     t_previous_pass = saved_.previous_pass;
+    t_pass_type = saved_.pass_type;
 }
 
 std::size_t total_entries() {

@@ -924,3 +924,119 @@ TEST_F(MemoTest, UsingAnEntryUsesWhatItWasBuiltFrom) {
 }
 
 }  // namespace
+
+namespace {
+
+// What each pass starts with, like the introspector: the type whose reads
+// may answer differently in a later pass.
+struct Counts {
+    std::vector<int> values;
+    int at(std::size_t i) const { return values.at(i); }
+};
+
+class TrackedCounts : public platform_memo::Tracked<Counts> {
+public:
+    using Tracked::Tracked;
+    int at(std::size_t i) const { return call<&Counts::at>(i); }
+};
+
+int inner_of(TrackedStore store, std::size_t key, int& runs) {
+    static Memo<int> memo("test inner_of");
+    return memo.call(
+        hash_key(key),
+        [&](TrackedStore store) {
+            ++runs;
+            return store.get(key);
+        },
+        store);
+}
+
+// An outer call around `inner_of`, made on another thread when `elsewhere`,
+// that reads the pass's value when `reads_counts`.
+int around(TrackedStore store, TrackedCounts counts, std::size_t key, bool reads_counts, bool elsewhere,
+           int& outer_runs, int& inner_runs) {
+    static Memo<int> memo("test around");
+    return memo.call(
+        hash_key(key),
+        [&](TrackedStore store, TrackedCounts counts) {
+            ++outer_runs;
+            int r = 0;
+            if (elsewhere) {
+                const platform_memo::ThreadContext context = platform_memo::thread_context();
+                std::thread([&] {
+                    const platform_memo::ContextScope scope(context);
+                    r = inner_of(store, key, inner_runs);
+                }).join();
+            } else {
+                r = inner_of(store, key, inner_runs);
+            }
+            return reads_counts ? r + counts.at(0) : r;
+        },
+        store, counts);
+}
+
+// Another outer call around `inner_of` that reads nothing of the pass's value.
+int beside(TrackedStore store, TrackedCounts counts, std::size_t key, int& runs) {
+    static Memo<int> memo("test beside");
+    return memo.call(
+        hash_key(key),
+        [&](TrackedStore store, TrackedCounts) {
+            ++runs;
+            return inner_of(store, key, runs);
+        },
+        store, counts);
+}
+
+TEST_F(MemoTest, WhatOnlyEntriesThatCannotMissUsedGoesOnceThePassIsDone) {
+    Store store({1, 2, 3});
+    const Counts first{{0}};
+    const Counts second{{10}};
+    for (const bool single : {true, false}) {
+        SCOPED_TRACE(single ? "single compile" : "compiles again");
+        platform_memo::evict(0);
+        platform_memo::set_single_compile(single);
+        int outer_runs = 0, inner_runs = 0, beside_runs = 0;
+        platform_memo::Passes passes;
+        passes.begin(first);
+        // 0: the outer call reads nothing of the pass's value, its inner
+        // one is made on another thread; 1: the outer call reads it; 2: as
+        // 0, and the inner entry is asked for again outside any call; 3: as
+        // 0, and found again by another call that reads nothing of it.
+        EXPECT_EQ(around(TrackedStore(store), TrackedCounts(first), 0, false, true, outer_runs, inner_runs),
+                  1);
+        EXPECT_EQ(around(TrackedStore(store), TrackedCounts(first), 1, true, false, outer_runs, inner_runs),
+                  2);
+        EXPECT_EQ(around(TrackedStore(store), TrackedCounts(first), 2, false, false, outer_runs, inner_runs),
+                  3);
+        EXPECT_EQ(inner_of(TrackedStore(store), 2, inner_runs), 3);
+        const Store longer({1, 2, 3, 4});
+        EXPECT_EQ(around(TrackedStore(longer), TrackedCounts(first), 3, false, false, outer_runs, inner_runs),
+                  4);
+        EXPECT_EQ(beside(TrackedStore(longer), TrackedCounts(first), 3, beside_runs), 4);
+        EXPECT_EQ(inner_runs, 4);
+        EXPECT_EQ(beside_runs, 1);
+        EXPECT_EQ(platform_memo::total_entries(), 9u);
+        platform_memo::drop_spent_entries();
+        EXPECT_EQ(platform_memo::total_entries(), single ? 7u : 9u);
+        passes.end();
+
+        // The next pass finds the outer entries that read nothing of its
+        // value, and the inner one whose outer entry no longer holds.
+        passes.begin(second);
+        EXPECT_EQ(around(TrackedStore(store), TrackedCounts(second), 0, false, true, outer_runs, inner_runs),
+                  1);
+        EXPECT_EQ(around(TrackedStore(store), TrackedCounts(second), 1, true, false, outer_runs, inner_runs),
+                  12);
+        EXPECT_EQ(around(TrackedStore(store), TrackedCounts(second), 2, false, false, outer_runs, inner_runs),
+                  3);
+        EXPECT_EQ(
+            around(TrackedStore(longer), TrackedCounts(second), 3, false, false, outer_runs, inner_runs), 4);
+        EXPECT_EQ(beside(TrackedStore(longer), TrackedCounts(second), 3, beside_runs), 4);
+        EXPECT_EQ(outer_runs, 5);
+        EXPECT_EQ(inner_runs, 4);
+        EXPECT_EQ(beside_runs, 1);
+        passes.end();
+    }
+}
+
+}  // namespace

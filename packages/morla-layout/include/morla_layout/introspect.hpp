@@ -95,26 +95,6 @@ private:
     std::size_t size_ = 0;
 };
 
-// A short list of locations with room for one inline.
-class LocationList {
-public:
-    void push(Location l) {
-        if (n_++ == 0) {
-            first_ = l;
-        } else {
-            rest_.push_back(l);
-        }
-    }
-    std::size_t size() const noexcept { return n_; }
-    bool empty() const noexcept { return n_ == 0; }
-    Location operator[](std::size_t i) const noexcept { return i == 0 ? first_ : rest_[i - 1]; }
-
-private:
-    std::size_t n_ = 0;
-    Location first_;
-    std::vector<Location> rest_;
-};
-
 struct IntrospectedElem {
     Content content = Content::empty();
     PagedPosition position;
@@ -123,8 +103,8 @@ struct IntrospectedElem {
 // What the pages tell of their located elements.
 struct PageIntrospection {
     std::vector<IntrospectedElem> elements;
-    // Element key to the locations of its end tags, in walk order.
-    HashMap<LocationList> keys;
+    // The element key and location of each end tag, in walk order.
+    std::vector<std::pair<morla_utils::Hash128, Location>> end_keys;
     // Location to the range of element indices the element covers.
     HashMap<std::pair<std::size_t, std::size_t>> locations;
     // Raw label to the ascending indices of its elements.

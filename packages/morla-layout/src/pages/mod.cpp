@@ -51,16 +51,17 @@ std::shared_ptr<const lib::introspection::introspector::Introspector> paged_intr
         const std::size_t end = kept_at[std::min(range.second, in.elements.size())];
         if (end > *at + 1) input.elements[*at].end = end;
     });
-    in.keys.for_each([&](morla_utils::Hash128 key, const introspect::LocationList& list) {
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const auto* range = in.locations.find(list[i].hash());
-            if (!range) continue;
-            if (const std::optional<std::size_t> at = kept(range->first)) input.elements[*at].key = key;
-        }
-    });
+    for (const auto& [key, location] : in.end_keys) {
+        const auto* range = in.locations.find(location.hash());
+        if (!range) continue;
+        if (const std::optional<std::size_t> at = kept(range->first)) input.elements[*at].key = key;
+    }
     input.page_numberings = std::move(in.page_numberings);
     input.page_supplements = std::move(in.page_supplements);
     input.page_count = in.pages;
+    // The walk's tables go before the introspector makes its own.
+    in = introspect::PageIntrospection();
+    kept_at = std::vector<std::size_t>();
     return std::make_shared<isp::PagedIntrospector>(std::move(input));
 }
 
@@ -74,13 +75,10 @@ lib::model::DocumentInfo document_info(StyleChain outer) {
     return info;
 }
 
-SourceResult<PagedDocument> layout_document_body(Engine& engine, const Content& content, StyleChain styles) {
-    morla_timing::TimingScope timing("layout document");
-    lib::foundations::styles::Styles outer_styles = lib::foundations::styles::style_chain_flatten(styles);
-    lib::foundations::styles::styles_mark_outside(outer_styles);
-    const StyleChain outer(outer_styles, nullptr);
-    lib::model::DocumentInfo info = document_info(outer);
-
+// The finished pages of the document; what realisation and the runs made
+// goes with the call.
+SourceResult<std::vector<Page>> layout_pages(Engine& engine, const Content& content, StyleChain outer,
+                                             lib::model::DocumentInfo& info) {
     const auto realize = engine.routines_ref().realize;
     if (!realize) morla_utils::panic("no realisation routine is installed");
     lib::realize::RealizeArenas arenas;
@@ -135,6 +133,19 @@ SourceResult<PagedDocument> layout_document_body(Engine& engine, const Content& 
         const lib::layout::Point at{Abs(), last.height()};
         for (Tag& t : pending) last.push_item(at, lib::layout::frame::FrameItem(std::move(t)));
     }
+    return pages;
+}
+
+SourceResult<PagedDocument> layout_document_body(Engine& engine, const Content& content, StyleChain styles) {
+    morla_timing::TimingScope timing("layout document");
+    lib::foundations::styles::Styles outer_styles = lib::foundations::styles::style_chain_flatten(styles);
+    lib::foundations::styles::styles_mark_outside(outer_styles);
+    const StyleChain outer(outer_styles, nullptr);
+    lib::model::DocumentInfo info = document_info(outer);
+    MORLA_TRY_ASSIGN(std::vector<Page> pages, layout_pages(engine, content, outer, info));
+    // The pass's memoised calls are made: what it and the previous pass
+    // leave unused goes before the walk over the pages allocates its tables.
+    platform_memo::drop_spent_entries();
     PagedDocument doc;
     doc.introspector = paged_introspector(introspect::introspect_pages(pages));
     for (Page& p : pages) doc.pages.push_back(std::move(p));

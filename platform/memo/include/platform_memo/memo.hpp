@@ -126,6 +126,11 @@ class Run;
 // pass's entries whose reads of that type answer differently of the new
 // value: no call of this pass can hit them, and they would stay until it
 // ends.
+// In single-compile mode, an entry whose reads of that type are none will
+// hit in a later pass whenever its key is asked again: the entries its
+// body used are then of use to that pass only where another computation
+// used them too, one that may miss; the others go with
+// `drop_spent_entries`.
 class Passes {
 public:
     Passes() noexcept;
@@ -141,9 +146,17 @@ public:
 private:
     std::uint32_t saved_;
     std::uint32_t saved_previous_;
+    const void* saved_type_;
     std::uint32_t previous_ = 0;
     std::uint32_t current_ = 0;
 };
+
+// In single-compile mode, for a pass whose memoised calls are all made:
+// drops now what ending it would (the entries the previous pass used and
+// this one has not) and the entries this pass used only for entries a
+// later pass finds as they stand. What the pass allocates last (its
+// introspection) then takes up their memory.
+void drop_spent_entries();
 
 // What of the memo's state of a thread work carries along to the threads
 // it is handed to: the pass it belongs to and the memoised body it serves.
@@ -151,6 +164,7 @@ struct ThreadContext {
     detail::Run* run = nullptr;
     std::uint32_t pass = 0;
     std::uint32_t previous_pass = 0;
+    const void* pass_type = nullptr;  // the type tag of the value each pass starts with
 };
 ThreadContext thread_context() noexcept;
 
@@ -563,6 +577,10 @@ struct EntryBase : morla_utils::RefCounted {
     std::vector<morla_utils::Arc<EntryBase>> children;
     std::atomic<std::uint32_t> age{0};
     std::atomic<std::uint32_t> pass{0};  // the last pass that used it
+    // Used by a computation whose entry a later pass finds as it stands...
+    std::atomic<bool> covered{false};
+    // ...and the last pass in which one that may miss then used it.
+    std::atomic<std::uint32_t> needed{0};
 };
 
 // Marks the entry (and what it was built from) used now, and as used by
@@ -632,11 +650,14 @@ namespace detail {
 // Drops the entries last used in `pass` that read a value of the type
 // tagged `type` and answer differently of `value`.
 void drop_stale(std::uint32_t pass, const void* type, const void* value);
+// Makes `type` the type of the value this thread's passes start with.
+void set_pass_type(const void* type) noexcept;
 }  // namespace detail
 
 template <class T>
 void Passes::begin(const T& value) {
     begin();
+    detail::set_pass_type(detail::type_tag<T>());
     if (previous_ != 0) detail::drop_stale(previous_, detail::type_tag<T>(), &value);
 }
 
