@@ -479,6 +479,51 @@ TEST(Grid, CachedCellsAreWhatAFreshLayoutGives) {
     }
 }
 
+// A number cell in an auto column is placed in its row from its measuring
+// layout where that layout read nothing of the width; where it did (aligned,
+// relatively inset, a box) it is laid out again. Either way the text lands
+// where it does in a cell boxed so that it is always laid out again.
+TEST(Grid, MeasuredCellsPlaceAsTheirRowLayout) {
+    const char* const setups[] = {
+        "",
+        "align: center,",
+        "align: right,",
+        "align: (x, y) => if calc.odd(y) { right } else { left },",
+        "inset: 10%,",
+        "inset: (x: 5%, y: 2pt),",
+        "inset: 0pt,",
+    };
+    const auto table = [](const std::string& setup, bool boxed) {
+        std::string body = "#table(columns: (auto, 1fr, auto), " + setup;
+        for (int i = 0; i < 40; ++i) {
+            const std::string n = std::to_string(i * i * 37);
+            const std::string m = std::to_string(i) + "." + std::to_string(i % 10);
+            body += boxed ? "[#box[" + n + "]], [x], [#box[" + m + "]]," : "[" + n + "], [x], [" + m + "],";
+        }
+        return body + ")\n";
+    };
+    for (const char* setup : setups) {
+        const std::string page = "#set page(width: 240pt, height: 160pt, margin: 10pt)\n";
+        const Compiled plain =
+            compile(page + table(setup, false) + "#set align(center)\n" + table(setup, false));
+        const Compiled boxed =
+            compile(page + table(setup, true) + "#set align(center)\n" + table(setup, true));
+        ASSERT_TRUE(plain.ok && boxed.ok) << setup;
+        ASSERT_GT(plain.pages.size(), 2u) << setup;
+        ASSERT_EQ(plain.pages.size(), boxed.pages.size()) << setup;
+        for (std::size_t p = 0; p < plain.pages.size(); ++p) {
+            const auto& a = plain.pages[p].runs;
+            const auto& b = boxed.pages[p].runs;
+            ASSERT_EQ(a.size(), b.size()) << setup << " page " << p;
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(a[i].text, b[i].text) << setup;
+                EXPECT_NEAR(a[i].x, b[i].x, 1e-6) << setup << " " << a[i].text;
+                EXPECT_NEAR(a[i].y, b[i].y, 1e-6) << setup << " " << a[i].text;
+            }
+        }
+    }
+}
+
 // Each table's cells, realised one by one, see the show rules and the long
 // set rules of their own table, though every table's styles are made at the
 // same place of the same loop: what is cached by a style link is that

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "flow/flow.hpp"
+#include "inline/width_watch.hpp"
 #include "layout_hash.hpp"
 #include "morla_layout/inline/paragraph.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
@@ -11,6 +12,7 @@
 #include "morla_library/layout/columns.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/length.hpp"
+#include "morla_library/layout/pad.hpp"
 #include "morla_library/layout/place.hpp"
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/model/par.hpp"
@@ -363,6 +365,36 @@ struct Collector {
 
 }  // namespace
 
+namespace {
+
+bool relative(const std::optional<lib::layout::Rel>& r) { return r && r->rel.get() != 0.0; }
+
+// Whether a flow child places the same at any width at least as wide as it
+// is: a tag, or a padding by fixed amounts in a plain start-aligned block
+// (what a cell's inset makes); what the padding holds reports itself.
+bool reads_no_width(const StyledPiece& piece) {
+    const Content& c = *piece.content;
+    if (c.is<lib::introspection::tag::TagElem>()) return true;
+    const auto* b = c.to_packed<BlockElem>();
+    if (!b) return false;
+    const StyleChain styles = piece.styles;
+    const std::optional<lib::layout::BlockBody> body = el::get_resolved<&BlockElem::body>(*b, styles);
+    if (!body || body->kind() == lib::layout::BlockBody::Kind::Content) return false;
+    const auto* pad = body->content().to_packed<lib::layout::pad::PadElem>();
+    if (!pad || relative(pad->left) || relative(pad->top) || relative(pad->right) || relative(pad->bottom))
+        return false;
+    const lib::layout::RelSides inset = el::get_resolved<&BlockElem::inset>(*b, styles);
+    for (const auto* side : {&inset.left, &inset.top, &inset.right, &inset.bottom}) {
+        if (side->value_or(lib::layout::Rel()).rel.get() != 0.0) return false;
+    }
+    return el::get_resolved<&BlockElem::width>(*b, styles).is_auto() &&
+           el::get_resolved<&BlockElem::height>(*b, styles).is_auto() &&
+           !el::get_resolved<&BlockElem::clip>(*b, styles) &&
+           fixed_alignment(styles).x == lib::layout::AxisAlignment::Start;
+}
+
+}  // namespace
+
 SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowArena& arena,
                                                            std::span<const StyledPiece> children,
                                                            Locator locator, Size base, bool expand,
@@ -379,7 +411,11 @@ SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowA
                   std::nullopt,
                   nullptr,
                   nullptr};
-    if (kind == FlowKind::InlineRun) {
+    if (kind != FlowKind::InlineRun) {
+        if (inline_layout::WidthWatch* watch = inline_layout::width_watch()) {
+            for (const StyledPiece& piece : children) watch->fixed = watch->fixed && reads_no_width(piece);
+        }
+    } else {
         std::size_t first = 0;
         while (first < children.size() && children[first].content->is<lib::introspection::tag::TagElem>())
             ++first;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "inline/width_watch.hpp"
 #include "layout_hash.hpp"
 #include "morla_layout/rect.hpp"
 #include "morla_library/diag.hpp"
@@ -40,6 +41,15 @@ void fold_into(std::vector<Abs>& into, const std::vector<Abs>& sizes) {
     }
 }
 
+// Whether a measured cell's frame holds text and tags alone.
+bool text_and_tags(const Frame& f) {
+    for (const auto& e : f.entries()) {
+        if (!e.item.get_if<lib::introspection::tag::Tag>() && !e.item.get_if<lib::layout::frame::TextItem>())
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Abs fractional_share(double f, double total, Abs space) { return fr_share(f, total, space); }
@@ -47,7 +57,7 @@ bool frame_only_tags(const Frame& f) { return only_tags(f); }
 void fold_heights(std::vector<Abs>& into, const std::vector<Abs>& sizes) { fold_into(into, sizes); }
 
 SourceResult<Abs> GridLayouter::measure_cell_width(const lg::Cell& cell, Engine& engine, Locator locator,
-                                                   const Regions& pod) const {
+                                                   const Regions& pod, std::optional<Frame>* keep) const {
     static platform_memo::Memo<SourceResult<Abs>>& memo =
         *new platform_memo::Memo<SourceResult<Abs>>("morla_layout::grid::cell_width");
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
@@ -65,8 +75,14 @@ SourceResult<Abs> GridLayouter::measure_cell_width(const lg::Cell& cell, Engine&
             // The cell's body (when padded) and its block are not cached;
             // what they hold is.
             const platform_memo::BypassScope bypass(2);
-            MORLA_TRY_ASSIGN(Fragment frags, layout_grid_cell(cell, inner, locator, styles, pod, false));
+            inline_layout::WidthWatch watch;
+            SourceResult<Fragment> laid = [&] {
+                const inline_layout::WidthWatchScope scope(watch);
+                return layout_grid_cell(cell, inner, locator, styles, pod, false);
+            }();
+            MORLA_TRY_ASSIGN(Fragment frags, std::move(laid));
             if (frags.size() != 1) morla_utils::panic("a measured grid cell gave more than one frame");
+            if (keep && watch.paragraphs == 1 && watch.fixed && text_and_tags(frags[0])) *keep = frags[0];
             return frags[0].width();
         },
         engine.world, engine.introspector, engine.sink, engine.route);
@@ -117,6 +133,7 @@ struct ColumnMeasure {
     Locator locator;
     Abs height;
     Abs covered;
+    std::size_t y = 0;
 };
 
 }  // namespace
@@ -157,14 +174,22 @@ SourceResult<void> GridLayouter::measure_auto_columns(Engine& engine, Abs availa
             }
             if (!all_rel) height = regions.full;
             jobs.push_back(ColumnMeasure{x, &cell, cell_locator(parent->x, parent->y, 0), height,
-                                         span_width(parent->x, cell.colspan)});
+                                         span_width(parent->x, cell.colspan), parent->y});
         }
     }
+    // A one-column cell whose measuring read nothing of the width keeps its
+    // frame for its row.
+    std::vector<std::optional<Frame>> kept(jobs.size());
     std::vector<CellOutcome<Abs>> outcomes =
         layout_cells<Abs>(engine, jobs.size(), [&](std::size_t i, Engine& e) {
             const Regions pod = Regions::one({Size{available, jobs[i].height}, {false, false}});
-            return measure_cell_width(*jobs[i].cell, e, jobs[i].locator, pod);
+            const bool keep = jobs[i].cell->colspan == 1 && jobs[i].cell->rowspan == 1;
+            return measure_cell_width(*jobs[i].cell, e, jobs[i].locator, pod, keep ? &kept[i] : nullptr);
         });
+    measured_cells.assign(rows * cols, std::nullopt);
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (kept[i]) measured_cells[jobs[i].y * cols + jobs[i].x] = std::move(kept[i]);
+    }
     std::vector<std::optional<Abs>> resolved(cols);
     for (std::size_t x = 0; x < cols; ++x) {
         if (grid.cols[x].is_auto()) resolved[x] = Abs::zero();
@@ -421,6 +446,21 @@ SourceResult<Frame> GridLayouter::layout_single_row(Engine& engine, std::size_t 
     return frame;
 }
 
+// A cell's measured frame, when laying it out in its row would give the
+// same: the first layout of a row of its own (the same location), the
+// column at least as wide as the cell, the region tall enough for it.
+std::optional<Frame> GridLayouter::reused_cell(std::size_t d, std::size_t x, std::size_t y, Abs width,
+                                               std::size_t unbreakable) const {
+    if (d != 0 || row.is_repetition) return std::nullopt;
+    const std::size_t at = y * cols + x;
+    if (at >= measured_cells.size() || !measured_cells[at]) return std::nullopt;
+    const Frame& f = *measured_cells[at];
+    if (!(f.width() <= width) || (unbreakable == 0 && !(f.height() <= regions.size.y))) return std::nullopt;
+    Frame out = f;
+    out.set_size(Size{width, f.height()});
+    return out;
+}
+
 SourceResult<MeasuredRow> GridLayouter::measure_auto_row(Engine& engine, std::size_t d, std::size_t y,
                                                          bool may_skip, std::size_t unbreakable,
                                                          const RowGroupSimulation* group) {
@@ -434,10 +474,15 @@ SourceResult<MeasuredRow> GridLayouter::measure_auto_row(Engine& engine, std::si
     std::optional<Abs> last;
     if (unbreakable == 0) backlog = pod_backlog(last);
     std::vector<CellOutcome<Fragment>> outcomes =
-        layout_cells(engine, xs.size(), [&](std::size_t i, Engine& e) {
+        layout_cells(engine, xs.size(), [&](std::size_t i, Engine& e) -> SourceResult<Fragment> {
             const std::size_t x = xs[i];
             const lg::Cell* cell = cell_at(x, y);
             const Abs width = span_width(x, cell->colspan);
+            if (std::optional<Frame> f = reused_cell(d, x, y, width, unbreakable)) {
+                Fragment out;
+                out.push_back(std::move(*f));
+                return out;
+            }
             const Regions pod =
                 unbreakable == 0
                     ? Regions{Size{width, regions.size.y}, regions.full, backlog, last, regions.expand}

@@ -175,10 +175,13 @@ public:
         }
         return outcomes;
     }
-    // The width of a cell's frame in a single region, cached as a width: the
-    // measurement's outer frames are not kept.
+    // The width of a cell's frame in a single region, cached as a width; on
+    // a fresh measure, into `keep` the frame when it read nothing of the
+    // width (one line of digits, say), for the cell's row.
     SourceResult<Abs> measure_cell_width(const lg::Cell& cell, Engine& engine, Locator locator,
-                                         const Regions& pod) const;
+                                         const Regions& pod, std::optional<Frame>* keep) const;
+    std::optional<Frame> reused_cell(std::size_t d, std::size_t x, std::size_t y, Abs width,
+                                     std::size_t unbreakable) const;
 
     // ---- sizing and rows ----------------------------------------------------------------
     SourceResult<void> measure_columns(Engine& engine);
@@ -233,6 +236,8 @@ public:
     Regions regions;
     std::unordered_map<std::uint64_t, Locator> cell_locators;  // key: y * cols + x
     std::vector<Abs> column_widths;
+    // Measured frames a row may take as they are, by y * cols + x.
+    std::vector<std::optional<Frame>> measured_cells;
     Abs total_width;
     bool right_to_left = false;
 

@@ -18,6 +18,7 @@
 #include "inline/segmenter_data.hpp"
 #include "inline/segmenter_rules.hpp"
 #include "inline/util.hpp"
+#include "inline/width_watch.hpp"
 #include "morla_hyphen/hyphenate.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/text/text.hpp"
@@ -442,6 +443,8 @@ std::vector<double> estimate_prefix(const Preparation& p) {
 // the edges): it need not be built to know that.
 double roomy_margin(const Preparation& p) { return 1.5 * p.config->font_size.to_raw(); }
 
+}  // namespace
+
 // Whether the text's only opportunity is its end: digits and separators
 // alone (no space, letter or link) are one plain segment, not hyphenated.
 bool sole_opportunity_at_end(const Preparation& p) noexcept {
@@ -453,6 +456,8 @@ bool sole_opportunity_at_end(const Preparation& p) noexcept {
     }
     return true;
 }
+
+namespace {
 
 // The whole paragraph as one line, when that is what a breaker makes of it:
 // `only` when its end is its only opportunity (the one choice at any width);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "inline/util.hpp"
+#include "inline/width_watch.hpp"
 #include "morla_layout/inline/commit.hpp"
 #include "morla_layout/inline/linebreak.hpp"
 #include "morla_library/foundations/element.hpp"
@@ -42,6 +43,30 @@ ParBase par_base_of(const ParElem& own, const StyleChain& styles) {
 }
 
 ParBase par_base_from_styles(const StyleChain& shared) { return par_base_of(ParElem{}, shared); }
+
+namespace {
+
+// Whether a paragraph's one line is what it is at any width at least as
+// wide as the line: text alone, one break opportunity, nothing that
+// aligns, justifies or stretches it against the width.
+bool read_no_width(const Preparation& p, const InlineConfig& config, const Line& line) {
+    if (config.align != HAlign::Left || config.dir != Dir::Ltr || config.numbering_marker || line.justify ||
+        line.fr_sum() != 0 || !sole_opportunity_at_end(p))
+        return false;
+    for (const PreparedItem& item : p.items) {
+        if (!std::holds_alternative<ShapedText>(item.item) && !std::holds_alternative<TagItem>(item.item) &&
+            !std::holds_alternative<SkipItem>(item.item))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+WidthWatch*& width_watch() noexcept {
+    thread_local WidthWatch* watch = nullptr;
+    return watch;
+}
 
 morla_library::diag::SourceResult<Fragment> layout_paragraph(Engine& engine,
                                                              std::span<const StyledPiece> children,
@@ -83,6 +108,10 @@ morla_library::diag::SourceResult<Fragment> layout_inline(
     for (const Line& line : lines) {
         has_fr = has_fr || line.fr_sum() != 0;
         widest = std::max(widest, line.width);
+    }
+    if (WidthWatch* watch = width_watch()) {
+        watch->paragraphs += 1;
+        watch->fixed = watch->fixed && lines.size() == 1 && read_no_width(p, config, lines[0]);
     }
     Abs frame_width = width;
     if (!(width.is_finite() && (expand || has_fr)))
