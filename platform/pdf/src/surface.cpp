@@ -338,77 +338,87 @@ bool may_stand_for_nothing(const detail::FontUsage& u, const uint16_t* gids, std
     return true;
 }
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
-// Appends glyph codes to a TJ array, splitting it before the limit.
+// Appends glyph codes to a TJ array, splitting it before the limit. The
+// array's bytes gather in a buffer that goes to the stream in pieces and
+// at the array's end, so the caller writes nothing else while it is open.
 class TjWriter {
 public:
     TjWriter(std::string& out, bool hex) : out_(out), hex_(hex) {}
     bool open() const { return open_; }
     void begin() {
-        out_ += '[';
+        put('[');
         open_ = true;
         items_ = 0;
     }
     void adjust(float n) {
         close_string();
-        if (items_ > 0) out_ += ' ';
-        push_real(out_, n);
+        if (items_ > 0) put(' ');
+        room(kRealRoom);
+        n_ = static_cast<std::size_t>(put_real(buf_ + n_, n) - buf_);
         count();
     }
     void code(uint32_t c, int bytes) {
         if (!in_string_) {
-            if (items_ > 0 && !hex_) out_ += ' ';
-            out_ += hex_ ? '<' : '(';
+            if (items_ > 0 && !hex_) put(' ');
+            put(hex_ ? '<' : '(');
             in_string_ = true;
             count();
         }
-        if (hex_ && bytes == 2) {
-            // The common case at once.
-            const char digits[4] = {kHex[(c >> 12) & 15], kHex[(c >> 8) & 15], kHex[(c >> 4) & 15],
-                                    kHex[c & 15]};
-            out_.append(digits, 4);
-            return;
-        }
+        // At most four bytes' escapes or digits.
+        room(16);
         for (int b = bytes - 1; b >= 0; --b) {
             unsigned char byte = static_cast<unsigned char>((c >> (8 * b)) & 0xFF);
             if (hex_) {
-                out_ += kHex[byte >> 4];
-                out_ += kHex[byte & 15];
+                static constexpr char kHex[] = "0123456789ABCDEF";
+                buf_[n_++] = kHex[byte >> 4];
+                buf_[n_++] = kHex[byte & 15];
                 continue;
             }
             switch (byte) {
                 case '(':
-                    out_ += "\\(";
-                    break;
                 case ')':
-                    out_ += "\\)";
-                    break;
                 case '\\':
-                    out_ += "\\\\";
+                    buf_[n_++] = '\\';
+                    buf_[n_++] = static_cast<char>(byte);
                     break;
                 case '\r':
-                    out_ += "\\r";
+                    buf_[n_++] = '\\';
+                    buf_[n_++] = 'r';
                     break;
                 case '\n':
-                    out_ += "\\n";
+                    buf_[n_++] = '\\';
+                    buf_[n_++] = 'n';
                     break;
                 default:
-                    out_ += static_cast<char>(byte);
+                    buf_[n_++] = static_cast<char>(byte);
             }
         }
     }
     void end() {
         if (!open_) return;
         close_string();
-        out_ += "]TJ\n";
+        room(4);
+        std::memcpy(buf_ + n_, "]TJ\n", 4);
+        n_ += 4;
+        flush();
         open_ = false;
     }
 
 private:
+    void put(char c) {
+        room(1);
+        buf_[n_++] = c;
+    }
+    void room(std::size_t n) {
+        if (n_ + n > sizeof buf_) flush();
+    }
+    void flush() {
+        out_.append(buf_, n_);
+        n_ = 0;
+    }
     void close_string() {
         if (!in_string_) return;
-        out_ += hex_ ? '>' : ')';
+        put(hex_ ? '>' : ')');
         in_string_ = false;
     }
     void count() {
@@ -423,6 +433,8 @@ private:
     bool open_ = false;
     bool in_string_ = false;
     std::size_t items_ = 0;
+    char buf_[512];
+    std::size_t n_ = 0;
 };
 
 }  // namespace
