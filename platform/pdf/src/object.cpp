@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "text.hpp"
 
@@ -52,17 +53,20 @@ void push_int(std::string& out, int64_t v) {
 }
 
 void push_real(std::string& out, double v) {
+    char buf[kRealRoom];
+    out.append(buf, static_cast<std::size_t>(put_real(buf, v) - buf));
+}
+
+char* put_real(char* out, double v) {
     if (!std::isfinite(v)) {
-        out += '0';
-        return;
+        *out = '0';
+        return out + 1;
     }
     double a = std::fabs(v);
     // Whole numbers (the 0s and 1s of most matrices) as the digits below
     // would write them.
-    if (a < 1e12 && v == static_cast<double>(static_cast<int64_t>(v))) {
-        push_int(out, static_cast<int64_t>(v));
-        return;
-    }
+    if (a < 1e12 && v == static_cast<double>(static_cast<int64_t>(v)))
+        return std::to_chars(out, out + kRealRoom, static_cast<int64_t>(v)).ptr;
     int decimals;
     if (a >= 1000)
         decimals = 2;
@@ -80,38 +84,43 @@ void push_real(std::string& out, double v) {
         decimals = 8;
     if (a >= 1e12) {
         // Far beyond any coordinate; whole numbers are precise enough.
-        push_int(out, static_cast<int64_t>(std::clamp(std::round(v), -9.2e18, 9.2e18)));
-        return;
+        return std::to_chars(out, out + kRealRoom,
+                             static_cast<int64_t>(std::clamp(std::round(v), -9.2e18, 9.2e18)))
+            .ptr;
     }
     static constexpr double kPow[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-    int64_t scaled = std::llround(a * kPow[decimals]);
-    int64_t div = static_cast<int64_t>(kPow[decimals]);
-    int64_t whole = scaled / div;
-    int64_t frac = scaled % div;
-    if (whole == 0 && frac == 0) {
-        out += '0';
-        return;
+    // Rounded half away from zero: below 1e14 the truncation and the
+    // remainder are exact.
+    const double x = a * kPow[decimals];
+    uint64_t scaled = static_cast<uint64_t>(x);
+    if (x - static_cast<double>(scaled) >= 0.5) ++scaled;
+    if (scaled == 0) {
+        *out = '0';
+        return out + 1;
     }
-    // Written from the last digit back, then appended at once.
-    char buf[40];
-    char* p = buf + sizeof buf;
-    if (frac != 0) {
-        while (frac % 10 == 0) {
-            frac /= 10;
-            --decimals;
-        }
-        for (int i = 0; i < decimals; ++i) {
-            *--p = static_cast<char>('0' + frac % 10);
-            frac /= 10;
-        }
+    while (decimals > 0 && scaled % 10 == 0) {
+        scaled /= 10;
+        --decimals;
+    }
+    // Written from the last digit back, then copied whole: the room past
+    // the text is the caller's to overwrite.
+    char buf[2 * kRealRoom];
+    char* const end = buf + kRealRoom;
+    char* p = end;
+    auto digit = [&] {
+        const uint64_t q = scaled / 10;
+        *--p = static_cast<char>('0' + (scaled - q * 10));
+        scaled = q;
+    };
+    if (decimals > 0) {
+        for (int i = 0; i < decimals; ++i) digit();
         *--p = '.';
     }
-    do {
-        *--p = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
+    do digit();
+    while (scaled != 0);
     if (v < 0) *--p = '-';
-    out.append(p, static_cast<std::size_t>(buf + sizeof buf - p));
+    std::memcpy(out, p, kRealRoom);
+    return out + (end - p);
 }
 
 void push_name(std::string& out, std::string_view name) {

@@ -2,6 +2,7 @@
 // images and marked content.
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "paint_objects.hpp"
 #include "surface_impl.hpp"
@@ -16,26 +17,27 @@ namespace {
 // TJ arrays and content strings stay well inside the array limit.
 constexpr std::size_t kMaxTjItems = 8000;
 
-void push_matrix(std::string& out, const Transform& t) {
+// A matrix's six numbers at `p`, which has room for kMatrixRoom bytes.
+constexpr std::size_t kMatrixRoom = 6 * (kRealRoom + 1);
+char* put_matrix(char* p, const Transform& t) {
     if (t.sx == 1 && t.ky == 0 && t.kx == 0 && t.sy == 1) {
         // A translation, as the numbers below would write it.
-        out += "1 0 0 1 ";
-        push_real(out, t.tx);
-        out += ' ';
-        push_real(out, t.ty);
-        return;
+        std::memcpy(p, "1 0 0 1 ", 8);
+        p = put_real(p + 8, t.tx);
+        *p++ = ' ';
+        return put_real(p, t.ty);
     }
-    push_real(out, t.sx);
-    out += ' ';
-    push_real(out, t.ky);
-    out += ' ';
-    push_real(out, t.kx);
-    out += ' ';
-    push_real(out, t.sy);
-    out += ' ';
-    push_real(out, t.tx);
-    out += ' ';
-    push_real(out, t.ty);
+    const float v[] = {t.sx, t.ky, t.kx, t.sy, t.tx, t.ty};
+    for (int i = 0; i < 6; ++i) {
+        if (i) *p++ = ' ';
+        p = put_real(p, v[i]);
+    }
+    return p;
+}
+
+void push_matrix(std::string& out, const Transform& t) {
+    char buf[kMatrixRoom];
+    out.append(buf, static_cast<std::size_t>(put_matrix(buf, t) - buf));
 }
 
 std::string dash_text(const std::optional<Dash>& dash) {
@@ -336,69 +338,87 @@ bool may_stand_for_nothing(const detail::FontUsage& u, const uint16_t* gids, std
     return true;
 }
 
-// Appends glyph codes to a TJ array, splitting it before the limit.
+// Appends glyph codes to a TJ array, splitting it before the limit. The
+// array's bytes gather in a buffer that goes to the stream in pieces and
+// at the array's end, so the caller writes nothing else while it is open.
 class TjWriter {
 public:
     TjWriter(std::string& out, bool hex) : out_(out), hex_(hex) {}
     bool open() const { return open_; }
     void begin() {
-        out_ += '[';
+        put('[');
         open_ = true;
         items_ = 0;
     }
     void adjust(float n) {
         close_string();
-        if (items_ > 0) out_ += ' ';
-        push_real(out_, n);
+        if (items_ > 0) put(' ');
+        room(kRealRoom);
+        n_ = static_cast<std::size_t>(put_real(buf_ + n_, n) - buf_);
         count();
     }
     void code(uint32_t c, int bytes) {
         if (!in_string_) {
-            if (items_ > 0 && !hex_) out_ += ' ';
-            out_ += hex_ ? '<' : '(';
+            if (items_ > 0 && !hex_) put(' ');
+            put(hex_ ? '<' : '(');
             in_string_ = true;
             count();
         }
+        // At most four bytes' escapes or digits.
+        room(16);
         for (int b = bytes - 1; b >= 0; --b) {
             unsigned char byte = static_cast<unsigned char>((c >> (8 * b)) & 0xFF);
             if (hex_) {
                 static constexpr char kHex[] = "0123456789ABCDEF";
-                out_ += kHex[byte >> 4];
-                out_ += kHex[byte & 15];
+                buf_[n_++] = kHex[byte >> 4];
+                buf_[n_++] = kHex[byte & 15];
                 continue;
             }
             switch (byte) {
                 case '(':
-                    out_ += "\\(";
-                    break;
                 case ')':
-                    out_ += "\\)";
-                    break;
                 case '\\':
-                    out_ += "\\\\";
+                    buf_[n_++] = '\\';
+                    buf_[n_++] = static_cast<char>(byte);
                     break;
                 case '\r':
-                    out_ += "\\r";
+                    buf_[n_++] = '\\';
+                    buf_[n_++] = 'r';
                     break;
                 case '\n':
-                    out_ += "\\n";
+                    buf_[n_++] = '\\';
+                    buf_[n_++] = 'n';
                     break;
                 default:
-                    out_ += static_cast<char>(byte);
+                    buf_[n_++] = static_cast<char>(byte);
             }
         }
     }
     void end() {
         if (!open_) return;
         close_string();
-        out_ += "]TJ\n";
+        room(4);
+        std::memcpy(buf_ + n_, "]TJ\n", 4);
+        n_ += 4;
+        flush();
         open_ = false;
     }
 
 private:
+    void put(char c) {
+        room(1);
+        buf_[n_++] = c;
+    }
+    void room(std::size_t n) {
+        if (n_ + n > sizeof buf_) flush();
+    }
+    void flush() {
+        out_.append(buf_, n_);
+        n_ = 0;
+    }
     void close_string() {
         if (!in_string_) return;
-        out_ += hex_ ? '>' : ')';
+        put(hex_ ? '>' : ')');
         in_string_ = false;
     }
     void count() {
@@ -413,6 +433,8 @@ private:
     bool open_ = false;
     bool in_string_ = false;
     std::size_t items_ = 0;
+    char buf_[512];
+    std::size_t n_ = 0;
 };
 
 }  // namespace
@@ -720,13 +742,19 @@ void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float si
         // What push_transform, draw_glyphs and pop would write; the state
         // after the `Q` is the one before the `q`.
         s.note_depth(1);
-        s.out += "q\n";
+        char head[kMatrixRoom + 8];
+        char* p = head;
+        *p++ = 'q';
+        *p++ = '\n';
         if (!t.is_identity()) {
-            push_matrix(s.out, t);
-            s.out += " cm\n";
+            p = put_matrix(p, t);
+            std::memcpy(p, " cm\n", 4);
+            p += 4;
         }
+        s.out.append(head, static_cast<std::size_t>(p - head));
         s.out += last.ops;
-        s.out += "Q\n";
+        s.out.push_back('Q');
+        s.out.push_back('\n');
         return;
     }
     push_transform(t);

@@ -115,8 +115,10 @@ struct SurfaceImpl {
     void num(float v) {
         if (doc->limits.strict && std::fabs(v) > Limits::kMaxReal && std::isfinite(v))
             doc->limits.real_too_large = true;
-        push_real(out, v);
-        out += ' ';
+        char buf[kRealRoom];
+        char* end = put_real(buf, v);
+        *end++ = ' ';
+        out.append(buf, static_cast<std::size_t>(end - buf));
     }
 };
 

@@ -29,6 +29,15 @@ TEST(Object, RealsAreShortAndExact) {
                    Case{-1234.5678, "-1234.57"}, Case{10.00001, "10"}, Case{-0.5, "-0.5"}}) {
         EXPECT_EQ(real(c.v), c.text) << c.v;
     }
+    // Halves round away from zero; the longest texts fit the room.
+    for (Case c : {Case{1000.125, "1000.13"}, Case{-1000.125, "-1000.13"}, Case{100.0625, "100.063"},
+                   Case{99.99995, "100"}, Case{0.000000005, "0.00000001"}, Case{-0.0000000051, "-0.00000001"},
+                   Case{0.0000000049, "0"}, Case{-123456789012.345, "-123456789012.35"},
+                   Case{-9.3e18, "-9200000000000000000"}}) {
+        EXPECT_EQ(real(c.v), c.text) << c.v;
+        char buf[kRealRoom];
+        EXPECT_EQ(std::string(buf, put_real(buf, c.v)), c.text) << c.v;
+    }
     EXPECT_EQ(real(std::numeric_limits<double>::quiet_NaN()), "0");
     EXPECT_EQ(real(std::numeric_limits<double>::infinity()), "0");
 }

@@ -48,6 +48,10 @@ void push_int(std::string& out, int64_t v);
 // small magnitudes, at most eight decimals), trailing zeros dropped; a
 // value that is not finite is written as 0 and -0 as 0.
 void push_real(std::string& out, double v);
+// The same real written at `p`, which must have room for kRealRoom bytes
+// (the text is at most 20 long); returns its end.
+inline constexpr std::size_t kRealRoom = 24;
+char* put_real(char* p, double v);
 // `/name` with every byte outside the regular printable range written #xx.
 void push_name(std::string& out, std::string_view name);
 // `(bytes)` with parentheses, backslashes and line ends escaped; in ASCII
