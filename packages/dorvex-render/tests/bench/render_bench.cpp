@@ -100,8 +100,8 @@ void BM_TableFit200x10(benchmark::State& state) {
             "#let rows = range(200).map(r => range(10).map(i => \"cell " +
             s +
             " \" + str(r) + \" w\" + str(i)))\n"
-            "#context [#dvx-fit(dvx-natural-widths(10, (header,), rows, 11pt), range(10).map(c => "
-            "dvx-string-hints(header, rows, c)), 11pt, 468pt).size]";
+            "#context [#dvx-fit(dvx-natural-widths(10, (header,), rows, 11pt), "
+            "dvx-string-hints-of(header, rows, 10), 11pt, 468pt).size]";
         auto compiled = compile_with_world(source, {}, kSettings);
         if (compiled.is_err()) {
             state.SkipWithError(compiled.error().message.c_str());
