@@ -524,6 +524,30 @@ TEST(Grid, MeasuredCellsPlaceAsTheirRowLayout) {
     }
 }
 
+// A cell's own inset padding is laid out afresh while it is measured, but a
+// padding inside it may be found in the cache from an earlier pass, and
+// what that padding holds then says nothing of whether it read the width:
+// its right-aligned text must still sit at the column's right.
+TEST(Grid, AMeasuredCellWithACachedPaddingIsLaidOutInItsRow) {
+    const std::string n = "#context query(<mark>).len()";
+    const std::string right = "#pad(left: 2pt)[#align(right)[ab]]";
+    const Compiled c = compile("#set page(width: 200pt, height: auto, margin: 10pt)\n"
+                               "#table(columns: (auto, auto),\n"
+                               "[" + right + " " + n + "], [1],\n"
+                               "[" + n + " " + right + "], [2],\n"
+                               "[" + right + "#pad(left: 2pt)[" + n + "]], [3],\n"
+                               "[#pad(left: 2pt)[" + right + "] " + n + "], [4],\n"
+                               "[" + right + right + "], [5],\n"
+                               ")\n#metadata(1) <mark>\n#pagebreak()\n#metadata(1) <mark>\n");
+    ASSERT_TRUE(c.ok);
+    std::vector<double> xs;
+    for (const auto& run : c.pages.at(0).runs) {
+        if (run.text == "ab") xs.push_back(run.x);
+    }
+    ASSERT_EQ(xs.size(), 6u);
+    for (double x : xs) EXPECT_NEAR(x, xs.front(), 1e-6);
+}
+
 // Each table's cells, realised one by one, see the show rules and the long
 // set rules of their own table, though every table's styles are made at the
 // same place of the same loop: what is cached by a style link is that

@@ -370,13 +370,14 @@ namespace {
 bool relative(const std::optional<lib::layout::Rel>& r) { return r && r->rel.get() != 0.0; }
 
 // Whether a flow child places the same at any width at least as wide as it
-// is: a tag, or a padding by fixed amounts in a plain start-aligned block
-// (what a cell's inset makes); what the padding holds reports itself.
-bool reads_no_width(const StyledPiece& piece) {
+// is: a tag, or the cell's inset, a padding by fixed amounts in a plain
+// start-aligned block, once; what the padding holds reports itself.
+bool reads_no_width(const StyledPiece& piece, inline_layout::WidthWatch& watch) {
     const Content& c = *piece.content;
     if (c.is<lib::introspection::tag::TagElem>()) return true;
     const auto* b = c.to_packed<BlockElem>();
-    if (!b) return false;
+    if (!b || !watch.inset_pad) return false;
+    watch.inset_pad = false;
     const StyleChain styles = piece.styles;
     const std::optional<lib::layout::BlockBody> body = el::get_resolved<&BlockElem::body>(*b, styles);
     if (!body || body->kind() == lib::layout::BlockBody::Kind::Content) return false;
@@ -413,7 +414,7 @@ SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowA
                   nullptr};
     if (kind != FlowKind::InlineRun) {
         if (inline_layout::WidthWatch* watch = inline_layout::width_watch()) {
-            for (const StyledPiece& piece : children) watch->fixed = watch->fixed && reads_no_width(piece);
+            for (const StyledPiece& piece : children) watch->fixed = watch->fixed && reads_no_width(piece, *watch);
         }
     } else {
         std::size_t first = 0;

@@ -8,6 +8,7 @@
 
 #include "inline/width_watch.hpp"
 #include "layout_hash.hpp"
+#include "rules/grid.hpp"
 #include "morla_layout/rect.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/layout/frame_item.hpp"
@@ -76,6 +77,7 @@ SourceResult<Abs> GridLayouter::measure_cell_width(const lg::Cell& cell, Engine&
             // what they hold is.
             const platform_memo::BypassScope bypass(2);
             inline_layout::WidthWatch watch;
+            watch.inset_pad = rules::cell_body_padded(cell.body, styles);
             SourceResult<Fragment> laid = [&] {
                 const inline_layout::WidthWatchScope scope(watch);
                 return layout_grid_cell(cell, inner, locator, styles, pod, false);

@@ -18,6 +18,10 @@ struct WidthWatch {
     // stretched, and every flow a run of inline content: at any width at
     // least as wide, the same frames.
     bool fixed = true;
+    // The one padding a flow may hold: the cell's own inset, laid out
+    // afresh and first. Any other padding may come from the cache, where
+    // nothing inside it reports.
+    bool inset_pad = false;
 };
 
 // The watch in force on this thread, if any.
