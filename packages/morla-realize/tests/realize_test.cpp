@@ -277,6 +277,26 @@ TEST(Realize, TagPairsStayTogetherAtParagraphEdges) {
     }
 }
 
+// The pieces live as long as the layout that reads them: a long group
+// that closes into a few pieces keeps no room for the many it held.
+TEST(Realize, PiecesOfClosedGroupsLeaveNoRoomBehind) {
+    lib::model::DocumentInfo info;
+    ContainerKind kind = ContainerKind::Block;
+    for (RealizeMode mode : {RealizeMode::document_root(info), RealizeMode::container_body(kind)}) {
+        std::vector<Content> body;
+        for (int i = 0; i < 20000; ++i) {
+            body.push_back(text("w"));
+            body.push_back(space());
+        }
+        body.push_back(parbreak());
+        Realization run;
+        auto pieces = run(mode, seq(std::move(body)));
+        ASSERT_TRUE(pieces.is_ok());
+        EXPECT_EQ(pieces.value().size(), 3u);  // start tag, paragraph, end tag
+        EXPECT_LE(pieces.value().capacity(), 2 * pieces.value().size() + 64);
+    }
+}
+
 // On the stack the depth limit is sized for, whatever the main thread's.
 TEST(Realize, DeepNestingIsAnErrorNotACrash) {
     Content c = text("deep");

@@ -40,7 +40,8 @@ ChainKey chain_key_on(const ChainKey& base, const StyleChain& chain, std::size_t
     const StyleChain* link = &chain;
     for (std::size_t i = 0; i < links; ++i, link = link->parent) above[i] = link;
     Hash128 digest = base.digest;
-    for (std::size_t i = links; i-- > 0;) digest = lib::foundations::styles::style_link_digest(*above[i], digest);
+    for (std::size_t i = links; i-- > 0;)
+        digest = lib::foundations::styles::style_link_digest(*above[i], digest);
     return {digest};
 }
 
@@ -391,6 +392,12 @@ SourceResult<Fragment> layout_fragment_keyed(Engine& engine, const Content& cont
                                              StyleChain styles, const ChainKey& chain, Regions regions,
                                              std::size_t count, Gutter gutter) {
     MORLA_TRY(check_finite_expansion(content, regions));
+    // Bypassed (a measured marker's body), the key and the regions' copy
+    // would be made for nothing.
+    if (platform_memo::passes_through()) {
+        const platform_memo::BodyLevelScope level;
+        return fragment_body(engine, content, locator, styles, regions, count, gutter, &chain);
+    }
     static platform_memo::Memo<SourceResult<Fragment>>& memo =
         *new platform_memo::Memo<SourceResult<Fragment>>("morla_layout::layout_fragment");
     const Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {

@@ -3,6 +3,7 @@
 
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "layout_hash.hpp"
@@ -150,8 +151,10 @@ SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marke
 Frame place_marker(const Frame& measured, Abs width, inline_layout::HAlign align) {
     Frame out = measured;
     const double shift = inline_layout::line_shift(align, width.to_raw() - measured.width().to_raw());
+    // Only positions move: the run itself stays shared with the measured
+    // frame (the mutable look-up would copy it).
     for (auto& e : out.items_make_mut()) {
-        if (e.item.get_if<lib::layout::frame::TextItem>()) e.pos.x = Abs::raw(shift);
+        if (std::as_const(e.item).get_if<lib::layout::frame::TextItem>()) e.pos.x = Abs::raw(shift);
     }
     out.set_size(Size{width, measured.height()});
     return out;
@@ -260,6 +263,9 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
                 item.push_child(Point{mx, marker_dy}, marker);
             }
             item.push_child(Point{setup.right_to_left ? Abs() : offset_x, body_dy}, std::move(b));
+            // Kept whole as long as the page: the room the pushes made for
+            // more entries goes back.
+            item.shrink_to_fit();
             frames.push_back(std::move(item));
         }
         MORLA_TRY(stack::stack_push_fragment(state, std::move(frames), align));
