@@ -49,6 +49,9 @@ bool stroke_same(const SharedStroke& a, const SharedStroke& b) {
 OptStroke prefer(const OptStroke& preferred, const OptStroke& other) {
     if (!preferred) return other;
     if (!other) return preferred;
+    // A stroke folded with an equal one is itself: neighbouring cells mostly
+    // carry equal strokes, and folding allocates.
+    if (stroke_same(*preferred, *other)) return preferred;
     return lg::fold_shared_stroke(preferred, other);
 }
 
