@@ -1,7 +1,10 @@
 // Call expressions and argument lists.
 #include "morla_eval/call.hpp"
 
+#include <optional>
+#include <span>
 #include <string>
+#include <typeinfo>
 
 #include "morla_eval/access.hpp"
 #include "morla_eval/chain.hpp"
@@ -41,6 +44,8 @@ namespace ast = morla_syntax::ast;
 namespace ty = morla_library::foundations::ty;
 
 namespace {
+
+vm::DecodedExprs decode_positional_args(const SyntaxNode& args_node) noexcept;
 
 std::optional<morla_library::diag::SpanRange> range_of(const void* world,
                                                        morla_library::diag::WideSpan span) {
@@ -132,12 +137,58 @@ SourceResult<Args> eval_call_args(const SyntaxNode& call, Vm& vm) {
     return args;
 }
 
+// The record of a closure that `call_closure_in_order` can call: one the
+// evaluator made whose parameters are all plain names, called through this
+// evaluator's entry.
+const ClosureRecord* in_order_record(const Func& func, const Vm& vm) noexcept {
+    if (func.kind() != morla_library::foundations::func::FuncKind::Closure || !vm.engine.routines ||
+        vm.engine.routines->call_closure != &morla_eval::call_closure ||
+        typeid(func.closure()) != typeid(ClosureRecord))
+        return nullptr;
+    const auto* record = static_cast<const ClosureRecord*>(&func.closure());
+    return record->plain_params() && record->params() ? record : nullptr;
+}
+
+// The call of a closure whose parameters are all plain names with as many
+// positional arguments, as `call_func_at` would make it after `eval_args`,
+// without building the argument list where the cache would not look the
+// call up.
+SourceResult<Value> call_in_order(const SyntaxNode& node, Func func, const ClosureRecord& record,
+                                  const vm::DecodedExprs& plain, Vm& vm) {
+    Value values[vm::kDecodedExprs];
+    for (std::size_t i = 0; i < plain.count; ++i) {
+        MORLA_TRY_ASSIGN(values[i], vm::eval_expr(plain.exprs[i], vm));
+    }
+    const Span span = node_span(node);
+    if (func.span().is_detached()) func = std::move(func).spanned(span);
+    std::optional<SourceResult<Value>> result =
+        call_closure_in_order(func, record, vm.engine, vm.context, std::span(values, plain.count));
+    if (!result) {
+        Args args(span);
+        if (plain.count > 0) args.items = take_arg_storage(plain.count);
+        for (std::size_t i = 0; i < plain.count; ++i) {
+            const Span at = node_span(*plain.exprs[i].node);
+            args.items.push_back(Arg{std::nullopt, std::move(values[i]), at, at});
+        }
+        return call_func_at(vm, std::move(func), std::move(args), span);
+    }
+    if (result->is_err()) return err(add_call_trace(vm, std::move(*result).error(), func.name(), span));
+    return std::move(*result);
+}
+
 // The rest of a call whose callee (not a field access) has been evaluated.
 SourceResult<Value> call_callee_value(const SyntaxNode& node, Expr callee, Value callee_value, Vm& vm) {
     // A function, the commonest callee, without the cast.
     if (callee_value.is(ValueKind::Func)) {
+        Func& func = callee_value.as_func();
+        if (const ClosureRecord* record = in_order_record(func, vm)) {
+            if (const vm::DecodedExprs plain =
+                    vm.decoded_exprs<&decode_positional_args>(ast::func_call_args(node));
+                plain.fits && plain.count == record->positional_params())
+                return call_in_order(node, std::move(func), *record, plain, vm);
+        }
         MORLA_TRY_ASSIGN(Args args, eval_call_args(node, vm));
-        return call_func_at(vm, std::move(callee_value.as_func()), std::move(args), node_span(node));
+        return call_func_at(vm, std::move(func), std::move(args), node_span(node));
     }
     auto func = morla_library::foundations::func::func_from_value(std::move(callee_value));
     if (func.is_err()) {

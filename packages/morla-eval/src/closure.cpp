@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "morla_eval/binding.hpp"
@@ -508,10 +509,15 @@ void CapturesVisitor::visit_node(const SyntaxNode& node) {
     }
 }
 
-SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& func,
-                                      morla_library::engine::Engine& engine,
-                                      const morla_library::foundations::context::Context& context,
-                                      Args& args) {
+namespace {
+
+// The call itself. With `kInOrder`, the arguments are `values`, as many as
+// the closure's parameters, all plain names (`args` is not read); else they
+// are `args`.
+template <bool kInOrder>
+[[gnu::always_inline]] inline SourceResult<Value> run_closure_call(
+    const ClosureRecord& record, const Func& func, morla_library::engine::Engine& engine,
+    const morla_library::foundations::context::Context& context, Args& args, std::span<Value> values) {
     using morla_library::engine::Route;
     const SyntaxNode* name = record.name_node();
     const SyntaxNode* params = record.params();
@@ -525,8 +531,9 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
     vm::Vm vm(engine, context, record.library(), morla_syntax::span::span_detached(), std::nullopt);
     vm.engine.route = morla_library::engine::TrackedRoute(route);
     const bool in_order =
-        params && record.plain_params() && args.items.size() == record.positional_params() &&
-        std::none_of(args.items.begin(), args.items.end(), [](const Arg& a) { return a.name.has_value(); });
+        kInOrder ||
+        (params && record.plain_params() && args.items.size() == record.positional_params() &&
+         std::none_of(args.items.begin(), args.items.end(), [](const Arg& a) { return a.name.has_value(); }));
     // Names known apart are bound as new ones, unsearched, as `define`
     // would bind them (the Vm traces nothing).
     const bool apart = in_order && record.binds_apart();
@@ -560,24 +567,31 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
             top.binding_at(at++).value = e.binding.value;
         if (name) top.binding_at(at++).value = Value::from_func(func);
         // Every parameter is a name, in order.
-        for (Arg& a : args.items.make_mut()) top.binding_at(at++).value = std::move(a.value);
-        args.items.clear();
+        if constexpr (kInOrder) {
+            for (Value& v : values) top.binding_at(at++).value = std::move(v);
+        } else {
+            for (Arg& a : args.items.make_mut()) top.binding_at(at++).value = std::move(a.value);
+            args.items.clear();
+        }
     } else if (in_order) {
         // As the general binding below would, without taking items out one
         // by one.
-        std::span<Arg> items = args.items.make_mut();
+        std::span<Arg> items;
+        if constexpr (!kInOrder) items = args.items.make_mut();
         std::size_t next = 0;
         for (const SyntaxNode& param : node_children(*params)) {
             if (node_kind(param) != SyntaxKind::Ident) continue;
-            Binding given(std::move(items[next++].value), node_span(param));
+            Value& value = kInOrder ? values[next] : items[next].value;
+            ++next;
+            Binding given(std::move(value), node_span(param));
             if (apart) {
                 vm.scopes.top.bind_new(node_text(param), std::move(given));
             } else {
                 vm.define(param, std::move(given));
             }
         }
-        args.items.clear();
-    } else if (params) {
+        if constexpr (!kInOrder) args.items.clear();
+    } else if (!kInOrder && params) {
         std::size_t positional_args = 0;
         for (const Arg& a : args.items) positional_args += a.name ? 0 : 1;
         const std::uint64_t positional_params = record.positional_params();
@@ -630,7 +644,7 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
         }
     }
     // Nothing left over, nearly always: no call.
-    if (!args.items.empty()) MORLA_TRY(args.finish());
+    if (!kInOrder && !args.items.empty()) MORLA_TRY(args.finish());
 
     // Names bound apart are the plan's by construction, unless some were
     // bound twice.
@@ -646,6 +660,23 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
         return output;
     }
     return err(diagnostic_list_of(vm::flow_event_error(event)));
+}
+
+}  // namespace
+
+SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& func,
+                                      morla_library::engine::Engine& engine,
+                                      const morla_library::foundations::context::Context& context,
+                                      Args& args) {
+    return run_closure_call<false>(record, func, engine, context, args, {});
+}
+
+SourceResult<Value> call_closure_body_in_order(const ClosureRecord& record, const Func& func,
+                                               morla_library::engine::Engine& engine,
+                                               const morla_library::foundations::context::Context& context,
+                                               std::span<Value> values) {
+    Args none;
+    return run_closure_call<true>(record, func, engine, context, none, values);
 }
 
 }  // namespace morla_eval::call

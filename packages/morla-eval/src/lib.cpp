@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <typeinfo>
 
@@ -416,29 +417,46 @@ struct CallHistory {
 // positional integers, floats, booleans or none: a mix of their values,
 // alike for equal arguments (which is all the choice needs) and far cheaper
 // than the key. None for other arguments, whose key then chooses.
+// One positional argument's part of the mix (false for a value of another
+// kind).
+[[gnu::always_inline]] inline bool mix_in(std::uint64_t& mix, const Value& value) noexcept {
+    std::uint64_t bits = 0;
+    switch (value.kind()) {
+        case morla_library::foundations::ValueKind::Int:
+            bits = static_cast<std::uint64_t>(value.as_int());
+            break;
+        case morla_library::foundations::ValueKind::Float:
+            bits = std::bit_cast<std::uint64_t>(value.as_float()) ^ 1;
+            break;
+        case morla_library::foundations::ValueKind::Bool:
+            bits = value.as_bool() ? 2 : 3;
+            break;
+        case morla_library::foundations::ValueKind::None:
+            bits = 4;
+            break;
+        default:
+            return false;
+    }
+    mix = (mix ^ bits) * 0xFF51AFD7ED558CCDull;
+    mix ^= mix >> 33;
+    return true;
+}
+
+constexpr std::uint64_t kMixStart = 0x9E3779B97F4A7C15ull;
+
 std::optional<std::uint64_t> scalar_mix(const Args& args) noexcept {
-    std::uint64_t mix = 0x9E3779B97F4A7C15ull;
+    std::uint64_t mix = kMixStart;
     for (const morla_library::foundations::args::Arg& a : args.items) {
-        std::uint64_t bits = 0;
-        if (a.name) return std::nullopt;
-        switch (a.value.kind()) {
-            case morla_library::foundations::ValueKind::Int:
-                bits = static_cast<std::uint64_t>(a.value.as_int());
-                break;
-            case morla_library::foundations::ValueKind::Float:
-                bits = std::bit_cast<std::uint64_t>(a.value.as_float()) ^ 1;
-                break;
-            case morla_library::foundations::ValueKind::Bool:
-                bits = a.value.as_bool() ? 2 : 3;
-                break;
-            case morla_library::foundations::ValueKind::None:
-                bits = 4;
-                break;
-            default:
-                return std::nullopt;
-        }
-        mix = (mix ^ bits) * 0xFF51AFD7ED558CCDull;
-        mix ^= mix >> 33;
+        if (a.name || !mix_in(mix, a.value)) return std::nullopt;
+    }
+    return mix;
+}
+
+// The same for positional arguments given as values.
+std::optional<std::uint64_t> scalar_mix(std::span<const Value> values) noexcept {
+    std::uint64_t mix = kMixStart;
+    for (const Value& v : values) {
+        if (!mix_in(mix, v)) return std::nullopt;
     }
     return mix;
 }
@@ -590,6 +608,29 @@ SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context
     history.note(outcome.steps);
     history.note_lookup(!ran);
     return reached(std::move(outcome));
+}
+
+std::optional<SourceResult<Value>> call_closure_in_order(const Func& func, const call::ClosureRecord& record,
+                                                         Engine& engine, const Context& context,
+                                                         std::span<Value> values) {
+    // Timed as `Func::call` times a call.
+    if (!platform_memo::enabled()) {
+        MORLA_TIMING_SCOPE("func call", func.span().raw());
+        return call::call_closure_body_in_order(record, func, engine, context, values);
+    }
+    // The choices of `call_closure` up to its lookup, made alike.
+    CallHistory& before = call_history(record.history_tag());
+    if (before.chances != 0) {
+        if (!(before.active > 0 && before.sampling())) return std::nullopt;
+        const std::optional<std::uint64_t> mix = scalar_mix(values);
+        if (!mix || before.in_share(*mix)) return std::nullopt;
+    }
+    MORLA_TIMING_SCOPE("func call", func.span().raw());
+    const ActiveCall active(before, record.history_tag());
+    const std::uint64_t start = vm::steps_made();
+    SourceResult<Value> result = call::call_closure_body_in_order(record, func, engine, context, values);
+    call_history(record.history_tag()).note(vm::steps_made() - start);
+    return result;
 }
 
 std::optional<SpanRange> span_byte_range(const TrackedWorld& world, Span span) {
