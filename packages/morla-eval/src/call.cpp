@@ -1,6 +1,7 @@
 // Call expressions and argument lists.
 #include "morla_eval/call.hpp"
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -46,6 +47,11 @@ namespace ty = morla_library::foundations::ty;
 namespace {
 
 vm::DecodedExprs decode_positional_args(const SyntaxNode& args_node) noexcept;
+
+// The same of a call's argument list, found from the call.
+vm::DecodedExprs decode_call_positional_args(const SyntaxNode& call) noexcept {
+    return decode_positional_args(ast::func_call_args(call));
+}
 
 std::optional<morla_library::diag::SpanRange> range_of(const void* world,
                                                        morla_library::diag::WideSpan span) {
@@ -182,10 +188,14 @@ SourceResult<Value> call_callee_value(const SyntaxNode& node, Expr callee, Value
     if (callee_value.is(ValueKind::Func)) {
         Func& func = callee_value.as_func();
         if (const ClosureRecord* record = in_order_record(func, vm)) {
-            if (const vm::DecodedExprs plain =
-                    vm.decoded_exprs<&decode_positional_args>(ast::func_call_args(node));
-                plain.fits && plain.count == record->positional_params())
-                return call_in_order(node, std::move(func), *record, plain, vm);
+            if (const vm::DecodedExprs plain = vm.decoded_exprs<&decode_call_positional_args>(node);
+                plain.fits && plain.count == record->positional_params()) {
+                Func taken = std::move(func);
+                // The emptied function holds nothing: made none in place,
+                // without a drop.
+                std::construct_at(&callee_value);
+                return call_in_order(node, std::move(taken), *record, plain, vm);
+            }
         }
         MORLA_TRY_ASSIGN(Args args, eval_call_args(node, vm));
         return call_func_at(vm, std::move(func), std::move(args), node_span(node));

@@ -58,8 +58,10 @@ const SyntaxNode* sink_name(const SyntaxNode& spread) { return ast::find_child(s
 // name its binding in place (`kept`).
 class CallScope {
 public:
-    CallScope(Scope& scope, std::size_t room, std::uint64_t tag, std::size_t names)
-        : scope_(scope), tag_(tag), names_(names) {
+    static constexpr std::size_t kNoSelf = ~std::size_t{0};
+    // `self`: where a kept scope binds the closure's own name, if it does.
+    CallScope(Scope& scope, std::size_t room, std::uint64_t tag, std::size_t names, std::size_t self)
+        : scope_(scope), tag_(tag), names_(names), self_(self) {
         if (room < kKeptRooms) {
             std::vector<Spare>& spare = spares()[room];
             // Room for every scope given back, so that giving back cannot fail.
@@ -93,6 +95,18 @@ public:
             return;
         }
         if (keep) {
+            // The function, nearly always there still, dropped as a function:
+            // what it holds is dropped alike, without the general drop of a
+            // value that may nest.
+            if (self_ != kNoSelf) {
+                Value& self = scope_.binding_at(self_).value;
+                if (self.is(ValueKind::Func)) {
+                    { const Func dropped(std::move(self.as_func())); }
+                    // The emptied function holds nothing: made none in place,
+                    // without a drop.
+                    std::construct_at(&self);
+                }
+            }
             scope_.drop_values();
             spare.emplace_back().scope.swap_unreached(scope_);
             spare.back().tag = tag_;
@@ -120,6 +134,7 @@ private:
     Scope& scope_;
     std::uint64_t tag_;
     std::size_t names_;
+    std::size_t self_;
     bool kept_ = false;
 };
 
@@ -543,7 +558,8 @@ template <bool kInOrder>
     const CallScope own_scope(
         vm.scopes.top,
         record.captured().size() + 1 + record.positional_params() + record.defaults().size() + 1,
-        apart ? record.number() : 0, record.captured().size() + (name ? 1 : 0) + record.positional_params());
+        apart ? record.number() : 0, record.captured().size() + (name ? 1 : 0) + record.positional_params(),
+        name ? record.captured().size() : CallScope::kNoSelf);
     // The body's nodes are the record's, alive while it is.
     vm.key_node_cache_by(record.number());
 

@@ -627,9 +627,9 @@ std::optional<SourceResult<Value>> call_closure_in_order(const Func& func, const
     }
     MORLA_TIMING_SCOPE("func call", func.span().raw());
     const ActiveCall active(before, record.history_tag());
-    const std::uint64_t start = vm::steps_made();
+    const std::uint64_t start = vm::detail::t_steps;
     SourceResult<Value> result = call::call_closure_body_in_order(record, func, engine, context, values);
-    call_history(record.history_tag()).note(vm::steps_made() - start);
+    call_history(record.history_tag()).note(vm::detail::t_steps - start);
     return result;
 }
 
