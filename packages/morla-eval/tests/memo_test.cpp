@@ -458,7 +458,8 @@ TEST_F(Memo, ClosureCallsGiveTheSameOutcomesStepsAndTracesOnEveryPath) {
         {"let f(x, y) = x\nf(1, 2, 3)", "error 2:9 unexpected argument\ntrace:", 7, 7},
         {"let f() = 7\nlet g(x) = x\n(f(), g(f()))", "(7, 7)", 14, 14},
         // Captures, a parameter that shadows one, the closure's own name as a
-        // parameter, `is`, a name bound twice.
+        // parameter, `is`, a name bound twice, the own name assigned, four
+        // parameters.
         {"let a = 10\nlet f(x) = x + a\nlet x = 5\nlet g(x) = x * a\n(f(1), g(2), x)", "(11, 20, 5)", 22, 22},
         {"let f(f) = f + 1\nf(3)", "4", 8, 8},
         {"let f(is) = is + 1\n(f(1), f(2))",
@@ -466,6 +467,10 @@ TEST_F(Memo, ClosureCallsGiveTheSameOutcomesStepsAndTracesOnEveryPath) {
          "as an identifier\nhint: rename this variable to avoid future errors\nhint: try `is_` instead",
          15, 15},
         {"let f(x, x) = x\nf(1, 2)", "error 1:10 duplicate parameter: x\ntrace:", 0, 0},
+        {"let f(x) = { f = 5; f + x }\nlet g(x) = { g = y => y * 2; g(x) }\n"
+         "let h(a, b, c, d) = if a == 0 { b + c + d } else { h(a - 1, b + 1, c, d) }\n"
+         "(f(1), f(2), g(3), g(4), h(70, 0, 2, 3))",
+         "(6, 7, 6, 8, 75)", 1115, 1115},
         // Unnamed closures, closures that return themselves or another.
         {"((x, y) => x * y)(3, 4)", "12", 8, 8},
         {"let f(x) = f\nlet g(x) = y => x + y\n(repr(f(1)), g(1)(2), f(1)(2)(3) == f)", "(\"f\", 3, true)",
