@@ -155,33 +155,6 @@ const ClosureRecord* in_order_record(const Func& func, const Vm& vm) noexcept {
     return record->plain_params() && record->params() ? record : nullptr;
 }
 
-// The call of a closure whose parameters are all plain names with as many
-// positional arguments, as `call_func_at` would make it after `eval_args`,
-// without building the argument list where the cache would not look the
-// call up.
-SourceResult<Value> call_in_order(const SyntaxNode& node, Func func, const ClosureRecord& record,
-                                  const vm::DecodedExprs& plain, Vm& vm) {
-    Value values[vm::kDecodedExprs];
-    for (std::size_t i = 0; i < plain.count; ++i) {
-        MORLA_TRY_ASSIGN(values[i], vm::eval_expr(plain.exprs[i], vm));
-    }
-    const Span span = node_span(node);
-    if (func.span().is_detached()) func = std::move(func).spanned(span);
-    std::optional<SourceResult<Value>> result =
-        call_closure_in_order(func, record, vm.engine, vm.context, std::span(values, plain.count));
-    if (!result) {
-        Args args(span);
-        if (plain.count > 0) args.items = take_arg_storage(plain.count);
-        for (std::size_t i = 0; i < plain.count; ++i) {
-            const Span at = node_span(*plain.exprs[i].node);
-            args.items.push_back(Arg{std::nullopt, std::move(values[i]), at, at});
-        }
-        return call_func_at(vm, std::move(func), std::move(args), span);
-    }
-    if (result->is_err()) return err(add_call_trace(vm, std::move(*result).error(), func.name(), span));
-    return std::move(*result);
-}
-
 // The rest of a call whose callee (not a field access) has been evaluated.
 SourceResult<Value> call_callee_value(const SyntaxNode& node, Expr callee, Value callee_value, Vm& vm) {
     // A function, the commonest callee, without the cast.
@@ -194,7 +167,7 @@ SourceResult<Value> call_callee_value(const SyntaxNode& node, Expr callee, Value
                 // The emptied function holds nothing: made none in place,
                 // without a drop.
                 std::construct_at(&callee_value);
-                return call_in_order(node, std::move(taken), *record, plain, vm);
+                return call_closure_in_order(node, std::move(taken), *record, plain, vm);
             }
         }
         MORLA_TRY_ASSIGN(Args args, eval_call_args(node, vm));

@@ -488,7 +488,67 @@ private:
     std::uint64_t tag_;
 };
 
+// A closure call run without the cache, counted as in progress and noted
+// in the closure's history (`before`, just found) as `call_closure` does.
+[[gnu::always_inline]] inline SourceResult<Value> call_in_order_noted(CallHistory& before, const Func& func,
+                                                                      const call::ClosureRecord& record,
+                                                                      Engine& engine, const Context& context,
+                                                                      std::span<Value> values) {
+    // Timed as `Func::call` times a call.
+    MORLA_TIMING_SCOPE("func call", func.span().raw());
+    const ActiveCall active(before, record.history_tag());
+    const std::uint64_t start = vm::detail::t_steps;
+    SourceResult<Value> result = call::call_closure_body_in_order(record, func, engine, context, values);
+    call_history(record.history_tag()).note(vm::detail::t_steps - start);
+    return result;
+}
+
+[[gnu::always_inline]] inline SourceResult<Value> call_in_order_plain(const Func& func,
+                                                                      const call::ClosureRecord& record,
+                                                                      Engine& engine, const Context& context,
+                                                                      std::span<Value> values) {
+    MORLA_TIMING_SCOPE("func call", func.span().raw());
+    return call::call_closure_body_in_order(record, func, engine, context, values);
+}
+
 }  // namespace
+
+SourceResult<Value> call::call_closure_in_order(const SyntaxNode& node, Func func,
+                                                const ClosureRecord& record, const vm::DecodedExprs& args,
+                                                Vm& vm) {
+    // As `eval_args` evaluates them.
+    Value values[vm::kDecodedExprs];
+    for (std::size_t i = 0; i < args.count; ++i) {
+        MORLA_TRY_ASSIGN(values[i], vm::eval_expr(args.exprs[i], vm));
+    }
+    const std::span<Value> given(values, args.count);
+    // As `call_func_at` and `call_closure` make the call, up to its lookup.
+    const Span span = node_span(node);
+    if (func.span().is_detached()) func = std::move(func).spanned(span);
+    const bool cached = platform_memo::enabled();
+    CallHistory* history = nullptr;
+    if (cached) {
+        history = &morla_eval::call_history(record.history_tag());
+        std::optional<std::uint64_t> mix;
+        if (history->chances != 0 && !(history->active > 0 && history->sampling() &&
+                                       (mix = scalar_mix(given)) && !history->in_share(*mix))) {
+            // Looked up: through the general path, with the list it builds.
+            Args list(span);
+            if (args.count > 0) list.items = take_arg_storage(args.count);
+            for (std::size_t i = 0; i < args.count; ++i) {
+                const Span at = node_span(*args.exprs[i].node);
+                list.items.push_back(
+                    morla_library::foundations::args::Arg{std::nullopt, std::move(values[i]), at, at});
+            }
+            return call_func_at(vm, std::move(func), std::move(list), span);
+        }
+    }
+    SourceResult<Value> result =
+        cached ? call_in_order_noted(*history, func, record, vm.engine, vm.context, given)
+               : call_in_order_plain(func, record, vm.engine, vm.context, given);
+    if (result.is_err()) return err(add_call_trace(vm, std::move(result).error(), func.name(), span));
+    return result;
+}
 
 std::optional<Span> Traced::get(PathId id) const noexcept {
     if (span_ && morla_syntax::span::span_id(*span_) == id) return span_;
@@ -608,29 +668,6 @@ SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context
     history.note(outcome.steps);
     history.note_lookup(!ran);
     return reached(std::move(outcome));
-}
-
-std::optional<SourceResult<Value>> call_closure_in_order(const Func& func, const call::ClosureRecord& record,
-                                                         Engine& engine, const Context& context,
-                                                         std::span<Value> values) {
-    // Timed as `Func::call` times a call.
-    if (!platform_memo::enabled()) {
-        MORLA_TIMING_SCOPE("func call", func.span().raw());
-        return call::call_closure_body_in_order(record, func, engine, context, values);
-    }
-    // The choices of `call_closure` up to its lookup, made alike.
-    CallHistory& before = call_history(record.history_tag());
-    if (before.chances != 0) {
-        if (!(before.active > 0 && before.sampling())) return std::nullopt;
-        const std::optional<std::uint64_t> mix = scalar_mix(values);
-        if (!mix || before.in_share(*mix)) return std::nullopt;
-    }
-    MORLA_TIMING_SCOPE("func call", func.span().raw());
-    const ActiveCall active(before, record.history_tag());
-    const std::uint64_t start = vm::detail::t_steps;
-    SourceResult<Value> result = call::call_closure_body_in_order(record, func, engine, context, values);
-    call_history(record.history_tag()).note(vm::detail::t_steps - start);
-    return result;
 }
 
 std::optional<SpanRange> span_byte_range(const TrackedWorld& world, Span span) {

@@ -4,7 +4,6 @@
 // the library's `Routines`).
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <variant>
 
@@ -122,18 +121,6 @@ SourceResult<Value> eval_string_in(Engine& engine, const Library& library, const
 // calls that took enough evaluation steps are kept, and a closure whose
 // recent calls were all cheap is called without the cache.
 SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context& context, Args& args);
-
-namespace call {
-class ClosureRecord;
-}
-// `call_closure` for a call of `record` (the record of `func`, whose
-// parameters are all plain names) whose arguments are positional, as many as
-// the parameters, given as their values in order: run as that would run it
-// where it would not look the call up, and consumed. None, nothing consumed,
-// where it would: the call then goes to `call_closure`.
-std::optional<SourceResult<Value>> call_closure_in_order(const Func& func, const call::ClosureRecord& record,
-                                                         Engine& engine, const Context& context,
-                                                         std::span<Value> values);
 
 // The byte range of a span within its file: a range span directly, a
 // numbered span through the source the world gives; none for detached spans,
