@@ -513,7 +513,7 @@ private:
 
 }  // namespace
 
-SourceResult<Value> call::call_closure_in_order(const SyntaxNode& node, Func func,
+SourceResult<Value> call::call_closure_in_order(const SyntaxNode& node, const Func& func,
                                                 const ClosureRecord& record, const vm::DecodedExprs& args,
                                                 Vm& vm) {
     // As `eval_args` evaluates them.
@@ -524,7 +524,6 @@ SourceResult<Value> call::call_closure_in_order(const SyntaxNode& node, Func fun
     const std::span<Value> given(values, args.count);
     // As `call_func_at` and `call_closure` make the call, up to its lookup.
     const Span span = node_span(node);
-    if (func.span().is_detached()) func = std::move(func).spanned(span);
     const bool cached = platform_memo::enabled();
     CallHistory* history = nullptr;
     if (cached) {
@@ -540,7 +539,7 @@ SourceResult<Value> call::call_closure_in_order(const SyntaxNode& node, Func fun
                 list.items.push_back(
                     morla_library::foundations::args::Arg{std::nullopt, std::move(values[i]), at, at});
             }
-            return call_func_at(vm, std::move(func), std::move(list), span);
+            return call_func_at(vm, func, std::move(list), span);
         }
     }
     SourceResult<Value> result =

@@ -471,6 +471,11 @@ TEST_F(Memo, ClosureCallsGiveTheSameOutcomesStepsAndTracesOnEveryPath) {
          "let h(a, b, c, d) = if a == 0 { b + c + d } else { h(a - 1, b + 1, c, d) }\n"
          "(f(1), f(2), g(3), g(4), h(70, 0, 2, 3))",
          "(6, 7, 6, 8, 75)", 1115, 1115},
+        // A closure in a variable that an argument changes, called from
+        // variables, from captures and from other closures.
+        {"let f(x) = x + 1\nlet g(x) = x * 2\nlet h = f\nlet r = h({ h = g; 3 })\n"
+         "let k(v) = h(v) + f(v)\n(r, h(3), h(h(1)), ((a) => h(a))(4), k(5), h(h))",
+         "error 2:12 cannot multiply function with integer\ntrace: g@6:44", 69, 69},
         // Unnamed closures, closures that return themselves or another.
         {"((x, y) => x * y)(3, 4)", "12", 8, 8},
         {"let f(x) = f\nlet g(x) = y => x + y\n(repr(f(1)), g(1)(2), f(1)(2)(3) == f)", "(\"f\", 3, true)",

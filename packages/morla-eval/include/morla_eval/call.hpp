@@ -193,11 +193,12 @@ SourceResult<Value> call_closure_body_in_order(const ClosureRecord& closure, con
 
 // The call `node` of a closure whose parameters are all plain names (`record`,
 // that of `func`, the callee's value), with as many positional arguments,
-// `args` (decoded from the call): as the general path would make it after
+// `args` (decoded from the call), `func` with its span and alive (and
+// unchanged) throughout: as the general path would make it after
 // evaluating the arguments, binding their values straight into the call's
 // scope where the cache would not look the call up.
-SourceResult<Value> call_closure_in_order(const SyntaxNode& node, Func func, const ClosureRecord& record,
-                                          const vm::DecodedExprs& args, Vm& vm);
+SourceResult<Value> call_closure_in_order(const SyntaxNode& node, const Func& func,
+                                          const ClosureRecord& record, const vm::DecodedExprs& args, Vm& vm);
 
 // Finds the variables a piece of syntax reads from outside itself and binds
 // copies of them (read-only, of the capturer's kind) in a scope.
