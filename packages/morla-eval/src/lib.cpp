@@ -629,9 +629,9 @@ SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context
     // no key, no lookup, no records of its own. (Its history is found again
     // afterwards: calls in between may have taken the slot.)
     const auto uncached = [&] {
-        const std::uint64_t start = vm::steps_made();
+        const std::uint64_t start = vm::detail::t_steps;
         SourceResult<Value> result = call::call_closure_body(*record, func, engine, context, taken);
-        call_history(record->history_tag()).note(vm::steps_made() - start);
+        call_history(record->history_tag()).note(vm::detail::t_steps - start);
         return result;
     };
     CallHistory& before = call_history(record->history_tag());
