@@ -164,7 +164,7 @@ SourceResult<Args> eval_call_args(const SyntaxNode& call, Vm& vm) {
 // The record of a closure that `call_closure_in_order` can call: one the
 // evaluator made whose parameters are all plain names, called through this
 // evaluator's entry.
-const ClosureRecord* in_order_record(const Func& func, const Vm& vm) noexcept {
+[[gnu::always_inline]] inline const ClosureRecord* in_order_record(const Func& func, const Vm& vm) noexcept {
     if (func.kind() != morla_library::foundations::func::FuncKind::Closure || !vm.engine.routines ||
         vm.engine.routines->call_closure != &morla_eval::call_closure ||
         typeid(func.closure()) != typeid(ClosureRecord))
