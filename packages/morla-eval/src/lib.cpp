@@ -413,10 +413,6 @@ struct CallHistory {
     }
 };
 
-// A stand-in for the key in choosing the share, for arguments that are all
-// positional integers, floats, booleans or none: a mix of their values,
-// alike for equal arguments (which is all the choice needs) and far cheaper
-// than the key. None for other arguments, whose key then chooses.
 // One positional argument's part of the mix (false for a value of another
 // kind).
 [[gnu::always_inline]] inline bool mix_in(std::uint64_t& mix, const Value& value) noexcept {
@@ -444,6 +440,10 @@ struct CallHistory {
 
 constexpr std::uint64_t kMixStart = 0x9E3779B97F4A7C15ull;
 
+// A stand-in for the key in choosing the share, for arguments that are all
+// positional integers, floats, booleans or none: a mix of their values,
+// alike for equal arguments (which is all the choice needs) and far cheaper
+// than the key. None for other arguments, whose key then chooses.
 std::optional<std::uint64_t> scalar_mix(const Args& args) noexcept {
     std::uint64_t mix = kMixStart;
     for (const morla_library::foundations::args::Arg& a : args.items) {
