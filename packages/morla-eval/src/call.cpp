@@ -1,10 +1,16 @@
 // Call expressions and argument lists.
 #include "morla_eval/call.hpp"
 
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <typeinfo>
 
 #include "morla_eval/access.hpp"
 #include "morla_eval/chain.hpp"
+#include "morla_eval/code.hpp"
 #include "morla_eval/lib.hpp"
 #include "morla_eval/methods.hpp"
 #include "morla_library/foundations/array_ops.hpp"
@@ -41,6 +47,29 @@ namespace ast = morla_syntax::ast;
 namespace ty = morla_library::foundations::ty;
 
 namespace {
+
+vm::DecodedExprs decode_positional_args(const SyntaxNode& args_node) noexcept;
+
+// Whether evaluating the expression only reads variables: a name, a
+// literal, or an operator other than an assignment on those.
+bool reads_only(Expr e) noexcept {
+    const auto leaf = [](ExprKind k) {
+        return k == ExprKind::Ident || k == ExprKind::Int || k == ExprKind::Float || k == ExprKind::Bool ||
+               k == ExprKind::None || k == ExprKind::Auto || k == ExprKind::Str || k == ExprKind::Numeric;
+    };
+    if (leaf(e.kind)) return true;
+    if (e.kind != ExprKind::Binary) return false;
+    const ast::BinaryParts parts = ast::binary_parts(*e.node);
+    return !code::is_assignment(parts.op) && leaf(parts.lhs.kind) && leaf(parts.rhs.kind);
+}
+
+// The same of a call's argument list, found from the call; judges whether
+// the arguments only read variables.
+vm::DecodedExprs decode_call_positional_args(const SyntaxNode& call) noexcept {
+    vm::DecodedExprs d = decode_positional_args(ast::func_call_args(call));
+    d.reads_only = std::all_of(d.exprs, d.exprs + d.count, &reads_only);
+    return d;
+}
 
 std::optional<morla_library::diag::SpanRange> range_of(const void* world,
                                                        morla_library::diag::WideSpan span) {
@@ -132,12 +161,52 @@ SourceResult<Args> eval_call_args(const SyntaxNode& call, Vm& vm) {
     return args;
 }
 
+// The record of a closure that `call_closure_in_order` can call: one the
+// evaluator made whose parameters are all plain names, called through this
+// evaluator's entry.
+[[gnu::always_inline]] inline const ClosureRecord* in_order_record(const Func& func, const Vm& vm) noexcept {
+    if (func.kind() != morla_library::foundations::func::FuncKind::Closure || !vm.engine.routines ||
+        vm.engine.routines->call_closure != &morla_eval::call_closure ||
+        typeid(func.closure()) != typeid(ClosureRecord))
+        return nullptr;
+    const auto* record = static_cast<const ClosureRecord*>(&func.closure());
+    return record->plain_params() && record->params() ? record : nullptr;
+}
+
+// The function of the callee of `call` where it is a variable, read in
+// place as `vm::eval_expr` and the call would read it (but for its step):
+// one whose binding is cached or framed, without a deprecation, whose span
+// neither would change (one it has, or the detached span of both nodes).
+// Null otherwise.
+const Func* callee_in_place(Expr callee, const SyntaxNode& call, const Vm& vm) noexcept {
+    if (callee.kind != ExprKind::Ident || vm.traced_span) return nullptr;
+    const Binding* b = vm.cached_binding(*callee.node, false);
+    if (!b && vm.has_frame()) b = vm.framed_binding(*callee.node);
+    if (!b || b->deprecation || !b->value.is(ValueKind::Func)) return nullptr;
+    const Func& func = b->value.as_func();
+    const Span span = func.span();
+    if (span.is_detached() && (node_span(*callee.node) != span || node_span(call) != span)) return nullptr;
+    return &func;
+}
+
 // The rest of a call whose callee (not a field access) has been evaluated.
 SourceResult<Value> call_callee_value(const SyntaxNode& node, Expr callee, Value callee_value, Vm& vm) {
     // A function, the commonest callee, without the cast.
     if (callee_value.is(ValueKind::Func)) {
+        Func& func = callee_value.as_func();
+        if (const ClosureRecord* record = in_order_record(func, vm)) {
+            if (const vm::DecodedExprs plain = vm.decoded_exprs<&decode_call_positional_args>(node);
+                plain.fits && plain.count == record->positional_params()) {
+                Func taken = std::move(func);
+                // The emptied function holds nothing: made none in place,
+                // without a drop.
+                std::construct_at(&callee_value);
+                if (taken.span().is_detached()) taken = std::move(taken).spanned(node_span(node));
+                return call_closure_in_order(node, taken, *record, plain, vm);
+            }
+        }
         MORLA_TRY_ASSIGN(Args args, eval_call_args(node, vm));
-        return call_func_at(vm, std::move(callee_value.as_func()), std::move(args), node_span(node));
+        return call_func_at(vm, std::move(func), std::move(args), node_span(node));
     }
     auto func = morla_library::foundations::func::func_from_value(std::move(callee_value));
     if (func.is_err()) {
@@ -267,6 +336,18 @@ SourceResult<Value> eval_func_call(const SyntaxNode& node, Vm& vm) {
     if (std::optional<DiagnosticList> depth = func_call_depth_error(node, vm)) return err(std::move(*depth));
     // A callee that is no field access, decoded once.
     if (const Expr callee = ast::first_expr_child(node); callee.kind != ExprKind::FieldAccess) {
+        // A closure in a variable, called with arguments that only read
+        // variables: nothing changes the variable during the call, which
+        // uses its function in place (no count taken). The callee's step is
+        // taken as the dispatcher takes it.
+        if (const Func* func = callee_in_place(callee, node, vm)) {
+            if (const ClosureRecord* record = in_order_record(*func, vm)) {
+                if (const vm::DecodedExprs plain = vm.decoded_exprs<&decode_call_positional_args>(node);
+                    plain.fits && plain.reads_only && plain.count == record->positional_params() &&
+                    vm::take_leaf_steps())
+                    return call_closure_in_order(node, *func, *record, plain, vm);
+            }
+        }
         MORLA_TRY_ASSIGN(Value v, chain::eval_operand(callee, vm));
         return call_callee_value(node, callee, std::move(v), vm);
     }

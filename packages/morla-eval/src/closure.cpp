@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "morla_eval/binding.hpp"
@@ -57,8 +58,10 @@ const SyntaxNode* sink_name(const SyntaxNode& spread) { return ast::find_child(s
 // name its binding in place (`kept`).
 class CallScope {
 public:
-    CallScope(Scope& scope, std::size_t room, std::uint64_t tag, std::size_t names)
-        : scope_(scope), tag_(tag), names_(names) {
+    static constexpr std::size_t kNoSelf = ~std::size_t{0};
+    // `self`: where a kept scope binds the closure's own name, if it does.
+    CallScope(Scope& scope, std::size_t room, std::uint64_t tag, std::size_t names, std::size_t self)
+        : scope_(scope), tag_(tag), names_(names), self_(self) {
         if (room < kKeptRooms) {
             std::vector<Spare>& spare = spares()[room];
             // Room for every scope given back, so that giving back cannot fail.
@@ -92,6 +95,18 @@ public:
             return;
         }
         if (keep) {
+            // The function, nearly always there still, dropped as a function:
+            // what it holds is dropped alike, without the general drop of a
+            // value that may nest.
+            if (self_ != kNoSelf) {
+                Value& self = scope_.binding_at(self_).value;
+                if (self.is(ValueKind::Func)) {
+                    { const Func dropped(std::move(self.as_func())); }
+                    // The emptied function holds nothing: made none in place,
+                    // without a drop.
+                    std::construct_at(&self);
+                }
+            }
             scope_.drop_values();
             spare.emplace_back().scope.swap_unreached(scope_);
             spare.back().tag = tag_;
@@ -119,6 +134,7 @@ private:
     Scope& scope_;
     std::uint64_t tag_;
     std::size_t names_;
+    std::size_t self_;
     bool kept_ = false;
 };
 
@@ -508,10 +524,15 @@ void CapturesVisitor::visit_node(const SyntaxNode& node) {
     }
 }
 
-SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& func,
-                                      morla_library::engine::Engine& engine,
-                                      const morla_library::foundations::context::Context& context,
-                                      Args& args) {
+namespace {
+
+// The call itself. With `kInOrder`, the arguments are `values`, as many as
+// the closure's parameters, all plain names (`args` is not read); else they
+// are `args`.
+template <bool kInOrder>
+[[gnu::always_inline]] inline SourceResult<Value> run_closure_call(
+    const ClosureRecord& record, const Func& func, morla_library::engine::Engine& engine,
+    const morla_library::foundations::context::Context& context, Args& args, std::span<Value> values) {
     using morla_library::engine::Route;
     const SyntaxNode* name = record.name_node();
     const SyntaxNode* params = record.params();
@@ -525,8 +546,9 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
     vm::Vm vm(engine, context, record.library(), morla_syntax::span::span_detached(), std::nullopt);
     vm.engine.route = morla_library::engine::TrackedRoute(route);
     const bool in_order =
-        params && record.plain_params() && args.items.size() == record.positional_params() &&
-        std::none_of(args.items.begin(), args.items.end(), [](const Arg& a) { return a.name.has_value(); });
+        kInOrder ||
+        (params && record.plain_params() && args.items.size() == record.positional_params() &&
+         std::none_of(args.items.begin(), args.items.end(), [](const Arg& a) { return a.name.has_value(); }));
     // Names known apart are bound as new ones, unsearched, as `define`
     // would bind them (the Vm traces nothing).
     const bool apart = in_order && record.binds_apart();
@@ -536,7 +558,8 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
     const CallScope own_scope(
         vm.scopes.top,
         record.captured().size() + 1 + record.positional_params() + record.defaults().size() + 1,
-        apart ? record.number() : 0, record.captured().size() + (name ? 1 : 0) + record.positional_params());
+        apart ? record.number() : 0, record.captured().size() + (name ? 1 : 0) + record.positional_params(),
+        name ? record.captured().size() : CallScope::kNoSelf);
     // The body's nodes are the record's, alive while it is.
     vm.key_node_cache_by(record.number());
 
@@ -560,24 +583,31 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
             top.binding_at(at++).value = e.binding.value;
         if (name) top.binding_at(at++).value = Value::from_func(func);
         // Every parameter is a name, in order.
-        for (Arg& a : args.items.make_mut()) top.binding_at(at++).value = std::move(a.value);
-        args.items.clear();
+        if constexpr (kInOrder) {
+            for (Value& v : values) top.binding_at(at++).value = std::move(v);
+        } else {
+            for (Arg& a : args.items.make_mut()) top.binding_at(at++).value = std::move(a.value);
+            args.items.clear();
+        }
     } else if (in_order) {
         // As the general binding below would, without taking items out one
         // by one.
-        std::span<Arg> items = args.items.make_mut();
+        std::span<Arg> items;
+        if constexpr (!kInOrder) items = args.items.make_mut();
         std::size_t next = 0;
         for (const SyntaxNode& param : node_children(*params)) {
             if (node_kind(param) != SyntaxKind::Ident) continue;
-            Binding given(std::move(items[next++].value), node_span(param));
+            Value& value = kInOrder ? values[next] : items[next].value;
+            ++next;
+            Binding given(std::move(value), node_span(param));
             if (apart) {
                 vm.scopes.top.bind_new(node_text(param), std::move(given));
             } else {
                 vm.define(param, std::move(given));
             }
         }
-        args.items.clear();
-    } else if (params) {
+        if constexpr (!kInOrder) args.items.clear();
+    } else if (!kInOrder && params) {
         std::size_t positional_args = 0;
         for (const Arg& a : args.items) positional_args += a.name ? 0 : 1;
         const std::uint64_t positional_params = record.positional_params();
@@ -630,7 +660,7 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
         }
     }
     // Nothing left over, nearly always: no call.
-    if (!args.items.empty()) MORLA_TRY(args.finish());
+    if (!kInOrder && !args.items.empty()) MORLA_TRY(args.finish());
 
     // Names bound apart are the plan's by construction, unless some were
     // bound twice.
@@ -646,6 +676,23 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
         return output;
     }
     return err(diagnostic_list_of(vm::flow_event_error(event)));
+}
+
+}  // namespace
+
+SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& func,
+                                      morla_library::engine::Engine& engine,
+                                      const morla_library::foundations::context::Context& context,
+                                      Args& args) {
+    return run_closure_call<false>(record, func, engine, context, args, {});
+}
+
+SourceResult<Value> call_closure_body_in_order(const ClosureRecord& record, const Func& func,
+                                               morla_library::engine::Engine& engine,
+                                               const morla_library::foundations::context::Context& context,
+                                               std::span<Value> values) {
+    Args none;
+    return run_closure_call<true>(record, func, engine, context, none, values);
 }
 
 }  // namespace morla_eval::call

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <typeinfo>
 
@@ -412,33 +413,50 @@ struct CallHistory {
     }
 };
 
+// One positional argument's part of the mix (false for a value of another
+// kind).
+[[gnu::always_inline]] inline bool mix_in(std::uint64_t& mix, const Value& value) noexcept {
+    std::uint64_t bits = 0;
+    switch (value.kind()) {
+        case morla_library::foundations::ValueKind::Int:
+            bits = static_cast<std::uint64_t>(value.as_int());
+            break;
+        case morla_library::foundations::ValueKind::Float:
+            bits = std::bit_cast<std::uint64_t>(value.as_float()) ^ 1;
+            break;
+        case morla_library::foundations::ValueKind::Bool:
+            bits = value.as_bool() ? 2 : 3;
+            break;
+        case morla_library::foundations::ValueKind::None:
+            bits = 4;
+            break;
+        default:
+            return false;
+    }
+    mix = (mix ^ bits) * 0xFF51AFD7ED558CCDull;
+    mix ^= mix >> 33;
+    return true;
+}
+
+constexpr std::uint64_t kMixStart = 0x9E3779B97F4A7C15ull;
+
 // A stand-in for the key in choosing the share, for arguments that are all
 // positional integers, floats, booleans or none: a mix of their values,
 // alike for equal arguments (which is all the choice needs) and far cheaper
 // than the key. None for other arguments, whose key then chooses.
 std::optional<std::uint64_t> scalar_mix(const Args& args) noexcept {
-    std::uint64_t mix = 0x9E3779B97F4A7C15ull;
+    std::uint64_t mix = kMixStart;
     for (const morla_library::foundations::args::Arg& a : args.items) {
-        std::uint64_t bits = 0;
-        if (a.name) return std::nullopt;
-        switch (a.value.kind()) {
-            case morla_library::foundations::ValueKind::Int:
-                bits = static_cast<std::uint64_t>(a.value.as_int());
-                break;
-            case morla_library::foundations::ValueKind::Float:
-                bits = std::bit_cast<std::uint64_t>(a.value.as_float()) ^ 1;
-                break;
-            case morla_library::foundations::ValueKind::Bool:
-                bits = a.value.as_bool() ? 2 : 3;
-                break;
-            case morla_library::foundations::ValueKind::None:
-                bits = 4;
-                break;
-            default:
-                return std::nullopt;
-        }
-        mix = (mix ^ bits) * 0xFF51AFD7ED558CCDull;
-        mix ^= mix >> 33;
+        if (a.name || !mix_in(mix, a.value)) return std::nullopt;
+    }
+    return mix;
+}
+
+// The same for positional arguments given as values.
+std::optional<std::uint64_t> scalar_mix(std::span<const Value> values) noexcept {
+    std::uint64_t mix = kMixStart;
+    for (const Value& v : values) {
+        if (!mix_in(mix, v)) return std::nullopt;
     }
     return mix;
 }
@@ -470,7 +488,66 @@ private:
     std::uint64_t tag_;
 };
 
+// A closure call run without the cache, counted as in progress and noted
+// in the closure's history (`before`, just found) as `call_closure` does.
+[[gnu::always_inline]] inline SourceResult<Value> call_in_order_noted(CallHistory& before, const Func& func,
+                                                                      const call::ClosureRecord& record,
+                                                                      Engine& engine, const Context& context,
+                                                                      std::span<Value> values) {
+    // Timed as `Func::call` times a call.
+    MORLA_TIMING_SCOPE("func call", func.span().raw());
+    const ActiveCall active(before, record.history_tag());
+    const std::uint64_t start = vm::detail::t_steps;
+    SourceResult<Value> result = call::call_closure_body_in_order(record, func, engine, context, values);
+    call_history(record.history_tag()).note(vm::detail::t_steps - start);
+    return result;
+}
+
+[[gnu::always_inline]] inline SourceResult<Value> call_in_order_plain(const Func& func,
+                                                                      const call::ClosureRecord& record,
+                                                                      Engine& engine, const Context& context,
+                                                                      std::span<Value> values) {
+    MORLA_TIMING_SCOPE("func call", func.span().raw());
+    return call::call_closure_body_in_order(record, func, engine, context, values);
+}
+
 }  // namespace
+
+SourceResult<Value> call::call_closure_in_order(const SyntaxNode& node, const Func& func,
+                                                const ClosureRecord& record, const vm::DecodedExprs& args,
+                                                Vm& vm) {
+    // As `eval_args` evaluates them.
+    Value values[vm::kDecodedExprs];
+    for (std::size_t i = 0; i < args.count; ++i) {
+        MORLA_TRY_ASSIGN(values[i], vm::eval_expr(args.exprs[i], vm));
+    }
+    const std::span<Value> given(values, args.count);
+    // As `call_func_at` and `call_closure` make the call, up to its lookup.
+    const Span span = node_span(node);
+    const bool cached = platform_memo::enabled();
+    CallHistory* history = nullptr;
+    if (cached) {
+        history = &morla_eval::call_history(record.history_tag());
+        std::optional<std::uint64_t> mix;
+        if (history->chances != 0 && !(history->active > 0 && history->sampling() &&
+                                       (mix = scalar_mix(given)) && !history->in_share(*mix))) {
+            // Looked up: through the general path, with the list it builds.
+            Args list(span);
+            if (args.count > 0) list.items = take_arg_storage(args.count);
+            for (std::size_t i = 0; i < args.count; ++i) {
+                const Span at = node_span(*args.exprs[i].node);
+                list.items.push_back(
+                    morla_library::foundations::args::Arg{std::nullopt, std::move(values[i]), at, at});
+            }
+            return call_func_at(vm, func, std::move(list), span);
+        }
+    }
+    SourceResult<Value> result =
+        cached ? call_in_order_noted(*history, func, record, vm.engine, vm.context, given)
+               : call_in_order_plain(func, record, vm.engine, vm.context, given);
+    if (result.is_err()) return err(add_call_trace(vm, std::move(result).error(), func.name(), span));
+    return result;
+}
 
 std::optional<Span> Traced::get(PathId id) const noexcept {
     if (span_ && morla_syntax::span::span_id(*span_) == id) return span_;
@@ -552,9 +629,9 @@ SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context
     // no key, no lookup, no records of its own. (Its history is found again
     // afterwards: calls in between may have taken the slot.)
     const auto uncached = [&] {
-        const std::uint64_t start = vm::steps_made();
+        const std::uint64_t start = vm::detail::t_steps;
         SourceResult<Value> result = call::call_closure_body(*record, func, engine, context, taken);
-        call_history(record->history_tag()).note(vm::steps_made() - start);
+        call_history(record->history_tag()).note(vm::detail::t_steps - start);
         return result;
     };
     CallHistory& before = call_history(record->history_tag());

@@ -418,6 +418,132 @@ TEST_F(Memo, PassThroughGivesTheSameOutcomes) {
     }
 }
 
+// The outcome with each error's trace: the name (or `_`) and place of
+// every call point, innermost first.
+std::string render_traced(const eval_test::Outcome& o) {
+    std::string out = eval_test::render(o);
+    for (const morla_library::diag::Diagnostic& e : o.errors) {
+        out += "\ntrace:";
+        for (const morla_library::diag::TraceEntry& t : e.trace) {
+            morla_library::diag::Diagnostic at = e;
+            at.span = morla_library::diag::WideSpan(t.span);
+            out += ' ';
+            out += t.name.empty() ? std::string("_") : std::string(t.name.view());
+            out += '@';
+            out += eval_test::position(o, at);
+        }
+    }
+    return out;
+}
+
+TEST_F(Memo, ClosureCallsGiveTheSameOutcomesStepsAndTracesOnEveryPath) {
+    // Calls of closures whose parameters are plain names with as many
+    // positional arguments, and the calls around them that are not: the
+    // value or the errors with their traces, the warnings, and the steps,
+    // cached (cold and warm) or not.
+    const struct {
+        const char* code;
+        const char* outcome;
+        std::uint64_t steps;           // cached, from cold
+        std::uint64_t uncached_steps;  // with the cache off
+    } cases[] = {
+        // Defaults, named arguments, spreads, sinks, too few and too many.
+        {"let f(x, y: 2) = x + y\n(f(1), f(1, y: 3))", "(3, 4)", 17, 17},
+        {"let f(x, y) = x - y\n(f(1, y: 2), 0)",
+         "error 2:7 the argument `y` is positional\nhint: try removing `y:`\ntrace:", 7, 7},
+        {"let f(x, y) = x - y\n(f(..(5, 2)), f(5, ..(2,)))", "(3, 3)", 19, 19},
+        {"let f(..r) = r.pos().len()\nlet g(x, ..r) = r.pos().len() + x\n(f(1, 2), g(1), g(1, 2))",
+         "(2, 1, 2)", 29, 29},
+        {"let f(x, y) = x\nf(1)", "error 2:1 missing argument: y\ntrace:", 5, 5},
+        {"let f(x, y) = x\nf(1, 2, 3)", "error 2:9 unexpected argument\ntrace:", 7, 7},
+        {"let f() = 7\nlet g(x) = x\n(f(), g(f()))", "(7, 7)", 14, 14},
+        // Captures, a parameter that shadows one, the closure's own name as a
+        // parameter, `is`, a name bound twice, the own name assigned, four
+        // parameters.
+        {"let a = 10\nlet f(x) = x + a\nlet x = 5\nlet g(x) = x * a\n(f(1), g(2), x)", "(11, 20, 5)", 22, 22},
+        {"let f(f) = f + 1\nf(3)", "4", 8, 8},
+        {"let f(is) = is + 1\n(f(1), f(2))",
+         "(2, 3)\nwarning 1:7 `is` will likely become a keyword in future versions and will not be allowed "
+         "as an identifier\nhint: rename this variable to avoid future errors\nhint: try `is_` instead",
+         15, 15},
+        {"let f(x, x) = x\nf(1, 2)", "error 1:10 duplicate parameter: x\ntrace:", 0, 0},
+        {"let f(x) = { f = 5; f + x }\nlet g(x) = { g = y => y * 2; g(x) }\n"
+         "let h(a, b, c, d) = if a == 0 { b + c + d } else { h(a - 1, b + 1, c, d) }\n"
+         "(f(1), f(2), g(3), g(4), h(70, 0, 2, 3))",
+         "(6, 7, 6, 8, 75)", 1115, 1115},
+        // A closure in a variable that an argument changes, called from
+        // variables, from captures and from other closures.
+        {"let f(x) = x + 1\nlet g(x) = x * 2\nlet h = f\nlet r = h({ h = g; 3 })\n"
+         "let k(v) = h(v) + f(v)\n(r, h(3), h(h(1)), ((a) => h(a))(4), k(5), h(h))",
+         "error 2:12 cannot multiply function with integer\ntrace: g@6:44", 69, 69},
+        // Unnamed closures, closures that return themselves or another.
+        {"((x, y) => x * y)(3, 4)", "12", 8, 8},
+        {"let f(x) = f\nlet g(x) = y => x + y\n(repr(f(1)), g(1)(2), f(1)(2)(3) == f)", "(\"f\", 3, true)",
+         32, 32},
+        // Recursion, returns, events and errors inside, at the call-depth limit
+        // and in an argument.
+        {"let down(n, k) = if n == 0 { k } else { down(n - 1, k + 1) }\n(down(60, 0), down(3, 1))", "(60, 4)",
+         842, 842},
+        {"let f(x) = { return x * 2; 0 }\nlet g(x) = { if x > 1 { return }; x }\n(f(4), g(1), g(2))",
+         "(8, 1, none)", 32, 32},
+        {"let f(x) = { break }\nf(1)", "error 1:14 cannot break outside of loop\ntrace: f@2:1", 7, 7},
+        {"let f(n) = if n == 0 { 1 + \"a\" } else { f(n - 1) }\nlet g(x) = f(x)\ng(3)",
+         "error 1:24 cannot add integer and string\ntrace: f@1:41 f@1:41 f@1:41 f@2:12 g@3:1", 48, 48},
+        {"let f(n) = f(n + 1)\nf(0)", "error 1:12 maximum function call depth exceeded\ntrace: f@2:1", 406,
+         406},
+        {"let f(x) = x\nlet g(x) = f(x + \"a\")\ng(1)",
+         "error 2:14 cannot add integer and string\ntrace: g@3:1", 12, 12},
+        {"let f(x) = x\nf(undefined)", "error 2:3 unknown variable: undefined\ntrace:", 5, 5},
+        {"let f(a, b, c, d, e) = a + e\n(f(1, 2, 3, 4, 5), f(1, 2, 3, 4))",
+         "error 2:20 missing argument: e\ntrace:", 19, 19},
+        // Context, content and functions as arguments.
+        {"let f(x) = context x\nlet g(h, v) = h(v)\n(f(1), g(calc.abs, -2), g(f, [a]))",
+         "(context(), 2, context())", 27, 27},
+        // Calls that turn expensive, nested and not, with keys that come back.
+        {"let f(n, k) = if n <= 1 { n } else { f(n - 1, 2 * k) + f(n - 2, 2 * k + 1) }\nlet g(n) = if n <= 1 "
+         "{ n } else { g(n - 1) + g(n - 2) }\n(f(14, 1), g(18), f(14, 1))",
+         "(377, 2584, 377)", 30416, 128534},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> outcomes;
+        std::vector<std::uint64_t> steps;
+        for (const bool cached : {true, true, false}) {
+            platform_memo::set_enabled(cached);
+            if (outcomes.empty()) platform_memo::evict(0);
+            const std::uint64_t before = morla_eval::vm::steps_made();
+            outcomes.push_back(render_traced(run_code(c.code)));
+            steps.push_back(morla_eval::vm::steps_made() - before);
+        }
+        platform_memo::set_enabled(true);
+        EXPECT_EQ(outcomes[0], c.outcome) << c.code;
+        EXPECT_EQ(outcomes[1], c.outcome) << c.code;
+        EXPECT_EQ(outcomes[2], c.outcome) << c.code;
+        EXPECT_EQ(steps[0], c.steps) << c.code;
+        EXPECT_EQ(steps[2], c.uncached_steps) << c.code;
+    }
+}
+
+TEST_F(Memo, ACheapClosureThatTurnsExpensiveIsLookedUpAgain) {
+    // Cheap calls first, run without the cache; at one call site, the first
+    // expensive call runs so too and makes the next looked up, which the
+    // ones after it find.
+    g_ticks = 0;
+    eval_test::Outcome o =
+        run_code("let f(n) = if n < 0 { " + kBusy +
+                     "; tick() } else { n }\nlet s = 0\nfor i in range(100) { s += f(i) }\n"
+                     "let t = ()\nfor i in range(4) { t.push(f(-1)) }\n(s, t)",
+                 with_tick());
+    EXPECT_EQ(render_traced(o), "(4950, (1, 2, 2, 2))");
+    // Along a recursion whose nested calls are looked up for a share only,
+    // the calls below the first are found again from another call site.
+    g_ticks = 0;
+    o = run_code("let d(n, k) = if n == 0 { tick() } else { " + kBusy +
+                     "; d(n - 1, k + 1) }\n"
+                     "range(4).map(i => d(70, 0)) + range(3).map(i => d(70, i))",
+                 with_tick());
+    EXPECT_EQ(render_traced(o), "(1, 1, 1, 1, 1, 2, 3)");
+}
+
 TEST_F(Memo, TheReturnWarningHintsAtDiscardedUpdates) {
     Scope scope;
     scope.define_value("upd", Value::from_content(morla_library::foundations::content::content_new(

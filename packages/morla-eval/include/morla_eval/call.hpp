@@ -183,6 +183,22 @@ SourceResult<Value> call_closure_body(const ClosureRecord& closure, const Func& 
                                       morla_library::engine::Engine& engine,
                                       const morla_library::foundations::context::Context& context,
                                       Args& args);
+// The same for a closure whose parameters are all plain names, called with
+// as many positional arguments, given as their values in order (consumed):
+// bound with no argument list. `closure.params()` is not null.
+SourceResult<Value> call_closure_body_in_order(const ClosureRecord& closure, const Func& func,
+                                               morla_library::engine::Engine& engine,
+                                               const morla_library::foundations::context::Context& context,
+                                               std::span<Value> values);
+
+// The call `node` of a closure whose parameters are all plain names (`record`,
+// that of `func`, the callee's value), with as many positional arguments,
+// `args` (decoded from the call), `func` with its span and alive (and
+// unchanged) throughout: as the general path would make it after
+// evaluating the arguments, binding their values straight into the call's
+// scope where the cache would not look the call up.
+SourceResult<Value> call_closure_in_order(const SyntaxNode& node, const Func& func,
+                                          const ClosureRecord& record, const vm::DecodedExprs& args, Vm& vm);
 
 // Finds the variables a piece of syntax reads from outside itself and binds
 // copies of them (read-only, of the capturer's kind) in a scope.

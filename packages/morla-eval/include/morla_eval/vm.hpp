@@ -91,6 +91,9 @@ inline constexpr std::size_t kDecodedExprs = 4;
 struct DecodedExprs {
     std::uint8_t count = 0;
     bool fits = false;  // whether the children fit the decoder's form
+    // Whether evaluating them only reads variables, as the decoder judges
+    // (where it does).
+    bool reads_only = false;
     morla_syntax::ast::Expr exprs[kDecodedExprs];
 };
 
