@@ -45,10 +45,11 @@ DRAWN = ("(() => { const m = performance.getEntriesByName('dorvex:drawn')[0];"
          " return m ? performance.timeOrigin + m.startTime : null; })()")
 
 
-def start_to_home(program, runs):
+def start_to_home(program, runs, page_starts=None):
     """From just before the process starts to Home's first frame, read from
     the page's own mark (both clocks are the system's), so the figure does not
-    depend on how often it is polled."""
+    depend on how often it is polled. `page_starts` gets, for each start, when
+    the page's navigation began: the processes' part of the figure."""
     times = []
     for _ in range(runs):
         d = Dorvex(program)
@@ -58,6 +59,8 @@ def start_to_home(program, runs):
             d.wait_for("Home", lambda: "home" in d.labels(), timeout=20)
             drawn = d.wait_for("Home drawn", lambda: d.eval("home", DRAWN))
             times.append(drawn - began)
+            if page_starts is not None:
+                page_starts.append(d.eval("home", "performance.timeOrigin") - began)
         finally:
             d.stop()
     return times
@@ -96,11 +99,14 @@ def page_figures(program):
 def main():
     program = sys.argv[1]
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
-    starts = start_to_home(program, runs)
+    page_starts = []
+    starts = start_to_home(program, runs, page_starts)
+    pages = [s - p for s, p in zip(starts, page_starts)]
     bridge, shell_only, preview = page_figures(program)
     rows = [
-        ("start to Home loaded", statistics.median(starts), "ms, median of %d (min %.0f, max %.0f)"
-         % (runs, min(starts), max(starts))),
+        ("start to Home loaded", statistics.median(starts), "ms, median of %d (min %.0f, max %.0f; "
+         "to the page's start %.0f, the page %.0f)"
+         % (runs, min(starts), max(starts), statistics.median(page_starts), statistics.median(pages))),
         ("bridge round trip", bridge, "ms, intake_current (shell:platform alone: %.3f ms)" % shell_only),
         ("cached preview", preview, "ms, one page at 701-800 px wide"),
     ]

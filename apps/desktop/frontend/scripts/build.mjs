@@ -17,6 +17,19 @@ const assets = join(out, "assets");
 rmSync(out, { recursive: true, force: true });
 mkdirSync(assets, { recursive: true });
 
+// A JSON file comes in as one string given to JSON.parse: the engine reads
+// that much faster than the same data written as an object literal, which
+// it parses and runs as code before the page's first frame.
+const jsonAsText = {
+  name: "json-as-text",
+  setup(build) {
+    build.onLoad({ filter: /\.json$/ }, (args) => {
+      const text = JSON.stringify(JSON.parse(readFileSync(args.path, "utf8")));
+      return { contents: `export default JSON.parse(${JSON.stringify(text)});`, loader: "js" };
+    });
+  },
+};
+
 const script = await esbuild.build({
   entryPoints: [join(here, "src/main.tsx")],
   bundle: true,
@@ -32,6 +45,7 @@ const script = await esbuild.build({
   metafile: true,
   legalComments: "none",
   logLevel: "warning",
+  plugins: [jsonAsText],
 });
 const scriptFile = Object.keys(script.metafile.outputs).find((f) => f.endsWith(".js"));
 if (scriptFile === undefined) throw new Error("esbuild wrote no script");
