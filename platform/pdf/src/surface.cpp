@@ -129,37 +129,44 @@ void SurfaceImpl::make_color_text(bool stroke, const Color& color, std::string& 
 }
 
 void SurfaceImpl::set_color(bool stroke, const Color& color) {
-    std::string& space = stroke ? em.stroke_space : em.fill_space;
-    std::string& current = stroke ? em.stroke_color : em.fill_color;
-    ColorText& memo = color_text[stroke ? 1 : 0];
-    if (!memo.valid || memo.color != color) {
-        memo.valid = true;
-        memo.color = color;
-        memo.want.clear();
-        memo.space.clear();
-        make_color_text(stroke, color, memo.want, memo.space);
+    uint32_t& space = stroke ? em.stroke_space : em.fill_space;
+    uint32_t& current = stroke ? em.stroke_color : em.fill_color;
+    ColorTexts& memo = color_texts[stroke ? 1 : 0];
+    const ColorText* found = nullptr;
+    for (std::size_t k = 0; k < memo.size && !found; ++k)
+        if (memo.entries[k].color == color) found = &memo.entries[k];
+    if (!found) {
+        std::string want, want_space;
+        make_color_text(stroke, color, want, want_space);
+        ColorText& slot = memo.entries[memo.next];
+        memo.next = (memo.next + 1) % kColorTexts;
+        if (memo.size < kColorTexts) ++memo.size;
+        slot.color = color;
+        slot.want = texts.id(want);
+        slot.space = texts.id(want_space);
+        found = &slot;
     }
-    const std::string& want = memo.want;
-    const std::string& want_space = memo.space;
-    if (want_space.empty()) {
+    const uint32_t want = found->want;
+    const uint32_t want_space = found->space;
+    if (want_space == Texts::kEmpty) {
         // Shorthand operators set the device space too.
-        if (current != want || !space.empty()) {
-            out += want;
+        if (current != want || space != Texts::kEmpty) {
+            out += texts[want];
             out += '\n';
             current = want;
-            space.clear();
+            space = Texts::kEmpty;
         }
         return;
     }
     if (space != want_space) {
         out += '/';
-        out += want_space;
+        out += texts[want_space];
         out += stroke ? " CS\n" : " cs\n";
         space = want_space;
-        current.clear();
+        current = Texts::kEmpty;
     }
     if (current != want) {
-        out += want;
+        out += texts[want];
         out += '\n';
         current = want;
     }
@@ -172,18 +179,18 @@ bool SurfaceImpl::set_paint(const Paint& paint, bool stroke, const Rect&) {
     }
     auto pattern = detail::paint_pattern(*doc, paint, ctm);
     if (!pattern) return false;
-    std::string& space = stroke ? em.stroke_space : em.fill_space;
-    std::string& current = stroke ? em.stroke_color : em.fill_color;
-    if (space != "Pattern") {
+    uint32_t& space = stroke ? em.stroke_space : em.fill_space;
+    uint32_t& current = stroke ? em.stroke_color : em.fill_color;
+    if (space != Texts::kPattern) {
         out += stroke ? "/Pattern CS\n" : "/Pattern cs\n";
-        space = "Pattern";
-        current.clear();
+        space = Texts::kPattern;
+        current = Texts::kEmpty;
     }
     std::string want = "/" + res.name(detail::Resources::Pattern, *pattern) + (stroke ? " SCN" : " scn");
-    if (current != want) {
+    if (texts[current] != want) {
         out += want;
         out += '\n';
-        current = want;
+        current = texts.id(want);
     }
     return true;
 }
@@ -212,10 +219,10 @@ void SurfaceImpl::set_stroke_params(const Stroke& s) {
         em.miter_limit = miter;
     }
     std::string d = dash_text(s.dash);
-    if (d != em.dash) {
+    if (d != texts[em.dash]) {
         out += d;
         out += " d\n";
-        em.dash = std::move(d);
+        em.dash = texts.id(d);
     }
 }
 
@@ -752,7 +759,7 @@ void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float si
             p += 4;
         }
         s.out.append(head, static_cast<std::size_t>(p - head));
-        s.out += last.ops;
+        s.out.append(s.out, last.ops_at, last.ops_size);
         s.out.push_back('Q');
         s.out.push_back('\n');
         return;
@@ -773,7 +780,8 @@ void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float si
         last.text.assign(text);
         last.color = *color;
         last.opacity = s.fill->opacity;
-        last.ops.assign(s.out, start, std::string::npos);
+        last.ops_at = start;
+        last.ops_size = s.out.size() - start;
     }
     pop();
 }
