@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "adjust.hpp"
 #include "paint_objects.hpp"
 #include "surface_impl.hpp"
 #include "text.hpp"
@@ -279,6 +280,15 @@ void SurfaceImpl::draw_path_once(const Path& path, const Fill* f, const Stroke* 
 
 namespace {
 
+// Equal texts; most are a character or two, too short to pay for a call.
+bool same_text(const std::string& a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (b.size() > 4) return std::memcmp(a.data(), b.data(), b.size()) == 0;
+    for (std::size_t i = 0; i < b.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // Whether the font's character map can give this cluster's text; claims
 // the glyphs' texts when it can. Otherwise the cluster needs ActualText.
 bool claim_text(detail::FontUsage& u, const uint16_t* gids, std::size_t n, std::string_view text) {
@@ -296,7 +306,7 @@ bool claim_text(detail::FontUsage& u, const uint16_t* gids, std::size_t n, std::
                 }
                 return true;
             case GlyphText::Text:
-                return u.texts[g] == text;
+                return same_text(u.texts[g], text);
             case GlyphText::Empty:
                 return text.empty();
         }
@@ -306,7 +316,8 @@ bool claim_text(detail::FontUsage& u, const uint16_t* gids, std::size_t n, std::
         for (std::size_t j = i + 1; j < n; ++j)
             if (gids[i] == gids[j]) return text.empty();
     uint16_t first = gids[0];
-    bool ok = st[first] == GlyphText::Unset || (st[first] == GlyphText::Text && u.texts[first] == text) ||
+    bool ok = st[first] == GlyphText::Unset ||
+              (st[first] == GlyphText::Text && same_text(u.texts[first], text)) ||
               (st[first] == GlyphText::Empty && text.empty());
     for (std::size_t i = 1; ok && i < n; ++i) ok = st[gids[i]] != GlyphText::Text;
     if (!ok) return false;
@@ -590,7 +601,8 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
             } else {
                 // Differences below half a thousandth of an em are carried
                 // on rather than written.
-                float n = std::round((tx - want_x) * 10000.0f) / 10.0f;
+                // (Zero, whatever its sign, is not written.)
+                float n = detail::round_adjust((tx - want_x) * 10000.0f) / 10.0f;
                 if (std::fabs(n) >= 0.5f) {
                     if (!tj.open()) tj.begin();
                     tj.adjust(n);
