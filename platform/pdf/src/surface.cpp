@@ -761,14 +761,38 @@ void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float si
         // What push_transform, draw_glyphs and pop would write; the state
         // after the `Q` is the one before the `q`.
         s.note_depth(1);
-        char head[kMatrixRoom + 8];
+        // Short operators go out with the head in one piece.
+        constexpr std::size_t kCopyRoom = 256;
+        char head[kMatrixRoom + 8 + kCopyRoom];
         char* p = head;
         *p++ = 'q';
         *p++ = '\n';
-        if (!t.is_identity()) {
+        if (t.sx == 1 && t.ky == 0 && t.kx == 0 && t.sy == 1 && !(t.tx == 0 && t.ty == 0)) {
+            // A translation, as put_matrix writes it.
+            std::memcpy(p, "1 0 0 1 ", 8);
+            p = put_real(p + 8, t.tx);
+            *p++ = ' ';
+            if (!last.ty_valid || !same_bits(last.ty, t.ty)) {
+                last.ty_size = static_cast<std::size_t>(put_real(last.ty_text, t.ty) - last.ty_text);
+                last.ty = t.ty;
+                last.ty_valid = true;
+            }
+            std::memcpy(p, last.ty_text, last.ty_size);
+            p += last.ty_size;
+            std::memcpy(p, " cm\n", 4);
+            p += 4;
+        } else if (!t.is_identity()) {
             p = put_matrix(p, t);
             std::memcpy(p, " cm\n", 4);
             p += 4;
+        }
+        if (last.ops_size <= kCopyRoom) {
+            std::memcpy(p, s.out.data() + last.ops_at, last.ops_size);
+            p += last.ops_size;
+            *p++ = 'Q';
+            *p++ = '\n';
+            s.out.append(head, static_cast<std::size_t>(p - head));
+            return;
         }
         s.out.append(head, static_cast<std::size_t>(p - head));
         s.out.append(s.out, last.ops_at, last.ops_size);

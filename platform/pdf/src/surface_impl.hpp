@@ -113,6 +113,12 @@ struct SurfaceImpl {
         Emitted before;
         // Where its operators are in `out`, which only grows.
         std::size_t ops_at = 0, ops_size = 0;
+        // The last vertical place written for a copy, and its text: a row
+        // of dots shares it.
+        bool ty_valid = false;
+        float ty = 0;
+        char ty_text[kRealRoom];
+        std::size_t ty_size = 0;
     };
     LastRun last_run;
     int saved_depth = 0;

@@ -301,6 +301,7 @@ TEST(Text, RunsDrawnAtAPlaceWriteWhatPushDrawAndPopWrite) {
         int depth = 0;        // transforms pushed around the run
         bool shape = false;   // a filled shape before it, in another colour
         bool offset = false;  // a glyph moved by a hair
+        float dy = 0;         // moved down from the others' line
     };
     const Color black = Rgb{0, 0, 0}, red = Rgb{255, 0, 0};
     // The glyph of A standing for "A" and then for "Å" is marked text.
@@ -327,6 +328,11 @@ TEST(Text, RunsDrawnAtAPlaceWriteWhatPushDrawAndPopWrite) {
         {kEmoji, "\xF0\x9F\x98\x80", black},
         {kDejaVu, "", black},
         {kDejaVu, "", black},
+        {kDejaVu, ".", black},
+        {kDejaVu, ".", black, 0, false, false, 12.5f},
+        {kDejaVu, ".", black, 0, false, false, 12.5f},
+        {kDejaVu, ".", black, 0, false, false, -3},
+        {kDejaVu, ".", black},
     };
     const auto draw = [&](Settings settings, bool at) {
         Document doc(settings);
@@ -350,7 +356,7 @@ TEST(Text, RunsDrawnAtAPlaceWriteWhatPushDrawAndPopWrite) {
             for (int d = 0; d < s.depth; ++d) page.push_transform(Transform::translate(0.5f, 0.25f));
             page.set_fill(Fill{s.color});
             page.set_stroke(std::nullopt);
-            const Transform t = Transform::translate(x, 40);
+            const Transform t = Transform::translate(x, 40 + s.dy);
             if (at) {
                 page.draw_glyphs_at(t, font, 10, glyphs, s.text);
             } else {
