@@ -59,6 +59,9 @@ DiagnosticList error_detached(std::string_view message) {
 
 void curve_to_path(const morla_library::visualize::Curve& curve, platform_pdf::PathBuilder& builder) {
     using namespace morla_library::visualize::curve;
+    // Each item is one verb and at most three points (one more of each for
+    // a sub-path that starts without a move).
+    builder.reserve(curve.items.size() + 1, 3 * curve.items.size() + 1);
     for (const CurveItem& item : curve.items) {
         if (const auto* m = std::get_if<Move>(&item)) {
             builder.move_to(to_pt(m->point.x), to_pt(m->point.y));

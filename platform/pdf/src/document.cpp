@@ -10,6 +10,7 @@
 #include "standards.hpp"
 #include "struct_tree.hpp"
 #include "surface_impl.hpp"
+#include "xref.hpp"
 
 namespace platform_pdf {
 
@@ -469,11 +470,7 @@ morla_utils::Result<std::string, std::vector<Error>> Document::finish() {
     file += "xref\n0 ";
     push_int(file, static_cast<int64_t>(d.objects.size() + 1));
     file += "\n0000000000 65535 f\r\n";
-    char line[24];
-    for (std::size_t off : offsets) {
-        std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", off);
-        file += line;
-    }
+    for (std::size_t off : offsets) detail::push_xref_entry(file, off);
     file += "trailer\n";
     {
         Writer w(file, d.settings.readable);

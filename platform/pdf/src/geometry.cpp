@@ -107,33 +107,42 @@ namespace platform_pdf::detail {
 void write_path_ops(std::string& out, const Path& path, float scale, Limits* limits) {
     const auto& pts = path.points();
     std::size_t i = 0;
+    // Each segment's numbers and operator gather here and go out at once.
+    char buf[6 * (kRealRoom + 1) + 4];
+    char* p = buf;
     auto point = [&](std::size_t k) {
         for (float v : {pts[k].x * scale, pts[k].y * scale}) {
             if (limits && limits->strict && std::isfinite(v) && std::fabs(v) > Limits::kMaxReal)
                 limits->real_too_large = true;
-            push_real(out, v);
-            out += ' ';
+            p = put_real(p, v);
+            *p++ = ' ';
         }
+    };
+    auto op = [&](char c) {
+        *p++ = c;
+        *p++ = '\n';
+        out.append(buf, static_cast<std::size_t>(p - buf));
+        p = buf;
     };
     for (auto v : path.verbs()) {
         switch (v) {
             case Path::Verb::Move:
                 point(i++);
-                out += "m\n";
+                op('m');
                 break;
             case Path::Verb::Line:
                 point(i++);
-                out += "l\n";
+                op('l');
                 break;
             case Path::Verb::Cubic:
                 point(i);
                 point(i + 1);
                 point(i + 2);
                 i += 3;
-                out += "c\n";
+                op('c');
                 break;
             case Path::Verb::Close:
-                out += "h\n";
+                op('h');
                 break;
         }
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "adjust.hpp"
 #include "paint_objects.hpp"
 #include "surface_impl.hpp"
 #include "text.hpp"
@@ -129,37 +130,44 @@ void SurfaceImpl::make_color_text(bool stroke, const Color& color, std::string& 
 }
 
 void SurfaceImpl::set_color(bool stroke, const Color& color) {
-    std::string& space = stroke ? em.stroke_space : em.fill_space;
-    std::string& current = stroke ? em.stroke_color : em.fill_color;
-    ColorText& memo = color_text[stroke ? 1 : 0];
-    if (!memo.valid || memo.color != color) {
-        memo.valid = true;
-        memo.color = color;
-        memo.want.clear();
-        memo.space.clear();
-        make_color_text(stroke, color, memo.want, memo.space);
+    uint32_t& space = stroke ? em.stroke_space : em.fill_space;
+    uint32_t& current = stroke ? em.stroke_color : em.fill_color;
+    ColorTexts& memo = color_texts[stroke ? 1 : 0];
+    const ColorText* found = nullptr;
+    for (std::size_t k = 0; k < memo.size && !found; ++k)
+        if (memo.entries[k].color == color) found = &memo.entries[k];
+    if (!found) {
+        std::string want, want_space;
+        make_color_text(stroke, color, want, want_space);
+        ColorText& slot = memo.entries[memo.next];
+        memo.next = (memo.next + 1) % kColorTexts;
+        if (memo.size < kColorTexts) ++memo.size;
+        slot.color = color;
+        slot.want = texts.id(want);
+        slot.space = texts.id(want_space);
+        found = &slot;
     }
-    const std::string& want = memo.want;
-    const std::string& want_space = memo.space;
-    if (want_space.empty()) {
+    const uint32_t want = found->want;
+    const uint32_t want_space = found->space;
+    if (want_space == Texts::kEmpty) {
         // Shorthand operators set the device space too.
-        if (current != want || !space.empty()) {
-            out += want;
+        if (current != want || space != Texts::kEmpty) {
+            out += texts[want];
             out += '\n';
             current = want;
-            space.clear();
+            space = Texts::kEmpty;
         }
         return;
     }
     if (space != want_space) {
         out += '/';
-        out += want_space;
+        out += texts[want_space];
         out += stroke ? " CS\n" : " cs\n";
         space = want_space;
-        current.clear();
+        current = Texts::kEmpty;
     }
     if (current != want) {
-        out += want;
+        out += texts[want];
         out += '\n';
         current = want;
     }
@@ -172,18 +180,18 @@ bool SurfaceImpl::set_paint(const Paint& paint, bool stroke, const Rect&) {
     }
     auto pattern = detail::paint_pattern(*doc, paint, ctm);
     if (!pattern) return false;
-    std::string& space = stroke ? em.stroke_space : em.fill_space;
-    std::string& current = stroke ? em.stroke_color : em.fill_color;
-    if (space != "Pattern") {
+    uint32_t& space = stroke ? em.stroke_space : em.fill_space;
+    uint32_t& current = stroke ? em.stroke_color : em.fill_color;
+    if (space != Texts::kPattern) {
         out += stroke ? "/Pattern CS\n" : "/Pattern cs\n";
-        space = "Pattern";
-        current.clear();
+        space = Texts::kPattern;
+        current = Texts::kEmpty;
     }
     std::string want = "/" + res.name(detail::Resources::Pattern, *pattern) + (stroke ? " SCN" : " scn");
-    if (current != want) {
+    if (texts[current] != want) {
         out += want;
         out += '\n';
-        current = want;
+        current = texts.id(want);
     }
     return true;
 }
@@ -212,10 +220,10 @@ void SurfaceImpl::set_stroke_params(const Stroke& s) {
         em.miter_limit = miter;
     }
     std::string d = dash_text(s.dash);
-    if (d != em.dash) {
+    if (d != texts[em.dash]) {
         out += d;
         out += " d\n";
-        em.dash = std::move(d);
+        em.dash = texts.id(d);
     }
 }
 
@@ -272,6 +280,15 @@ void SurfaceImpl::draw_path_once(const Path& path, const Fill* f, const Stroke* 
 
 namespace {
 
+// Equal texts; most are a character or two, too short to pay for a call.
+bool same_text(const std::string& a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (b.size() > 4) return std::memcmp(a.data(), b.data(), b.size()) == 0;
+    for (std::size_t i = 0; i < b.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // Whether the font's character map can give this cluster's text; claims
 // the glyphs' texts when it can. Otherwise the cluster needs ActualText.
 bool claim_text(detail::FontUsage& u, const uint16_t* gids, std::size_t n, std::string_view text) {
@@ -289,7 +306,7 @@ bool claim_text(detail::FontUsage& u, const uint16_t* gids, std::size_t n, std::
                 }
                 return true;
             case GlyphText::Text:
-                return u.texts[g] == text;
+                return same_text(u.texts[g], text);
             case GlyphText::Empty:
                 return text.empty();
         }
@@ -299,7 +316,8 @@ bool claim_text(detail::FontUsage& u, const uint16_t* gids, std::size_t n, std::
         for (std::size_t j = i + 1; j < n; ++j)
             if (gids[i] == gids[j]) return text.empty();
     uint16_t first = gids[0];
-    bool ok = st[first] == GlyphText::Unset || (st[first] == GlyphText::Text && u.texts[first] == text) ||
+    bool ok = st[first] == GlyphText::Unset ||
+              (st[first] == GlyphText::Text && same_text(u.texts[first], text)) ||
               (st[first] == GlyphText::Empty && text.empty());
     for (std::size_t i = 1; ok && i < n; ++i) ok = st[gids[i]] != GlyphText::Text;
     if (!ok) return false;
@@ -583,7 +601,8 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
             } else {
                 // Differences below half a thousandth of an em are carried
                 // on rather than written.
-                float n = std::round((tx - want_x) * 10000.0f) / 10.0f;
+                // (Zero, whatever its sign, is not written.)
+                float n = detail::round_adjust((tx - want_x) * 10000.0f) / 10.0f;
                 if (std::fabs(n) >= 0.5f) {
                     if (!tj.open()) tj.begin();
                     tj.adjust(n);
@@ -742,17 +761,41 @@ void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float si
         // What push_transform, draw_glyphs and pop would write; the state
         // after the `Q` is the one before the `q`.
         s.note_depth(1);
-        char head[kMatrixRoom + 8];
+        // Short operators go out with the head in one piece.
+        constexpr std::size_t kCopyRoom = 256;
+        char head[kMatrixRoom + 8 + kCopyRoom];
         char* p = head;
         *p++ = 'q';
         *p++ = '\n';
-        if (!t.is_identity()) {
+        if (t.sx == 1 && t.ky == 0 && t.kx == 0 && t.sy == 1 && !(t.tx == 0 && t.ty == 0)) {
+            // A translation, as put_matrix writes it.
+            std::memcpy(p, "1 0 0 1 ", 8);
+            p = put_real(p + 8, t.tx);
+            *p++ = ' ';
+            if (!last.ty_valid || !same_bits(last.ty, t.ty)) {
+                last.ty_size = static_cast<std::size_t>(put_real(last.ty_text, t.ty) - last.ty_text);
+                last.ty = t.ty;
+                last.ty_valid = true;
+            }
+            std::memcpy(p, last.ty_text, last.ty_size);
+            p += last.ty_size;
+            std::memcpy(p, " cm\n", 4);
+            p += 4;
+        } else if (!t.is_identity()) {
             p = put_matrix(p, t);
             std::memcpy(p, " cm\n", 4);
             p += 4;
         }
+        if (last.ops_size <= kCopyRoom) {
+            std::memcpy(p, s.out.data() + last.ops_at, last.ops_size);
+            p += last.ops_size;
+            *p++ = 'Q';
+            *p++ = '\n';
+            s.out.append(head, static_cast<std::size_t>(p - head));
+            return;
+        }
         s.out.append(head, static_cast<std::size_t>(p - head));
-        s.out += last.ops;
+        s.out.append(s.out, last.ops_at, last.ops_size);
         s.out.push_back('Q');
         s.out.push_back('\n');
         return;
@@ -773,7 +816,8 @@ void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float si
         last.text.assign(text);
         last.color = *color;
         last.opacity = s.fill->opacity;
-        last.ops.assign(s.out, start, std::string::npos);
+        last.ops_at = start;
+        last.ops_size = s.out.size() - start;
     }
     pop();
 }

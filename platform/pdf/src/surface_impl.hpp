@@ -5,6 +5,8 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "doc_impl.hpp"
@@ -12,14 +14,36 @@
 namespace platform_pdf {
 
 struct SurfaceImpl {
+    // The operator texts the state below holds, each kept once and named by
+    // its number, so that saving and restoring the state copies no text and
+    // equal numbers mean equal texts.
+    class Texts {
+    public:
+        static constexpr uint32_t kEmpty = 0, kNoDash = 1, kPattern = 2;
+        Texts() {
+            for (std::string_view t : {"", "[] 0", "Pattern"}) id(t);
+        }
+        uint32_t id(std::string_view text) {
+            auto [it, added] = ids_.try_emplace(std::string(text), static_cast<uint32_t>(texts_.size()));
+            if (added) texts_.push_back(&it->first);
+            return it->second;
+        }
+        const std::string& operator[](uint32_t id) const { return *texts_[id]; }
+
+    private:
+        std::unordered_map<std::string, uint32_t> ids_;
+        std::vector<const std::string*> texts_;
+    };
+
     // The graphics state as the stream has set it.
     struct Emitted {
-        std::string fill_space, stroke_space;  // empty: a device space set by shorthand
-        std::string fill_color, stroke_color;  // the operator text last written
+        uint32_t fill_space = Texts::kEmpty,
+                 stroke_space = Texts::kEmpty;  // empty: a device space set by shorthand
+        uint32_t fill_color = Texts::kEmpty, stroke_color = Texts::kEmpty;  // the operator text last written
         float line_width = 1, miter_limit = 10;
         LineCap cap = LineCap::Butt;
         LineJoin join = LineJoin::Miter;
-        std::string dash = "[] 0";
+        uint32_t dash = Texts::kNoDash;
         float fill_alpha = 1, stroke_alpha = 1;
         int32_t font = -1;  // object number of the font set by Tf
         float font_size = -1;
@@ -39,6 +63,7 @@ struct SurfaceImpl {
     static constexpr int kMaxSaved = 20;
 
     DocumentImpl* doc = nullptr;
+    Texts texts;
     bool is_page = false;
     uint32_t index = 0;  // page index or content-stream id
     float height = 0;    // page height
@@ -54,14 +79,19 @@ struct SurfaceImpl {
     std::vector<Level> levels;
     // The operator strings of popped levels, kept for their capacity.
     std::vector<std::string> spare_ops;
-    // The last colour set on each side and the operator text it made: a
-    // run of items in one colour builds it once.
+    // The last colours set on each side and the operator texts they made:
+    // items that take turns in a few colours (text over striped cells)
+    // build each once.
     struct ColorText {
-        bool valid = false;
         Color color;
-        std::string want, space;
+        uint32_t want = Texts::kEmpty, space = Texts::kEmpty;
     };
-    ColorText color_text[2];
+    static constexpr std::size_t kColorTexts = 4;
+    struct ColorTexts {
+        ColorText entries[kColorTexts];
+        std::size_t size = 0, next = 0;
+    };
+    ColorTexts color_texts[2];
     // The glyph codes of the run being drawn.
     std::vector<uint16_t> gids;
     // Whether the run `draw_text` last wrote made its operators from its
@@ -81,7 +111,14 @@ struct SurfaceImpl {
         Color color;
         float opacity = 1;
         Emitted before;
-        std::string ops;
+        // Where its operators are in `out`, which only grows.
+        std::size_t ops_at = 0, ops_size = 0;
+        // The last vertical place written for a copy, and its text: a row
+        // of dots shares it.
+        bool ty_valid = false;
+        float ty = 0;
+        char ty_text[kRealRoom];
+        std::size_t ty_size = 0;
     };
     LastRun last_run;
     int saved_depth = 0;

@@ -4,6 +4,7 @@
 
 #include "fixtures.hpp"
 #include "nav.hpp"
+#include "xref.hpp"
 
 namespace {
 
@@ -367,6 +368,20 @@ TEST(Document, EqualCallsGiveEqualBytes) {
     EXPECT_EQ(binary, 3u);  // the byte-order mark of the XMP packet
     auto path = write_pdf(r);
     expect_valid(path);
+}
+
+// Cross-reference entries: the offset in ten digits, or more past them.
+TEST(Document, XrefEntriesPadOffsetsToTenDigits) {
+    for (std::size_t off : {std::size_t{0}, std::size_t{7}, std::size_t{15}, std::size_t{123456789},
+                            std::size_t{999999999}, std::size_t{1000000000}, std::size_t{9999999999},
+                            std::size_t{10000000000}, std::size_t{18446744073709551615u}}) {
+        char want[48];
+        std::snprintf(want, sizeof want, "%010zu 00000 n\r\n", off);
+        std::string got = "x";
+        platform_pdf::detail::push_xref_entry(got, off);
+        EXPECT_EQ(got.substr(0, 1), "x");
+        EXPECT_EQ(got.substr(1), want);
+    }
 }
 
 }  // namespace

@@ -45,6 +45,88 @@ TEST(Paint, ColoursInEverySpace) {
     }
 }
 
+// The lines of a readable file that set colours, spaces and dashes, and
+// its `q` and `Q`, each ended by a bar.
+std::string state_lines(const std::string& pdf) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < pdf.size()) {
+        std::size_t end = pdf.find('\n', at);
+        if (end == std::string::npos) end = pdf.size();
+        std::string_view line(pdf.data() + at, end - at);
+        at = end + 1;
+        auto ends = [&](std::string_view op) {
+            return line.size() > op.size() && line.substr(line.size() - op.size()) == op &&
+                   line[line.size() - op.size() - 1] == ' ';
+        };
+        if (line == "q" || line == "Q" || ends("g") || ends("rg") || ends("k") || ends("cs") || ends("scn") ||
+            ends("G") || ends("CS") || ends("d"))
+            out.append(line).append("|");
+    }
+    return out;
+}
+
+// A colour, space or dash is written only where it differs from what the
+// stream has set, and a `Q` takes the stream back to what it had before
+// the `q`: six colours taking turns, nested levels, a pattern between
+// colours, dashes.
+TEST(Paint, StateIsWrittenOnlyWhereItChanges) {
+    const Color colors[] = {Gray{0},        Rgb{255, 0, 0},     Gray{255},
+                            Rgb{0, 0, 255}, Cmyk{0, 0, 255, 0}, Gray{128}};
+    struct Case {
+        bool indep;
+        const char* want;
+    };
+    const Case cases[] = {
+        {false,
+         "0 g|1 0 0 rg|q|0 g|1 g|Q|0 0 1 rg|0 0 1 0 k|0.501961 g|0 g|1 0 0 rg|1 g|0 0 1 rg|0 0 1 0 k|"
+         "0.501961 g|/Pattern cs|/P0 scn|0 g|0 G|[2 1] 0 d|q|[] 0 d|Q|"},
+        {true,
+         "/Cs0 cs|0 scn|/Cs1 cs|1 0 0 scn|q|/Cs0 cs|0 scn|1 scn|Q|0 0 1 scn|0 0 1 0 k|/Cs0 cs|0.501961 "
+         "scn|0 scn|/Cs1 cs|1 0 0 scn|/Cs0 cs|1 scn|/Cs1 cs|0 0 1 scn|0 0 1 0 k|/Cs0 cs|0.501961 "
+         "scn|/Pattern cs|/P0 scn|/Cs0 cs|0 scn|/Cs0 CS|[2 1] 0 d|q|[] 0 d|Q|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.indep);
+        Settings s;
+        s.readable = true;
+        s.device_independent_color = c.indep;
+        Document doc(s);
+        auto p = doc.start_page(page_size(100, 100));
+        auto fill = [&](const Paint& paint) {
+            p.set_fill(Fill{paint});
+            p.draw_path(rect(0, 0, 10, 10));
+        };
+        fill(colors[0]);
+        fill(colors[0]);
+        fill(colors[1]);
+        p.push_transform(Transform::translate(5, 5));
+        fill(colors[0]);
+        fill(colors[2]);
+        p.pop();
+        fill(colors[1]);  // as before the `q`
+        for (int round = 0; round < 2; ++round)
+            for (int i = round ? 0 : 3; i < 6; ++i) fill(colors[i]);
+        fill(LinearGradient{0, 0, 1, 0, Transform::scale(10, 10), red_to_blue(), false});
+        fill(colors[0]);
+        p.set_fill(std::nullopt);
+        Stroke dashed;
+        dashed.dash = Dash{{2, 1}, 0};
+        p.set_stroke(dashed);
+        p.draw_path(rect(0, 0, 10, 10));
+        p.draw_path(rect(0, 0, 10, 10));
+        p.push_transform(Transform::translate(1, 1));
+        p.set_stroke(Stroke{});
+        p.draw_path(rect(0, 0, 10, 10));
+        p.pop();
+        p.set_stroke(dashed);
+        p.draw_path(rect(0, 0, 10, 10));
+        doc.finish_page(std::move(p));
+        std::string pdf = finish_ok(doc);
+        EXPECT_EQ(state_lines(pdf), c.want);
+    }
+}
+
 TEST(Paint, GradientsAndOpacity) {
     Document doc;
     auto p = doc.start_page(page_size(300, 100));

@@ -1,8 +1,11 @@
 // Text: embedded subsets keeping the shaped glyph ids, widths, the
 // character maps that give the text back, and the cases that need more.
+#include <bit>
+#include <cmath>
 #include <map>
 #include <regex>
 
+#include "adjust.hpp"
 #include "fixtures.hpp"
 
 namespace {
@@ -298,6 +301,7 @@ TEST(Text, RunsDrawnAtAPlaceWriteWhatPushDrawAndPopWrite) {
         int depth = 0;        // transforms pushed around the run
         bool shape = false;   // a filled shape before it, in another colour
         bool offset = false;  // a glyph moved by a hair
+        float dy = 0;         // moved down from the others' line
     };
     const Color black = Rgb{0, 0, 0}, red = Rgb{255, 0, 0};
     // The glyph of A standing for "A" and then for "Å" is marked text.
@@ -324,6 +328,11 @@ TEST(Text, RunsDrawnAtAPlaceWriteWhatPushDrawAndPopWrite) {
         {kEmoji, "\xF0\x9F\x98\x80", black},
         {kDejaVu, "", black},
         {kDejaVu, "", black},
+        {kDejaVu, ".", black},
+        {kDejaVu, ".", black, 0, false, false, 12.5f},
+        {kDejaVu, ".", black, 0, false, false, 12.5f},
+        {kDejaVu, ".", black, 0, false, false, -3},
+        {kDejaVu, ".", black},
     };
     const auto draw = [&](Settings settings, bool at) {
         Document doc(settings);
@@ -347,7 +356,7 @@ TEST(Text, RunsDrawnAtAPlaceWriteWhatPushDrawAndPopWrite) {
             for (int d = 0; d < s.depth; ++d) page.push_transform(Transform::translate(0.5f, 0.25f));
             page.set_fill(Fill{s.color});
             page.set_stroke(std::nullopt);
-            const Transform t = Transform::translate(x, 40);
+            const Transform t = Transform::translate(x, 40 + s.dy);
             if (at) {
                 page.draw_glyphs_at(t, font, 10, glyphs, s.text);
             } else {
@@ -377,6 +386,25 @@ TEST(Text, RunsDrawnAtAPlaceWriteWhatPushDrawAndPopWrite) {
         const std::string apart = draw(s, false);
         EXPECT_EQ(draw(s, true), apart);
         EXPECT_FALSE(apart.empty());
+    }
+}
+
+// The adjustments' rounding is std::round's: halves away from zero, the
+// edges of the exact range, values past it and not finite; then a sweep of
+// every 4099th bit pattern.
+TEST(Text, AdjustmentsRoundAsTheLibraryDoes) {
+    const float cases[] = {0.0f,        -0.0f,      0.5f,        -0.5f,        1.5f,   -1.5f,
+                           2.5f,        -2.5f,      0.49999997f, -0.49999997f, 1e-30f, 4194303.5f,
+                           -4194303.5f, 4194304.0f, -4194304.5f, 8388607.5f,   1e30f,  -1e30f,
+                           INFINITY,    -INFINITY,  NAN};
+    auto same = [](float x) {
+        const float want = std::round(x), got = platform_pdf::detail::round_adjust(x);
+        return (std::isnan(want) && std::isnan(got)) || want == got;
+    };
+    for (float x : cases) EXPECT_TRUE(same(x)) << x;
+    for (uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 4099) {
+        const float x = std::bit_cast<float>(static_cast<uint32_t>(bits));
+        ASSERT_TRUE(same(x)) << x;
     }
 }
 

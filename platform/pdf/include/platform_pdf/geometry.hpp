@@ -58,6 +58,11 @@ public:
     void close();
     // A closed rectangle sub-path from (x, y) with the given size.
     void push_rect(float x, float y, float w, float h);
+    // Room for this many more verbs and points.
+    void reserve(std::size_t verbs, std::size_t points) {
+        path_.verbs_.reserve(path_.verbs_.size() + verbs);
+        path_.points_.reserve(path_.points_.size() + points);
+    }
     // The path, or none when it has no drawing segment or a point that is
     // not finite.
     std::optional<Path> finish();

@@ -5,6 +5,7 @@
 #include "morla_library/model/table.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "morla_library/layout/grid.hpp"
@@ -283,6 +284,25 @@ ResolvedSide resolve_side(const morla_library::layout::SharedStroke& s) {
     return r;
 }
 
+// The sides resolved last: a table's cells share a few stroke objects,
+// each held here so that no other takes its place.
+class SideCache {
+public:
+    const ResolvedSide& get(const morla_library::layout::SharedStroke& s) {
+        for (const auto& e : entries_)
+            if (e.first && e.first->ptr_eq(s)) return e.second;
+        auto& slot = entries_[next_];
+        next_ = (next_ + 1) % entries_.size();
+        slot.first = s;
+        slot.second = resolve_side(s);
+        return slot.second;
+    }
+
+private:
+    std::array<std::pair<Stroke, ResolvedSide>, 4> entries_;
+    std::size_t next_ = 0;
+};
+
 TableCtxCell& cell_ref(TableCtx& ctx, std::uint64_t x, std::uint64_t y) {
     TableCtxCell* c = cell_at(ctx, y * ctx.width + x);
     if (!c) morla_utils::panic("a table slot without its cell");
@@ -347,8 +367,14 @@ void settle_table_borders(TableCtx& ctx) {
         if (!ref) continue;
         const TableCtxCell* c = &ctx.cells[ref->index];
         for (const auto& side : c->sides) {
-            auto it = std::find_if(counts.begin(), counts.end(),
-                                   [&](const auto& e) { return same_stroke(e.first, side.stroke); });
+            // The entries differ from each other, so the one holding this
+            // very stroke, if any, is the one it equals.
+            auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& e) {
+                return e.first && side.stroke ? e.first->ptr_eq(*side.stroke) : !e.first && !side.stroke;
+            });
+            if (it == counts.end())
+                it = std::find_if(counts.begin(), counts.end(),
+                                  [&](const auto& e) { return same_stroke(e.first, side.stroke); });
             if (it == counts.end())
                 counts.emplace_back(side.stroke, 1);
             else
@@ -367,13 +393,13 @@ void settle_table_borders(TableCtx& ctx) {
     ctx.border_color = r.color;
 }
 
-void cell_layout_attributes(const TableCtx& ctx, const TableCtxCell& cell,
+void cell_layout_attributes(const TableCtx& ctx, const TableCtxCell& cell, SideCache& cache,
                             platform_pdf::TagAttributes& attrs) {
     std::array<std::optional<ResolvedSide>, 4> sides;
     bool any = false;
     for (int i = 0; i < 4; ++i)
         if (cell.sides[i].stroke) {
-            sides[i] = resolve_side(*cell.sides[i].stroke);
+            sides[i] = cache.get(*cell.sides[i].stroke);
             any = true;
         }
     // The writer's order: top, bottom, left, right.
@@ -412,7 +438,7 @@ void cell_layout_attributes(const TableCtx& ctx, const TableCtxCell& cell,
     if (cell.fill) attrs.background_color = paint_rgb(*cell.fill);
 }
 
-void cell_tag(TableCtx& ctx, TableCtxCell& cell, platform_pdf::Tag& t) {
+void cell_tag(TableCtx& ctx, TableCtxCell& cell, SideCache& cache, platform_pdf::Tag& t) {
     if (cell.kind.kind == 0) {
         t.kind = TagKind::TH;
         t.id = table_cell_id(ctx.table_index, cell.x, cell.y);
@@ -425,7 +451,7 @@ void cell_tag(TableCtx& ctx, TableCtxCell& cell, platform_pdf::Tag& t) {
     t.attrs.headers = std::move(cell.headers);
     if (cell.rowspan != 1) t.attrs.row_span = cell.rowspan;
     if (cell.colspan != 1) t.attrs.col_span = cell.colspan;
-    cell_layout_attributes(ctx, cell, t.attrs);
+    cell_layout_attributes(ctx, cell, cache, t.attrs);
 }
 
 }  // namespace
@@ -471,6 +497,7 @@ void finish_table(TagTree& tree, TableCtx& ctx) {
     header_pass(ctx, false);
     settle_table_borders(ctx);
 
+    SideCache sides;
     GroupId row_group = kNone;
     std::uint8_t group_kind = 255;
     for (std::uint64_t y = 0; y < rows; ++y) {
@@ -493,7 +520,7 @@ void finish_table(TagTree& tree, TableCtx& ctx) {
             if (!ref) continue;
             TableCtxCell* cell = &ctx.cells[ref->index];
             auto e = std::make_unique<platform_pdf::TagElement>();
-            cell_tag(ctx, *cell, e->tag);
+            cell_tag(ctx, *cell, sides, e->tag);
             Group& cg = tree.group(cell->group);
             if (!cg.span.is_detached()) e->tag.location = cg.span.raw();
             cg.kind.index = tree.push_element(std::move(e));
