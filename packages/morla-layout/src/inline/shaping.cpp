@@ -7,8 +7,10 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <shared_mutex>
 #include <unordered_map>
 
@@ -971,13 +973,163 @@ std::vector<ShapedGlyph> shape_glyphs(Engine& engine, std::string_view str, cons
     return std::move(ctx.glyphs);
 }
 
-// A shaped text as remembered: its glyphs at offset 0. (Their sums are
-// made again where a paragraph needs them: kept, they would add a third to
-// every remembered text.)
-struct ShapedGlyphs {
-    std::vector<ShapedGlyph> glyphs;
-    FontVariant variant;
+// What most glyphs of a short text share: offsets, size, adjustability
+// and script (a text has a few: its letters', its spaces').
+struct GlyphLook {
+    double x_offset = 0;
+    double y_offset = 0;
+    Abs size;
+    Adjustability adjustability;
+    std::int16_t script = 0;
+
+    // By the bits, so that a look stands for exactly its glyphs' values.
+    bool same(const GlyphLook& o) const noexcept {
+        const auto b = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+        return b(x_offset) == b(o.x_offset) && b(y_offset) == b(o.y_offset) &&
+               b(size.to_raw()) == b(o.size.to_raw()) &&
+               b(adjustability.stretch_left) == b(o.adjustability.stretch_left) &&
+               b(adjustability.stretch_right) == b(o.adjustability.stretch_right) &&
+               b(adjustability.shrink_left) == b(o.adjustability.shrink_left) &&
+               b(adjustability.shrink_right) == b(o.adjustability.shrink_right) && script == o.script;
+    }
 };
+
+// One glyph of a remembered text: its cluster in bytes of the text, its
+// font and look by index; its character is the text's at the cluster.
+struct PackedGlyph {
+    double x_advance = 0;
+    std::uint16_t glyph_id = 0;
+    std::uint8_t range_start = 0;
+    std::uint8_t range_end = 0;
+    std::uint8_t font = 0;
+    std::uint8_t look = 0;
+    std::uint8_t flags = 0;
+};
+constexpr std::uint8_t kSafeToBreak = 1, kJustifiable = 2;
+
+// A shaped text as remembered: its glyphs at offset 0, packed in one
+// buffer with their few looks and fonts (16 bytes a glyph, not 112: the
+// texts of a long table's cells are a large part of its peak). A text that
+// does not pack keeps its glyphs as they are. (Their sums are made again
+// where a paragraph needs them: kept, they would add a third to every
+// remembered text.)
+class ShapedGlyphs {
+public:
+    FontVariant variant;
+
+    ShapedGlyphs() = default;
+    ShapedGlyphs(const ShapedGlyphs&) = delete;
+    ShapedGlyphs& operator=(const ShapedGlyphs&) = delete;
+    ~ShapedGlyphs() { std::destroy_n(fonts(), n_fonts_); }
+
+    void pack(std::string_view str, std::vector<ShapedGlyph> glyphs);
+    // The glyphs, their ranges moved to `base`.
+    void unpack(std::string_view str, std::size_t base, std::vector<ShapedGlyph>& out) const;
+
+private:
+    const PackedGlyph* packed() const noexcept {
+        return std::launder(reinterpret_cast<const PackedGlyph*>(data_.get()));
+    }
+    const GlyphLook* looks() const noexcept {
+        return std::launder(reinterpret_cast<const GlyphLook*>(data_.get() + n_ * sizeof(PackedGlyph)));
+    }
+    Font* fonts() const noexcept {
+        return std::launder(
+            reinterpret_cast<Font*>(data_.get() + n_ * sizeof(PackedGlyph) + n_looks_ * sizeof(GlyphLook)));
+    }
+
+    std::unique_ptr<std::byte[]> data_;
+    std::uint16_t n_ = 0;
+    std::uint8_t n_looks_ = 0;
+    std::uint8_t n_fonts_ = 0;
+    std::vector<ShapedGlyph> wide_;
+};
+
+void ShapedGlyphs::pack(std::string_view str, std::vector<ShapedGlyph> glyphs) {
+    constexpr std::size_t kMax = 255;
+    std::vector<PackedGlyph> packed;
+    std::vector<GlyphLook> looks;
+    std::vector<const Font*> fonts;
+    packed.reserve(glyphs.size());
+    bool fits = glyphs.size() <= std::numeric_limits<std::uint16_t>::max();
+    for (std::size_t i = 0; fits && i < glyphs.size(); ++i) {
+        const ShapedGlyph& g = glyphs[i];
+        if (g.range_start > kMax || g.range_end > kMax || g.range_start >= str.size() ||
+            decode_at(str, g.range_start) != g.c) {
+            fits = false;
+            break;
+        }
+        std::size_t f = 0;
+        while (f < fonts.size() && !fonts[f]->ptr_eq(g.font)) ++f;
+        if (f == fonts.size()) fonts.push_back(&g.font);
+        const GlyphLook look{g.x_offset, g.y_offset, g.size, g.adjustability, g.script};
+        std::size_t l = 0;
+        while (l < looks.size() && !looks[l].same(look)) ++l;
+        if (l == looks.size()) looks.push_back(look);
+        if (f >= kMax || l >= kMax) {
+            fits = false;
+            break;
+        }
+        PackedGlyph& p = packed.emplace_back();
+        p.x_advance = g.x_advance;
+        p.glyph_id = g.glyph_id;
+        p.range_start = static_cast<std::uint8_t>(g.range_start);
+        p.range_end = static_cast<std::uint8_t>(g.range_end);
+        p.font = static_cast<std::uint8_t>(f);
+        p.look = static_cast<std::uint8_t>(l);
+        p.flags = static_cast<std::uint8_t>((g.safe_to_break ? kSafeToBreak : 0) |
+                                            (g.is_justifiable ? kJustifiable : 0));
+    }
+    if (!fits) {
+        wide_ = std::move(glyphs);
+        return;
+    }
+    n_ = static_cast<std::uint16_t>(packed.size());
+    n_looks_ = static_cast<std::uint8_t>(looks.size());
+    n_fonts_ = static_cast<std::uint8_t>(fonts.size());
+    if (n_ == 0) return;
+    data_ = std::make_unique<std::byte[]>(n_ * sizeof(PackedGlyph) + n_looks_ * sizeof(GlyphLook) +
+                                          n_fonts_ * sizeof(Font));
+    std::uninitialized_copy(packed.begin(), packed.end(), reinterpret_cast<PackedGlyph*>(data_.get()));
+    std::uninitialized_copy(looks.begin(), looks.end(),
+                            reinterpret_cast<GlyphLook*>(data_.get() + n_ * sizeof(PackedGlyph)));
+    Font* out =
+        reinterpret_cast<Font*>(data_.get() + n_ * sizeof(PackedGlyph) + n_looks_ * sizeof(GlyphLook));
+    for (std::size_t f = 0; f < fonts.size(); ++f) new (out + f) Font(*fonts[f]);
+}
+
+void ShapedGlyphs::unpack(std::string_view str, std::size_t base, std::vector<ShapedGlyph>& out) const {
+    if (!wide_.empty()) {
+        out.reserve(wide_.size());
+        for (const ShapedGlyph& g : wide_) {
+            ShapedGlyph& c = out.emplace_back(g);
+            c.range_start += base;
+            c.range_end += base;
+        }
+        return;
+    }
+    out.reserve(n_);
+    const PackedGlyph* ps = packed();
+    const GlyphLook* ls = looks();
+    const Font* fs = fonts();
+    for (std::size_t i = 0; i < n_; ++i) {
+        const PackedGlyph& p = ps[i];
+        const GlyphLook& look = ls[p.look];
+        ShapedGlyph& g = out.emplace_back(fs[p.font]);
+        g.glyph_id = p.glyph_id;
+        g.x_advance = p.x_advance;
+        g.x_offset = look.x_offset;
+        g.y_offset = look.y_offset;
+        g.size = look.size;
+        g.adjustability = look.adjustability;
+        g.range_start = base + p.range_start;
+        g.range_end = base + p.range_end;
+        g.safe_to_break = p.flags & kSafeToBreak;
+        g.is_justifiable = p.flags & kJustifiable;
+        g.c = decode_at(str, p.range_start);
+        g.script = look.script;
+    }
+}
 
 ShapedText shaped_text_of(morla_utils::Arc<GlyphBlock> block, std::size_t base, std::string_view str,
                           const StyleChain& styles, Dir dir, Lang lang, std::optional<Region> region,
@@ -1102,20 +1254,14 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
                 Engine e{engine.routines, w, engine.introspector, engine.sink, engine.route};
                 auto out = morla_utils::make_arc<ShapedGlyphs>();
                 ShapedGlyphs& o = const_cast<ShapedGlyphs&>(*out);
-                o.glyphs = shape_glyphs(e, str, styles, *run_style(styles, properties), dir, lang, region,
-                                        o.variant);
+                o.pack(str, shape_glyphs(e, str, styles, *run_style(styles, properties), dir, lang, region,
+                                         o.variant));
                 return morla_utils::Arc<ShapedGlyphs>(std::move(out));
             },
             engine.world);
         variant = shaped->variant;
         auto block = morla_utils::make_arc<GlyphBlock>();
-        GlyphBlock& b = const_cast<GlyphBlock&>(*block);
-        b.glyphs.reserve(shaped->glyphs.size());
-        for (const ShapedGlyph& g : shaped->glyphs) {
-            ShapedGlyph& c = b.glyphs.emplace_back(g);
-            c.range_start += base;
-            c.range_end += base;
-        }
+        shaped->unpack(str, base, const_cast<GlyphBlock&>(*block).glyphs);
         return shaped_text_of(std::move(block), base, str, styles, dir, lang, region, variant);
     } else {
         glyphs =
