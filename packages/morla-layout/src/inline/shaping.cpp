@@ -1008,7 +1008,7 @@ struct PackedGlyph {
 constexpr std::uint8_t kSafeToBreak = 1, kJustifiable = 2;
 
 // A shaped text as remembered: its glyphs at offset 0, packed in one
-// buffer with their few looks and fonts (16 bytes a glyph, not 112: the
+// buffer with their few looks and fonts (16 bytes a glyph, not 104: the
 // texts of a long table's cells are a large part of its peak). A text that
 // does not pack keeps its glyphs as they are. (Their sums are made again
 // where a paragraph needs them: kept, they would add a third to every
