@@ -90,7 +90,7 @@ TEST(InlineShaping, RememberedRunsEqualFreshOnes) {
                                             " To 12",
                                             "ab \u0645\u0631\u062d\u0628\u0627 \U0010FFFD",
                                             "\u300c\u65e5\u672c\u300d\u3001\u3002\u300c",
-                                            "e\u0301x\u00a0y",
+                                            "e\u0301x\u0323\u00a0y",
                                             "thirty-two bytes exactly, right?"};
 
     struct Glyph {
@@ -157,6 +157,20 @@ TEST(InlineShaping, RememberedRunsEqualFreshOnes) {
     for (std::size_t v = 1; v <= 4; ++v) EXPECT_NE(width(v), width(0)) << v;
     EXPECT_EQ(fresh[0].front().start, 0u);
     EXPECT_EQ(fresh[1].front().start, 7u);
+    // The texts do reach what a packed run keeps apart: moved glyphs, a
+    // left shrink, more than one font and more than one look in a run.
+    bool moved = false, shrink_left = false, fonts = false, looks = false;
+    for (const std::vector<Glyph>& gs : fresh)
+        for (const Glyph& g : gs) {
+            moved = moved || g.offset != 0 || g.y_offset != 0;
+            shrink_left = shrink_left || g.shrink_left != 0;
+            fonts = fonts || g.family != gs.front().family;
+            looks = looks || g.shrink != gs.front().shrink;
+        }
+    EXPECT_TRUE(moved);
+    EXPECT_TRUE(shrink_left);
+    EXPECT_TRUE(fonts);
+    EXPECT_TRUE(looks);
 }
 
 // A run's sums over all its glyphs are the same bits whether they are
