@@ -1042,7 +1042,8 @@ private:
     std::uint16_t n_ = 0;
     std::uint8_t n_looks_ = 0;
     std::uint8_t n_fonts_ = 0;
-    std::vector<ShapedGlyph> wide_;
+    // Held apart: a text almost never needs it.
+    std::unique_ptr<std::vector<ShapedGlyph>> wide_;
 };
 
 void ShapedGlyphs::pack(std::string_view str, std::vector<ShapedGlyph> glyphs) {
@@ -1081,7 +1082,7 @@ void ShapedGlyphs::pack(std::string_view str, std::vector<ShapedGlyph> glyphs) {
                                             (g.is_justifiable ? kJustifiable : 0));
     }
     if (!fits) {
-        wide_ = std::move(glyphs);
+        wide_ = std::make_unique<std::vector<ShapedGlyph>>(std::move(glyphs));
         return;
     }
     n_ = static_cast<std::uint16_t>(packed.size());
@@ -1099,9 +1100,9 @@ void ShapedGlyphs::pack(std::string_view str, std::vector<ShapedGlyph> glyphs) {
 }
 
 void ShapedGlyphs::unpack(std::string_view str, std::size_t base, std::vector<ShapedGlyph>& out) const {
-    if (!wide_.empty()) {
-        out.reserve(wide_.size());
-        for (const ShapedGlyph& g : wide_) {
+    if (wide_) {
+        out.reserve(wide_->size());
+        for (const ShapedGlyph& g : *wide_) {
             ShapedGlyph& c = out.emplace_back(g);
             c.range_start += base;
             c.range_end += base;
