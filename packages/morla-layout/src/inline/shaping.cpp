@@ -1007,12 +1007,38 @@ struct PackedGlyph {
 };
 constexpr std::uint8_t kSafeToBreak = 1, kJustifiable = 2;
 
+// The looks of a remembered text, shared with the texts before it that
+// have the same (a table's numbers all have one, its words two).
+struct LookSet final : morla_utils::RefCounted {
+    std::vector<GlyphLook> looks;
+};
+
+// The same set as a recent text's, or a new one.
+morla_utils::Arc<LookSet> shared_looks(const std::vector<GlyphLook>& looks) {
+    constexpr std::size_t kRecent = 4;
+    thread_local std::array<morla_utils::Arc<LookSet>, kRecent> recent;
+    thread_local std::size_t next = 0;
+    const auto same = [&](const LookSet& set) {
+        if (set.looks.size() != looks.size()) return false;
+        for (std::size_t i = 0; i < looks.size(); ++i)
+            if (!set.looks[i].same(looks[i])) return false;
+        return true;
+    };
+    for (const morla_utils::Arc<LookSet>& set : recent)
+        if (set && same(*set)) return set;
+    auto fresh = morla_utils::make_arc<LookSet>();
+    const_cast<LookSet&>(*fresh).looks = looks;
+    recent[next] = fresh;
+    next = (next + 1) % kRecent;
+    return fresh;
+}
+
 // A shaped text as remembered: its glyphs at offset 0, packed in one
-// buffer with their few looks and fonts (16 bytes a glyph, not 104: the
-// texts of a long table's cells are a large part of its peak). A text that
-// does not pack keeps its glyphs as they are. (Their sums are made again
-// where a paragraph needs them: kept, they would add a third to every
-// remembered text.)
+// buffer with their few fonts, their looks shared with like texts (16
+// bytes a glyph, not 104: the texts of a long table's cells are a large
+// part of its peak). A text that does not pack keeps its glyphs as they
+// are. (Their sums are made again where a paragraph needs them: kept, they
+// would add a third to every remembered text.)
 class ShapedGlyphs {
 public:
     FontVariant variant;
@@ -1030,17 +1056,13 @@ private:
     const PackedGlyph* packed() const noexcept {
         return std::launder(reinterpret_cast<const PackedGlyph*>(data_.get()));
     }
-    const GlyphLook* looks() const noexcept {
-        return std::launder(reinterpret_cast<const GlyphLook*>(data_.get() + n_ * sizeof(PackedGlyph)));
-    }
     Font* fonts() const noexcept {
-        return std::launder(
-            reinterpret_cast<Font*>(data_.get() + n_ * sizeof(PackedGlyph) + n_looks_ * sizeof(GlyphLook)));
+        return std::launder(reinterpret_cast<Font*>(data_.get() + n_ * sizeof(PackedGlyph)));
     }
 
     std::unique_ptr<std::byte[]> data_;
+    morla_utils::Arc<LookSet> looks_;
     std::uint16_t n_ = 0;
-    std::uint8_t n_looks_ = 0;
     std::uint8_t n_fonts_ = 0;
     // Held apart: a text almost never needs it.
     std::unique_ptr<std::vector<ShapedGlyph>> wide_;
@@ -1086,16 +1108,12 @@ void ShapedGlyphs::pack(std::string_view str, std::vector<ShapedGlyph> glyphs) {
         return;
     }
     n_ = static_cast<std::uint16_t>(packed.size());
-    n_looks_ = static_cast<std::uint8_t>(looks.size());
     n_fonts_ = static_cast<std::uint8_t>(fonts.size());
     if (n_ == 0) return;
-    data_ = std::make_unique<std::byte[]>(n_ * sizeof(PackedGlyph) + n_looks_ * sizeof(GlyphLook) +
-                                          n_fonts_ * sizeof(Font));
+    looks_ = shared_looks(looks);
+    data_ = std::make_unique<std::byte[]>(n_ * sizeof(PackedGlyph) + n_fonts_ * sizeof(Font));
     std::uninitialized_copy(packed.begin(), packed.end(), reinterpret_cast<PackedGlyph*>(data_.get()));
-    std::uninitialized_copy(looks.begin(), looks.end(),
-                            reinterpret_cast<GlyphLook*>(data_.get() + n_ * sizeof(PackedGlyph)));
-    Font* out =
-        reinterpret_cast<Font*>(data_.get() + n_ * sizeof(PackedGlyph) + n_looks_ * sizeof(GlyphLook));
+    Font* out = reinterpret_cast<Font*>(data_.get() + n_ * sizeof(PackedGlyph));
     for (std::size_t f = 0; f < fonts.size(); ++f) new (out + f) Font(*fonts[f]);
 }
 
@@ -1109,9 +1127,10 @@ void ShapedGlyphs::unpack(std::string_view str, std::size_t base, std::vector<Sh
         }
         return;
     }
+    if (n_ == 0) return;
     out.reserve(n_);
     const PackedGlyph* ps = packed();
-    const GlyphLook* ls = looks();
+    const GlyphLook* ls = looks_->looks.data();
     const Font* fs = fonts();
     for (std::size_t i = 0; i < n_; ++i) {
         const PackedGlyph& p = ps[i];
