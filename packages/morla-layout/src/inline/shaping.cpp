@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 #include <shared_mutex>
+#include <span>
 #include <unordered_map>
 
 #include <hb-ot.h>
@@ -997,13 +998,13 @@ struct GlyphLook {
 // One glyph of a remembered text: its cluster in bytes of the text, its
 // font and look by index; its character is the text's at the cluster.
 struct PackedGlyph {
-    double x_advance = 0;
-    std::uint16_t glyph_id = 0;
-    std::uint8_t range_start = 0;
-    std::uint8_t range_end = 0;
-    std::uint8_t font = 0;
-    std::uint8_t look = 0;
-    std::uint8_t flags = 0;
+    double x_advance;
+    std::uint16_t glyph_id;
+    std::uint8_t range_start;
+    std::uint8_t range_end;
+    std::uint8_t font;
+    std::uint8_t look;
+    std::uint8_t flags;
 };
 constexpr std::uint8_t kSafeToBreak = 1, kJustifiable = 2;
 
@@ -1014,7 +1015,7 @@ struct LookSet final : morla_utils::RefCounted {
 };
 
 // The same set as a recent text's, or a new one.
-morla_utils::Arc<LookSet> shared_looks(const std::vector<GlyphLook>& looks) {
+morla_utils::Arc<LookSet> shared_looks(std::span<const GlyphLook> looks) {
     constexpr std::size_t kRecent = 4;
     thread_local std::array<morla_utils::Arc<LookSet>, kRecent> recent;
     thread_local std::size_t next = 0;
@@ -1027,7 +1028,7 @@ morla_utils::Arc<LookSet> shared_looks(const std::vector<GlyphLook>& looks) {
     for (const morla_utils::Arc<LookSet>& set : recent)
         if (set && same(*set)) return set;
     auto fresh = morla_utils::make_arc<LookSet>();
-    const_cast<LookSet&>(*fresh).looks = looks;
+    const_cast<LookSet&>(*fresh).looks.assign(looks.begin(), looks.end());
     recent[next] = fresh;
     next = (next + 1) % kRecent;
     return fresh;
@@ -1069,31 +1070,33 @@ private:
 };
 
 void ShapedGlyphs::pack(std::string_view str, std::vector<ShapedGlyph> glyphs) {
-    constexpr std::size_t kMax = 255;
-    std::vector<PackedGlyph> packed;
-    std::vector<GlyphLook> looks;
-    std::vector<const Font*> fonts;
-    packed.reserve(glyphs.size());
-    bool fits = glyphs.size() <= std::numeric_limits<std::uint16_t>::max();
+    // A short text has a few dozen glyphs at most; their fonts and looks
+    // are gathered here, on the stack, and stored once.
+    constexpr std::size_t kMaxGlyphs = 64, kMaxByte = 255;
+    std::array<PackedGlyph, kMaxGlyphs> packed;
+    // Left unmade until used: most texts have one or two.
+    union Looks {
+        Looks() noexcept {}
+        GlyphLook at[kMaxGlyphs];
+    } looks;
+    std::array<const Font*, kMaxGlyphs> fonts;
+    std::size_t n_looks = 0, n_fonts = 0;
+    bool fits = glyphs.size() <= kMaxGlyphs;
     for (std::size_t i = 0; fits && i < glyphs.size(); ++i) {
         const ShapedGlyph& g = glyphs[i];
-        if (g.range_start > kMax || g.range_end > kMax || g.range_start >= str.size() ||
+        if (g.range_start > kMaxByte || g.range_end > kMaxByte || g.range_start >= str.size() ||
             decode_at(str, g.range_start) != g.c) {
             fits = false;
             break;
         }
         std::size_t f = 0;
-        while (f < fonts.size() && !fonts[f]->ptr_eq(g.font)) ++f;
-        if (f == fonts.size()) fonts.push_back(&g.font);
+        while (f < n_fonts && !fonts[f]->ptr_eq(g.font)) ++f;
+        if (f == n_fonts) fonts[n_fonts++] = &g.font;
         const GlyphLook look{g.x_offset, g.y_offset, g.size, g.adjustability, g.script};
         std::size_t l = 0;
-        while (l < looks.size() && !looks[l].same(look)) ++l;
-        if (l == looks.size()) looks.push_back(look);
-        if (f >= kMax || l >= kMax) {
-            fits = false;
-            break;
-        }
-        PackedGlyph& p = packed.emplace_back();
+        while (l < n_looks && !looks.at[l].same(look)) ++l;
+        if (l == n_looks) new (&looks.at[n_looks++]) GlyphLook(look);
+        PackedGlyph& p = packed[i];
         p.x_advance = g.x_advance;
         p.glyph_id = g.glyph_id;
         p.range_start = static_cast<std::uint8_t>(g.range_start);
@@ -1107,14 +1110,14 @@ void ShapedGlyphs::pack(std::string_view str, std::vector<ShapedGlyph> glyphs) {
         wide_ = std::make_unique<std::vector<ShapedGlyph>>(std::move(glyphs));
         return;
     }
-    n_ = static_cast<std::uint16_t>(packed.size());
-    n_fonts_ = static_cast<std::uint8_t>(fonts.size());
+    n_ = static_cast<std::uint16_t>(glyphs.size());
+    n_fonts_ = static_cast<std::uint8_t>(n_fonts);
     if (n_ == 0) return;
-    looks_ = shared_looks(looks);
-    data_ = std::make_unique<std::byte[]>(n_ * sizeof(PackedGlyph) + n_fonts_ * sizeof(Font));
-    std::uninitialized_copy(packed.begin(), packed.end(), reinterpret_cast<PackedGlyph*>(data_.get()));
+    looks_ = shared_looks(std::span<const GlyphLook>(looks.at, n_looks));
+    data_ = std::make_unique_for_overwrite<std::byte[]>(n_ * sizeof(PackedGlyph) + n_fonts_ * sizeof(Font));
+    std::uninitialized_copy_n(packed.begin(), n_, reinterpret_cast<PackedGlyph*>(data_.get()));
     Font* out = reinterpret_cast<Font*>(data_.get() + n_ * sizeof(PackedGlyph));
-    for (std::size_t f = 0; f < fonts.size(); ++f) new (out + f) Font(*fonts[f]);
+    for (std::size_t f = 0; f < n_fonts; ++f) new (out + f) Font(*fonts[f]);
 }
 
 void ShapedGlyphs::unpack(std::string_view str, std::size_t base, std::vector<ShapedGlyph>& out) const {
