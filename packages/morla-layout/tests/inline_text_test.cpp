@@ -82,14 +82,26 @@ TEST(InlineShaping, RememberedRunsEqualFreshOnes) {
     variants.emplace_back(std::make_unique<Styled>(10))
         ->push(el::property<ml::layout::align::AlignElem, 0>(
             ml::layout::Alignment::horizontal(ml::layout::HAlignment::Right)));
-    const std::vector<std::string> texts = {"fi 1.2.", "AVAT office", " To 12"};
+    // Remembered runs are packed: several fonts in one run (fallback),
+    // glyphs moved and narrowed by their neighbours (CJK punctuation), a
+    // cluster of two characters, a text of the longest kept size.
+    const std::vector<std::string> texts = {"fi 1.2.",
+                                            "AVAT office",
+                                            " To 12",
+                                            "ab \u0645\u0631\u062d\u0628\u0627 \U0010FFFD",
+                                            "\u300c\u65e5\u672c\u300d\u3001\u3002\u300c",
+                                            "e\u0301x\u0323\u00a0y",
+                                            "thirty-two bytes exactly, right?"};
 
     struct Glyph {
         std::uint16_t id;
-        double advance, offset;
+        double advance, offset, y_offset;
         Abs size;
         std::size_t start, end;
-        double stretch, shrink;
+        double stretch_left, stretch, shrink_left, shrink;
+        bool safe_to_break, justifiable;
+        char32_t c;
+        std::int16_t script;
         std::string family;
         bool operator==(const Glyph&) const = default;
     };
@@ -104,9 +116,11 @@ TEST(InlineShaping, RememberedRunsEqualFreshOnes) {
                     std::vector<Glyph>& gs = out.emplace_back();
                     for (std::size_t i = 0; i < run.len(); ++i) {
                         const il::ShapedGlyph& g = run.data()[i];
-                        gs.push_back({g.glyph_id, g.x_advance, g.x_offset, g.size, g.range_start, g.range_end,
-                                      g.adjustability.stretch_right, g.adjustability.shrink_right,
-                                      g.font.info().family});
+                        gs.push_back({g.glyph_id, g.x_advance, g.x_offset, g.y_offset, g.size, g.range_start,
+                                      g.range_end, g.adjustability.stretch_left,
+                                      g.adjustability.stretch_right, g.adjustability.shrink_left,
+                                      g.adjustability.shrink_right, g.safe_to_break, g.is_justifiable, g.c,
+                                      g.script, g.font.info().family});
                     }
                 }
         return out;
@@ -143,6 +157,20 @@ TEST(InlineShaping, RememberedRunsEqualFreshOnes) {
     for (std::size_t v = 1; v <= 4; ++v) EXPECT_NE(width(v), width(0)) << v;
     EXPECT_EQ(fresh[0].front().start, 0u);
     EXPECT_EQ(fresh[1].front().start, 7u);
+    // The texts do reach what a packed run keeps apart: moved glyphs, a
+    // left shrink, more than one font and more than one look in a run.
+    bool moved = false, shrink_left = false, fonts = false, looks = false;
+    for (const std::vector<Glyph>& gs : fresh)
+        for (const Glyph& g : gs) {
+            moved = moved || g.offset != 0 || g.y_offset != 0;
+            shrink_left = shrink_left || g.shrink_left != 0;
+            fonts = fonts || g.family != gs.front().family;
+            looks = looks || g.shrink != gs.front().shrink;
+        }
+    EXPECT_TRUE(moved);
+    EXPECT_TRUE(shrink_left);
+    EXPECT_TRUE(fonts);
+    EXPECT_TRUE(looks);
 }
 
 // A run's sums over all its glyphs are the same bits whether they are

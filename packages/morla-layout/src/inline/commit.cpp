@@ -567,6 +567,10 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
             mine.emplace_back(at_origin ? it->pos : Point{it->pos.x + pos.x, it->pos.y + pos.y},
                               std::move(it->item));
     }
+    // The room made above is a bound, and a pushed child may have made
+    // more: a line frame is kept (a cell's, an entry's), so it gives back
+    // what it does not use.
+    out.shrink_to_fit();
     return out;
 }
 

@@ -7,9 +7,12 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <shared_mutex>
+#include <span>
 #include <unordered_map>
 
 #include <hb-ot.h>
@@ -971,13 +974,185 @@ std::vector<ShapedGlyph> shape_glyphs(Engine& engine, std::string_view str, cons
     return std::move(ctx.glyphs);
 }
 
-// A shaped text as remembered: its glyphs at offset 0. (Their sums are
-// made again where a paragraph needs them: kept, they would add a third to
-// every remembered text.)
-struct ShapedGlyphs {
-    std::vector<ShapedGlyph> glyphs;
-    FontVariant variant;
+// What most glyphs of a short text share: offsets, size, adjustability
+// and script (a text has a few: its letters', its spaces').
+struct GlyphLook {
+    double x_offset = 0;
+    double y_offset = 0;
+    Abs size;
+    Adjustability adjustability;
+    std::int16_t script = 0;
+
+    // By the bits, so that a look stands for exactly its glyphs' values.
+    bool same(const GlyphLook& o) const noexcept {
+        const auto b = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+        return b(x_offset) == b(o.x_offset) && b(y_offset) == b(o.y_offset) &&
+               b(size.to_raw()) == b(o.size.to_raw()) &&
+               b(adjustability.stretch_left) == b(o.adjustability.stretch_left) &&
+               b(adjustability.stretch_right) == b(o.adjustability.stretch_right) &&
+               b(adjustability.shrink_left) == b(o.adjustability.shrink_left) &&
+               b(adjustability.shrink_right) == b(o.adjustability.shrink_right) && script == o.script;
+    }
 };
+
+// One glyph of a remembered text: its cluster in bytes of the text, its
+// font and look by index; its character is the text's at the cluster.
+struct PackedGlyph {
+    double x_advance;
+    std::uint16_t glyph_id;
+    std::uint8_t range_start;
+    std::uint8_t range_end;
+    std::uint8_t font;
+    std::uint8_t look;
+    std::uint8_t flags;
+};
+constexpr std::uint8_t kSafeToBreak = 1, kJustifiable = 2;
+
+// The looks of a remembered text, shared with the texts before it that
+// have the same (a table's numbers all have one, its words two).
+struct LookSet final : morla_utils::RefCounted {
+    std::vector<GlyphLook> looks;
+};
+
+// The same set as a recent text's, or a new one.
+morla_utils::Arc<LookSet> shared_looks(std::span<const GlyphLook> looks) {
+    constexpr std::size_t kRecent = 4;
+    thread_local std::array<morla_utils::Arc<LookSet>, kRecent> recent;
+    thread_local std::size_t next = 0;
+    const auto same = [&](const LookSet& set) {
+        if (set.looks.size() != looks.size()) return false;
+        for (std::size_t i = 0; i < looks.size(); ++i)
+            if (!set.looks[i].same(looks[i])) return false;
+        return true;
+    };
+    for (const morla_utils::Arc<LookSet>& set : recent)
+        if (set && same(*set)) return set;
+    auto fresh = morla_utils::make_arc<LookSet>();
+    const_cast<LookSet&>(*fresh).looks.assign(looks.begin(), looks.end());
+    recent[next] = fresh;
+    next = (next + 1) % kRecent;
+    return fresh;
+}
+
+// A shaped text as remembered: its glyphs at offset 0, packed in one
+// buffer with their few fonts, their looks shared with like texts (16
+// bytes a glyph, not 104: the texts of a long table's cells are a large
+// part of its peak). A text that does not pack keeps its glyphs as they
+// are. (Their sums are made again where a paragraph needs them: kept, they
+// would add a third to every remembered text.)
+class ShapedGlyphs {
+public:
+    FontVariant variant;
+
+    ShapedGlyphs() = default;
+    ShapedGlyphs(const ShapedGlyphs&) = delete;
+    ShapedGlyphs& operator=(const ShapedGlyphs&) = delete;
+    ~ShapedGlyphs() { std::destroy_n(fonts(), n_fonts_); }
+
+    void pack(std::string_view str, std::vector<ShapedGlyph> glyphs);
+    // The glyphs, their ranges moved to `base`.
+    void unpack(std::string_view str, std::size_t base, std::vector<ShapedGlyph>& out) const;
+
+private:
+    const PackedGlyph* packed() const noexcept {
+        return std::launder(reinterpret_cast<const PackedGlyph*>(data_.get()));
+    }
+    Font* fonts() const noexcept {
+        return std::launder(reinterpret_cast<Font*>(data_.get() + n_ * sizeof(PackedGlyph)));
+    }
+
+    std::unique_ptr<std::byte[]> data_;
+    morla_utils::Arc<LookSet> looks_;
+    std::uint16_t n_ = 0;
+    std::uint8_t n_fonts_ = 0;
+    // Held apart: a text almost never needs it.
+    std::unique_ptr<std::vector<ShapedGlyph>> wide_;
+};
+
+void ShapedGlyphs::pack(std::string_view str, std::vector<ShapedGlyph> glyphs) {
+    // A short text has a few dozen glyphs at most; their fonts and looks
+    // are gathered here, on the stack, and stored once.
+    constexpr std::size_t kMaxGlyphs = 64, kMaxByte = 255;
+    std::array<PackedGlyph, kMaxGlyphs> packed;
+    // Left unmade until used: most texts have one or two.
+    union Looks {
+        Looks() noexcept {}
+        GlyphLook at[kMaxGlyphs];
+    } looks;
+    std::array<const Font*, kMaxGlyphs> fonts;
+    std::size_t n_looks = 0, n_fonts = 0;
+    bool fits = glyphs.size() <= kMaxGlyphs;
+    for (std::size_t i = 0; fits && i < glyphs.size(); ++i) {
+        const ShapedGlyph& g = glyphs[i];
+        if (g.range_start > kMaxByte || g.range_end > kMaxByte || g.range_start >= str.size() ||
+            decode_at(str, g.range_start) != g.c) {
+            fits = false;
+            break;
+        }
+        std::size_t f = 0;
+        while (f < n_fonts && !fonts[f]->ptr_eq(g.font)) ++f;
+        if (f == n_fonts) fonts[n_fonts++] = &g.font;
+        const GlyphLook look{g.x_offset, g.y_offset, g.size, g.adjustability, g.script};
+        std::size_t l = 0;
+        while (l < n_looks && !looks.at[l].same(look)) ++l;
+        if (l == n_looks) new (&looks.at[n_looks++]) GlyphLook(look);
+        PackedGlyph& p = packed[i];
+        p.x_advance = g.x_advance;
+        p.glyph_id = g.glyph_id;
+        p.range_start = static_cast<std::uint8_t>(g.range_start);
+        p.range_end = static_cast<std::uint8_t>(g.range_end);
+        p.font = static_cast<std::uint8_t>(f);
+        p.look = static_cast<std::uint8_t>(l);
+        p.flags = static_cast<std::uint8_t>((g.safe_to_break ? kSafeToBreak : 0) |
+                                            (g.is_justifiable ? kJustifiable : 0));
+    }
+    if (!fits) {
+        wide_ = std::make_unique<std::vector<ShapedGlyph>>(std::move(glyphs));
+        return;
+    }
+    n_ = static_cast<std::uint16_t>(glyphs.size());
+    n_fonts_ = static_cast<std::uint8_t>(n_fonts);
+    if (n_ == 0) return;
+    looks_ = shared_looks(std::span<const GlyphLook>(looks.at, n_looks));
+    data_ = std::make_unique_for_overwrite<std::byte[]>(n_ * sizeof(PackedGlyph) + n_fonts_ * sizeof(Font));
+    std::uninitialized_copy_n(packed.begin(), n_, reinterpret_cast<PackedGlyph*>(data_.get()));
+    Font* out = reinterpret_cast<Font*>(data_.get() + n_ * sizeof(PackedGlyph));
+    for (std::size_t f = 0; f < n_fonts; ++f) new (out + f) Font(*fonts[f]);
+}
+
+void ShapedGlyphs::unpack(std::string_view str, std::size_t base, std::vector<ShapedGlyph>& out) const {
+    if (wide_) {
+        out.reserve(wide_->size());
+        for (const ShapedGlyph& g : *wide_) {
+            ShapedGlyph& c = out.emplace_back(g);
+            c.range_start += base;
+            c.range_end += base;
+        }
+        return;
+    }
+    if (n_ == 0) return;
+    out.reserve(n_);
+    const PackedGlyph* ps = packed();
+    const GlyphLook* ls = looks_->looks.data();
+    const Font* fs = fonts();
+    for (std::size_t i = 0; i < n_; ++i) {
+        const PackedGlyph& p = ps[i];
+        const GlyphLook& look = ls[p.look];
+        ShapedGlyph& g = out.emplace_back(fs[p.font]);
+        g.glyph_id = p.glyph_id;
+        g.x_advance = p.x_advance;
+        g.x_offset = look.x_offset;
+        g.y_offset = look.y_offset;
+        g.size = look.size;
+        g.adjustability = look.adjustability;
+        g.range_start = base + p.range_start;
+        g.range_end = base + p.range_end;
+        g.safe_to_break = p.flags & kSafeToBreak;
+        g.is_justifiable = p.flags & kJustifiable;
+        g.c = decode_at(str, p.range_start);
+        g.script = look.script;
+    }
+}
 
 ShapedText shaped_text_of(morla_utils::Arc<GlyphBlock> block, std::size_t base, std::string_view str,
                           const StyleChain& styles, Dir dir, Lang lang, std::optional<Region> region,
@@ -1102,20 +1277,14 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
                 Engine e{engine.routines, w, engine.introspector, engine.sink, engine.route};
                 auto out = morla_utils::make_arc<ShapedGlyphs>();
                 ShapedGlyphs& o = const_cast<ShapedGlyphs&>(*out);
-                o.glyphs = shape_glyphs(e, str, styles, *run_style(styles, properties), dir, lang, region,
-                                        o.variant);
+                o.pack(str, shape_glyphs(e, str, styles, *run_style(styles, properties), dir, lang, region,
+                                         o.variant));
                 return morla_utils::Arc<ShapedGlyphs>(std::move(out));
             },
             engine.world);
         variant = shaped->variant;
         auto block = morla_utils::make_arc<GlyphBlock>();
-        GlyphBlock& b = const_cast<GlyphBlock&>(*block);
-        b.glyphs.reserve(shaped->glyphs.size());
-        for (const ShapedGlyph& g : shaped->glyphs) {
-            ShapedGlyph& c = b.glyphs.emplace_back(g);
-            c.range_start += base;
-            c.range_end += base;
-        }
+        shaped->unpack(str, base, const_cast<GlyphBlock&>(*block).glyphs);
         return shaped_text_of(std::move(block), base, str, styles, dir, lang, region, variant);
     } else {
         glyphs =

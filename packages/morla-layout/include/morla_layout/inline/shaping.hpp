@@ -43,8 +43,9 @@ struct Adjustability {
 struct ShapedGlyph {
     explicit ShapedGlyph(Font f) noexcept : font(std::move(f)) {}
 
+    // The narrow members last, so that they share one word (a paragraph
+    // holds a glyph per character).
     Font font;
-    std::uint16_t glyph_id = 0;
     // In em of `size`.
     double x_advance = 0;
     double x_offset = 0;
@@ -54,10 +55,11 @@ struct ShapedGlyph {
     // The bytes of the paragraph text the glyph's cluster covers.
     std::size_t range_start = 0;
     std::size_t range_end = 0;
-    bool safe_to_break = true;
-    bool is_justifiable = false;
     char32_t c = 0;
     std::int16_t script = 0;  // UScriptCode
+    std::uint16_t glyph_id = 0;
+    bool safe_to_break = true;
+    bool is_justifiable = false;
 
     // The advance at the glyph's size; 0 when not finite.
     double width_raw() const noexcept;
