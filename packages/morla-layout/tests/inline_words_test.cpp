@@ -384,7 +384,7 @@ TEST(InlineWords, RawTablesSayNoWhereAClassFlagOrCallReachesTheGlyph) {
 // A word a thread shaped recently answers as the shared cache would: under
 // its own plan only (the same words with small capitals on differ), past
 // the recent words' room (thousands of distinct words, each asked twice
-// under two plans), and with caching off.
+// under two plans), for words too long to be kept, and with caching off.
 TEST(InlineWords, RecentWordsAnswerAsAFreshShaping) {
     const morla_kit::fonts::EmbeddedFont* serif = nullptr;
     for (const morla_kit::fonts::EmbeddedFont& f : morla_kit::fonts::embedded_fonts())
@@ -397,7 +397,8 @@ TEST(InlineWords, RecentWordsAnswerAsAFreshShaping) {
     for (int i = 0; i < 3000; ++i) {
         std::string t = "word";
         for (int k = i; k > 0; k /= 26) t += static_cast<char>('a' + k % 26);
-        texts.push_back("The " + t + " fig. " + std::to_string(i) + " of " + t + ", end");
+        texts.push_back("The " + t + " fig. " + std::to_string(i) + " of " + t + ", end " +
+                        std::string(20 + i % 40, static_cast<char>('a' + i % 26)) + t);
     }
     struct Plan {
         hb_shape_plan_t* plan;

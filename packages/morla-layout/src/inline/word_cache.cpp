@@ -498,6 +498,9 @@ struct RecentWord {
     morla_utils::Arc<WordGlyphs> glyphs;
 };
 constexpr std::size_t kRecentWords = 1024;
+// Longer words go to the shared cache alone: what a thread keeps stays
+// small whatever the text.
+constexpr std::size_t kRecentWordBytes = 32;
 
 RecentWord& recent_slot(morla_utils::Hash128 plan, std::string_view word) noexcept {
     thread_local std::array<RecentWord, kRecentWords> recent;
@@ -559,7 +562,7 @@ bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_fon
         const bool last = k == cuts.size();
         const std::size_t end = last ? text.size() : cuts[k] + 1;
         const std::string_view word = text.substr(start, end - start);
-        RecentWord* slot = recent ? &recent_slot(plan_key, word) : nullptr;
+        RecentWord* slot = recent && word.size() <= kRecentWordBytes ? &recent_slot(plan_key, word) : nullptr;
         if (slot && slot->glyphs && slot->plan == plan_key && slot->word == word) {
             shaped = slot->glyphs.get();
         } else {
