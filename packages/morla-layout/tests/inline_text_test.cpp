@@ -266,6 +266,31 @@ TEST(InlineBidi, HebrewInEnglishIsReorderedPerParagraph) {
     EXPECT_GT(line2.items.front().key, line2.items.back().key);
 }
 
+// A right-to-left letter or a Han character anywhere in a run of ASCII,
+// before, inside or after each group of eight bytes the scan steps over,
+// is found: the paragraph gets levels, the Han text a run of its own.
+TEST(InlineBidi, ALetterAnywhereInAsciiIsFound) {
+    TestEngine te;
+    Styled s(10);
+    for (std::size_t at = 0; at <= 19; ++at) {
+        const std::string before(at, 'a'), after(19 - at, 'b');
+        Children hebrew;
+        hebrew.text(before + "\u05e9" + after, s.chain);
+        const Prepared h(te, hebrew, s.chain);
+        EXPECT_TRUE(h.p.bidi.has_value()) << at;
+        Children han;
+        han.text(before + "\u6f22" + after, s.chain);
+        const Prepared c(te, han, s.chain);
+        EXPECT_FALSE(c.p.bidi.has_value()) << at;
+        EXPECT_EQ(c.p.items.size(), 1u + (at > 0) + (at < 19)) << at;
+    }
+    Children plain;
+    plain.text(std::string(19, 'a'), s.chain);
+    const Prepared a(te, plain, s.chain);
+    EXPECT_FALSE(a.p.bidi.has_value());
+    EXPECT_EQ(a.p.items.size(), 1u);
+}
+
 TEST(InlineBidi, LineAcrossAParagraphSeparator) {
     TestEngine te;
     Styled s(10);

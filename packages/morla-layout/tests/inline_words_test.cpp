@@ -13,6 +13,8 @@
 
 #include "inline/word_cache.hpp"
 #include "morla_kit/fonts.hpp"
+#include "morla_utils/hash.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace {
 
@@ -377,6 +379,68 @@ TEST(InlineWords, RawTablesSayNoWhereAClassFlagOrCallReachesTheGlyph) {
     for (std::uint32_t v : {1u, 0u, 65535u}) loops.u16(v);
     for (int i = 0; i < 65535; ++i) loops.u16(0xFFFF);
     EXPECT_FALSE(allow({{8, 0, loops.bytes}}, true, space, true, none));
+}
+
+// A word a thread shaped recently answers as the shared cache would: under
+// its own plan only (the same words with small capitals on differ), past
+// the recent words' room (thousands of distinct words, each asked twice
+// under two plans), for words too long to be kept, and with caching off.
+TEST(InlineWords, RecentWordsAnswerAsAFreshShaping) {
+    const morla_kit::fonts::EmbeddedFont* serif = nullptr;
+    for (const morla_kit::fonts::EmbeddedFont& f : morla_kit::fonts::embedded_fonts())
+        if (f.file_name == "SourceSerif4.ttf") serif = &f;
+    ASSERT_NE(serif, nullptr);
+    const Face face(*serif);
+    const std::vector<std::vector<hb_feature_t>> feature_sets = {
+        {}, {{HB_TAG('s', 'm', 'c', 'p'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END}}};
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i) {
+        std::string t = "word";
+        for (int k = i; k > 0; k /= 26) t += static_cast<char>('a' + k % 26);
+        texts.push_back("The " + t + " fig. " + std::to_string(i) + " of " + t + ", end " +
+                        std::string(20 + i % 40, static_cast<char>('a' + i % 26)) + t);
+    }
+    struct Plan {
+        hb_shape_plan_t* plan;
+        morla_utils::Hash128 key;
+        words::CutChars cuts;
+    };
+    std::vector<Plan> plans;
+    const hb_segment_properties_t props = props_of(texts.front());
+    for (std::size_t i = 0; i < feature_sets.size(); ++i) {
+        hb_shape_plan_t* plan =
+            hb_shape_plan_create_cached(face.face, &props, feature_sets[i].data(),
+                                        static_cast<unsigned>(feature_sets[i].size()), nullptr);
+        const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+            h.write_str("recent words");
+            h.write_usize(i);
+        });
+        plans.push_back({plan, key, words::plan_cut_chars(plan, face.face, false)});
+        ASSERT_TRUE(plans.back().cuts.test(' '));
+    }
+    const auto check_all = [&] {
+        for (int round = 0; round < 2; ++round) {
+            for (const std::string& text : texts) {
+                for (std::size_t i = 0; i < plans.size(); ++i) {
+                    std::vector<std::uint32_t> cuts;
+                    words::word_cuts(text, plans[i].cuts, cuts);
+                    Glyphs assembled;
+                    ASSERT_TRUE(words::shape_by_words(plans[i].plan, plans[i].key, face.font, props,
+                                                      feature_sets[i].data(),
+                                                      static_cast<unsigned>(feature_sets[i].size()), text,
+                                                      cuts, assembled.infos, assembled.positions));
+                    ASSERT_EQ(describe(assembled),
+                              describe(shape_whole(plans[i].plan, face.font, props, feature_sets[i], text)))
+                        << text << " with features " << i << ", round " << round;
+                }
+            }
+        }
+    };
+    check_all();
+    platform_memo::set_enabled(false);
+    check_all();
+    platform_memo::set_enabled(true);
+    for (const Plan& p : plans) hb_shape_plan_destroy(p.plan);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "morla_layout/inline/prepare.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include <unicode/ubidi.h>
@@ -228,6 +230,15 @@ Preparation prepare(Engine& engine, const InlineConfig& config, std::string_view
     // holds nothing Chinese or Japanese.
     bool ascii = !needs_bidi;
     for (std::size_t i = 0; i < s.size() && !needs_bidi;) {
+        // Eight ASCII bytes at a time while all is ASCII.
+        if (ascii && s.size() - i >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            if ((w & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         if (static_cast<unsigned char>(s[i]) < 0xD6) {
             ascii = ascii && static_cast<unsigned char>(s[i]) < 0x80;
             ++i;

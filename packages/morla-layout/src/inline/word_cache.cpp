@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 #include <hb-ot.h>
@@ -486,6 +487,30 @@ void word_cuts(std::string_view text, const CutChars& at, std::vector<std::uint3
 
 // ---- the cache of shaped words ----------------------------------------------------------
 
+namespace {
+
+// The words a thread shaped last, in front of the shared cache: a word
+// found here skips the key's hashing and the shared table. Shaping a word
+// reads nothing tracked, so an answer kept here is the cache's answer.
+struct RecentWord {
+    morla_utils::Hash128 plan;
+    std::string word;
+    morla_utils::Arc<WordGlyphs> glyphs;
+};
+constexpr std::size_t kRecentWords = 1024;
+// Longer words go to the shared cache alone: what a thread keeps stays
+// small whatever the text.
+constexpr std::size_t kRecentWordBytes = 32;
+
+RecentWord& recent_slot(morla_utils::Hash128 plan, std::string_view word) noexcept {
+    thread_local std::array<RecentWord, kRecentWords> recent;
+    std::uint64_t h = plan.lo ^ 0xcbf29ce484222325ull;
+    for (const char c : word) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    return recent[(h ^ h >> 29) % kRecentWords];
+}
+
+}  // namespace
+
 bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_font_t* font,
                     const hb_segment_properties_t& props, const hb_feature_t* features,
                     unsigned int nfeatures, std::string_view text, const std::vector<std::uint32_t>& cuts,
@@ -504,17 +529,12 @@ bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_fon
         positions.resize(first);
         return false;
     };
-    std::size_t start = 0;
-    unsigned int space_flags = 0;
-    for (std::size_t k = 0; k <= cuts.size(); ++k) {
-        const bool last = k == cuts.size();
-        const std::size_t end = last ? text.size() : cuts[k] + 1;
-        const std::string_view word = text.substr(start, end - start);
+    const auto shape_word = [&](std::string_view word) {
         const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
             h.write_hash(plan_key);
             h.write_str(word);
         });
-        const morla_utils::Arc<WordGlyphs> shaped = memo.call(key, [&] {
+        return memo.call(key, [&] {
             hb_buffer_t* buf = holder.b;
             hb_buffer_clear_contents(buf);
             hb_buffer_add_utf8(buf, word.data(), static_cast<int>(word.size()), 0,
@@ -531,6 +551,29 @@ bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_fon
             o.positions.assign(gp, gp + n);
             return morla_utils::Arc<WordGlyphs>(std::move(out));
         });
+    };
+    // Caching off, every word is shaped afresh.
+    const bool recent = !platform_memo::passes_through();
+    morla_utils::Arc<WordGlyphs> held;
+    const WordGlyphs* shaped = nullptr;
+    std::size_t start = 0;
+    unsigned int space_flags = 0;
+    for (std::size_t k = 0; k <= cuts.size(); ++k) {
+        const bool last = k == cuts.size();
+        const std::size_t end = last ? text.size() : cuts[k] + 1;
+        const std::string_view word = text.substr(start, end - start);
+        RecentWord* slot = recent && word.size() <= kRecentWordBytes ? &recent_slot(plan_key, word) : nullptr;
+        if (slot && slot->glyphs && slot->plan == plan_key && slot->word == word) {
+            shaped = slot->glyphs.get();
+        } else {
+            held = shape_word(word);
+            if (slot) {
+                slot->plan = plan_key;
+                slot->word.assign(word);
+                slot->glyphs = held;
+            }
+            shaped = held.get();
+        }
         std::size_t from = 0, to = shaped->infos.size();
         // After a cut the word begins with its space, before one it ends
         // with it: the space is taken once, from the word after it.
