@@ -182,8 +182,7 @@ void warn_discarded_content(Vm& vm, const vm::FlowEvent& event, const markup::Co
     if (!place.is(ValueKind::Int) || !right.is(ValueKind::Int)) return false;
     std::int64_t out = 0;
     if (!int_arith(op, place.as_int(), right.as_int(), out)) return false;
-    // The old value is a plain integer: there is nothing to drop.
-    std::construct_at(&place, Value::from_int(out));
+    vm::set_int_in_place(place, out);
     return true;
 }
 
@@ -407,12 +406,15 @@ namespace {
 // as well (2), and a block holding only the assignment around both (3);
 // taken here without entering them. False (nothing changed or counted)
 // where the assignment takes its general path.
-[[gnu::always_inline]] inline bool count_in_place(Vm& vm, const ast::BinaryParts& parts,
-                                                  std::size_t levels) noexcept {
+[[gnu::always_inline]] inline bool count_in_place(Vm& vm, const ast::BinaryParts& parts, std::size_t levels,
+                                                  CountedAt* at = nullptr) noexcept {
     const Value* right = vm::cached_value(parts.rhs, vm);
     Value* place = right ? access::cached_place(parts.lhs, vm) : nullptr;
     if (!place || !vm::take_leaf_steps(levels)) return false;
-    if (add_in_place(*place, *right, parts.op)) return true;
+    if (add_in_place(*place, *right, parts.op)) {
+        if (at) *at = CountedAt{place, right};
+        return true;
+    }
     vm::give_back_leaf_steps(levels);
     return false;
 }
@@ -598,12 +600,22 @@ SourceResult<Value> eval_planned_block(const SyntaxNode& block, const CodePlan& 
     });
 }
 
-bool count_lone_counter(const CodePlan& plan, Vm& vm) noexcept {
+bool count_lone_counter(const CodePlan& plan, Vm& vm, CountedAt* at) noexcept {
     // The block's step, the assignment's and its operand's: nothing else of
     // the block can tell (a counter makes no value, raises no event and
     // binds nothing), and where the counter takes its general path the
     // block does.
-    return plan.count == 1 && plan.items[0].counter && count_in_place(vm, plan.items[0].parts, 3);
+    return plan.count == 1 && plan.items[0].counter && count_in_place(vm, plan.items[0].parts, 3, at);
+}
+
+bool count_lone_counter_again(const CodePlan& plan, const CountedAt& at) noexcept {
+    // What `count_in_place` checked of the two bindings still holds but
+    // their values' kinds (the lookups would find them again, untraced,
+    // without a deprecation), which `add_in_place` checks.
+    if (!vm::take_leaf_steps(3)) return false;
+    if (add_in_place(*at.place, *at.right, plan.items[0].parts.op)) return true;
+    vm::give_back_leaf_steps(3);
+    return false;
 }
 
 SourceResult<Value> eval_field_access(const SyntaxNode& node, Vm& vm) {

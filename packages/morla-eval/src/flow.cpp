@@ -277,24 +277,19 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, Vm& vm) {
     morla_library::foundations::scope::Binding* slot = nullptr;
     std::uint32_t slot_epoch = 0;
     const std::uint32_t* const name_epoch = &vm.name_epoch_ref(name);
-    // One iteration; false ends the loop (an event or an error).
-    auto step = [&](Value item) -> bool {
-        if (defined && !(slot && *name_epoch == slot_epoch)) {
+    // The binding of the plain name once it is defined, looked up again
+    // where its name class changed.
+    auto bound_slot = [&]() -> morla_library::foundations::scope::Binding* {
+        if (!defined) return nullptr;
+        if (!(slot && *name_epoch == slot_epoch)) {
             slot = vm.innermost().get_mut(name);
             slot_epoch = *name_epoch;
         }
-        if (defined && slot) {
-            slot->value = std::move(item);
-        } else {
-            auto bound = binding::destructure_define(vm, *pattern, std::move(item));
-            if (bound.is_err()) {
-                failure = std::move(bound).error();
-                return false;
-            }
-            defined = plain_name;
-        }
-        // A lone counter makes no value and raises no event.
-        if (plan && code::count_lone_counter(*plan, vm)) return true;
+        return slot;
+    };
+    // The body of one iteration evaluated; false ends the loop (an event or
+    // an error).
+    auto eval_and_join = [&]() -> bool {
         auto value = eval_body(body, plan, vm);
         if (value.is_err()) {
             failure = std::move(value).error();
@@ -309,6 +304,33 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, Vm& vm) {
         }
         return after_iteration(vm);
     };
+    auto run_body = [&]() -> bool {
+        // A lone counter makes no value and raises no event.
+        if (plan && code::count_lone_counter(*plan, vm)) return true;
+        return eval_and_join();
+    };
+    // One iteration.
+    auto step = [&](Value item) -> bool {
+        if (morla_library::foundations::scope::Binding* b = bound_slot()) {
+            b->value = std::move(item);
+        } else {
+            auto bound = binding::destructure_define(vm, *pattern, std::move(item));
+            if (bound.is_err()) {
+                failure = std::move(bound).error();
+                return false;
+            }
+            defined = plain_name;
+        }
+        return run_body();
+    };
+    // One iteration over an integer: written into the binding where that
+    // holds an integer still.
+    auto step_int = [&](std::int64_t n) -> bool {
+        morla_library::foundations::scope::Binding* b = bound_slot();
+        if (!b || !b->value.is(ValueKind::Int)) return step(Value::from_int(n));
+        vm::set_int_in_place(b->value, n);
+        return run_body();
+    };
 
     switch (items.kind()) {
         case ValueKind::Str: {
@@ -319,14 +341,28 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, Vm& vm) {
         case ValueKind::Bytes: {
             const morla_library::foundations::Bytes bytes = items.as_bytes();
             for (std::uint8_t b : bytes.as_slice()) {
-                if (!step(Value::from_int(b))) break;
+                if (!step_int(b)) break;
             }
             break;
         }
         case ValueKind::Array: {
             if (counted) {
+                // Where the last iteration only wrote its number into the
+                // binding and counted in place, nothing else ran since: the
+                // next one counts with the same values again.
+                code::CountedAt at;
+                bool recount = false;
                 while (std::optional<std::int64_t> n = counted->take()) {
-                    if (!step(Value::from_int(*n))) break;
+                    morla_library::foundations::scope::Binding* b = recount ? slot : bound_slot();
+                    if (!b || !b->value.is(ValueKind::Int)) {
+                        recount = false;
+                        if (!step(Value::from_int(*n))) break;
+                        continue;
+                    }
+                    vm::set_int_in_place(b->value, *n);
+                    if (recount && code::count_lone_counter_again(*plan, at)) continue;
+                    recount = plan && code::count_lone_counter(*plan, vm, &at);
+                    if (!recount && !eval_and_join()) break;
                 }
                 break;
             }

@@ -209,14 +209,18 @@ TEST_F(Memo, AStepLimitEndsALoopOfCountersAtTheSameStep) {
     // Counters counted in place stop at the bound as the dispatcher would:
     // a bound short of the loop's steps fails the loop (on line 2, not at
     // the read after it), one that covers the whole run does not.
+    // Long loops also stop part way, where they count again and again.
     for (const char* code :
          {"let x = 0\nfor i in range(5) { x += i }\nx", "let x = 0\nfor i in range(5) { x += i; x -= 1 }\nx",
-          "let x = 0\nwhile x < 5 { x += 1 }\nx"}) {
+          "let x = 0\nwhile x < 5 { x += 1 }\nx", "let x = 0\nfor i in range(1000) { x += i }\nx",
+          "let (x, k) = (0, 7)\nfor i in range(1000, 0, step: -3) { x -= k }\nx"}) {
         platform_memo::evict(0);
         const std::uint64_t before = morla_eval::vm::steps_made();
         ASSERT_TRUE(run_code(code).value) << code;
         const std::uint64_t steps = morla_eval::vm::steps_made() - before;
-        for (std::uint64_t bound = steps - 8; bound + 1 < steps; ++bound) {
+        std::vector<std::uint64_t> bounds = {steps / 2, steps / 2 + 1, steps / 2 + 2};
+        for (std::uint64_t bound = steps - 8; bound + 1 < steps; ++bound) bounds.push_back(bound);
+        for (const std::uint64_t bound : bounds) {
             platform_memo::evict(0);
             const morla_eval::vm::StepLimit limit(bound);
             eval_test::Outcome o = run_code(code);
@@ -246,6 +250,12 @@ TEST_F(Memo, LoopBodiesCountTheirStepsAsTheDispatcherDoes) {
         {"let x = 0\nwhile x < 50 { x += 1 }\nx", 307},
         {"let x = 0\nlet h = 0.5\nfor i in range(10) { x += h }\nx", 38},
         {"let x = 100\nfor i in range(10) { x -= i }\nx", 36},
+        // Counters in place all the way, and ones that leave that path part
+        // way (an overflow, a variable they may not write).
+        {"let y = 1\nfor i in range(100) { y += y }", 194},
+        {"let k = 2\nfor i in range(50) { i += k }", 155},
+        {"let x = 0\nfor i in range(50, 0, step: -2) { x += i }\nx", 84},
+        {"let x = 0\nlet f() = { for i in range(30) { x += i } }\nf()", 13},
         {"let f(n) = { for i in range(3) { if n > 0 { f(n - 1) } else { [a]; return 1 } } }\nf(4)", 104},
         // Calls: their bindings, literals, arguments and branches.
         {"let down(n, k) = if n == 0 { k } else { down(n - 1, k + 1) }\nlet s = 0\n"

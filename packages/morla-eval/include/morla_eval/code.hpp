@@ -80,7 +80,19 @@ SourceResult<Value> eval_planned_block(const SyntaxNode& block, const CodePlan& 
 // counted in place as `eval_planned_block` would evaluate it, which then
 // gives none and raises no event; false (nothing done) where the block
 // has to be evaluated.
-bool count_lone_counter(const CodePlan& plan, Vm& vm) noexcept;
+// `at`, where given, is told the two values it counted with.
+struct CountedAt {
+    Value* place = nullptr;
+    const Value* right = nullptr;
+};
+bool count_lone_counter(const CodePlan& plan, Vm& vm, CountedAt* at = nullptr) noexcept;
+// The lone counter of `plan` once more, with the values it counted with
+// last time: right for a caller that has run nothing since but that count
+// and writes of integers into integer bindings, so that no binding can have
+// been made, dropped or moved and no name resolve elsewhere. As
+// `count_lone_counter`: false (nothing done) where the block has to be
+// evaluated.
+bool count_lone_counter_again(const CodePlan& plan, const CountedAt& at) noexcept;
 
 SourceResult<Value> eval_field_access(const SyntaxNode& node, Vm& vm);
 // A field access whose target has been evaluated.

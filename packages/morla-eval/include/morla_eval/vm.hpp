@@ -7,6 +7,7 @@
 // traced. Every evaluation step takes it by exclusive reference.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <vector>
@@ -482,6 +483,14 @@ SourceResult<Value> eval_framed(Expr expr, Vm& vm);
     if (expr.kind == morla_syntax::ast::ExprKind::Ident && vm.has_frame()) return eval_framed(expr, vm);
     if (const Value* v = cached_value(expr, vm); v && take_leaf_steps()) return *v;
     return eval_expr_dispatched(expr, vm);
+}
+
+// Makes an integer value hold `n`, as `Value::from_int(n)` would: an
+// integer's tag and the rest of its payload are the same for every number,
+// so only the number's own word is written. Building a whole value and
+// copying it instead reads back stores just made, which stalls.
+[[gnu::always_inline]] inline void set_int_in_place(Value& v, std::int64_t n) noexcept {
+    std::memcpy(v.payload_bytes(), &n, sizeof n);
 }
 
 // The error for an event still pending where it cannot be consumed.
