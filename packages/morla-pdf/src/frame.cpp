@@ -1,6 +1,8 @@
 #include "frame.hpp"
 
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "items.hpp"
 #include "morla_library/layout/frame_item.hpp"
@@ -83,6 +85,47 @@ SourceResult<void> handle_entry(FrameContext& fc, Point pos, const FrameItem& it
     return {};
 }
 
+// Whether each copy of a repeated run would draw alike but for its place:
+// filled with a colour, unstroked, and unmarked (untagged output).
+bool plain_text_copies(const TextItem& text, const ExportContext& ctx) {
+    return !text.stroke && std::holds_alternative<morla_library::visualize::Color>(text.fill) &&
+           (ctx.in_tiling || !ctx.tags.tagged);
+}
+
+// The copies of a repeat's one text run at `positions`, as handle_entry
+// would draw each. Once the run is the converted one (`last_text`), what
+// handle_text does for a copy is to set the same fill and draw the same
+// glyphs under the copy's transform, so the rest go to the writer at once.
+SourceResult<void> handle_text_copies(FrameContext& fc, const FrameEntry& c,
+                                      const morla_utils::Arc<TextItem>& item,
+                                      std::span<const Point> positions, platform_pdf::Surface& surface,
+                                      ExportContext& ctx) {
+    const auto place = [&](const Point& at) {
+        const bool origin = at.x.is_zero() && at.y.is_zero();
+        return origin ? c.pos : Point{c.pos.x + at.x, c.pos.y + at.y};
+    };
+    std::size_t k = 0;
+    while (k < positions.size() && (k == 0 || ctx.last_text.get() != item.get())) {
+        auto res = handle_entry(fc, place(positions[k++]), c.item, surface, ctx);
+        if (res.is_err()) return res;
+    }
+    if (k == positions.size()) return {};
+    std::vector<platform_pdf::Transform> ts;
+    ts.reserve(positions.size() - k);
+    for (; k < positions.size(); ++k) {
+        const Point pos = place(positions[k]);
+        const Transform t = transform_pre_concat(fc.top().transform, Transform::translate(pos.x, pos.y));
+        if (placeable(t)) ts.push_back(writer_transform(t));
+    }
+    if (ts.empty()) return {};
+    const TextItem& text = *item;
+    surface.set_fill(platform_pdf::Fill{ctx.last_text_fill, platform_pdf::FillRule::NonZero,
+                                        ctx.last_text_alpha / 255.0f});
+    surface.set_stroke(std::nullopt);
+    surface.draw_glyphs_at_each(ts, ctx.last_writer_font, to_pt(text.size), ctx.glyphs, text.text.view());
+    return {};
+}
+
 // Each entry under its own translation; a repeat item's copies as the
 // entries they stand for.
 SourceResult<void> handle_entries(FrameContext& fc, const Frame& frame, platform_pdf::Surface& surface,
@@ -104,7 +147,17 @@ SourceResult<void> handle_entries(FrameContext& fc, const Frame& frame, platform
             if (res.is_err()) return res;
             continue;
         }
-        for (const Point& at : r->positions()) {
+        const std::vector<Point> positions = r->positions();
+        if (piece.size_entries() == 1) {
+            const FrameEntry& c = piece.entries()[0];
+            if (const auto* t = std::get_if<morla_utils::Arc<TextItem>>(&c.item.v);
+                t && plain_text_copies(**t, ctx)) {
+                auto res = handle_text_copies(fc, c, *t, positions, surface, ctx);
+                if (res.is_err()) return res;
+                continue;
+            }
+        }
+        for (const Point& at : positions) {
             const bool origin = at.x.is_zero() && at.y.is_zero();
             for (const FrameEntry& c : piece.entries()) {
                 const Point pos = origin ? c.pos : Point{c.pos.x + at.x, c.pos.y + at.y};

@@ -2,6 +2,7 @@
 // background, groups with transforms and clips, shapes, gradients, tilings
 // and text, checked with the PDF tools and by rendering.
 #include "doc_fixtures.hpp"
+#include "morla_library/layout/transform.hpp"
 #include "morla_utils/stack.hpp"
 
 namespace {
@@ -155,35 +156,64 @@ TEST(Convert, TilingRepeatsItsFrame) {
 
 // A fill's copies are written as the entries its expansion holds: one
 // text, a text and a shape away from the origin, pieces too large or hard
-// to be walked in place, a first copy at the origin and at minus zero.
+// to be walked in place, a first copy at the origin and at minus zero; one
+// text filled with a gradient, stroked, in tagged output, copies that run
+// off the largest page (from the first one on, or after it), and two fills
+// of the same piece, one after the other.
 TEST(Convert, RepeatCopiesAreWrittenAsTheirExpandedEntries) {
     const char* dejavu = pdf_test::kDejaVu;
     const tf::Font font = engine_font(dejavu);
+    const vz::SpotOrProcessSpace srgb(vz::ColorSpace::Srgb);
+    enum class Kind { Plain, Gradient, Stroked };
     struct Case {
         int entries;  // texts in the piece, each with a square beside it from 2 on
         bool hard;
         double first;
+        Kind kind = Kind::Plain;
+        bool tagged = false;
+        double far = 0;  // copies on the largest page; none if negative
+        bool twice = false;
     };
-    for (const Case c : {Case{1, false, 0.0}, Case{1, false, -0.0}, Case{2, false, 1.25}, Case{6, false, 0.5},
-                         Case{1, true, 0.0}}) {
-        SCOPED_TRACE(c.entries);
+    for (const Case c :
+         {Case{1, false, 0.0}, Case{1, false, -0.0}, Case{2, false, 1.25}, Case{6, false, 0.5},
+          Case{1, true, 0.0}, Case{1, false, 0.0, Kind::Gradient}, Case{1, false, 0.0, Kind::Stroked},
+          Case{1, false, 0.0, Kind::Plain, true}, Case{1, false, 0.0, Kind::Plain, false, 3},
+          Case{1, false, 0.0, Kind::Plain, false, -1}, Case{1, false, 0.0, Kind::Plain, false, 0, true}}) {
+        SCOPED_TRACE(testing::Message() << c.entries << " " << static_cast<int>(c.kind) << " " << c.tagged
+                                        << " " << c.far << " " << c.twice);
         lf::Frame piece = c.hard ? lf::Frame::hard(sz(6, 12)) : lf::Frame::soft(sz(6, 12));
         for (int k = 0; k < c.entries; ++k) {
-            piece.push_item(at(0.3 * k, 9 + 0.1 * k), text_item(font, dejavu, 11, "."));
+            vz::Paint fill = vz::Color();
+            if (c.kind == Kind::Gradient)
+                fill = linear({{rgb(1, 0, 0), Ratio(0)}, {rgb(0, 0, 1), Ratio(1)}}, srgb);
+            lf::TextItem text = text_item(font, dejavu, 11, ".", std::move(fill));
+            if (c.kind == Kind::Stroked) text.stroke = vz::FixedStroke::layout_default();
+            piece.push_item(at(0.3 * k, 9 + 0.1 * k), std::move(text));
             if (c.entries > 1) piece.push_item(at(1, 0.5 * k), rect_item(sz(1, 1), vz::Paint(rgb(0, 0, 1))));
         }
-        lf::RepeatItem item{piece, 40, c.first, pt(3.07).to_raw(), pt(1.65).to_raw()};
+        // Far off, the copies step a quarter of the largest extent at a
+        // time: on it up to copy `far`, or none of them.
+        const double extent = morla_library::layout::transform::kMaxExtentPt;
+        double first = c.first, advance = pt(3.07).to_raw();
+        if (c.far != 0) {
+            advance = pt(extent / 4).to_raw();
+            first = c.far > 0 ? pt(extent * (1 - (c.far + 0.5) / 4)).to_raw() : pt(extent + 1).to_raw();
+        }
+        lf::RepeatItem item{piece, 40, first, advance, pt(1.65).to_raw()};
         lf::Frame fill = lf::Frame::soft(sz(200, 12));
         fill.push_repeat(item);
+        if (c.twice) fill.push_repeat(item);
         lf::Frame expanded = fill;
         expanded.expand_repeats();
+        morla_pdf::PdfOptions options;
+        options.tagged = c.tagged;
         const auto page = [&](const lf::Frame& f) {
             lf::Frame frame = lf::Frame::hard(sz(220, 60));
             frame.push_item(at(0, 0), rect_item(sz(2, 2), vz::Paint(rgb(1, 0, 0))));
             frame.push_child(at(10.5, 30.25), f);
             PagedDocument doc;
             doc.pages.push_back(page_of(frame));
-            return export_ok(doc);
+            return export_ok(doc, options);
         };
         const std::string walked = page(fill);
         EXPECT_FALSE(walked.empty());

@@ -748,58 +748,78 @@ bool same_glyphs(std::span<const Glyph> a, const std::vector<Glyph>& b) {
 
 }  // namespace
 
+namespace {
+
+// Whether drawing `glyphs` now would write the last run again: the same
+// run in the same colour from the same emitted state.
+bool repeats_last_run(const SurfaceImpl& s, const Arc<Font>& font, float size, std::span<const Glyph> glyphs,
+                      std::string_view text) {
+    const SurfaceImpl::LastRun& last = s.last_run;
+    const Color* color = s.fill && !s.stroke && font && s.saved_depth < SurfaceImpl::kMaxSaved
+                             ? std::get_if<Color>(&s.fill->paint)
+                             : nullptr;
+    return color && last.valid && last.font.get() == font.get() && same_bits(last.size, size) &&
+           last.color == *color && same_bits(last.opacity, s.fill->opacity) && last.text == text &&
+           same_glyphs(glyphs, last.glyphs) && last.before == s.em;
+}
+
+// What push_transform(t), draw_glyphs and pop would write for the last
+// run again; the state after the `Q` is the one before the `q`.
+void write_last_run_at(SurfaceImpl& s, const Transform& t) {
+    SurfaceImpl::LastRun& last = s.last_run;
+    s.note_depth(1);
+    // Short operators go out with the head in one piece.
+    constexpr std::size_t kCopyRoom = 256;
+    char head[kMatrixRoom + 8 + kCopyRoom];
+    char* p = head;
+    *p++ = 'q';
+    *p++ = '\n';
+    if (t.sx == 1 && t.ky == 0 && t.kx == 0 && t.sy == 1 && !(t.tx == 0 && t.ty == 0)) {
+        // A translation, as put_matrix writes it.
+        std::memcpy(p, "1 0 0 1 ", 8);
+        p = put_real(p + 8, t.tx);
+        *p++ = ' ';
+        if (!last.ty_valid || !same_bits(last.ty, t.ty)) {
+            last.ty_size = static_cast<std::size_t>(put_real(last.ty_text, t.ty) - last.ty_text);
+            last.ty = t.ty;
+            last.ty_valid = true;
+        }
+        std::memcpy(p, last.ty_text, last.ty_size);
+        p += last.ty_size;
+        std::memcpy(p, " cm\n", 4);
+        p += 4;
+    } else if (!t.is_identity()) {
+        p = put_matrix(p, t);
+        std::memcpy(p, " cm\n", 4);
+        p += 4;
+    }
+    if (last.ops_size <= kCopyRoom) {
+        std::memcpy(p, s.out.data() + last.ops_at, last.ops_size);
+        p += last.ops_size;
+        *p++ = 'Q';
+        *p++ = '\n';
+        s.out.append(head, static_cast<std::size_t>(p - head));
+        return;
+    }
+    s.out.append(head, static_cast<std::size_t>(p - head));
+    s.out.append(s.out, last.ops_at, last.ops_size);
+    s.out.push_back('Q');
+    s.out.push_back('\n');
+}
+
+}  // namespace
+
 void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float size,
                              std::span<const Glyph> glyphs, std::string_view text) {
     auto& s = *impl_;
+    if (repeats_last_run(s, font, size, glyphs, text)) {
+        write_last_run_at(s, t);
+        return;
+    }
     SurfaceImpl::LastRun& last = s.last_run;
     const Color* color = s.fill && !s.stroke && font && s.saved_depth < SurfaceImpl::kMaxSaved
                              ? std::get_if<Color>(&s.fill->paint)
                              : nullptr;
-    if (color && last.valid && last.font.get() == font.get() && same_bits(last.size, size) &&
-        last.color == *color && same_bits(last.opacity, s.fill->opacity) && last.text == text &&
-        same_glyphs(glyphs, last.glyphs) && last.before == s.em) {
-        // What push_transform, draw_glyphs and pop would write; the state
-        // after the `Q` is the one before the `q`.
-        s.note_depth(1);
-        // Short operators go out with the head in one piece.
-        constexpr std::size_t kCopyRoom = 256;
-        char head[kMatrixRoom + 8 + kCopyRoom];
-        char* p = head;
-        *p++ = 'q';
-        *p++ = '\n';
-        if (t.sx == 1 && t.ky == 0 && t.kx == 0 && t.sy == 1 && !(t.tx == 0 && t.ty == 0)) {
-            // A translation, as put_matrix writes it.
-            std::memcpy(p, "1 0 0 1 ", 8);
-            p = put_real(p + 8, t.tx);
-            *p++ = ' ';
-            if (!last.ty_valid || !same_bits(last.ty, t.ty)) {
-                last.ty_size = static_cast<std::size_t>(put_real(last.ty_text, t.ty) - last.ty_text);
-                last.ty = t.ty;
-                last.ty_valid = true;
-            }
-            std::memcpy(p, last.ty_text, last.ty_size);
-            p += last.ty_size;
-            std::memcpy(p, " cm\n", 4);
-            p += 4;
-        } else if (!t.is_identity()) {
-            p = put_matrix(p, t);
-            std::memcpy(p, " cm\n", 4);
-            p += 4;
-        }
-        if (last.ops_size <= kCopyRoom) {
-            std::memcpy(p, s.out.data() + last.ops_at, last.ops_size);
-            p += last.ops_size;
-            *p++ = 'Q';
-            *p++ = '\n';
-            s.out.append(head, static_cast<std::size_t>(p - head));
-            return;
-        }
-        s.out.append(head, static_cast<std::size_t>(p - head));
-        s.out.append(s.out, last.ops_at, last.ops_size);
-        s.out.push_back('Q');
-        s.out.push_back('\n');
-        return;
-    }
     push_transform(t);
     const std::size_t start = s.out.size();
     if (color) {
@@ -820,6 +840,21 @@ void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float si
         last.ops_size = s.out.size() - start;
     }
     pop();
+}
+
+void Surface::draw_glyphs_at_each(std::span<const Transform> ts, const Arc<Font>& font, float size,
+                                  std::span<const Glyph> glyphs, std::string_view text) {
+    auto& s = *impl_;
+    std::size_t k = 0;
+    while (k < ts.size()) {
+        draw_glyphs_at(ts[k++], font, size, glyphs, text);
+        // Writing the last run again changes nothing the check reads, so
+        // once it holds it holds for the rest.
+        if (k < ts.size() && repeats_last_run(s, font, size, glyphs, text)) break;
+    }
+    if (k == ts.size()) return;
+    s.out.reserve(s.out.size() + (ts.size() - k) * (s.last_run.ops_size + 40));
+    for (; k < ts.size(); ++k) write_last_run_at(s, ts[k]);
 }
 
 void Surface::draw_glyph_outline(const Arc<Font>& font, uint16_t glyph, const Transform& t) {

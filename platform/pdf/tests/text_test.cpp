@@ -389,6 +389,80 @@ TEST(Text, RunsDrawnAtAPlaceWriteWhatPushDrawAndPopWrite) {
     }
 }
 
+// A run drawn under each of many transforms writes what drawing it under
+// each in turn writes: a row of dots, the row again, rows that change their
+// line, that scale or stay at the origin, runs that are never reused (a
+// stroke, a nesting past the saved levels), a new colour, Type 3 glyphs,
+// operators too long to copy with the head, and no transforms at all.
+TEST(Text, RunsDrawnAtEachTransformWriteWhatDrawingAtEachWrites) {
+    struct Row {
+        const char* font;
+        std::string text;
+        Color color;
+        std::vector<Transform> at;
+        int depth = 0;
+        bool stroke = false;
+    };
+    const Color black = Rgb{0, 0, 0}, red = Rgb{255, 0, 0};
+    const auto row = [](float x, float y, int n, float dx, float dy = 0) {
+        std::vector<Transform> out;
+        for (int i = 0; i < n; ++i) out.push_back(Transform::translate(x + dx * i, y + dy * i));
+        return out;
+    };
+    std::vector<Transform> mixed = row(5, 120, 3, 4.5f);
+    mixed.push_back(Transform{2, 0, 0, 2, 40, 120});
+    mixed.push_back(Transform{});
+    mixed.push_back(Transform::translate(0, 0));
+    mixed.push_back(Transform::translate(60, 120));
+    const std::string long_run(60, '.');
+    const std::vector<Row> rows = {
+        {kDejaVu, ".", black, row(5, 40, 50, 4.25f)},
+        {kDejaVu, ".", black, row(5, 60, 50, 4.25f)},
+        {kDejaVu, ".", black, row(5, 80, 20, 4.25f, 1.5f)},
+        {kDejaVu, ".", black, mixed},
+        {kDejaVu, ".", black, row(5, 140, 10, 4.25f), 0, true},
+        {kDejaVu, ".", black, row(5, 160, 10, 4.25f), 24},
+        {kDejaVu, ".", red, {}},
+        {kDejaVu, ".", red, row(5, 180, 10, 4.25f)},
+        {kDejaVu, ".", red, row(5, 190, 10, 4.25f), 3},
+        {kEmoji, "\xF0\x9F\x98\x80", black, row(5, 200, 5, 12)},
+        {kDejaVu, long_run, black, row(5, 230, 4, 0.5f)},
+        {kDejaVu, ".", black, row(5, 260, 1, 4.25f)},
+    };
+    const auto draw = [&](Settings settings, bool each) {
+        Document doc(settings);
+        std::map<std::string, Arc<Font>> fonts;
+        auto page = doc.start_page(page_size(300, 300));
+        for (const Row& r : rows) {
+            Arc<Font>& font = fonts[r.font];
+            if (!font) font = load_font(r.font);
+            const std::vector<Glyph> glyphs = shape(r.font, r.text);
+            for (int d = 0; d < r.depth; ++d) page.push_transform(Transform::translate(0.5f, 0.25f));
+            page.set_fill(Fill{r.color});
+            page.set_stroke(r.stroke ? std::optional<Stroke>(Stroke{Color(red), 0.5f}) : std::nullopt);
+            if (each) {
+                page.draw_glyphs_at_each(r.at, font, 10, glyphs, r.text);
+            } else {
+                for (const Transform& t : r.at) page.draw_glyphs_at(t, font, 10, glyphs, r.text);
+            }
+            for (int d = 0; d < r.depth; ++d) page.pop();
+        }
+        doc.finish_page(std::move(page));
+        auto r = doc.finish();
+        if (r.is_ok()) return std::move(r).value();
+        std::string errors = "errors:";
+        for (const auto& e : r.error()) errors += " " + e.message;
+        return errors;
+    };
+    Settings readable;
+    readable.readable = true;
+    for (const Settings& s : {readable, Settings{}}) {
+        const std::string apart = draw(s, false);
+        EXPECT_EQ(draw(s, true), apart);
+        EXPECT_NE(apart.rfind("errors:", 0), 0u) << apart;
+    }
+}
+
 // The adjustments' rounding is std::round's: halves away from zero, the
 // edges of the exact range, values past it and not finite; then a sweep of
 // every 4099th bit pattern.

@@ -259,6 +259,10 @@ public:
     // The same run under `t`: push_transform(t), draw_glyphs, pop.
     void draw_glyphs_at(const Transform& t, const morla_utils::Arc<Font>& font, float size,
                         std::span<const Glyph> glyphs, std::string_view text);
+    // The same run under each of `ts` in turn, as draw_glyphs_at for each
+    // would write it (the dots of a row, written without a check each).
+    void draw_glyphs_at_each(std::span<const Transform> ts, const morla_utils::Arc<Font>& font, float size,
+                             std::span<const Glyph> glyphs, std::string_view text);
     // One glyph's outline under `t` (font units to the current space),
     // filled and stroked as set.
     void draw_glyph_outline(const morla_utils::Arc<Font>& font, uint16_t glyph, const Transform& t);

@@ -79,11 +79,14 @@ BENCHMARK(BM_Document100Pages)->Unit(benchmark::kMillisecond);
 // A dotted fill as an outline draws it: 50 entries a page, each 63 copies
 // of one dot at fractional places, for 20 pages; content left
 // uncompressed, so that the runs' writing is what is measured. Each dot
-// pushed, drawn and popped (0) or drawn at its place (1).
+// pushed, drawn and popped (0), drawn at its place (1) or each line's
+// dots drawn at their places at once (2).
 void BM_DottedFill1000Entries(benchmark::State& state) {
     const auto font = load(kFonts[0]);
     const std::vector<Glyph> dot = shape(kFonts[0], ".");
     const bool at = state.range(0) == 1;
+    const bool each = state.range(0) == 2;
+    std::vector<Transform> row;
     std::size_t bytes = 0;
     for (auto _ : state) {
         Settings s;
@@ -94,6 +97,13 @@ void BM_DottedFill1000Entries(benchmark::State& state) {
             auto page = doc.start_page(PageSettings{});
             page.set_fill(Fill{Color(Rgb{0, 0, 0})});
             for (int l = 0; l < 50; ++l) {
+                if (each) {
+                    row.clear();
+                    for (int k = 0; k < 63; ++k)
+                        row.push_back(Transform::translate(174.5f + k * 5.0303f, 96.8041f + l * 14.1f));
+                    page.draw_glyphs_at_each(row, font, 11, dot, ".");
+                    continue;
+                }
                 for (int k = 0; k < 63; ++k) {
                     const Transform t = Transform::translate(174.5f + k * 5.0303f, 96.8041f + l * 14.1f);
                     if (at) {
@@ -115,7 +125,7 @@ void BM_DottedFill1000Entries(benchmark::State& state) {
     state.counters["runs/s"] =
         benchmark::Counter(20.0 * 50 * 63, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_DottedFill1000Entries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DottedFill1000Entries)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void subset_bench(benchmark::State& state, morla_utils::Arc<Font> font) {
     std::vector<uint16_t> glyphs;
