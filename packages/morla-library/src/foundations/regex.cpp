@@ -37,7 +37,8 @@ public:
             const char c = static_cast<char>(b);
             ascii_[b] = test(std::string_view(&c, 1));
         }
-        for (auto& e : cache_) e.store(0, std::memory_order_relaxed);
+        for (std::size_t k = 0; k < 0x10000; ++k) bmp_[k].store(0, std::memory_order_relaxed);
+        for (auto& e : astral_) e.store(0, std::memory_order_relaxed);
     }
 
     // The byte range of the leftmost match at or after `from`.
@@ -91,7 +92,15 @@ private:
                                  (n == 3 && cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) ||
                                  (n == 4 && cp >= 0x10000 && cp <= 0x10FFFF);
         if (!well_formed) return test(text.substr(i, n));
-        std::atomic<std::uint32_t>& slot = cache_[(cp ^ (cp >> 12)) % kSlots];
+        if (cp <= 0xFFFF) {
+            std::atomic<std::uint8_t>& known = bmp_[cp];
+            const std::uint8_t seen = known.load(std::memory_order_relaxed);
+            if (seen != 0) return seen == 2;
+            const bool in = test(text.substr(i, n));
+            known.store(in ? 2 : 1, std::memory_order_relaxed);
+            return in;
+        }
+        std::atomic<std::uint32_t>& slot = astral_[(cp ^ (cp >> 10)) % kAstralSlots];
         const std::uint32_t seen = slot.load(std::memory_order_relaxed);
         if (seen != 0 && (seen >> 2) == cp) return (seen & 1) != 0;
         const bool in = test(text.substr(i, n));
@@ -99,12 +108,16 @@ private:
         return in;
     }
 
-    static constexpr std::size_t kSlots = 4096;
+    static constexpr std::size_t kAstralSlots = 1024;
     std::unique_ptr<re2::RE2> one_;
     std::size_t least_;
     std::array<bool, 0x80> ascii_{};
-    // By code point: the point shifted by 2, bit 1 set, bit 0 the answer.
-    mutable std::array<std::atomic<std::uint32_t>, kSlots> cache_;
+    // The answers kept: for the basic plane by code point (0 not yet asked,
+    // 1 no, 2 yes); above it in slots holding the point shifted by 2, bit 1
+    // set and bit 0 the answer.
+    std::unique_ptr<std::atomic<std::uint8_t>[]> bmp_ =
+        std::make_unique<std::atomic<std::uint8_t>[]>(0x10000);
+    mutable std::array<std::atomic<std::uint32_t>, kAstralSlots> astral_;
 };
 
 // The brackets and the count of a class-run pattern, or none. Only plain
