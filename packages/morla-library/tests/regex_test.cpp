@@ -7,6 +7,7 @@
 
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_utils/utf8.hpp"
 
 namespace {
 
@@ -179,6 +180,32 @@ TEST(RegexTest, RepeatedClassRunsMatchAsTheWholePattern) {
                 }
             }
         }
+    }
+    // Several threads asking about characters not seen yet, at once.
+    {
+        const Regex run = compile(kTheme + "{3,}");
+        const Regex whole = compile("(?:" + kTheme + "{3,})");
+        std::string text;
+        for (char32_t c = 0x370; c < 0x3000; c += 7) {
+            morla_utils::utf8::append(text, c);
+            if (c % 5 == 0) text += ' ';
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> expected;
+        for (auto m = whole.find_at(text); m; m = whole.find_at(text, m->end()))
+            expected.emplace_back(m->start(), m->end());
+        ASSERT_GT(expected.size(), 10u);
+        std::atomic<int> agree{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&] {
+                std::vector<std::pair<std::size_t, std::size_t>> got;
+                for (auto m = run.find_at(text); m; m = run.find_at(text, m->end()))
+                    got.emplace_back(m->start(), m->end());
+                agree += got == expected ? 1 : 0;
+            });
+        }
+        for (auto& t : threads) t.join();
+        EXPECT_EQ(agree.load(), 4);
     }
     // Patterns near the form keep the engine's answers and errors.
     EXPECT_TRUE(Regex::compile("[a]{1001,}").is_err());
