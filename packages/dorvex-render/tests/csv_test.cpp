@@ -115,6 +115,31 @@ TEST(Csv, StripesAndNumbersRunAcrossChunks) {
     EXPECT_NEAR(b[0].origin_y - a[2].origin_y, 2 * (a[2].origin_y - a[1].origin_y), 0.01);
 }
 
+// Rows of strings are striped two by two: every row at an odd running
+// index, and none lost or moved, for even and odd counts and offsets.
+TEST(Csv, StripedRowsKeepTheirOrder) {
+    auto chunk = [](int rows, int offset, bool stripes) {
+        const Compiled c = compile_ok(themed(
+            "", "#dvx-csv-chunk((0, 1), (size: 11pt, widths: (100pt, 100pt)), (auto, auto), none, range(" +
+                    std::to_string(rows) + ").map(i => (\"a\" + str(i), \"b\" + str(i))), " +
+                    std::to_string(offset) + ", " + (stripes ? "true" : "false") + ")"));
+        return walk_document(c.document);
+    };
+    for (int rows : {0, 1, 4, 5}) {
+        for (int offset : {0, 1, 6, 7}) {
+            const DocumentCheck plain = chunk(rows, offset, false);
+            const DocumentCheck striped = chunk(rows, offset, true);
+            const int odd = (rows + (offset % 2)) / 2;
+            const std::uint64_t base = rows == 0 ? 0 : plain.shape_counts.at(0);
+            const std::uint64_t shaded = rows == 0 ? 0 : striped.shape_counts.at(0);
+            EXPECT_EQ(shaded, base + 2 * static_cast<std::uint64_t>(odd)) << rows << " rows at " << offset;
+            if (rows > 0) {
+                EXPECT_EQ(page_text(striped, Runs::All).at(1), page_text(plain, Runs::All).at(1));
+            }
+        }
+    }
+}
+
 TEST(Csv, AHeaderAloneStillDrawsAndTheFirstRowIsNotBold) {
     const DocumentCheck alone =
         walk_document(compile_ok(themed("", "#dvx-csv(columns: 2, header: (\"A\", \"B\"))")).document);

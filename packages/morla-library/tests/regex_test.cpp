@@ -7,6 +7,7 @@
 
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_utils/utf8.hpp"
 
 namespace {
 
@@ -105,6 +106,113 @@ TEST(RegexTest, BadPatternsFailWithoutCrashing) {
     // Backreferences are not linear-time and not supported.
     EXPECT_TRUE(Regex::compile(R"((a)\1)").is_err());
     EXPECT_FALSE(Regex::compile("(").error().empty());
+}
+
+// A class repeated at least n times is matched by a scan of the class's runs:
+// every answer must be the one of the same pattern in a group (which the
+// engine compiles whole), over texts of mixed scripts, spaces, ill-formed
+// UTF-8 and starting offsets inside characters.
+TEST(RegexTest, RepeatedClassRunsMatchAsTheWholePattern) {
+    const std::string kTheme = R"((?:[\p{Latin}\p{Greek}\p{Cyrillic}\p{Inherited}]|[^\s\pZ\P{Common}]))";
+    const std::vector<std::string> patterns = {
+        kTheme + "{30,}",   kTheme + "{1,}", kTheme + "{3,}",        R"([^ ]{5,})",
+        R"([a-c\-\]]{2,})", R"([^\s]{4,})",  R"((?:[ab]|[\d]){3,})", R"([^a]{2,})",
+    };
+    // Pieces: ASCII words and spaces, Latin with combining marks, Greek,
+    // Cyrillic, CJK, emoji, no-break and ideographic spaces, digits, lone
+    // continuation bytes, a truncated sequence, an overlong and a surrogate.
+    const std::vector<std::string> pieces = {
+        "a",
+        "b",
+        "c",
+        "-",
+        "]",
+        " ",
+        "\t",
+        "\n",
+        "7",
+        "é",
+        "e\xCC\x81",
+        "\xCE\xB1",
+        "\xD0\x96",
+        "\xE6\x97\xA5",
+        "\xF0\x9F\x98\x80",
+        "\xC2\xA0",
+        "\xE3\x80\x80",
+        "\x80",
+        "\xBF",
+        "\xE2\x82",
+        "\xC0\xAF",
+        "\xED\xA0\x80",
+        "\xF4\x90\x80\x80",
+        "\xFF",
+        ".",
+        ",",
+    };
+    std::uint64_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::size_t>(seed >> 33);
+    };
+    for (const std::string& pattern : patterns) {
+        const Regex run = compile(pattern);
+        const Regex whole = compile("(?:" + pattern + ")");
+        EXPECT_EQ(run.capture_count(), 0u);
+        for (int t = 0; t < 400; ++t) {
+            std::string text;
+            // Long stretches of one piece now and then, so that runs reach
+            // the counts.
+            const std::size_t parts = next() % 24;
+            for (std::size_t k = 0; k < parts; ++k) {
+                const std::string& piece = pieces[next() % pieces.size()];
+                const std::size_t times = next() % 5 == 0 ? 1 + next() % 40 : 1;
+                for (std::size_t r = 0; r < times; ++r) text += piece;
+            }
+            ASSERT_EQ(run.is_match(text), whole.is_match(text)) << pattern << " on " << text;
+            for (std::size_t from = 0; from <= text.size() + 1; from += 1 + next() % 7) {
+                const auto a = run.find_at(text, from);
+                const auto b = whole.find_at(text, from);
+                ASSERT_EQ(a.has_value(), b.has_value()) << pattern << " on " << text << " from " << from;
+                if (a) {
+                    EXPECT_EQ(a->start(), b->start()) << pattern << " on " << text << " from " << from;
+                    EXPECT_EQ(a->end(), b->end()) << pattern << " on " << text << " from " << from;
+                    EXPECT_EQ(a->groups.size(), 1u);
+                }
+            }
+        }
+    }
+    // Several threads asking about characters not seen yet, at once.
+    {
+        const Regex run = compile(kTheme + "{3,}");
+        const Regex whole = compile("(?:" + kTheme + "{3,})");
+        std::string text;
+        for (char32_t c = 0x370; c < 0x3000; c += 7) {
+            morla_utils::utf8::append(text, c);
+            if (c % 5 == 0) text += ' ';
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> expected;
+        for (auto m = whole.find_at(text); m; m = whole.find_at(text, m->end()))
+            expected.emplace_back(m->start(), m->end());
+        ASSERT_GT(expected.size(), 10u);
+        std::atomic<int> agree{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&] {
+                std::vector<std::pair<std::size_t, std::size_t>> got;
+                for (auto m = run.find_at(text); m; m = run.find_at(text, m->end()))
+                    got.emplace_back(m->start(), m->end());
+                agree += got == expected ? 1 : 0;
+            });
+        }
+        for (auto& t : threads) t.join();
+        EXPECT_EQ(agree.load(), 4);
+    }
+    // Patterns near the form keep the engine's answers and errors.
+    EXPECT_TRUE(Regex::compile("[a]{1001,}").is_err());
+    EXPECT_TRUE(Regex::compile("[b-a]{3,}").is_err());
+    EXPECT_EQ(compile("[a]{2,}?").find_at("aaa")->end(), 2u);
+    EXPECT_EQ(compile("([a]){2,}").capture_count(), 1u);
+    EXPECT_EQ(compile("[[:alpha:]]{2,}").find_at("1ab2")->start(), 1u);
 }
 
 TEST(RegexTest, SharedAcrossThreads) {
