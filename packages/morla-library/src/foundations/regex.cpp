@@ -37,9 +37,10 @@ public:
             const char c = static_cast<char>(b);
             ascii_[b] = test(std::string_view(&c, 1));
         }
-        for (std::size_t k = 0; k < 0x10000; ++k) bmp_[k].store(0, std::memory_order_relaxed);
-        for (auto& e : astral_) e.store(0, std::memory_order_relaxed);
     }
+    ClassRun(const ClassRun&) = delete;
+    ClassRun& operator=(const ClassRun&) = delete;
+    ~ClassRun() { delete answers_.load(std::memory_order_acquire); }
 
     // The byte range of the leftmost match at or after `from`.
     std::optional<std::pair<std::size_t, std::size_t>> find(std::string_view text, std::size_t from) const {
@@ -93,14 +94,14 @@ private:
                                  (n == 4 && cp >= 0x10000 && cp <= 0x10FFFF);
         if (!well_formed) return test(text.substr(i, n));
         if (cp <= 0xFFFF) {
-            std::atomic<std::uint8_t>& known = bmp_[cp];
+            std::atomic<std::uint8_t>& known = answers().bmp[cp];
             const std::uint8_t seen = known.load(std::memory_order_relaxed);
             if (seen != 0) return seen == 2;
             const bool in = test(text.substr(i, n));
             known.store(in ? 2 : 1, std::memory_order_relaxed);
             return in;
         }
-        std::atomic<std::uint32_t>& slot = astral_[(cp ^ (cp >> 10)) % kAstralSlots];
+        std::atomic<std::uint32_t>& slot = answers().astral[(cp ^ (cp >> 10)) % kAstralSlots];
         const std::uint32_t seen = slot.load(std::memory_order_relaxed);
         if (seen != 0 && (seen >> 2) == cp) return (seen & 1) != 0;
         const bool in = test(text.substr(i, n));
@@ -109,15 +110,28 @@ private:
     }
 
     static constexpr std::size_t kAstralSlots = 1024;
+    // The answers kept: for the basic plane by code point (0 not yet asked,
+    // 1 no, 2 yes); above it in slots holding the point shifted by 2, bit 1
+    // set and bit 0 the answer. Made at the first character past ASCII, so
+    // that a pattern only ever run on ASCII keeps no table.
+    struct Answers {
+        std::array<std::atomic<std::uint8_t>, 0x10000> bmp{};
+        std::array<std::atomic<std::uint32_t>, kAstralSlots> astral{};
+    };
+
+    Answers& answers() const {
+        Answers* a = answers_.load(std::memory_order_acquire);
+        if (a) return *a;
+        auto fresh = std::make_unique<Answers>();
+        if (answers_.compare_exchange_strong(a, fresh.get(), std::memory_order_acq_rel))
+            return *fresh.release();
+        return *a;
+    }
+
     std::unique_ptr<re2::RE2> one_;
     std::size_t least_;
     std::array<bool, 0x80> ascii_{};
-    // The answers kept: for the basic plane by code point (0 not yet asked,
-    // 1 no, 2 yes); above it in slots holding the point shifted by 2, bit 1
-    // set and bit 0 the answer.
-    std::unique_ptr<std::atomic<std::uint8_t>[]> bmp_ =
-        std::make_unique<std::atomic<std::uint8_t>[]>(0x10000);
-    mutable std::array<std::atomic<std::uint32_t>, kAstralSlots> astral_;
+    mutable std::atomic<Answers*> answers_{nullptr};
 };
 
 // The brackets and the count of a class-run pattern, or none. Only plain
