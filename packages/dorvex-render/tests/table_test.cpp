@@ -93,9 +93,10 @@ TEST(Table, RowsOfStringsAndTheRest) {
 })"));
 }
 
-// Text alone measures as the string it holds, in a column or cell by cell:
-// rows of text, of strings, and rows with other content give one width.
-TEST(Table, NaturalWidthsOfTextStringsAndOtherContent) {
+// Text alone measures as the string it holds, inline content as itself, in
+// a column or cell by cell: rows of text, of strings, of inline content and
+// rows with other content give one width.
+TEST(Table, NaturalWidthsOfTextInlineAndOtherContent) {
     compile_ok(themed("", R"(#context {
   let rows = (("a b", "AVAVA  x"), ("office", ""), ("\u{5D0}\u{5D1} 12", "naive fine"))
   let text = rows.map(r => r.map(c => [#c]))
@@ -109,6 +110,11 @@ TEST(Table, NaturalWidthsOfTextStringsAndOtherContent) {
     assert.eq(dvx-natural-widths(2, head, (("a b", [AVAVA  x]),) + text, 11pt), want)
   }
   assert.eq(dvx-natural-widths(2, (), (([#"iii"], [#h(30pt)]),), 11pt), (measure(dvx-cell-style(11pt, [iii])).width, 30pt))
+  // Inline content in rows all of it, in rows with other content, one by one.
+  let inline = ((strong[a b], emph[AVAVA x]), (raw("off_ice"), link("https://x.org")[naive]), ([#"long"], raw("x")))
+  let want = range(2).map(c => inline.map(r => measure(dvx-cell-style(11pt, r.at(c))).width).fold(0pt, calc.max))
+  assert.eq(dvx-natural-widths(2, (), inline, 11pt), want)
+  assert.eq(dvx-natural-widths(2, (), inline + ((box(), [#v(1pt)]),), 11pt), want)
   // Rows all of content are the cells as they stand; mixed rows as before.
   assert.eq(dvx-table-cells(2, (([a], [b]), ([c], strong[d]))), ([a], [b], [c], strong[d]))
   assert.eq(dvx-table-cells(2, (([a], "b"), ([c],))), ([a], [b], [c], []))
