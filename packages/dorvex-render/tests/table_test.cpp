@@ -115,6 +115,10 @@ TEST(Table, NaturalWidthsOfTextInlineAndOtherContent) {
   let want = range(2).map(c => inline.map(r => measure(dvx-cell-style(11pt, r.at(c))).width).fold(0pt, calc.max))
   assert.eq(dvx-natural-widths(2, (), inline, 11pt), want)
   assert.eq(dvx-natural-widths(2, (), inline + ((box(), [#v(1pt)]),), 11pt), want)
+  // Code blocks are measured alone, in rows all of content too.
+  let block = raw("a\nbbbbbbbbbbbbbbb", block: true)
+  let wide = calc.max(want.at(0), measure(dvx-cell-style(11pt, block)).width)
+  assert.eq(dvx-natural-widths(2, (), inline + ((block, [x]),), 11pt), (wide, want.at(1)))
   // Rows all of content are the cells as they stand; mixed rows as before.
   assert.eq(dvx-table-cells(2, (([a], [b]), ([c], strong[d]))), ([a], [b], [c], strong[d]))
   assert.eq(dvx-table-cells(2, (([a], "b"), ([c],))), ([a], [b], [c], []))
