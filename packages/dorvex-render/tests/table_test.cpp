@@ -93,6 +93,38 @@ TEST(Table, RowsOfStringsAndTheRest) {
 })"));
 }
 
+// Text alone measures as the string it holds, inline content as itself, in
+// a column or cell by cell: rows of text, of strings, of inline content and
+// rows with other content give one width.
+TEST(Table, NaturalWidthsOfTextInlineAndOtherContent) {
+    compile_ok(themed("", R"(#context {
+  let rows = (("a b", "AVAVA  x"), ("office", ""), ("\u{5D0}\u{5D1} 12", "naive fine"))
+  let text = rows.map(r => r.map(c => [#c]))
+  let each(head, rows) = range(2).map(c => (head.map(h => strong[#h.at(c)]) + rows.map(r => [#r.at(c)])).map(x => measure(dvx-cell-style(11pt, x)).width).fold(0pt, calc.max))
+  for head in ((), (("Wide head", "H"),), (([Wide head], [H]),)) {
+    let want = each(head, rows)
+    assert.eq(dvx-natural-widths(2, head, rows, 11pt), want)
+    assert.eq(dvx-natural-widths(2, head, text, 11pt), want)
+    // One cell of other content: the rows are taken cell by cell.
+    assert.eq(dvx-natural-widths(2, head, text + (([a b], box()),), 11pt), want)
+    assert.eq(dvx-natural-widths(2, head, (("a b", [AVAVA  x]),) + text, 11pt), want)
+  }
+  assert.eq(dvx-natural-widths(2, (), (([#"iii"], [#h(30pt)]),), 11pt), (measure(dvx-cell-style(11pt, [iii])).width, 30pt))
+  // Inline content in rows all of it, in rows with other content, one by one.
+  let inline = ((strong[a b], emph[AVAVA x]), (raw("off_ice"), link("https://x.org")[naive]), ([#"long"], raw("x")))
+  let want = range(2).map(c => inline.map(r => measure(dvx-cell-style(11pt, r.at(c))).width).fold(0pt, calc.max))
+  assert.eq(dvx-natural-widths(2, (), inline, 11pt), want)
+  assert.eq(dvx-natural-widths(2, (), inline + ((box(), [#v(1pt)]),), 11pt), want)
+  // Code blocks are measured alone, in rows all of content too.
+  let block = raw("a\nbbbbbbbbbbbbbbb", block: true)
+  let wide = calc.max(want.at(0), measure(dvx-cell-style(11pt, block)).width)
+  assert.eq(dvx-natural-widths(2, (), inline + ((block, [x]),), 11pt), (wide, want.at(1)))
+  // Rows all of content are the cells as they stand; mixed rows as before.
+  assert.eq(dvx-table-cells(2, (([a], [b]), ([c], strong[d]))), ([a], [b], [c], strong[d]))
+  assert.eq(dvx-table-cells(2, (([a], "b"), ([c],))), ([a], [b], [c], []))
+})"));
+}
+
 TEST(Table, ANaturalFitHasNoNote) {
     const Compiled c = compile_ok(themed(
         "", "#dvx-table(columns: 3, header: (\"A\", \"B\", \"C\"), rows: ((\"one\", \"two\", \"three\"),))"));

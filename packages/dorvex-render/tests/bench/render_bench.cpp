@@ -112,6 +112,31 @@ void BM_TableFit200x10(benchmark::State& state) {
 }
 BENCHMARK(BM_TableFit200x10)->Unit(benchmark::kMillisecond);
 
+// The same fit of cells of content, as converted Markdown gives them (the
+// hints too: what the converter passes).
+void BM_TableFitOfContent200x10(benchmark::State& state) {
+    static int salt = 0;  // across the library's runs too, as above
+    for (auto _ : state) {
+        const std::string s = std::to_string(salt++);
+        const std::string source =
+            "#import \"/dorvex/theme.mrl\": *\n#show: dvx-doc\n"
+            "#let header = range(10).map(i => [#(\"Head \" + str(i))])\n"
+            "#let rows = range(200).map(r => range(10).map(i => [#(\"cell " +
+            s +
+            " \" + str(r) + \" w\" + str(i))]))\n"
+            "#let hints = range(10).map(i => ((\"Head\", \"bold\"), (\"cell\", \"plain\"), (\"w\" + str(i), "
+            "\"plain\")))\n"
+            "#context [#dvx-fit(dvx-natural-widths(10, (header,), rows, 11pt), hints, 11pt, 468pt).size]";
+        auto compiled = compile_with_world(source, {}, kSettings);
+        if (compiled.is_err()) {
+            state.SkipWithError(compiled.error().message.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(compiled.value().document.pages.size());
+    }
+}
+BENCHMARK(BM_TableFitOfContent200x10)->Unit(benchmark::kMillisecond);
+
 void BM_Csv10000x8ToPdf(benchmark::State& state) {
     static int salt = 0;  // across the library's runs too, as in the fit
     for (auto _ : state) {
