@@ -561,21 +561,31 @@ CostMetrics cost_metrics(const InlineConfig& config) {
     return m;
 }
 
-double adjustment_ratio(const InlineConfig& config, double available, double width, double stretch,
-                        double shrink, std::size_t justifiables) {
+namespace {
+
+// The body of `adjustment_ratio`, inlined into the approximate pass's inner
+// loop (one call per candidate line).
+inline double ratio_of(double half_em, double available, double width, double stretch, double shrink,
+                       std::size_t justifiables) noexcept {
     double delta = nan_to_zero(available - width);
     if (std::abs(delta) < kEpsilon) delta = 0;
     double adjust = delta < 0 ? shrink : stretch;
     if (adjust < 0) adjust = 0;
     double ratio = nan_to_zero(delta / adjust);
     if (ratio > 1) {
-        const double half_em = 0.5 * config.font_size.to_raw();
         double r = nan_to_zero(delta - stretch);
         r = nan_to_zero(r / static_cast<double>(std::max<std::size_t>(justifiables, 1)));
         r = nan_to_zero(r / half_em);
         ratio = r + 1;
     }
     return std::clamp(ratio, -2.0, 10.0);
+}
+
+}  // namespace
+
+double adjustment_ratio(const InlineConfig& config, double available, double width, double stretch,
+                        double shrink, std::size_t justifiables) {
+    return ratio_of(0.5 * config.font_size.to_raw(), available, width, stretch, shrink, justifiables);
 }
 
 namespace {
@@ -770,17 +780,20 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
         sums.resize(it.end);
     }
 
+    // An entry keeps the totals at its end, where the lines after it start.
     struct Entry {
         std::size_t pred = 0;
         double total = 0;
         std::size_t end = 0;
         Breakpoint bp = Breakpoint::mandatory();
         bool starts_at_previous = false;
+        Totals at;
     };
     std::vector<Entry> table{Entry{}};
     std::size_t active = 0, prev_end = 0;
     const double available = width.to_raw();
     const InlineConfig& config = *p.config;
+    const double half_em = 0.5 * config.font_size.to_raw();
 
     for (const auto& [end, bp] : opportunity_list(p)) {
         // Where the trailing white space before the opportunity starts; a
@@ -792,31 +805,42 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
             if (!is_white_space(c)) break;
             space = cs;
         }
-        std::optional<Entry> best;
-        for (std::size_t i = active; i < table.size(); ++i) {
+        // What every candidate shares: the totals at the trim point, the
+        // hyphen's width and the opportunity's penalty.
+        const Totals& at_space = sums.value(space);
+        const bool hyphen = bp.is_hyphen(), mandatory = bp.is_mandatory();
+        const double own_penalty = hyphen ? hyphen_penalty(metrics, bp) : 0.0;
+        const double after_hyphen_penalty = hyphen ? own_penalty + metrics.hyphen_cost : 0.0;
+        bool found = false;
+        std::size_t best = 0;
+        double best_total = 0;
+        bool best_starts_at_previous = false;
+        for (std::size_t i = active, count = table.size(); i < count; ++i) {
             const Entry& e = table[i];
             const std::size_t start = e.end;
-            const std::size_t trimmed = std::max(space, start);
-            const Totals& a = sums.value(start);
-            const Totals& b = sums.value(trimmed);
+            const Totals& a = e.at;
+            const Totals& b = start <= space ? at_space : a;
             double w = b.width - a.width;
-            if (bp.is_hyphen()) w += metrics.approx_hyphen_width;
-            const double ratio =
-                adjustment_ratio(config, available, w, b.stretch - a.stretch, b.shrink - a.shrink,
-                                 static_cast<std::size_t>(b.justifiables - a.justifiables));
-            const double badness =
-                badness_of(ratio, metrics.min_approx_ratio, bp.is_mandatory() && ratio >= 0);
-            double penalty = 0;
-            if (bp.is_mandatory() && start == prev_end) penalty += metrics.runt_cost;
-            if (bp.is_hyphen()) penalty += hyphen_penalty(metrics, bp);
-            if (bp.is_hyphen() && e.bp.is_hyphen()) penalty += metrics.hyphen_cost;
+            if (hyphen) w += metrics.approx_hyphen_width;
+            const double ratio = ratio_of(half_em, available, w, b.stretch - a.stretch, b.shrink - a.shrink,
+                                          static_cast<std::size_t>(b.justifiables - a.justifiables));
+            const double badness = badness_of(ratio, metrics.min_approx_ratio, mandatory && ratio >= 0);
+            const bool runt = mandatory && start == prev_end;
+            const double penalty = runt                      ? metrics.runt_cost
+                                   : hyphen && e.bp.is_hyphen() ? after_hyphen_penalty
+                                                                : own_penalty;
             const double c = nan_to_zero(badness + penalty);
             const double cost = nan_to_zero(c * c) + e.total;
             if (ratio < metrics.min_ratio && i == active) active = i + 1;
-            if (!best || cost <= best->total) best = Entry{i, cost, end, bp, start == prev_end};
+            if (!found || cost <= best_total) {
+                found = true;
+                best = i;
+                best_total = cost;
+                best_starts_at_previous = start == prev_end;
+            }
         }
-        if (bp.is_mandatory()) active = table.size();
-        if (best) table.push_back(*best);
+        if (mandatory) active = table.size();
+        if (found) table.push_back(Entry{best, best_total, end, bp, best_starts_at_previous, sums.value(end)});
         prev_end = end;
     }
 
