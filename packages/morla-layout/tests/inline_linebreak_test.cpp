@@ -3,11 +3,13 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
 #include <unicode/parseerr.h>
 
 #include "inline/plain_breaks.hpp"
@@ -145,6 +147,57 @@ TEST(InlineBreakOpportunities, PlainTextScanMatchesTheSegmenter) {
     EXPECT_FALSE(il::is_plain_break_text("caf\xC3\xA9"));
 }
 
+// The word scan over plain text finds exactly the word segmenter's
+// boundaries (the hyphenation step splits the text into words with it):
+// every text of up to five characters over the plain alphabet, and longer
+// ones, from every boundary.
+TEST(InlineBreakOpportunities, PlainWordScanMatchesTheWordSegmenter) {
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> icu_it(
+        icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), err));
+    ASSERT_TRUE(U_SUCCESS(err));
+    const auto check = [&](const std::string& text) {
+        const icu::UnicodeString u16 = icu::UnicodeString::fromUTF8(text);
+        icu_it->setText(u16);
+        std::vector<std::size_t> expected, scanned;
+        for (std::int32_t b = icu_it->next(); b != icu::BreakIterator::DONE; b = icu_it->next())
+            expected.push_back(static_cast<std::size_t>(b));
+        for (std::size_t b = 0; b < text.size();) scanned.push_back(b = il::next_plain_word_break(text, b));
+        ASSERT_EQ(scanned, expected) << '"' << text << '"';
+        // From any boundary the next is the same as the segmenter's.
+        for (std::size_t k = 0; k + 1 < expected.size(); ++k) {
+            const std::int32_t from = static_cast<std::int32_t>(expected[k]);
+            ASSERT_EQ(il::next_plain_word_break(text, expected[k]),
+                      static_cast<std::size_t>(icu_it->following(from)))
+                << '"' << text << "\" from " << from;
+        }
+    };
+    const std::string alphabet = "aZ09 .,:;";
+    std::string text;
+    const std::function<void(std::size_t)> all = [&](std::size_t depth) {
+        if (il::is_plain_break_text(text)) check(text);
+        if (depth == 0) return;
+        for (const char c : alphabet) {
+            text.push_back(c);
+            all(depth - 1);
+            text.pop_back();
+        }
+    };
+    all(5);
+    std::uint32_t seed = 54321;
+    for (int n = 0; n < 5000; ++n) {
+        text.clear();
+        seed = seed * 1103515245u + 12345u;
+        for (std::uint32_t len = (seed >> 16) % 40; len > 0; --len) {
+            seed = seed * 1103515245u + 12345u;
+            text.push_back(alphabet[(seed >> 16) % alphabet.size()]);
+        }
+        if (il::is_plain_break_text(text)) check(text);
+    }
+    for (const char* t : {"e.g. this: a.b.c 1.5, 2,000; x1y2 12:30", "Chapter 3. The end.", "a:b:c d.e."})
+        check(t);
+}
+
 TEST(InlineBreakOpportunities, HyphenatesAlphabeticWordsOnly) {
     EXPECT_EQ(ops("hyphenation", true), "2:H2/9 6:H6/5 11:M");
     EXPECT_EQ(ops("hyphenation", false), "11:M");
@@ -153,6 +206,56 @@ TEST(InlineBreakOpportunities, HyphenatesAlphabeticWordsOnly) {
     EXPECT_EQ(ops("hyphenation", true, "eng"), "11:M");
     // German from a Latin-1 pattern file.
     EXPECT_NE(ops("Silbentrennung", true, "de").find(":H"), std::string::npos);
+}
+
+// A thread keeps its recent hyphenations: a word hyphenated again, in the
+// same or another paragraph, another language or another case, breaks where
+// the patterns break it afresh.
+TEST(InlineBreakOpportunities, RecentHyphenationsMatchTheFreshOnes) {
+    struct Case {
+        std::string lang;
+        std::string word;
+    };
+    const Case cases[] = {
+        {"en", "hyphenation"},
+        {"de", "hyphenation"},
+        {"en", "Hyphenation"},
+        {"de", "Silbentrennung"},
+        {"en", "Silbentrennung"},
+        {"en", "antidisestablishmentarianism"},
+        {"en", "characteristically"},
+        {"fr", "caract\xC3\xA9ristique"},
+        {"en", "a"},
+    };
+    const auto hyphens = [](const std::string& lang, const std::string& text, std::size_t offset) {
+        std::vector<std::uint32_t> out;
+        std::vector<std::uint32_t> breaks = morla_hyphen::hyphenate(lang, text);
+        for (std::uint32_t b : breaks) out.push_back(static_cast<std::uint32_t>(b + offset));
+        return out;
+    };
+    const auto found = [](const std::string& list) {
+        std::vector<std::uint32_t> out;
+        for (std::size_t at = 0; at < list.size();) {
+            const std::size_t colon = list.find(':', at);
+            if (colon == std::string::npos) break;
+            if (list[colon + 1] == 'H')
+                out.push_back(static_cast<std::uint32_t>(std::stoul(list.substr(at, colon - at))));
+            at = list.find(' ', colon);
+            if (at == std::string::npos) break;
+            ++at;
+        }
+        return out;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.lang + " " + c.word);
+            EXPECT_EQ(found(ops(c.word, true, c.lang)), hyphens(c.lang, c.word, 0));
+            // The same word twice in one paragraph, the second after a space.
+            std::vector<std::uint32_t> both = hyphens(c.lang, c.word, 0);
+            for (std::uint32_t b : hyphens(c.lang, c.word, c.word.size() + 1)) both.push_back(b);
+            EXPECT_EQ(found(ops(c.word + " " + c.word, true, c.lang)), both);
+        }
+    }
 }
 
 TEST(InlineBreakOpportunities, HyphenCountsSaturate) {

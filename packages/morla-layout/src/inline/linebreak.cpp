@@ -8,6 +8,8 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
+#include <unordered_map>
 
 #include <unicode/brkiter.h>
 #include <unicode/rbbi.h>
@@ -123,11 +125,56 @@ bool hyphenate_at(const Preparation& p, std::size_t offset) {
     return h.is_auto() ? c.justify : h.get();
 }
 
+// A thread's recent hyphenations of short words: a paragraph's words recur
+// in the next, and hyphenating one is a pure function of its language and
+// letters. Emptied when full, so it holds at most a few hundred kilobytes.
+class HyphenMemo {
+public:
+    static constexpr std::size_t kMaxWord = 24;
+    static constexpr std::size_t kMaxEntries = 2048;
+
+    void hyphenate(const morla_hyphen::Language& language, std::string_view word,
+                   std::vector<std::uint32_t>& breaks) {
+        if (word.size() > kMaxWord) {
+            language.hyphenate(word, breaks);
+            return;
+        }
+        key_.assign(language.code());
+        key_.append(word);
+        if (const auto it = map_.find(key_); it != map_.end()) {
+            breaks.assign(it->second.at.begin(), it->second.at.begin() + it->second.count);
+            return;
+        }
+        language.hyphenate(word, breaks);
+        if (map_.size() >= kMaxEntries) map_.clear();
+        Breaks kept;
+        for (const std::uint32_t b : breaks) kept.at[kept.count++] = static_cast<std::uint8_t>(b);
+        map_.emplace(key_, kept);
+    }
+
+private:
+    // Offsets inside a word of at most kMaxWord bytes, so fewer than it.
+    struct Breaks {
+        std::array<std::uint8_t, kMaxWord> at{};
+        std::uint8_t count = 0;
+    };
+    std::unordered_map<std::string, Breaks> map_;
+    std::string key_;
+};
+
+HyphenMemo& hyphen_memo() {
+    thread_local HyphenMemo memo;
+    return memo;
+}
+
 template <class F>
 struct Walker {
     const Preparation& p;
     F& f;
     std::vector<std::uint32_t> breaks;
+    // The language of the last word, found once for the words after it.
+    std::optional<Lang> last_lang;
+    std::optional<morla_hyphen::Language> last_language;
 
     void hyphenate_word(std::size_t o, std::string_view w) {
         std::optional<Lang> lang = p.config->lang;
@@ -137,9 +184,12 @@ struct Walker {
             lang = el::get_from_styles<TextElem, TextElem::kLang>(t->styles);
         }
         if (lang->len() != 2) return;
-        const std::optional<morla_hyphen::Language> language = morla_hyphen::Language::of(lang->as_str());
-        if (!language) return;
-        language->hyphenate(w, breaks);
+        if (!last_lang || !(*last_lang == *lang)) {
+            last_language = morla_hyphen::Language::of(lang->as_str());
+            last_lang = lang;
+        }
+        if (!last_language) return;
+        hyphen_memo().hyphenate(*last_language, w, breaks);
         const std::size_t count = char_count(w);
         std::size_t chars = 0, prev = 0;
         for (std::uint32_t b : breaks) {
@@ -207,6 +257,9 @@ public:
     Boundaries(const Boundaries&) = delete;
     Boundaries& operator=(const Boundaries&) = delete;
 
+    // Whether the text is plain, its boundaries found by the scan.
+    bool plain() const noexcept { return it_ == nullptr; }
+
     std::int32_t first() {
         if (it_) return it_->first();
         pos_ = 0;
@@ -247,6 +300,25 @@ std::size_t next_plain_break(std::string_view text, std::size_t pos) noexcept {
     std::size_t i = pos + 1;
     while (i < text.size() && !(text[i - 1] == ' ' && text[i] != ' ')) ++i;
     return std::min(i, text.size());
+}
+
+std::size_t next_plain_word_break(std::string_view text, std::size_t pos) noexcept {
+    const auto letter = [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto word = [&](char c) { return letter(c) || digit(c); };
+    const std::size_t n = text.size();
+    std::size_t i = pos + 1;
+    for (; i < n; ++i) {
+        const char x = text[i - 1], y = text[i];
+        if (x == ' ' && y == ' ') continue;
+        if (word(x) && word(y)) continue;
+        if (letter(x) && y == '.' && i + 1 < n && letter(text[i + 1])) continue;
+        if (x == '.' && letter(y) && i >= 2 && letter(text[i - 2])) continue;
+        if (digit(x) && (y == '.' || y == ',' || y == ';') && i + 1 < n && digit(text[i + 1])) continue;
+        if ((x == '.' || x == ',' || x == ';') && digit(y) && i >= 2 && digit(text[i - 2])) continue;
+        break;
+    }
+    return std::min(i, n);
 }
 
 namespace {
@@ -331,7 +403,7 @@ void find_opportunities(const Preparation& p, F&& f) {
                 }
             }
             if (hyphenation && last < at) {
-                if (!words) {
+                if (!words && !boundaries.plain()) {
                     wut.reset(
                         utext_openUTF8(&wut_storage, text.data(), static_cast<int64_t>(text.size()), &err));
                     words = &thread_segmenter(word_segmenter());
@@ -339,7 +411,11 @@ void find_opportunities(const Preparation& p, F&& f) {
                 }
                 std::size_t s = last;
                 while (s < at) {
-                    std::int32_t e = words->following(static_cast<int32_t>(s));
+                    // Plain text is split into words by a scan that finds the
+                    // segmenter's boundaries.
+                    const std::int32_t e = boundaries.plain()
+                                               ? static_cast<std::int32_t>(next_plain_word_break(text, s))
+                                               : words->following(static_cast<int32_t>(s));
                     std::size_t end = e == icu::BreakIterator::DONE ? at : std::min<std::size_t>(e, at);
                     if (end <= s) end = at;
                     const std::string_view seg = text.substr(s, end - s);
@@ -826,7 +902,7 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
                                           static_cast<std::size_t>(b.justifiables - a.justifiables));
             const double badness = badness_of(ratio, metrics.min_approx_ratio, mandatory && ratio >= 0);
             const bool runt = mandatory && start == prev_end;
-            const double penalty = runt                      ? metrics.runt_cost
+            const double penalty = runt                         ? metrics.runt_cost
                                    : hyphen && e.bp.is_hyphen() ? after_hyphen_penalty
                                                                 : own_penalty;
             const double c = nan_to_zero(badness + penalty);
@@ -840,7 +916,8 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
             }
         }
         if (mandatory) active = table.size();
-        if (found) table.push_back(Entry{best, best_total, end, bp, best_starts_at_previous, sums.value(end)});
+        if (found)
+            table.push_back(Entry{best, best_total, end, bp, best_starts_at_previous, sums.value(end)});
         prev_end = end;
     }
 

@@ -14,5 +14,10 @@ bool is_plain_break_text(std::string_view text) noexcept;
 // The first boundary after `pos` in plain text: after a run of spaces
 // before the next other character, or the end.
 std::size_t next_plain_break(std::string_view text, std::size_t pos) noexcept;
+// The first word boundary after `pos` in plain text, as the word segmenter
+// finds it: letters, digits and letters beside digits hold together, so do
+// letters around one '.', digits around one '.', ',' or ';', and runs
+// of spaces; every other pair of characters has a boundary between them.
+std::size_t next_plain_word_break(std::string_view text, std::size_t pos) noexcept;
 
 }  // namespace morla_layout::inline_layout
