@@ -115,7 +115,7 @@ TEST(InlineBreakOpportunities, PlainTextScanMatchesTheSegmenter) {
         for (std::size_t b = 0; b < text.size();) scanned.push_back(b = il::next_plain_break(text, b));
         ASSERT_EQ(scanned, expected) << '"' << text << '"';
     };
-    const std::string alphabet = "aZ09 .,:;";
+    const std::string alphabet = "aZ09 .,:;-";
     std::string text;
     const std::function<void(std::size_t)> all = [&](std::size_t depth) {
         if (il::is_plain_break_text(text)) check(text);
@@ -140,7 +140,8 @@ TEST(InlineBreakOpportunities, PlainTextScanMatchesTheSegmenter) {
     for (const char* t : {"1.1. Heading 12", "Heading 499", "  lead and trail  ", "a  b   c", "12:30, 4.5; x",
                           "Chapter 3. The end.", "...", "   "})
         check(t);
-    EXPECT_FALSE(il::is_plain_break_text("a-b"));
+    EXPECT_TRUE(il::is_plain_break_text("a-b"));
+    EXPECT_FALSE(il::is_plain_break_text("a -b"));
     EXPECT_FALSE(il::is_plain_break_text("a .5"));
     EXPECT_FALSE(il::is_plain_break_text("a\nb"));
     EXPECT_FALSE(il::is_plain_break_text("www/x"));
@@ -172,7 +173,7 @@ TEST(InlineBreakOpportunities, PlainWordScanMatchesTheWordSegmenter) {
                 << '"' << text << "\" from " << from;
         }
     };
-    const std::string alphabet = "aZ09 .,:;";
+    const std::string alphabet = "aZ09 .,:;-";
     std::string text;
     const std::function<void(std::size_t)> all = [&](std::size_t depth) {
         if (il::is_plain_break_text(text)) check(text);

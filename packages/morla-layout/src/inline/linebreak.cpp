@@ -286,7 +286,7 @@ bool is_plain_break_text(std::string_view text) noexcept {
     char prev = 0;
     for (const char ch : text) {
         const unsigned char c = static_cast<unsigned char>(ch);
-        const bool separator = c == '.' || c == ',' || c == ':' || c == ';';
+        const bool separator = c == '.' || c == ',' || c == ':' || c == ';' || c == '-';
         // A separator after a space has rules of its own.
         if (separator && prev == ' ') return false;
         if (!separator && !((c | 0x20) >= 'a' && (c | 0x20) <= 'z') && !(c >= '0' && c <= '9') && c != ' ')
@@ -297,8 +297,11 @@ bool is_plain_break_text(std::string_view text) noexcept {
 }
 
 std::size_t next_plain_break(std::string_view text, std::size_t pos) noexcept {
+    const auto letter = [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
     std::size_t i = pos + 1;
-    while (i < text.size() && !(text[i - 1] == ' ' && text[i] != ' ')) ++i;
+    while (i < text.size() && !(text[i - 1] == ' ' && text[i] != ' ') &&
+           !(i >= 2 && text[i - 1] == '-' && letter(text[i])))
+        ++i;
     return std::min(i, text.size());
 }
 
