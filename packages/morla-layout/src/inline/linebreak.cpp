@@ -368,7 +368,7 @@ void find_opportunities(const Preparation& p, F&& f) {
     std::unique_ptr<UText, UTextCloser> wut;
     icu::BreakIterator* words = nullptr;
 
-    Walker<std::remove_reference_t<F>> w{p, f, {}};
+    Walker<std::remove_reference_t<F>> w{p, f, {}, std::nullopt, std::nullopt};
     std::size_t last = 0;
     std::int32_t point = it->first();
     for (;;) {
@@ -644,8 +644,9 @@ namespace {
 
 // The body of `adjustment_ratio`, inlined into the approximate pass's inner
 // loop (one call per candidate line).
+template <class Count>
 inline double ratio_of(double half_em, double available, double width, double stretch, double shrink,
-                       std::size_t justifiables) noexcept {
+                       Count justifiables) noexcept {
     double delta = nan_to_zero(available - width);
     if (std::abs(delta) < kEpsilon) delta = 0;
     double adjust = delta < 0 ? shrink : stretch;
@@ -653,7 +654,7 @@ inline double ratio_of(double half_em, double available, double width, double st
     double ratio = nan_to_zero(delta / adjust);
     if (ratio > 1) {
         double r = nan_to_zero(delta - stretch);
-        r = nan_to_zero(r / static_cast<double>(std::max<std::size_t>(justifiables, 1)));
+        r = nan_to_zero(r / static_cast<double>(std::max<Count>(justifiables, 1)));
         r = nan_to_zero(r / half_em);
         ratio = r + 1;
     }
@@ -808,7 +809,8 @@ struct Totals {
     double width = 0;
     double stretch = 0;
     double shrink = 0;
-    double justifiables = 0;
+    // A count, kept as an integer: it is converted once per candidate.
+    std::int64_t justifiables = 0;
 };
 
 struct Cumulative {
@@ -851,7 +853,7 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
                         g.width_raw(),
                         finite_or_zero((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz),
                         finite_or_zero((g.adjustability.shrink_left + g.adjustability.shrink_right) * sz),
-                        g.is_justifiable ? 1.0 : 0.0});
+                        g.is_justifiable ? 1 : 0});
             }
         } else {
             sums.push_width(it.end - it.start, inline_item_width(it.item));
@@ -902,7 +904,7 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
             double w = b.width - a.width;
             if (hyphen) w += metrics.approx_hyphen_width;
             const double ratio = ratio_of(half_em, available, w, b.stretch - a.stretch, b.shrink - a.shrink,
-                                          static_cast<std::size_t>(b.justifiables - a.justifiables));
+                                          b.justifiables - a.justifiables);
             const double badness = badness_of(ratio, metrics.min_approx_ratio, mandatory && ratio >= 0);
             const bool runt = mandatory && start == prev_end;
             const double penalty = runt                         ? metrics.runt_cost
