@@ -15,6 +15,7 @@
 #include "inline/plain_breaks.hpp"
 #include "inline/segmenter_data.hpp"
 #include "inline/segmenter_rules.hpp"
+#include "inline/util.hpp"
 #include "inline_test_support.hpp"
 #include "morla_hyphen/hyphenate.hpp"
 
@@ -522,6 +523,139 @@ TEST(InlineOptimizedBreaker, FindsTheLeastCostOfAllBreaks) {
             got.push_back(l.width);
         EXPECT_EQ(got, want) << width;
     }
+}
+
+// The approximate pass at its plainest: running totals by byte, every
+// start in the window weighed at every opportunity, then the exact costs of
+// the chosen lines summed. The pass's shortcuts (totals kept on entries,
+// starts skipped that cannot win) must give the very same bound.
+double plain_approximate_bound(TestEngine& te, const il::Preparation& p, Abs width,
+                               const il::CostMetrics& m) {
+    struct Totals {
+        double width = 0, stretch = 0, shrink = 0, justifiables = 0;
+    };
+    std::vector<Totals> by_byte(p.text.size() + 1);
+    Totals run;
+    std::size_t filled = 0;
+    const auto fill_to = [&](std::size_t to) {
+        for (; filled < to; ++filled) by_byte[filled + 1] = run;
+    };
+    for (const il::PreparedItem& it : p.items) {
+        if (const auto* t = std::get_if<il::ShapedText>(&it.item)) {
+            for (std::size_t i = 0; i < t->kept_len(); ++i) {
+                const il::ShapedGlyph& g = t->kept(i);
+                const double sz = g.size.to_raw();
+                const auto fin = [](double v) { return std::isfinite(v) ? v : 0.0; };
+                run.width += g.width_raw();
+                run.stretch += fin((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz);
+                run.shrink += fin((g.adjustability.shrink_left + g.adjustability.shrink_right) * sz);
+                run.justifiables += g.is_justifiable ? 1.0 : 0.0;
+                fill_to(filled + (g.range_end - g.range_start));
+            }
+        } else {
+            run.width += il::inline_item_width(it.item);
+            fill_to(filled + (it.end - it.start));
+        }
+        fill_to(it.end);
+    }
+    fill_to(p.text.size());
+    const auto nz = [](double v) { return v != v ? 0.0 : v; };
+    struct Entry {
+        std::size_t pred = 0;
+        double total = 0;
+        std::size_t end = 0;
+        Breakpoint bp = Breakpoint::mandatory();
+        bool starts_at_previous = false;
+    };
+    std::vector<Entry> table{Entry{}};
+    std::size_t active = 0, prev_end = 0;
+    const double available = width.to_raw();
+    for (const auto& [end, bp] : il::opportunity_list(p)) {
+        std::size_t space = end;
+        while (space > 0) {
+            std::size_t cs = 0;
+            if (!il::is_white_space(il::decode_before(p.text, space, &cs))) break;
+            space = cs;
+        }
+        std::optional<Entry> best;
+        for (std::size_t i = active; i < table.size(); ++i) {
+            const Entry& e = table[i];
+            const Totals& a = by_byte[e.end];
+            const Totals& b = by_byte[std::max(space, e.end)];
+            double w = b.width - a.width;
+            if (bp.is_hyphen()) w += m.approx_hyphen_width;
+            const double ratio =
+                il::adjustment_ratio(*p.config, available, w, b.stretch - a.stretch, b.shrink - a.shrink,
+                                     static_cast<std::size_t>(b.justifiables - a.justifiables));
+            double badness = 0;
+            if (ratio < m.min_approx_ratio)
+                badness = 1000001;
+            else if (bp.is_mandatory() && ratio >= 0)
+                badness = 1;
+            else
+                badness = nz(100 * std::abs(ratio) * std::abs(ratio) * std::abs(ratio) + 1);
+            double penalty = 0;
+            if (bp.is_mandatory() && e.end == prev_end) penalty += m.runt_cost;
+            if (bp.is_hyphen())
+                penalty += m.hyphen_cost *
+                           (1 + 0.15 * (std::max(5.0 - bp.before, 0.0) + std::max(5.0 - bp.after, 0.0)));
+            if (bp.is_hyphen() && e.bp.is_hyphen()) penalty += m.hyphen_cost;
+            const double c = nz(badness + penalty);
+            const double cost = nz(c * c) + e.total;
+            if (ratio < m.min_ratio && i == active) active = i + 1;
+            if (!best || cost <= best->total) best = Entry{i, cost, end, bp, e.end == prev_end};
+        }
+        if (bp.is_mandatory()) active = table.size();
+        if (best) table.push_back(*best);
+        prev_end = end;
+    }
+    std::vector<std::size_t> chosen;
+    for (std::size_t i = table.size() - 1; i != 0; i = table[i].pred) chosen.push_back(i);
+    std::reverse(chosen.begin(), chosen.end());
+    double bound = 0;
+    std::vector<il::Line> lines;
+    std::size_t start = 0;
+    for (std::size_t idx : chosen) {
+        const Entry& e = table[idx];
+        const il::Line* previous = lines.empty() ? nullptr : &lines.back();
+        il::Line line = il::build_line(te.engine, p, start, e.end, e.bp,
+                                       previous && previous->dash == il::Dash::Hard ? previous : nullptr);
+        const il::LineCost lc =
+            il::line_cost(*p.config, m, available, previous ? previous->dash : std::optional<il::Dash>(),
+                          line, e.bp, e.starts_at_previous);
+        if (lc.ratio < m.min_ratio) return std::numeric_limits<double>::infinity();
+        bound += lc.cost;
+        lines.push_back(std::move(line));
+        start = e.end;
+    }
+    return bound;
+}
+
+TEST(InlineOptimizedBreaker, ApproximatePassGivesThePlainPasssBound) {
+    std::vector<std::string_view> texts(std::begin(kBreakerTexts), std::end(kBreakerTexts));
+    texts.push_back(
+        "When typesetting moved to computers, the same problem returned in a new form. A program can "
+        "consider the whole paragraph at once and choose the breaks that make all of its lines about "
+        "equally full, well-known state-of-the-art hyphenation \u00ADsoft\u00ADhyphens  two  spaces\n"
+        "and then searches for the sequence of breaks whose total cost is smallest.");
+    std::size_t finite = 0;
+    for (const std::string_view text : texts) {
+        for (const bool justify : {false, true}) {
+            for (const double width_pt : {306.0, 150.0, 80.0, 30.0}) {
+                il::ParBase base;
+                base.justify = justify;
+                with_hyphenated(text, base, [&](TestEngine& te, Prepared& p) {
+                    const il::CostMetrics m = il::cost_metrics(p.config);
+                    const double got =
+                        il::linebreak_optimized_approximate(te.engine, p.p, Abs::pt(width_pt), m);
+                    EXPECT_EQ(got, plain_approximate_bound(te, p.p, Abs::pt(width_pt), m))
+                        << text << " at " << width_pt << (justify ? " justified" : "");
+                    finite += std::isfinite(got);
+                });
+            }
+        }
+    }
+    EXPECT_GT(finite, 20u);
 }
 
 // A candidate line measured without building it must weigh exactly what the

@@ -755,6 +755,9 @@ std::vector<Line> linebreak_optimized_bounded(Engine& engine, const Preparation&
         const std::size_t count = table.size();
         for (std::size_t i = active; i < count; ++i) {
             if (pruning && table[i].total + threshold > bound + 0.001) continue;
+            // Costs are never negative: a start whose total exceeds the best
+            // found cannot win (the first start may still move `active`).
+            if (pruning && best && i != active && table[i].total > best->total) continue;
             const std::size_t start = table[i].end;
             const std::optional<Dash> previous_dash = table[i].dash;
             // Most candidates are measured without building them.
@@ -898,6 +901,10 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
         bool best_starts_at_previous = false;
         for (std::size_t i = active, count = table.size(); i < count; ++i) {
             const Entry& e = table[i];
+            // A line's cost is never negative: a start whose total already
+            // exceeds the best cost found cannot win. Only the first start
+            // may move `active`, so it is always measured.
+            if (found && i != active && e.total > best_total) continue;
             const std::size_t start = e.end;
             const Totals& a = e.at;
             const Totals& b = start <= space ? at_space : a;
