@@ -3,16 +3,19 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
 #include <unicode/parseerr.h>
 
 #include "inline/plain_breaks.hpp"
 #include "inline/segmenter_data.hpp"
 #include "inline/segmenter_rules.hpp"
+#include "inline/util.hpp"
 #include "inline_test_support.hpp"
 #include "morla_hyphen/hyphenate.hpp"
 
@@ -113,7 +116,7 @@ TEST(InlineBreakOpportunities, PlainTextScanMatchesTheSegmenter) {
         for (std::size_t b = 0; b < text.size();) scanned.push_back(b = il::next_plain_break(text, b));
         ASSERT_EQ(scanned, expected) << '"' << text << '"';
     };
-    const std::string alphabet = "aZ09 .,:;";
+    const std::string alphabet = "aZ09 .,:;-";
     std::string text;
     const std::function<void(std::size_t)> all = [&](std::size_t depth) {
         if (il::is_plain_break_text(text)) check(text);
@@ -138,11 +141,63 @@ TEST(InlineBreakOpportunities, PlainTextScanMatchesTheSegmenter) {
     for (const char* t : {"1.1. Heading 12", "Heading 499", "  lead and trail  ", "a  b   c", "12:30, 4.5; x",
                           "Chapter 3. The end.", "...", "   "})
         check(t);
-    EXPECT_FALSE(il::is_plain_break_text("a-b"));
+    EXPECT_TRUE(il::is_plain_break_text("a-b"));
+    EXPECT_FALSE(il::is_plain_break_text("a -b"));
     EXPECT_FALSE(il::is_plain_break_text("a .5"));
     EXPECT_FALSE(il::is_plain_break_text("a\nb"));
     EXPECT_FALSE(il::is_plain_break_text("www/x"));
     EXPECT_FALSE(il::is_plain_break_text("caf\xC3\xA9"));
+}
+
+// The word scan over plain text finds exactly the word segmenter's
+// boundaries (the hyphenation step splits the text into words with it):
+// every text of up to five characters over the plain alphabet, and longer
+// ones, from every boundary.
+TEST(InlineBreakOpportunities, PlainWordScanMatchesTheWordSegmenter) {
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> icu_it(
+        icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), err));
+    ASSERT_TRUE(U_SUCCESS(err));
+    const auto check = [&](const std::string& text) {
+        const icu::UnicodeString u16 = icu::UnicodeString::fromUTF8(text);
+        icu_it->setText(u16);
+        std::vector<std::size_t> expected, scanned;
+        for (std::int32_t b = icu_it->next(); b != icu::BreakIterator::DONE; b = icu_it->next())
+            expected.push_back(static_cast<std::size_t>(b));
+        for (std::size_t b = 0; b < text.size();) scanned.push_back(b = il::next_plain_word_break(text, b));
+        ASSERT_EQ(scanned, expected) << '"' << text << '"';
+        // From any boundary the next is the same as the segmenter's.
+        for (std::size_t k = 0; k + 1 < expected.size(); ++k) {
+            const std::int32_t from = static_cast<std::int32_t>(expected[k]);
+            ASSERT_EQ(il::next_plain_word_break(text, expected[k]),
+                      static_cast<std::size_t>(icu_it->following(from)))
+                << '"' << text << "\" from " << from;
+        }
+    };
+    const std::string alphabet = "aZ09 .,:;-";
+    std::string text;
+    const std::function<void(std::size_t)> all = [&](std::size_t depth) {
+        if (il::is_plain_break_text(text)) check(text);
+        if (depth == 0) return;
+        for (const char c : alphabet) {
+            text.push_back(c);
+            all(depth - 1);
+            text.pop_back();
+        }
+    };
+    all(5);
+    std::uint32_t seed = 54321;
+    for (int n = 0; n < 5000; ++n) {
+        text.clear();
+        seed = seed * 1103515245u + 12345u;
+        for (std::uint32_t len = (seed >> 16) % 40; len > 0; --len) {
+            seed = seed * 1103515245u + 12345u;
+            text.push_back(alphabet[(seed >> 16) % alphabet.size()]);
+        }
+        if (il::is_plain_break_text(text)) check(text);
+    }
+    for (const char* t : {"e.g. this: a.b.c 1.5, 2,000; x1y2 12:30", "Chapter 3. The end.", "a:b:c d.e."})
+        check(t);
 }
 
 TEST(InlineBreakOpportunities, HyphenatesAlphabeticWordsOnly) {
@@ -153,6 +208,56 @@ TEST(InlineBreakOpportunities, HyphenatesAlphabeticWordsOnly) {
     EXPECT_EQ(ops("hyphenation", true, "eng"), "11:M");
     // German from a Latin-1 pattern file.
     EXPECT_NE(ops("Silbentrennung", true, "de").find(":H"), std::string::npos);
+}
+
+// A thread keeps its recent hyphenations: a word hyphenated again, in the
+// same or another paragraph, another language or another case, breaks where
+// the patterns break it afresh.
+TEST(InlineBreakOpportunities, RecentHyphenationsMatchTheFreshOnes) {
+    struct Case {
+        std::string lang;
+        std::string word;
+    };
+    const Case cases[] = {
+        {"en", "hyphenation"},
+        {"de", "hyphenation"},
+        {"en", "Hyphenation"},
+        {"de", "Silbentrennung"},
+        {"en", "Silbentrennung"},
+        {"en", "antidisestablishmentarianism"},
+        {"en", "characteristically"},
+        {"fr", "caract\xC3\xA9ristique"},
+        {"en", "a"},
+    };
+    const auto hyphens = [](const std::string& lang, const std::string& text, std::size_t offset) {
+        std::vector<std::uint32_t> out;
+        std::vector<std::uint32_t> breaks = morla_hyphen::hyphenate(lang, text);
+        for (std::uint32_t b : breaks) out.push_back(static_cast<std::uint32_t>(b + offset));
+        return out;
+    };
+    const auto found = [](const std::string& list) {
+        std::vector<std::uint32_t> out;
+        for (std::size_t at = 0; at < list.size();) {
+            const std::size_t colon = list.find(':', at);
+            if (colon == std::string::npos) break;
+            if (list[colon + 1] == 'H')
+                out.push_back(static_cast<std::uint32_t>(std::stoul(list.substr(at, colon - at))));
+            at = list.find(' ', colon);
+            if (at == std::string::npos) break;
+            ++at;
+        }
+        return out;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.lang + " " + c.word);
+            EXPECT_EQ(found(ops(c.word, true, c.lang)), hyphens(c.lang, c.word, 0));
+            // The same word twice in one paragraph, the second after a space.
+            std::vector<std::uint32_t> both = hyphens(c.lang, c.word, 0);
+            for (std::uint32_t b : hyphens(c.lang, c.word, c.word.size() + 1)) both.push_back(b);
+            EXPECT_EQ(found(ops(c.word + " " + c.word, true, c.lang)), both);
+        }
+    }
 }
 
 TEST(InlineBreakOpportunities, HyphenCountsSaturate) {
@@ -418,6 +523,139 @@ TEST(InlineOptimizedBreaker, FindsTheLeastCostOfAllBreaks) {
             got.push_back(l.width);
         EXPECT_EQ(got, want) << width;
     }
+}
+
+// The approximate pass at its plainest: running totals by byte, every
+// start in the window weighed at every opportunity, then the exact costs of
+// the chosen lines summed. The pass's shortcuts (totals kept on entries,
+// starts skipped that cannot win) must give the very same bound.
+double plain_approximate_bound(TestEngine& te, const il::Preparation& p, Abs width,
+                               const il::CostMetrics& m) {
+    struct Totals {
+        double width = 0, stretch = 0, shrink = 0, justifiables = 0;
+    };
+    std::vector<Totals> by_byte(p.text.size() + 1);
+    Totals run;
+    std::size_t filled = 0;
+    const auto fill_to = [&](std::size_t to) {
+        for (; filled < to; ++filled) by_byte[filled + 1] = run;
+    };
+    for (const il::PreparedItem& it : p.items) {
+        if (const auto* t = std::get_if<il::ShapedText>(&it.item)) {
+            for (std::size_t i = 0; i < t->kept_len(); ++i) {
+                const il::ShapedGlyph& g = t->kept(i);
+                const double sz = g.size.to_raw();
+                const auto fin = [](double v) { return std::isfinite(v) ? v : 0.0; };
+                run.width += g.width_raw();
+                run.stretch += fin((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz);
+                run.shrink += fin((g.adjustability.shrink_left + g.adjustability.shrink_right) * sz);
+                run.justifiables += g.is_justifiable ? 1.0 : 0.0;
+                fill_to(filled + (g.range_end - g.range_start));
+            }
+        } else {
+            run.width += il::inline_item_width(it.item);
+            fill_to(filled + (it.end - it.start));
+        }
+        fill_to(it.end);
+    }
+    fill_to(p.text.size());
+    const auto nz = [](double v) { return v != v ? 0.0 : v; };
+    struct Entry {
+        std::size_t pred = 0;
+        double total = 0;
+        std::size_t end = 0;
+        Breakpoint bp = Breakpoint::mandatory();
+        bool starts_at_previous = false;
+    };
+    std::vector<Entry> table{Entry{}};
+    std::size_t active = 0, prev_end = 0;
+    const double available = width.to_raw();
+    for (const auto& [end, bp] : il::opportunity_list(p)) {
+        std::size_t space = end;
+        while (space > 0) {
+            std::size_t cs = 0;
+            if (!il::is_white_space(il::decode_before(p.text, space, &cs))) break;
+            space = cs;
+        }
+        std::optional<Entry> best;
+        for (std::size_t i = active; i < table.size(); ++i) {
+            const Entry& e = table[i];
+            const Totals& a = by_byte[e.end];
+            const Totals& b = by_byte[std::max(space, e.end)];
+            double w = b.width - a.width;
+            if (bp.is_hyphen()) w += m.approx_hyphen_width;
+            const double ratio =
+                il::adjustment_ratio(*p.config, available, w, b.stretch - a.stretch, b.shrink - a.shrink,
+                                     static_cast<std::size_t>(b.justifiables - a.justifiables));
+            double badness = 0;
+            if (ratio < m.min_approx_ratio)
+                badness = 1000001;
+            else if (bp.is_mandatory() && ratio >= 0)
+                badness = 1;
+            else
+                badness = nz(100 * std::abs(ratio) * std::abs(ratio) * std::abs(ratio) + 1);
+            double penalty = 0;
+            if (bp.is_mandatory() && e.end == prev_end) penalty += m.runt_cost;
+            if (bp.is_hyphen())
+                penalty += m.hyphen_cost *
+                           (1 + 0.15 * (std::max(5.0 - bp.before, 0.0) + std::max(5.0 - bp.after, 0.0)));
+            if (bp.is_hyphen() && e.bp.is_hyphen()) penalty += m.hyphen_cost;
+            const double c = nz(badness + penalty);
+            const double cost = nz(c * c) + e.total;
+            if (ratio < m.min_ratio && i == active) active = i + 1;
+            if (!best || cost <= best->total) best = Entry{i, cost, end, bp, e.end == prev_end};
+        }
+        if (bp.is_mandatory()) active = table.size();
+        if (best) table.push_back(*best);
+        prev_end = end;
+    }
+    std::vector<std::size_t> chosen;
+    for (std::size_t i = table.size() - 1; i != 0; i = table[i].pred) chosen.push_back(i);
+    std::reverse(chosen.begin(), chosen.end());
+    double bound = 0;
+    std::vector<il::Line> lines;
+    std::size_t start = 0;
+    for (std::size_t idx : chosen) {
+        const Entry& e = table[idx];
+        const il::Line* previous = lines.empty() ? nullptr : &lines.back();
+        il::Line line = il::build_line(te.engine, p, start, e.end, e.bp,
+                                       previous && previous->dash == il::Dash::Hard ? previous : nullptr);
+        const il::LineCost lc =
+            il::line_cost(*p.config, m, available, previous ? previous->dash : std::optional<il::Dash>(),
+                          line, e.bp, e.starts_at_previous);
+        if (lc.ratio < m.min_ratio) return std::numeric_limits<double>::infinity();
+        bound += lc.cost;
+        lines.push_back(std::move(line));
+        start = e.end;
+    }
+    return bound;
+}
+
+TEST(InlineOptimizedBreaker, ApproximatePassGivesThePlainPasssBound) {
+    std::vector<std::string_view> texts(std::begin(kBreakerTexts), std::end(kBreakerTexts));
+    texts.push_back(
+        "When typesetting moved to computers, the same problem returned in a new form. A program can "
+        "consider the whole paragraph at once and choose the breaks that make all of its lines about "
+        "equally full, well-known state-of-the-art hyphenation \u00ADsoft\u00ADhyphens  two  spaces\n"
+        "and then searches for the sequence of breaks whose total cost is smallest.");
+    std::size_t finite = 0;
+    for (const std::string_view text : texts) {
+        for (const bool justify : {false, true}) {
+            for (const double width_pt : {306.0, 150.0, 80.0, 30.0}) {
+                il::ParBase base;
+                base.justify = justify;
+                with_hyphenated(text, base, [&](TestEngine& te, Prepared& p) {
+                    const il::CostMetrics m = il::cost_metrics(p.config);
+                    const double got =
+                        il::linebreak_optimized_approximate(te.engine, p.p, Abs::pt(width_pt), m);
+                    EXPECT_EQ(got, plain_approximate_bound(te, p.p, Abs::pt(width_pt), m))
+                        << text << " at " << width_pt << (justify ? " justified" : "");
+                    finite += std::isfinite(got);
+                });
+            }
+        }
+    }
+    EXPECT_GT(finite, 20u);
 }
 
 // A candidate line measured without building it must weigh exactly what the

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
+#include <unordered_map>
 
 #include <unicode/brkiter.h>
 #include <unicode/rbbi.h>
@@ -123,11 +125,56 @@ bool hyphenate_at(const Preparation& p, std::size_t offset) {
     return h.is_auto() ? c.justify : h.get();
 }
 
+// A thread's recent hyphenations of short words: a paragraph's words recur
+// in the next, and hyphenating one is a pure function of its language and
+// letters. Emptied when full, so it holds at most a few hundred kilobytes.
+class HyphenMemo {
+public:
+    static constexpr std::size_t kMaxWord = 24;
+    static constexpr std::size_t kMaxEntries = 2048;
+
+    void hyphenate(const morla_hyphen::Language& language, std::string_view word,
+                   std::vector<std::uint32_t>& breaks) {
+        if (word.size() > kMaxWord) {
+            language.hyphenate(word, breaks);
+            return;
+        }
+        key_.assign(language.code());
+        key_.append(word);
+        if (const auto it = map_.find(key_); it != map_.end()) {
+            breaks.assign(it->second.at.begin(), it->second.at.begin() + it->second.count);
+            return;
+        }
+        language.hyphenate(word, breaks);
+        if (map_.size() >= kMaxEntries) map_.clear();
+        Breaks kept;
+        for (const std::uint32_t b : breaks) kept.at[kept.count++] = static_cast<std::uint8_t>(b);
+        map_.emplace(key_, kept);
+    }
+
+private:
+    // Offsets inside a word of at most kMaxWord bytes, so fewer than it.
+    struct Breaks {
+        std::array<std::uint8_t, kMaxWord> at{};
+        std::uint8_t count = 0;
+    };
+    std::unordered_map<std::string, Breaks> map_;
+    std::string key_;
+};
+
+HyphenMemo& hyphen_memo() {
+    thread_local HyphenMemo memo;
+    return memo;
+}
+
 template <class F>
 struct Walker {
     const Preparation& p;
     F& f;
     std::vector<std::uint32_t> breaks;
+    // The language of the last word, found once for the words after it.
+    std::optional<Lang> last_lang;
+    std::optional<morla_hyphen::Language> last_language;
 
     void hyphenate_word(std::size_t o, std::string_view w) {
         std::optional<Lang> lang = p.config->lang;
@@ -137,9 +184,12 @@ struct Walker {
             lang = el::get_from_styles<TextElem, TextElem::kLang>(t->styles);
         }
         if (lang->len() != 2) return;
-        const std::optional<morla_hyphen::Language> language = morla_hyphen::Language::of(lang->as_str());
-        if (!language) return;
-        language->hyphenate(w, breaks);
+        if (!last_lang || !(*last_lang == *lang)) {
+            last_language = morla_hyphen::Language::of(lang->as_str());
+            last_lang = lang;
+        }
+        if (!last_language) return;
+        hyphen_memo().hyphenate(*last_language, w, breaks);
         const std::size_t count = char_count(w);
         std::size_t chars = 0, prev = 0;
         for (std::uint32_t b : breaks) {
@@ -207,6 +257,9 @@ public:
     Boundaries(const Boundaries&) = delete;
     Boundaries& operator=(const Boundaries&) = delete;
 
+    // Whether the text is plain, its boundaries found by the scan.
+    bool plain() const noexcept { return it_ == nullptr; }
+
     std::int32_t first() {
         if (it_) return it_->first();
         pos_ = 0;
@@ -233,7 +286,7 @@ bool is_plain_break_text(std::string_view text) noexcept {
     char prev = 0;
     for (const char ch : text) {
         const unsigned char c = static_cast<unsigned char>(ch);
-        const bool separator = c == '.' || c == ',' || c == ':' || c == ';';
+        const bool separator = c == '.' || c == ',' || c == ':' || c == ';' || c == '-';
         // A separator after a space has rules of its own.
         if (separator && prev == ' ') return false;
         if (!separator && !((c | 0x20) >= 'a' && (c | 0x20) <= 'z') && !(c >= '0' && c <= '9') && c != ' ')
@@ -244,9 +297,31 @@ bool is_plain_break_text(std::string_view text) noexcept {
 }
 
 std::size_t next_plain_break(std::string_view text, std::size_t pos) noexcept {
+    const auto letter = [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
     std::size_t i = pos + 1;
-    while (i < text.size() && !(text[i - 1] == ' ' && text[i] != ' ')) ++i;
+    while (i < text.size() && !(text[i - 1] == ' ' && text[i] != ' ') &&
+           !(i >= 2 && text[i - 1] == '-' && letter(text[i])))
+        ++i;
     return std::min(i, text.size());
+}
+
+std::size_t next_plain_word_break(std::string_view text, std::size_t pos) noexcept {
+    const auto letter = [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto word = [&](char c) { return letter(c) || digit(c); };
+    const std::size_t n = text.size();
+    std::size_t i = pos + 1;
+    for (; i < n; ++i) {
+        const char x = text[i - 1], y = text[i];
+        if (x == ' ' && y == ' ') continue;
+        if (word(x) && word(y)) continue;
+        if (letter(x) && y == '.' && i + 1 < n && letter(text[i + 1])) continue;
+        if (x == '.' && letter(y) && i >= 2 && letter(text[i - 2])) continue;
+        if (digit(x) && (y == '.' || y == ',' || y == ';') && i + 1 < n && digit(text[i + 1])) continue;
+        if ((x == '.' || x == ',' || x == ';') && digit(y) && i >= 2 && digit(text[i - 2])) continue;
+        break;
+    }
+    return std::min(i, n);
 }
 
 namespace {
@@ -293,7 +368,7 @@ void find_opportunities(const Preparation& p, F&& f) {
     std::unique_ptr<UText, UTextCloser> wut;
     icu::BreakIterator* words = nullptr;
 
-    Walker<std::remove_reference_t<F>> w{p, f, {}};
+    Walker<std::remove_reference_t<F>> w{p, f, {}, std::nullopt, std::nullopt};
     std::size_t last = 0;
     std::int32_t point = it->first();
     for (;;) {
@@ -331,7 +406,7 @@ void find_opportunities(const Preparation& p, F&& f) {
                 }
             }
             if (hyphenation && last < at) {
-                if (!words) {
+                if (!words && !boundaries.plain()) {
                     wut.reset(
                         utext_openUTF8(&wut_storage, text.data(), static_cast<int64_t>(text.size()), &err));
                     words = &thread_segmenter(word_segmenter());
@@ -339,7 +414,11 @@ void find_opportunities(const Preparation& p, F&& f) {
                 }
                 std::size_t s = last;
                 while (s < at) {
-                    std::int32_t e = words->following(static_cast<int32_t>(s));
+                    // Plain text is split into words by a scan that finds the
+                    // segmenter's boundaries.
+                    const std::int32_t e = boundaries.plain()
+                                               ? static_cast<std::int32_t>(next_plain_word_break(text, s))
+                                               : words->following(static_cast<int32_t>(s));
                     std::size_t end = e == icu::BreakIterator::DONE ? at : std::min<std::size_t>(e, at);
                     if (end <= s) end = at;
                     const std::string_view seg = text.substr(s, end - s);
@@ -561,21 +640,32 @@ CostMetrics cost_metrics(const InlineConfig& config) {
     return m;
 }
 
-double adjustment_ratio(const InlineConfig& config, double available, double width, double stretch,
-                        double shrink, std::size_t justifiables) {
+namespace {
+
+// The body of `adjustment_ratio`, inlined into the approximate pass's inner
+// loop (one call per candidate line).
+template <class Count>
+inline double ratio_of(double half_em, double available, double width, double stretch, double shrink,
+                       Count justifiables) noexcept {
     double delta = nan_to_zero(available - width);
     if (std::abs(delta) < kEpsilon) delta = 0;
     double adjust = delta < 0 ? shrink : stretch;
     if (adjust < 0) adjust = 0;
     double ratio = nan_to_zero(delta / adjust);
     if (ratio > 1) {
-        const double half_em = 0.5 * config.font_size.to_raw();
         double r = nan_to_zero(delta - stretch);
-        r = nan_to_zero(r / static_cast<double>(std::max<std::size_t>(justifiables, 1)));
+        r = nan_to_zero(r / static_cast<double>(std::max<Count>(justifiables, 1)));
         r = nan_to_zero(r / half_em);
         ratio = r + 1;
     }
     return std::clamp(ratio, -2.0, 10.0);
+}
+
+}  // namespace
+
+double adjustment_ratio(const InlineConfig& config, double available, double width, double stretch,
+                        double shrink, std::size_t justifiables) {
+    return ratio_of(0.5 * config.font_size.to_raw(), available, width, stretch, shrink, justifiables);
 }
 
 namespace {
@@ -665,6 +755,9 @@ std::vector<Line> linebreak_optimized_bounded(Engine& engine, const Preparation&
         const std::size_t count = table.size();
         for (std::size_t i = active; i < count; ++i) {
             if (pruning && table[i].total + threshold > bound + 0.001) continue;
+            // Costs are never negative: a start whose total exceeds the best
+            // found cannot win (the first start may still move `active`).
+            if (pruning && best && i != active && table[i].total > best->total) continue;
             const std::size_t start = table[i].end;
             const std::optional<Dash> previous_dash = table[i].dash;
             // Most candidates are measured without building them.
@@ -719,7 +812,8 @@ struct Totals {
     double width = 0;
     double stretch = 0;
     double shrink = 0;
-    double justifiables = 0;
+    // A count, kept as an integer: it is converted once per candidate.
+    std::int64_t justifiables = 0;
 };
 
 struct Cumulative {
@@ -762,7 +856,7 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
                         g.width_raw(),
                         finite_or_zero((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz),
                         finite_or_zero((g.adjustability.shrink_left + g.adjustability.shrink_right) * sz),
-                        g.is_justifiable ? 1.0 : 0.0});
+                        g.is_justifiable ? 1 : 0});
             }
         } else {
             sums.push_width(it.end - it.start, inline_item_width(it.item));
@@ -770,17 +864,20 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
         sums.resize(it.end);
     }
 
+    // An entry keeps the totals at its end, where the lines after it start.
     struct Entry {
         std::size_t pred = 0;
         double total = 0;
         std::size_t end = 0;
         Breakpoint bp = Breakpoint::mandatory();
         bool starts_at_previous = false;
+        Totals at;
     };
     std::vector<Entry> table{Entry{}};
     std::size_t active = 0, prev_end = 0;
     const double available = width.to_raw();
     const InlineConfig& config = *p.config;
+    const double half_em = 0.5 * config.font_size.to_raw();
 
     for (const auto& [end, bp] : opportunity_list(p)) {
         // Where the trailing white space before the opportunity starts; a
@@ -792,31 +889,47 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
             if (!is_white_space(c)) break;
             space = cs;
         }
-        std::optional<Entry> best;
-        for (std::size_t i = active; i < table.size(); ++i) {
+        // What every candidate shares: the totals at the trim point, the
+        // hyphen's width and the opportunity's penalty.
+        const Totals& at_space = sums.value(space);
+        const bool hyphen = bp.is_hyphen(), mandatory = bp.is_mandatory();
+        const double own_penalty = hyphen ? hyphen_penalty(metrics, bp) : 0.0;
+        const double after_hyphen_penalty = hyphen ? own_penalty + metrics.hyphen_cost : 0.0;
+        bool found = false;
+        std::size_t best = 0;
+        double best_total = 0;
+        bool best_starts_at_previous = false;
+        for (std::size_t i = active, count = table.size(); i < count; ++i) {
             const Entry& e = table[i];
+            // A line's cost is never negative: a start whose total already
+            // exceeds the best cost found cannot win. Only the first start
+            // may move `active`, so it is always measured.
+            if (found && i != active && e.total > best_total) continue;
             const std::size_t start = e.end;
-            const std::size_t trimmed = std::max(space, start);
-            const Totals& a = sums.value(start);
-            const Totals& b = sums.value(trimmed);
+            const Totals& a = e.at;
+            const Totals& b = start <= space ? at_space : a;
             double w = b.width - a.width;
-            if (bp.is_hyphen()) w += metrics.approx_hyphen_width;
-            const double ratio =
-                adjustment_ratio(config, available, w, b.stretch - a.stretch, b.shrink - a.shrink,
-                                 static_cast<std::size_t>(b.justifiables - a.justifiables));
-            const double badness =
-                badness_of(ratio, metrics.min_approx_ratio, bp.is_mandatory() && ratio >= 0);
-            double penalty = 0;
-            if (bp.is_mandatory() && start == prev_end) penalty += metrics.runt_cost;
-            if (bp.is_hyphen()) penalty += hyphen_penalty(metrics, bp);
-            if (bp.is_hyphen() && e.bp.is_hyphen()) penalty += metrics.hyphen_cost;
+            if (hyphen) w += metrics.approx_hyphen_width;
+            const double ratio = ratio_of(half_em, available, w, b.stretch - a.stretch, b.shrink - a.shrink,
+                                          b.justifiables - a.justifiables);
+            const double badness = badness_of(ratio, metrics.min_approx_ratio, mandatory && ratio >= 0);
+            const bool runt = mandatory && start == prev_end;
+            const double penalty = runt                         ? metrics.runt_cost
+                                   : hyphen && e.bp.is_hyphen() ? after_hyphen_penalty
+                                                                : own_penalty;
             const double c = nan_to_zero(badness + penalty);
             const double cost = nan_to_zero(c * c) + e.total;
             if (ratio < metrics.min_ratio && i == active) active = i + 1;
-            if (!best || cost <= best->total) best = Entry{i, cost, end, bp, start == prev_end};
+            if (!found || cost <= best_total) {
+                found = true;
+                best = i;
+                best_total = cost;
+                best_starts_at_previous = start == prev_end;
+            }
         }
-        if (bp.is_mandatory()) active = table.size();
-        if (best) table.push_back(*best);
+        if (mandatory) active = table.size();
+        if (found)
+            table.push_back(Entry{best, best_total, end, bp, best_starts_at_previous, sums.value(end)});
         prev_end = end;
     }
 
