@@ -68,9 +68,9 @@ struct {
     bool preload_set = false;
 } software_environment;
 
-// WebKit's speech voice: its loader binds some 31,000 data symbols of its
-// own by name, each looked up through the libraries ahead of it (some 80 in
-// a web process).
+// WebKit's speech voice: the loader binds some 31,000 of its own data
+// symbols by name, each looked up through the libraries ahead of it (some 80
+// in a web process).
 constexpr std::string_view kVoiceLibrary = "libflite_cmu_time_awb.so.1";
 
 // The path this process loaded the library `file` (its last part) from.
@@ -1061,7 +1061,7 @@ ShellResult<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options)
     // once (the web process's loader: 217M to 139M instructions). The same
     // file as this process's; a path LD_PRELOAD can't hold is left alone.
     if (auto voice = loaded_library(kVoiceLibrary); voice && voice->find_first_of(" :") == std::string::npos)
-        software_environment.preload_set = set_unless_chosen("LD_PRELOAD", voice->c_str());
+        software_environment.preload_set |= set_unless_chosen("LD_PRELOAD", voice->c_str());
     use_system_ui_font_config(options.application_id);
     if (!gtk_init_check(nullptr, nullptr))
         return shell_error(ShellErrorKind::Failed, "GTK could not start: no display");
