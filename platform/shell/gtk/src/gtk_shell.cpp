@@ -16,6 +16,7 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
+#include <link.h>
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 #include <webkit2/webkit2.h>
@@ -57,13 +58,39 @@ bool prefers_dark() {
     return dark || named_dark;
 }
 
-// What `GtkShell::create` put in the environment for a system without a
-// GPU; set before any other thread reads it.
+// What `GtkShell::create` put in the environment for WebKit's processes
+// (most of it for a system without a GPU); set before any other thread reads
+// it.
 struct {
     bool dmabuf_off = false;
     bool gl_off = false;
     bool bus_off = false;
+    bool preload_set = false;
 } software_environment;
+
+// WebKit's speech voice: the loader binds some 31,000 of its own data
+// symbols by name, each looked up through the libraries ahead of it (some 80
+// in a web process).
+constexpr std::string_view kVoiceLibrary = "libflite_cmu_time_awb.so.1";
+
+// The path this process loaded the library `file` (its last part) from.
+std::optional<std::string> loaded_library(std::string_view file) {
+    struct Search {
+        std::string_view file;
+        std::optional<std::string> path;
+    } search{file, std::nullopt};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) -> int {
+            auto* s = static_cast<Search*>(data);
+            std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            auto slash = name.rfind('/');
+            if (slash == std::string_view::npos || name.substr(slash + 1) != s->file) return 0;
+            s->path = std::string(name);
+            return 1;
+        },
+        &search);
+    return search.path;
+}
 
 // FONTCONFIG_FILE before `GtkShell::create` named the shell's own, when it did.
 std::optional<std::optional<std::string>> fontconfig_file_before;
@@ -1029,6 +1056,12 @@ ShellResult<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options)
     // these settings.
     if (no_session_bus())
         software_environment.bus_off = set_unless_chosen("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    // WebKit's processes load the speech voice too, deep among their
+    // libraries; preloaded, it comes first, where its own symbols are found at
+    // once (the web process's loader: 217M to 139M instructions). The same
+    // file as this process's; a path LD_PRELOAD can't hold is left alone.
+    if (auto voice = loaded_library(kVoiceLibrary); voice && voice->find_first_of(" :") == std::string::npos)
+        software_environment.preload_set |= set_unless_chosen("LD_PRELOAD", voice->c_str());
     use_system_ui_font_config(options.application_id);
     if (!gtk_init_check(nullptr, nullptr))
         return shell_error(ShellErrorKind::Failed, "GTK could not start: no display");
@@ -1453,6 +1486,7 @@ ShellResult<void> launch_uri(const char* uri) {
         g_app_launch_context_unsetenv(context, "WEBKIT_DISABLE_DMABUF_RENDERER");
     if (software_environment.gl_off) g_app_launch_context_unsetenv(context, "GDK_GL");
     if (software_environment.bus_off) g_app_launch_context_unsetenv(context, "DBUS_SESSION_BUS_ADDRESS");
+    if (software_environment.preload_set) g_app_launch_context_unsetenv(context, "LD_PRELOAD");
     if (fontconfig_file_before) {
         if (*fontconfig_file_before)
             g_app_launch_context_setenv(context, "FONTCONFIG_FILE", (*fontconfig_file_before)->c_str());

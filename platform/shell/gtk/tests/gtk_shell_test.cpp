@@ -12,10 +12,12 @@
 #include <variant>
 
 #include <cairo.h>
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <gio/gio.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
@@ -322,6 +324,41 @@ TEST(fonts, web_processes_get_the_config) {
         EXPECT_TRUE(std::filesystem::is_regular_file(file));
     }
     std::filesystem::remove_all(cache);
+}
+
+// The path this process loaded the library `soname` from, or "".
+std::string loaded_from(const char* soname) {
+    void* handle = dlopen(soname, RTLD_LAZY | RTLD_NOLOAD);
+    if (!handle) return {};
+    link_map* map = nullptr;
+    std::string path = dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map ? map->l_name : "";
+    dlclose(handle);
+    return path;
+}
+
+// WebKit's processes get its speech voice preloaded, the file this process
+// loaded; a choice in the environment wins.
+TEST(environment, web_processes_preload_the_voice) {
+    const std::string voice = loaded_from("libflite_cmu_time_awb.so.1");
+    g_unsetenv("LD_PRELOAD");
+    {
+        auto shell = make_shell();
+        ASSERT_TRUE(shell);
+        const char* preload = g_getenv("LD_PRELOAD");
+        if (voice.empty()) {
+            EXPECT_EQ(preload, nullptr) << "WebKit without the voice: nothing to preload";
+        } else {
+            ASSERT_NE(preload, nullptr);
+            EXPECT_EQ(std::filesystem::canonical(preload), std::filesystem::canonical(voice));
+        }
+    }
+    g_setenv("LD_PRELOAD", "libc.so.6", TRUE);
+    {
+        auto shell = make_shell();
+        ASSERT_TRUE(shell);
+        EXPECT_STREQ(g_getenv("LD_PRELOAD"), "libc.so.6");
+    }
+    g_unsetenv("LD_PRELOAD");
 }
 
 // A folder of its own for the session-bus cases, as XDG_RUNTIME_DIR and PATH.

@@ -50,9 +50,10 @@ public:
     // Starts GTK on the calling thread, which becomes the main thread; fails
     // when there is no display. Without a GPU render node it sets
     // WEBKIT_DISABLE_DMABUF_RENDERER (unless set), DBUS_SESSION_BUS_ADDRESS
-    // to an address that fails at once where no session bus can be had, and
-    // FONTCONFIG_FILE where `system_ui_font_config` gives one: call it before
-    // other threads read the environment.
+    // to an address that fails at once where no session bus can be had,
+    // FONTCONFIG_FILE where `system_ui_font_config` gives one, and LD_PRELOAD
+    // (unless set) to the speech voice library WebKit loads, where this
+    // process has it: call it before other threads read the environment.
     static ShellResult<std::unique_ptr<GtkShell>> create(GtkShellOptions options = {});
     ~GtkShell() override;
     GtkShell(const GtkShell&) = delete;
