@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "flow/flow.hpp"
 #include "layout_hash.hpp"
 #include "morla_layout/inline/collect.hpp"
 #include "morla_layout/inline/commit.hpp"
@@ -118,9 +119,6 @@ bool one_run_at_start(const Frame& frame) {
 // Read by every layout thread, set by tests between compiles.
 std::atomic<bool> g_direct_markers{true};
 
-// The key the flow locates its collected children by.
-constexpr morla_utils::Hash128 kFlowKey{0x6c61796f75742d31ull, 0x666c6f772d6b6579ull};
-
 // The text of a marker made of one run of printable ASCII without spaces
 // (a number from a pattern): its label's tag around its styled text.
 struct PlainMarker {
@@ -166,7 +164,7 @@ std::optional<SourceResult<Frame>> direct_marker(Engine& engine, const Content& 
     const lib::foundations::styles::ContentWithChain run[] = {{piece.content, &piece.styles}};
     const auto trunk = lib::foundations::styles::common_style_trunk(run);
     const StyleChain shared = trunk ? **trunk : StyleChain();
-    const Locator lines_locator = lib::introspection::locator::SiblingLocator(locator).next(kFlowKey);
+    const Locator lines_locator = lib::introspection::locator::SiblingLocator(locator).next(flow::kFixedKey);
     auto lines = inline_layout::layout_paragraph(inner, std::span(&piece, 1), lines_locator, shared,
                                                  available, Abs::inf(), false);
     if (lines.is_err()) return std::nullopt;
