@@ -9,6 +9,10 @@
 #include "compile_support.hpp"
 #include "platform_memo/memo.hpp"
 
+namespace morla_layout::lists {
+void set_direct_markers(bool on) noexcept;
+}
+
 namespace {
 
 using namespace compile_test;
@@ -246,6 +250,53 @@ TEST(Enum, NumbersPlacedFromTheirMeasureEqualALayoutInTheColumn) {
         const Compiled laid = compile_as_written("#show heading: it => it\n" + doc);
         ASSERT_TRUE(placed.warnings.empty()) << s;
         EXPECT_EQ(dump_with_tags(placed), dump_with_tags(laid)) << s;
+    }
+}
+
+// Plain numbers are laid out without their realisation: the frames, tags
+// and their locations, and the warnings are those of the general layout,
+// for numbers it takes and for those it leaves to the general layout.
+TEST(Enum, DirectNumbersEqualTheGeneralLayout) {
+    const std::string items = "+ one\n+ two\n  + nested\n    + deeper\n+ three\n";
+    const std::string settings[] = {
+        "",
+        "#set enum(numbering: \"(a)\")",
+        "#set enum(numbering: \"i.\", start: 3999)",
+        "#set enum(numbering: \"1.a.i.\", full: true)",
+        "#set enum(numbering: \"A)\", reversed: true)",
+        "#set enum(numbering: \"א.\")",
+        "#set enum(numbering: \"一\")",
+        "#set enum(numbering: n => [*#n*])",
+        "#set enum(numbering: n => box(width: 8pt, height: 5pt))",
+        "#set enum(numbering: n => $#n^2$)",
+        "#set text(fill: red, stroke: 0.2pt + blue, tracking: 1.3pt, baseline: 1pt)",
+        "#set text(dir: rtl)",
+        "#set text(font: \"No Such Font\")",
+        "#set text(size: 30pt)\n#set page(width: 60pt)\n#set enum(indent: 40pt, start: 12345)",
+        "#set par(first-line-indent: (amount: 2em, all: true), hanging-indent: 1em, justify: true)",
+        "#show \"1\": \"x\"",
+        "#show enum.item: it => underline(it)",
+        "#set enum(number-align: horizon + end)",
+        "#context counter(\"k\").step()\n#set enum(numbering: n => context "
+        "[#n#counter(\"k\").get().first()])",
+    };
+    const auto full_dump = [](const Compiled& c) {
+        std::string out = morla_layout::dump_document(c.doc);
+        for (const auto& w : c.warnings) out += w.message.to_string() + "\n";
+        return out;
+    };
+    for (const std::string& s : settings) {
+        const std::string doc = "#set page(height: auto)\n#set text(font: \"Source Serif 4\")\n" + s + "\n" +
+                                items + "#underline[" + items + "]\n#box(" + "[" + items + "])\n";
+        platform_memo::set_enabled(false);
+        morla_layout::lists::set_direct_markers(false);
+        const std::string general = full_dump(compile_as_written(doc));
+        morla_layout::lists::set_direct_markers(true);
+        const std::string direct = full_dump(compile_as_written(doc));
+        platform_memo::set_enabled(true);
+        EXPECT_EQ(direct, general) << s;
+        // Through the caches, twice.
+        for (int round = 0; round < 2; ++round) EXPECT_EQ(full_dump(compile_as_written(doc)), general) << s;
     }
 }
 

@@ -39,6 +39,10 @@ using morla_library::layout::Point;
 using morla_library::realize::StyledPiece;
 using morla_utils::Hash128;
 
+// The key of the flow's steps that have no key of their own (the collected
+// children's locator among them).
+inline constexpr Hash128 kFixedKey{0x6c61796f75742d31ull, 0x666c6f772d6b6579ull};
+
 enum class FlowKind : std::uint8_t { PageFlow = 0, BlockFlow = 1, InlineRun = 2 };
 
 // A one-entry cache of a child's latest layout request, keyed by the hash

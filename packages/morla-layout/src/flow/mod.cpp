@@ -27,11 +27,6 @@ namespace lib = morla_library;
 namespace el = lib::foundations::element;
 using lib::model::footnote::FootnoteEntry;
 
-namespace {
-// The key of steps that have no key of their own.
-constexpr Hash128 kFixedKey{0x6c61796f75742d31ull, 0x666c6f772d6b6579ull};
-}  // namespace
-
 ChainKey chain_key(const StyleChain& chain) { return {lib::foundations::styles::style_chain_digest(chain)}; }
 
 ChainKey chain_key_on(const ChainKey& base, const StyleChain& chain, std::size_t links) {

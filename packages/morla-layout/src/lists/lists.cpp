@@ -1,15 +1,19 @@
 // List and enumeration layout.
 #include "lists/lists.hpp"
 
+#include <atomic>
 #include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "flow/flow.hpp"
 #include "layout_hash.hpp"
 #include "morla_layout/inline/collect.hpp"
 #include "morla_layout/inline/commit.hpp"
+#include "morla_layout/inline/paragraph.hpp"
 #include "morla_layout/inline/shaping.hpp"
+#include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/styles.hpp"
@@ -20,6 +24,7 @@
 #include "morla_library/model/enum.hpp"
 #include "morla_library/model/list.hpp"
 #include "morla_library/model/par.hpp"
+#include "morla_library/pdf/pdf.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_timing/timing.hpp"
 #include "platform_memo/memo.hpp"
@@ -111,6 +116,82 @@ bool one_run_at_start(const Frame& frame) {
     return runs == 1;
 }
 
+// Read by every layout thread, set by tests between compiles.
+std::atomic<bool> g_direct_markers{true};
+
+// The text of a marker made of one run of printable ASCII without spaces
+// (a number from a pattern): its label's tag around its styled text.
+struct PlainMarker {
+    const lib::foundations::content::StyledElem* styled = nullptr;
+};
+std::optional<PlainMarker> plain_marker(const Content& marker) {
+    if (!marker.is<lib::pdf::PdfMarkerTag>() || marker.label() || marker.location() ||
+        marker.is_rule_applied(0))
+        return std::nullopt;
+    const Content& body = marker.as<lib::pdf::PdfMarkerTag>().body;
+    if (!body.is<lib::foundations::content::StyledElem>() || body.label() || body.location())
+        return std::nullopt;
+    const auto& styled = body.as<lib::foundations::content::StyledElem>();
+    const Content& child = styled.child;
+    if (!child.is<lib::text::TextElem>() || child.label() || child.location() || child.is_rule_applied(0))
+        return std::nullopt;
+    const std::string_view text = child.as<lib::text::TextElem>().text.view();
+    if (text.empty() || text.size() > 32) return std::nullopt;
+    for (const char c : text) {
+        if (c <= ' ' || c > '~') return std::nullopt;
+    }
+    return PlainMarker{&styled};
+}
+
+// A plain marker laid out as realisation and flow lay it out, without
+// them: its one line between the tags of its label. None where that is not
+// one line narrower than `available`; the caller then lays it out.
+std::optional<SourceResult<Frame>> direct_marker(Engine& engine, const Content& marker, Locator locator,
+                                                 StyleChain styles, Abs available) {
+    if (!g_direct_markers.load(std::memory_order_relaxed) || !available.is_finite()) return std::nullopt;
+    const std::optional<PlainMarker> plain = plain_marker(marker);
+    if (!plain) return std::nullopt;
+    // The levels the container's layout opens.
+    const lib::engine::Route route(engine.route, std::nullopt, 1);
+    Engine inner{engine.routines, engine.world, engine.introspector, engine.sink,
+                 lib::engine::TrackedRoute(route)};
+    if (lib::engine::layout_depth_check(inner.route).is_err()) return std::nullopt;
+    // The level of the bypassed layout, so that the bypass reaches no deeper
+    // than there (the shaping stays memoised).
+    const platform_memo::BodyLevelScope level;
+    const StyleChain chain(plain->styled->styles, &styles);
+    const lib::realize::StyledPiece piece{&plain->styled->child, chain};
+    const lib::foundations::styles::ContentWithChain run[] = {{piece.content, &piece.styles}};
+    const auto trunk = lib::foundations::styles::common_style_trunk(run);
+    const StyleChain shared = trunk ? **trunk : StyleChain();
+    const Locator lines_locator = lib::introspection::locator::SiblingLocator(locator).next(flow::kFixedKey);
+    auto lines = inline_layout::layout_paragraph(inner, std::span(&piece, 1), lines_locator, shared,
+                                                 available, Abs::inf(), false);
+    if (lines.is_err()) return std::nullopt;
+    Fragment& frags = lines.value();
+    if (frags.size() != 1 || !(frags[0].width() < available)) return std::nullopt;
+    Frame line = std::move(frags[0]);
+
+    // The label is located and tagged as its realisation does it.
+    const morla_utils::Hash128 key =
+        morla_utils::hash128_with([&](morla_utils::Hasher& h) { fc::content_hash(marker, h); });
+    const lib::introspection::locator::LocatorLink link(locator);
+    lib::introspection::locator::SiblingLocator sibling(Locator(locator.local(), &link));
+    const auto loc = sibling.next_location(inner, key, marker.span());
+    Content elem = marker;
+    elem.set_location(loc);
+    elem.mark_rule_applied(0);
+    const lib::introspection::tag::TagMarks marks{false, true};
+    const Size size = line.size();
+    const std::optional<Abs> baseline = line.baseline();
+    Frame out = Frame::soft(size);
+    out.push_item(Point{}, lib::introspection::tag::Tag::start_of(std::move(elem), marks));
+    out.push_child(Point{}, std::move(line));
+    out.push_item(Point{Abs(), size.y}, lib::introspection::tag::Tag::end_of(loc, key, marks));
+    out.set_baseline(baseline);
+    return SourceResult<Frame>(std::move(out));
+}
+
 // `plain`: the marker is text that no show rule can touch, so that its
 // frame, if it is one run, moves only by its alignment in a wider column.
 SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marker, Locator locator,
@@ -136,8 +217,12 @@ SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marke
             // for this once.
             std::optional<inline_layout::UnkeptShapingScope> unkept;
             if (plain) unkept.emplace();
-            MORLA_TRY_ASSIGN(Frame f, flow::layout_single_frame(inner, marker, locator, styles,
-                                                                SingleRegion{{available, Abs::inf()}}));
+            std::optional<SourceResult<Frame>> direct;
+            if (plain) direct = direct_marker(inner, marker, locator, styles, available);
+            MORLA_TRY_ASSIGN(Frame f, direct
+                                          ? std::move(*direct)
+                                          : flow::layout_single_frame(inner, marker, locator, styles,
+                                                                      SingleRegion{{available, Abs::inf()}}));
             MeasuredMarker out{f.width(), std::nullopt};
             if (plain && f.width() < available && one_run_at_start(f)) out.frame = std::move(f);
             return out;
@@ -304,6 +389,8 @@ ListItemsSetup setup_of(const Content& elem, const E& e, bool tight, const Align
 }
 
 }  // namespace
+
+void set_direct_markers(bool on) noexcept { g_direct_markers.store(on, std::memory_order_relaxed); }
 
 SourceResult<Fragment> layout_list(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
                                    Regions regions) {

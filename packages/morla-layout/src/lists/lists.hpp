@@ -14,6 +14,10 @@ using flow::Regions;
 using flow::SourceResult;
 using flow::StyleChain;
 
+// Whether plain numbers are laid out without their realisation (on; off
+// for tests that compare the two).
+void set_direct_markers(bool on) noexcept;
+
 SourceResult<Fragment> layout_list(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
                                    Regions regions);
 SourceResult<Fragment> layout_enum(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
