@@ -284,50 +284,63 @@ std::span<const GroupRule* const> rules_of(RealizationKind kind) noexcept {
     return {};
 }
 
-GroupClass classify(const GroupRule& rule, const Content& c) {
-    const ElementRecord* e = &c.elem();
-    const bool space = e == &element_of<SpaceElem>();
-    switch (rule.kind) {
-        case RuleKind::Textual:
-            if (e == &element_of<TextElem>() || e == &element_of<LinebreakElem>() ||
-                e == &element_of<SmartQuoteElem>())
-                return GroupClass::Trigger;
-            return space ? GroupClass::Inner : GroupClass::NotPart;
-        case RuleKind::Paragraph:
-            if (e == &element_of<TextElem>() || e == &element_of<lib::layout::spacing::HElem>() ||
-                e == &element_of<LinebreakElem>() || e == &element_of<SmartQuoteElem>() ||
-                e == &element_of<lib::layout::container::InlineElem>() ||
-                e == &element_of<lib::layout::container::BoxElem>())
-                return GroupClass::Trigger;
-            return space ? GroupClass::Inner : GroupClass::NotPart;
-        case RuleKind::Citation:
-            if (e == &element_of<CiteElem>()) return GroupClass::Trigger;
-            return space ? GroupClass::Inner : GroupClass::NotPart;
-        case RuleKind::List:
-        case RuleKind::Enum:
-        case RuleKind::Terms: {
-            const ElementRecord* item = rule.kind == RuleKind::List   ? &element_of<ListItem>()
-                                        : rule.kind == RuleKind::Enum ? &element_of<EnumItem>()
-                                                                      : &element_of<TermItem>();
-            if (e == item) return GroupClass::Trigger;
-            return space || e == &element_of<ParbreakElem>() ? GroupClass::Inner : GroupClass::NotPart;
-        }
-    }
-    return GroupClass::NotPart;
+namespace {
+
+constexpr std::uint8_t bit_of(RuleKind kind) noexcept {
+    return std::uint8_t(1u << static_cast<unsigned>(kind));
 }
 
+// How every rule sees one element kind: the rules it triggers and those it
+// may sit inside of. Asked once per element, not once per rule.
+struct ElemClass {
+    std::uint8_t triggers = 0;
+    std::uint8_t inner = 0;
+
+    GroupClass of(const GroupRule& rule) const noexcept {
+        const std::uint8_t b = bit_of(rule.kind);
+        return (triggers & b) ? GroupClass::Trigger : (inner & b) ? GroupClass::Inner : GroupClass::NotPart;
+    }
+};
+
+ElemClass class_of(const ElementRecord* e) noexcept {
+    constexpr std::uint8_t kAll = 0x3f;
+    constexpr std::uint8_t kListLike =
+        bit_of(RuleKind::List) | bit_of(RuleKind::Enum) | bit_of(RuleKind::Terms);
+    if (e == &element_of<SpaceElem>()) return {0, kAll};
+    if (e == &element_of<ParbreakElem>()) return {0, kListLike};
+    if (e == &element_of<TextElem>() || e == &element_of<LinebreakElem>() ||
+        e == &element_of<SmartQuoteElem>())
+        return {std::uint8_t(bit_of(RuleKind::Textual) | bit_of(RuleKind::Paragraph)), 0};
+    if (e == &element_of<lib::layout::spacing::HElem>() ||
+        e == &element_of<lib::layout::container::InlineElem>() ||
+        e == &element_of<lib::layout::container::BoxElem>())
+        return {bit_of(RuleKind::Paragraph), 0};
+    if (e == &element_of<CiteElem>()) return {bit_of(RuleKind::Citation), 0};
+    if (e == &element_of<ListItem>()) return {bit_of(RuleKind::List), 0};
+    if (e == &element_of<EnumItem>()) return {bit_of(RuleKind::Enum), 0};
+    if (e == &element_of<TermItem>()) return {bit_of(RuleKind::Terms), 0};
+    return {};
+}
+
+}  // namespace
+
+GroupClass classify(const GroupRule& rule, const Content& c) { return class_of(&c.elem()).of(rule); }
+
 SourceResult<bool> try_group(RealizeState& s, const Content& content, const StyleChain& chain) {
+    const ElemClass cls = class_of(&content.elem());
     const GroupRule* matching = nullptr;
-    for (const GroupRule* r : s.rules) {
-        if (is_trigger(*r, content)) {
-            matching = r;
-            break;
+    if (cls.triggers) {
+        for (const GroupRule* r : s.rules) {
+            if (cls.of(*r) == GroupClass::Trigger) {
+                matching = r;
+                break;
+            }
         }
     }
     std::size_t closings = 0;
     while (OpenGroup* active = s.innermost()) {
         if (matching && matching->priority > active->rule->priority) break;
-        if (classify(*active->rule, content) != GroupClass::NotPart && !active->interrupted) {
+        if (cls.of(*active->rule) != GroupClass::NotPart && !active->interrupted) {
             s.output.push_back(StyledPiece{&content, chain});
             return true;
         }

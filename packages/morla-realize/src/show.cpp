@@ -35,6 +35,9 @@ std::size_t show_rule_depth(const StyleChain& chain) noexcept {
 namespace {
 
 bool holds_rules(const StyleChain& link) noexcept {
+    // A link with rules always has an id: most property links are passed
+    // over without reading their entries.
+    if (link.id == 0) return false;
     for (std::size_t i = 0; i < link.len; ++i)
         if (!link.entries[i].property()) return true;
     return false;
@@ -105,12 +108,12 @@ thread_local std::array<SharedRules, kSharedRules> shared_rules;
 const ChainRules& chain_rules(RealizeState& s, const StyleChain& chain) {
     static const std::shared_ptr<const ChainRules> none = std::make_shared<const ChainRules>();
     ChainRulesCache& cache = s.chain_rules;
-    if (cache.rules && cache.last == chain) return *cache.rules;
+    if (cache.rules && cache.last.of(chain)) return *cache.rules;
     // Pieces of highlighted code and styled text differ only in their
     // newest links, which hold properties: they share their rules.
     const StyleChain* top = &chain;
     while (top && !holds_rules(*top)) top = top->parent;
-    cache.last = chain;
+    cache.last = ChainIdentity(chain);
     if (!top) {
         cache.key = 0;
         cache.rules = none;
@@ -160,9 +163,8 @@ struct Plan {
     const lib::native_rules::NativeShowRule* native = nullptr;
 };
 
-void plan_rules(RealizeState& s, const Content& content, const Content& target, const StyleChain& chain,
-                Plan& plan) {
-    const ChainRules& rules = chain_rules(s, chain);
+void plan_rules(const ChainRules& rules, const Content& content, const Content& target,
+                const StyleChain& chain, Plan& plan) {
     for (const ChainRule& rule : rules.rules) {
         if (rule.elem) {
             if (rule.elem != &target.elem()) continue;
@@ -250,16 +252,17 @@ Status prepare(Engine& engine, lib::introspection::locator::SiblingLocator* loca
 }
 
 // Which rule applies to the content and the show-set styles of user rules.
-void plan_for(RealizeState& s, const Content& content, const StyleChain& chain,
+// `rules` are the chain's, asked for once by the caller.
+void plan_for(RealizeState& s, const ChainRules& rules, const Content& content, const StyleChain& chain,
               const fnd::content::Synthesizable* synth, const NativeIndex::Slot* native, Plan& plan) {
     plan.prepared = content.is_rule_applied(0);
     // Selectors that filter on synthesized fields match the synthesized clone.
     std::optional<Content> clone;
-    if (!plan.prepared && synth && needs_synthesized(chain_rules(s, chain), content.elem())) {
+    if (!plan.prepared && synth && needs_synthesized(rules, content.elem())) {
         clone = content;
         (void)synth->synthesize(*clone, s.engine, chain);
     }
-    plan_rules(s, content, clone ? *clone : content, chain, plan);
+    plan_rules(rules, content, clone ? *clone : content, chain, plan);
     clone.reset();
     if (plan.step == StepKind::None) {
         plan.native = native_rule_for(native, chain);
@@ -288,7 +291,7 @@ bool applied_ahead(RealizeState& s, const Content& content, const StyleChain& ch
 std::optional<AheadCall> plan_ahead(RealizeState& s, const Content& content, const StyleChain& chain) {
     const fnd::content::Synthesizable* synth = content.elem().capability_of<fnd::content::Synthesizable>();
     Plan plan;
-    plan_for(s, content, chain, synth, native_slot(s, content), plan);
+    plan_for(s, chain_rules(s, chain), content, chain, synth, native_slot(s, content), plan);
     if (plan.prepared || plan.step != StepKind::Native || !plan.native->ahead) return std::nullopt;
     return AheadCall{plan.native, std::move(plan.map)};
 }
@@ -320,10 +323,13 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
     const fnd::content::Synthesizable* synth = content.elem().capability_of<fnd::content::Synthesizable>();
     // No rule of any kind applies: only the element's own preparation is
     // left, and most elements have none.
-    if (!native && chain_rules(s, chain).rules.empty() && !needs_preparation(content, synth)) return false;
+    // The chain's rules are asked for once: the reference holds, as no other
+    // call on this state comes before the plan is made.
+    const ChainRules& rules = chain_rules(s, chain);
+    if (!native && rules.rules.empty() && !needs_preparation(content, synth)) return false;
 
     Plan plan;
-    plan_for(s, content, chain, synth, native, plan);
+    plan_for(s, rules, content, chain, synth, native, plan);
     if (plan.step == StepKind::None && plan.map.empty() && !needs_preparation(content, synth)) return false;
 
     Content elem = content;

@@ -79,13 +79,25 @@ struct ChainRules {
     std::vector<ChainRule> rules;
     std::vector<ChainRegexRule> regex_rules;  // newest first
 };
+// What makes two chains equal (their newest link's entries and parent),
+// kept without copying the link's other cells.
+struct ChainIdentity {
+    const lib::foundations::styles::StyleEntry* entries = nullptr;
+    std::size_t len = 0;
+    const StyleChain* parent = nullptr;
+    ChainIdentity() noexcept = default;
+    explicit ChainIdentity(const StyleChain& c) noexcept : entries(c.entries), len(c.len), parent(c.parent) {}
+    bool of(const StyleChain& c) const noexcept {
+        return entries == c.entries && len == c.len && parent == c.parent;
+    }
+};
 // A realisation's last chain and its rules. The rules are those of the
 // newest link that holds show rules or revocations (the links above it
 // hold only properties, so every chain through it has them); they are
 // shared by every realisation on the thread through a link of that id.
 struct ChainRulesCache {
     std::uint64_t key = 0;  // that link's id; 0: none
-    StyleChain last;        // the chain last asked for
+    ChainIdentity last;     // the chain last asked for
     std::shared_ptr<const ChainRules> rules;
 };
 

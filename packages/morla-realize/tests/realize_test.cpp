@@ -217,6 +217,30 @@ TEST(Realize, RegexRulesInMathMatchSingleElements) {
     }
 }
 
+// Siblings whose chains differ: each is searched with its own chain's rules
+// only, through property links (short and long) stacked on a rule's link.
+TEST(Realize, EachChainSeesOnlyItsOwnRules) {
+    const auto& h = fnd::content::element_of<lib::layout::spacing::HElem>();
+    const auto weak = [&] { return fnd::styles::Property::make<bool>(h, *h.field_index("weak"), true); };
+    Styles long_link;
+    for (int i = 0; i < 9; ++i) fnd::styles::styles_append(long_link, fnd::styles::styles_from_one(weak()));
+    const Styles rule_a = regex_rule("a"), rule_b = regex_rule("b");
+    const auto under = [](Content c, const Styles& map) {
+        return fnd::styles::content_styled_with_map(c, map);
+    };
+    const Content body =
+        seq({under(text("ab"), rule_a), text("ab"), under(styled(text("ab"), weak()), rule_b),
+             under(text("ab"), rule_a), under(under(text("ab"), long_link), rule_b),
+             under(under(styled(text("ab"), weak()), rule_a), rule_b), text("ab")});
+    Realization run;
+    auto r = run(RealizeMode::math(), body);
+    ASSERT_TRUE(r.is_ok());
+    std::string texts;
+    for (const lib::realize::StyledPiece& p : r.value())
+        if (p.content->is<lib::text::TextElem>()) texts += p.content->as<lib::text::TextElem>().text.view();
+    EXPECT_EQ(texts, "XbabaXXbaXXXab");
+}
+
 TEST(Realize, PageAndDocumentRulesInsideContainersFail) {
     for (auto [prop, message] :
          {std::pair{page_width(), "page configuration is not allowed inside of containers"},
