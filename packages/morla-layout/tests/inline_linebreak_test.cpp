@@ -658,6 +658,64 @@ TEST(InlineOptimizedBreaker, ApproximatePassGivesThePlainPasssBound) {
     EXPECT_GT(finite, 20u);
 }
 
+// The pass stops weighing the later starts of an opportunity once a loose
+// line's badness alone exceeds the best cost: on awkward text, with glyphs
+// narrowed below nothing and with penalties that reward, where that stop
+// must not be taken, it still gives the plain pass's bound.
+TEST(InlineOptimizedBreaker, ApproximatePassStopsOnlyWhereLaterStartsCannotWin) {
+    const std::string_view texts[] = {
+        "When typesetting moved to computers, the same problem returned in a new form. A program can "
+        "consider the whole paragraph at once and choose the breaks that make all of its lines about "
+        "equally full and then searches for the sequence of breaks whose total cost is smallest.",
+        "no\u00A0break\u00A0spaces\u00A0everywhere and soft\u00ADhy\u00ADphens "
+        "in\u00ADcom\u00ADpre\u00ADhen\u00ADsible "
+        "words, hard-hyphen-ated ones\tand\ttabs\nwith a line break and "
+        "Pneumonoultramicroscopicsilicovolcanoconiosis",
+        "cafe\u0301 na\u0308ive combining marks, \u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD right to "
+        "left "
+        "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 and emoji "
+        "\U0001F600\U0001F44D\U0001F3FD in "
+        "between \u6F22\u5B57\u300C\u6F22\u5B57\u300D\u3002 with CJK",
+    };
+    struct Look {
+        double tracking_pt;
+        double hyphen_cost;  // scales the paragraph's
+        double runt_cost;
+    };
+    const Look looks[] = {{0, 1, 1}, {-6, 1, 1}, {-4, -1, 1}, {-3, -4, 1}, {0, 1, -1}, {0.5, 0, 0}};
+    std::size_t finite = 0;
+    for (const std::string_view text : texts) {
+        for (const Look& look : looks) {
+            for (const bool justify : {false, true}) {
+                for (const double width_pt : {306.0, 134.0, 105.5, 67.5, 45.0}) {
+                    TestEngine te;
+                    Styled s(10);
+                    ml::text::text_set_hyphenate_property(s.styles,
+                                                          ml::foundations::smart::Smart<bool>::custom(true));
+                    ml::text::text_set_tracking_property(
+                        s.styles, ml::layout::Length::from_abs(Abs::pt(look.tracking_pt)));
+                    s.chain = StyleChain(s.styles, nullptr);
+                    Children c;
+                    c.text(text, s.chain);
+                    il::ParBase base;
+                    base.justify = justify;
+                    Prepared p(te, c, s.chain, base);
+                    il::CostMetrics m = il::cost_metrics(p.config);
+                    m.hyphen_cost *= look.hyphen_cost;
+                    m.runt_cost *= look.runt_cost;
+                    const double got =
+                        il::linebreak_optimized_approximate(te.engine, p.p, Abs::pt(width_pt), m);
+                    EXPECT_EQ(got, plain_approximate_bound(te, p.p, Abs::pt(width_pt), m))
+                        << text << " at " << width_pt << (justify ? " justified" : "") << " tracking "
+                        << look.tracking_pt << " costs " << look.hyphen_cost << "/" << look.runt_cost;
+                    finite += std::isfinite(got);
+                }
+            }
+        }
+    }
+    EXPECT_GT(finite, 30u);
+}
+
 // A candidate line measured without building it must weigh exactly what the
 // built line weighs, or the breakers would choose other lines.
 TEST(InlineOptimizedBreaker, DirectMeasureEqualsBuiltLine) {

@@ -844,22 +844,27 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
     const std::size_t len = p.text.size();
     Cumulative sums;
     sums.values.reserve(len);
+    // Whether no part of a line is negative: then a later start gives a
+    // shorter line, whose ratio is no less.
+    bool no_negative_parts = true;
     for (const PreparedItem& it : p.items) {
         if (const auto* t = std::get_if<ShapedText>(&it.item)) {
             for (std::size_t i = 0; i < t->kept_len(); ++i) {
                 const ShapedGlyph& g = t->kept(i);
                 const std::size_t n = g.range_end - g.range_start;
                 const double sz = g.size.to_raw();
-                sums.push(
-                    n,
-                    Totals{
-                        g.width_raw(),
-                        finite_or_zero((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz),
-                        finite_or_zero((g.adjustability.shrink_left + g.adjustability.shrink_right) * sz),
-                        g.is_justifiable ? 1 : 0});
+                const Totals part{
+                    g.width_raw(),
+                    finite_or_zero((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz),
+                    finite_or_zero((g.adjustability.shrink_left + g.adjustability.shrink_right) * sz),
+                    g.is_justifiable ? 1 : 0};
+                no_negative_parts &= part.width >= 0 && part.stretch >= 0 && part.shrink >= 0;
+                sums.push(n, part);
             }
         } else {
-            sums.push_width(it.end - it.start, inline_item_width(it.item));
+            const double w = inline_item_width(it.item);
+            no_negative_parts &= w >= 0;
+            sums.push_width(it.end - it.start, w);
         }
         sums.resize(it.end);
     }
@@ -878,6 +883,13 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
     const double available = width.to_raw();
     const InlineConfig& config = *p.config;
     const double half_em = 0.5 * config.font_size.to_raw();
+    // With no negative part, penalty or total, a start whose line is loose
+    // bounds the cost of every later start by its badness squared: once
+    // that exceeds the best cost found, the later starts cannot win.
+    const bool later_starts_cost_more = no_negative_parts && metrics.hyphen_cost >= 0 &&
+                                        metrics.runt_cost >= 0 && metrics.approx_hyphen_width >= 0 &&
+                                        metrics.min_ratio <= 0 && metrics.min_approx_ratio <= 0 &&
+                                        half_em > 0 && std::isfinite(half_em) && std::isfinite(available);
 
     for (const auto& [end, bp] : opportunity_list(p)) {
         // Where the trailing white space before the opportunity starts; a
@@ -926,6 +938,8 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
                 best_total = cost;
                 best_starts_at_previous = start == prev_end;
             }
+            // (A mandatory end weighs loose lines alike.)
+            if (later_starts_cost_more && !mandatory && ratio >= 0 && badness * badness > best_total) break;
         }
         if (mandatory) active = table.size();
         if (found)
