@@ -62,7 +62,7 @@ TEST(EmbeddedFonts, EveryFileGivesItsFaces) {
     EXPECT_EQ(set->size(), faces);
     EXPECT_EQ(set->book().size(), faces);
     EXPECT_EQ(&embedded_font_set(), &set);
-    // A built-in face is loaded from the start and refers to the program's data.
+    // A built-in face refers to the program's data.
     const auto first = set->font(0);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->data().as_slice().data(), embedded_fonts()[0].data.data());
@@ -70,6 +70,53 @@ TEST(EmbeddedFonts, EveryFileGivesItsFaces) {
     bool math = false;
     for (const FontInfo& info : set->book().infos()) math |= info.flags.math();
     EXPECT_TRUE(math);
+}
+
+// The book filed from the info read at build time is the one parsing every
+// face gives, entry by entry; each face, parsed on its first request (from
+// several threads at once), is that entry's and the program's bytes.
+TEST(EmbeddedFonts, BookFromBuildTimeInfoEqualsParsingEveryFace) {
+    using morla_library::foundations::bytes::Bytes;
+    using morla_library::foundations::bytes::BytesSource;
+    using morla_library::foundations::bytes::StaticBytes;
+    FontBook parsed;
+    std::vector<std::pair<const std::uint8_t*, std::uint32_t>> sources;
+    for (const EmbeddedFont& file : embedded_fonts()) {
+        const Bytes bytes(morla_utils::Arc<BytesSource>::adopt(new StaticBytes(file.data)));
+        for (std::uint32_t i = 0; i < font_face_count(file.data); ++i) {
+            if (auto data = FontData::make(bytes, i)) {
+                parsed.push(data->info());
+                sources.emplace_back(file.data.data(), i);
+            }
+        }
+    }
+    const auto set = load_embedded_fonts();
+    const FontBook& book = set->book();
+    ASSERT_EQ(book.size(), parsed.size());
+    for (std::size_t k = 0; k < book.size(); ++k) EXPECT_EQ(book.infos()[k], parsed.infos()[k]) << k;
+    EXPECT_EQ(book.families(), parsed.families());
+    // The stand-ins are filed by family (NamesWrittenFindTheirFaces); with
+    // them the whole book hashes the same.
+    for (std::size_t k = 0; k < book.size(); ++k)
+        for (const std::string& family : book.answers_for(k)) parsed.answer_for(k, family);
+    EXPECT_EQ(book.hash(), parsed.hash());
+
+    std::vector<std::vector<std::optional<FontData>>> got(4);
+    std::vector<std::thread> threads;
+    for (auto& g : got)
+        threads.emplace_back([&set, &g] {
+            for (std::size_t k = 0; k < set->size(); ++k) g.push_back(set->font(k));
+        });
+    for (auto& t : threads) t.join();
+    for (std::size_t k = 0; k < book.size(); ++k) {
+        for (const auto& g : got) {
+            ASSERT_TRUE(g[k]) << k;
+            EXPECT_EQ(&g[k]->face(), &got[0][k]->face()) << k;
+        }
+        EXPECT_EQ(got[0][k]->info(), parsed.infos()[k]) << k;
+        EXPECT_EQ(got[0][k]->data().as_slice().data(), sources[k].first) << k;
+        EXPECT_EQ(got[0][k]->index(), sources[k].second) << k;
+    }
 }
 
 // The names the defaults and users write find the built-in faces: their
