@@ -3,6 +3,7 @@
 #include "morla_kit/fonts.hpp"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -192,6 +193,47 @@ TEST(SystemScan, TemporaryFolders) {
         const auto data = load_font(e.path, e.index);
         ASSERT_TRUE(data);
         EXPECT_EQ(data->info(), e.info);
+    }
+}
+
+// Tables that lie past the end of the file are left out of what the scan
+// reads, as loading the whole file leaves them out; a file cut inside its
+// directory gives no face.
+TEST(SystemScan, TablesPastTheEndAndCutFiles) {
+    TempDir dir;
+    sfnt_test::TestFont f;
+    f.family = u"Far Tables";
+    f.extra["COLR"] = {0, 0, 0, 0, 0, 0, 0, 0};
+    const sfnt_test::Bytes good = sfnt_test::build(f);
+    const auto be32 = [](const sfnt_test::Bytes& b, std::size_t at) {
+        return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
+               b[at + 3];
+    };
+    const std::size_t count = std::size_t(good[4]) << 8 | good[5];
+    for (const char* moved : {"cmap", "COLR", "name"}) {
+        sfnt_test::Bytes bytes = good;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t rec = 12 + i * 16;
+            if (std::memcmp(&bytes[rec], moved, 4) != 0) continue;
+            const std::uint32_t past = std::uint32_t(bytes.size()) - 2;
+            for (int k = 0; k < 4; ++k) bytes[rec + 8 + k] = std::uint8_t(past >> (24 - 8 * k));
+        }
+        ASSERT_NE(be32(bytes, 0), 0u);
+        const auto path = dir.write(std::string(moved) + ".ttf", bytes);
+        const auto from_scan = scan_font_folders({dir.path()});
+        const auto loaded = load_font(path, 0);
+        ASSERT_EQ(from_scan.size(), loaded ? 1u : 0u) << moved;
+        if (loaded) EXPECT_EQ(from_scan[0].info, loaded->info()) << moved;
+        std::filesystem::remove(path);
+    }
+    for (const std::size_t cut : {std::size_t(6), std::size_t(12 + 16 * 3 + 5), good.size() / 2}) {
+        const auto path =
+            dir.write("cut.ttf", sfnt_test::Bytes(good.begin(), good.begin() + std::ptrdiff_t(cut)));
+        const auto from_scan = scan_font_folders({dir.path()});
+        const auto loaded = load_font(path, 0);
+        ASSERT_EQ(from_scan.size(), loaded ? 1u : 0u) << cut;
+        if (loaded) EXPECT_EQ(from_scan[0].info, loaded->info()) << cut;
+        std::filesystem::remove(path);
     }
 }
 
