@@ -1,4 +1,7 @@
 // Font slots and the font sets built from the embedded fonts and the system.
+#include <bit>
+
+#include "embedded_faces.hpp"
 #include "morla_kit/fonts.hpp"
 #include "morla_library/text/font/face.hpp"
 
@@ -26,18 +29,12 @@ constexpr AnswersFor kAnswersFor[] = {
 
 morla_utils::Arc<FontSet> build(bool system) {
     auto set = morla_utils::make_arc<FontSet>();
-    for (const EmbeddedFont& file : embedded_fonts()) {
-        const Bytes bytes(morla_utils::Arc<morla_library::foundations::bytes::BytesSource>::adopt(new StaticBytes(file.data)));
-        const std::uint32_t count = morla_library::text::font::font_face_count(file.data);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            auto data = FontData::make(bytes, i);
-            if (!data) continue;
-            const std::size_t index = set->size();
-            const std::string family = data->info().family;
-            set->push_loaded(std::move(*data));
-            for (const AnswersFor& a : kAnswersFor)
-                if (a.family == family) set->answer_for(index, a.answers_for);
-        }
+    const std::span<const EmbeddedFont> files = embedded_fonts();
+    for (const detail::EmbeddedFace& face : detail::embedded_faces()) {
+        const std::size_t index = set->size();
+        set->push_static(files[face.file].data, face.index, detail::embedded_face_info(face));
+        for (const AnswersFor& a : kAnswersFor)
+            if (a.family == face.family) set->answer_for(index, a.answers_for);
     }
     if (system) {
         for (ScanEntry& entry : scan_system_fonts()) set->push_lazy(std::move(entry));
@@ -47,14 +44,48 @@ morla_utils::Arc<FontSet> build(bool system) {
 
 }  // namespace
 
+namespace detail {
+
+FontInfo embedded_face_info(const EmbeddedFace& face) {
+    using namespace morla_library::text::font;
+    FontInfo info;
+    info.family = std::string(face.family);
+    info.variant = FontVariant{static_cast<FontStyle>(face.style), FontWeight::from_number(face.weight),
+                               FontStretch::from_per_mille(face.stretch)};
+    info.flags.bits = face.flags;
+    for (std::uint32_t i = 0; i < face.axis_count; ++i) {
+        const std::uint32_t* a = face.axes + std::size_t(i) * 4;
+        info.axes.push_back(FontAxis{{char(a[0] >> 24), char(a[0] >> 16), char(a[0] >> 8), char(a[0])},
+                                     std::bit_cast<float>(a[1]),
+                                     std::bit_cast<float>(a[2]),
+                                     std::bit_cast<float>(a[3])});
+    }
+    info.coverage = Coverage::from_runs(std::vector<std::uint32_t>(face.runs, face.runs + face.run_count));
+    return info;
+}
+
+}  // namespace detail
+
 FontSlot::FontSlot(FontData loaded) {
     std::call_once(once_, [&] { value_ = std::move(loaded); });
 }
 
 FontSlot::FontSlot(std::filesystem::path path, std::uint32_t index) : path_(std::move(path)), index_(index) {}
 
+FontSlot::FontSlot(std::span<const std::uint8_t> bytes, std::uint32_t index, FontInfo info)
+    : index_(index), static_bytes_(bytes), static_info_(std::move(info)) {}
+
 const std::optional<FontData>& FontSlot::get() const {
-    std::call_once(once_, [this] { value_ = load_font(path_, index_); });
+    std::call_once(once_, [this] {
+        if (static_info_) {
+            const Bytes bytes(morla_utils::Arc<morla_library::foundations::bytes::BytesSource>::adopt(
+                new StaticBytes(static_bytes_)));
+            value_ = FontData::make(bytes, index_, std::move(*static_info_));
+            static_info_.reset();
+        } else {
+            value_ = load_font(path_, index_);
+        }
+    });
     return value_;
 }
 
@@ -66,6 +97,11 @@ std::optional<FontData> FontSet::font(std::size_t index) const {
 void FontSet::push_loaded(FontData data) {
     book_.push(data.info());
     slots_.push_back(std::make_unique<FontSlot>(std::move(data)));
+}
+
+void FontSet::push_static(std::span<const std::uint8_t> bytes, std::uint32_t index, FontInfo info) {
+    book_.push(info);
+    slots_.push_back(std::make_unique<FontSlot>(bytes, index, std::move(info)));
 }
 
 void FontSet::answer_for(std::size_t index, std::string_view family) { book_.answer_for(index, family); }

@@ -4,6 +4,7 @@
 // info.
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -40,15 +41,25 @@ public:
     bool ok() const { return static_cast<bool>(in_) && size_ > 0; }
     std::uint64_t size() const { return size_; }
 
+    bool fits(std::uint64_t offset, std::uint64_t len) const {
+        return offset <= size_ && len <= size_ - offset;
+    }
+
     // The bytes at [offset, offset + len), or nothing past the end.
     std::optional<std::vector<std::uint8_t>> read(std::uint64_t offset, std::uint64_t len) {
-        if (offset > size_ || len > size_ - offset) return std::nullopt;
+        if (!fits(offset, len)) return std::nullopt;
         std::vector<std::uint8_t> out(len);
+        if (!read_into(offset, len, out.data())) return std::nullopt;
+        return out;
+    }
+    // The same into `out`, which holds `len` bytes; false past the end or
+    // when the file cannot be read.
+    bool read_into(std::uint64_t offset, std::uint64_t len, std::uint8_t* out) {
+        if (!fits(offset, len)) return false;
+        if (len == 0) return true;
         in_.clear();
         in_.seekg(static_cast<std::streamoff>(offset));
-        if (len > 0 && !in_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(len)))
-            return std::nullopt;
-        return out;
+        return static_cast<bool>(in_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(len)));
     }
 
 private:
@@ -68,16 +79,21 @@ std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) |
            b[at + 3];
 }
-void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    b[at] = std::uint8_t(v >> 24);
-    b[at + 1] = std::uint8_t(v >> 16);
-    b[at + 2] = std::uint8_t(v >> 8);
-    b[at + 3] = std::uint8_t(v);
+void put32(std::uint8_t* b, std::uint32_t v) {
+    b[0] = std::uint8_t(v >> 24);
+    b[1] = std::uint8_t(v >> 16);
+    b[2] = std::uint8_t(v >> 8);
+    b[3] = std::uint8_t(v);
 }
 
 // A compact single-face file holding only the tables the metadata needs,
 // read from the face at `index` of the file.
-std::optional<std::vector<std::uint8_t>> read_info_tables(File& file, std::uint32_t index) {
+struct InfoTables {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+};
+
+std::optional<InfoTables> read_info_tables(File& file, std::uint32_t index) {
     auto head = file.read(0, 12);
     if (!head) return std::nullopt;
     std::uint64_t start = 0;
@@ -95,25 +111,46 @@ std::optional<std::vector<std::uint8_t>> read_info_tables(File& file, std::uint3
     auto directory = file.read(start + 12, std::uint64_t(count) * 16);
     if (!directory) return std::nullopt;
 
-    std::vector<std::pair<std::size_t, std::vector<std::uint8_t>>> kept;  // record index, data
+    // The kept tables are laid out first, then each read straight into its
+    // place: one buffer, no copies.
+    struct Kept {
+        std::size_t record;
+        std::uint64_t offset;
+        std::uint32_t length;
+        std::size_t at = 0;
+    };
+    std::vector<Kept> kept;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t tag = be32(*directory, i * 16);
         if (!listed(kInfoTables, tag)) continue;
         const bool presence = listed(kPresenceTables, tag);
-        auto data = file.read(be32(*directory, i * 16 + 8), presence ? 0 : be32(*directory, i * 16 + 12));
-        if (data) kept.emplace_back(i, std::move(*data));
+        const std::uint64_t offset = be32(*directory, i * 16 + 8);
+        const std::uint32_t length = be32(*directory, i * 16 + 12);
+        // A table outside the file counts as absent, as when the whole file
+        // is parsed, even one only looked for.
+        if (file.fits(offset, length)) kept.push_back(Kept{i, offset, presence ? 0 : length});
     }
-    std::vector<std::uint8_t> out(12 + kept.size() * 16);
-    std::copy(header->begin(), header->begin() + 4, out.begin());
-    out[4] = std::uint8_t(kept.size() >> 8);
-    out[5] = std::uint8_t(kept.size());
+    std::size_t size = 12 + kept.size() * 16;
+    for (Kept& k : kept) {
+        size = (size + 3) / 4 * 4;
+        k.at = size;
+        size += k.length;
+    }
+    InfoTables out{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]), size};
+    std::uint8_t* bytes = out.data.get();
+    std::copy(header->begin(), header->begin() + 4, bytes);
+    std::fill(bytes + 4, bytes + 12, std::uint8_t(0));
+    bytes[4] = std::uint8_t(kept.size() >> 8);
+    bytes[5] = std::uint8_t(kept.size());
+    std::size_t end = 12 + kept.size() * 16;
     for (std::size_t k = 0; k < kept.size(); ++k) {
-        const std::size_t rec = 12 + k * 16;
-        std::copy_n(directory->begin() + kept[k].first * 16, 16, out.begin() + rec);
-        while (out.size() % 4) out.push_back(0);
-        put32(out, rec + 8, static_cast<std::uint32_t>(out.size()));
-        put32(out, rec + 12, static_cast<std::uint32_t>(kept[k].second.size()));
-        out.insert(out.end(), kept[k].second.begin(), kept[k].second.end());
+        std::uint8_t* rec = bytes + 12 + k * 16;
+        std::copy_n(directory->begin() + kept[k].record * 16, 8, rec);
+        put32(rec + 8, static_cast<std::uint32_t>(kept[k].at));
+        put32(rec + 12, kept[k].length);
+        std::fill(bytes + end, bytes + kept[k].at, std::uint8_t(0));
+        if (!file.read_into(kept[k].offset, kept[k].length, bytes + kept[k].at)) return std::nullopt;
+        end = kept[k].at + kept[k].length;
     }
     return out;
 }
@@ -149,7 +186,7 @@ std::vector<ScanEntry> read_infos(const std::vector<std::pair<std::filesystem::p
         if (!file->ok() || file->size() > kMaxFontFile) continue;
         auto bytes = read_info_tables(*file, index);
         if (!bytes) continue;
-        auto face = FontFace::parse(*bytes, 0);
+        auto face = FontFace::parse(std::span<const std::uint8_t>(bytes->data.get(), bytes->size), 0);
         if (face.is_err()) continue;
         auto info = morla_library::text::font::font_info_from_font(face.value());
         if (!info) continue;

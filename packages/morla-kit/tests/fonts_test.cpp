@@ -3,6 +3,7 @@
 #include "morla_kit/fonts.hpp"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -62,7 +63,7 @@ TEST(EmbeddedFonts, EveryFileGivesItsFaces) {
     EXPECT_EQ(set->size(), faces);
     EXPECT_EQ(set->book().size(), faces);
     EXPECT_EQ(&embedded_font_set(), &set);
-    // A built-in face is loaded from the start and refers to the program's data.
+    // A built-in face refers to the program's data.
     const auto first = set->font(0);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->data().as_slice().data(), embedded_fonts()[0].data.data());
@@ -70,6 +71,53 @@ TEST(EmbeddedFonts, EveryFileGivesItsFaces) {
     bool math = false;
     for (const FontInfo& info : set->book().infos()) math |= info.flags.math();
     EXPECT_TRUE(math);
+}
+
+// The book filed from the info read at build time is the one parsing every
+// face gives, entry by entry; each face, parsed on its first request (from
+// several threads at once), is that entry's and the program's bytes.
+TEST(EmbeddedFonts, BookFromBuildTimeInfoEqualsParsingEveryFace) {
+    using morla_library::foundations::bytes::Bytes;
+    using morla_library::foundations::bytes::BytesSource;
+    using morla_library::foundations::bytes::StaticBytes;
+    FontBook parsed;
+    std::vector<std::pair<const std::uint8_t*, std::uint32_t>> sources;
+    for (const EmbeddedFont& file : embedded_fonts()) {
+        const Bytes bytes(morla_utils::Arc<BytesSource>::adopt(new StaticBytes(file.data)));
+        for (std::uint32_t i = 0; i < font_face_count(file.data); ++i) {
+            if (auto data = FontData::make(bytes, i)) {
+                parsed.push(data->info());
+                sources.emplace_back(file.data.data(), i);
+            }
+        }
+    }
+    const auto set = load_embedded_fonts();
+    const FontBook& book = set->book();
+    ASSERT_EQ(book.size(), parsed.size());
+    for (std::size_t k = 0; k < book.size(); ++k) EXPECT_EQ(book.infos()[k], parsed.infos()[k]) << k;
+    EXPECT_EQ(book.families(), parsed.families());
+    // The stand-ins are filed by family (NamesWrittenFindTheirFaces); with
+    // them the whole book hashes the same.
+    for (std::size_t k = 0; k < book.size(); ++k)
+        for (const std::string& family : book.answers_for(k)) parsed.answer_for(k, family);
+    EXPECT_EQ(book.hash(), parsed.hash());
+
+    std::vector<std::vector<std::optional<FontData>>> got(4);
+    std::vector<std::thread> threads;
+    for (auto& g : got)
+        threads.emplace_back([&set, &g] {
+            for (std::size_t k = 0; k < set->size(); ++k) g.push_back(set->font(k));
+        });
+    for (auto& t : threads) t.join();
+    for (std::size_t k = 0; k < book.size(); ++k) {
+        for (const auto& g : got) {
+            ASSERT_TRUE(g[k]) << k;
+            EXPECT_EQ(&g[k]->face(), &got[0][k]->face()) << k;
+        }
+        EXPECT_EQ(got[0][k]->info(), parsed.infos()[k]) << k;
+        EXPECT_EQ(got[0][k]->data().as_slice().data(), sources[k].first) << k;
+        EXPECT_EQ(got[0][k]->index(), sources[k].second) << k;
+    }
 }
 
 // The names the defaults and users write find the built-in faces: their
@@ -145,6 +193,47 @@ TEST(SystemScan, TemporaryFolders) {
         const auto data = load_font(e.path, e.index);
         ASSERT_TRUE(data);
         EXPECT_EQ(data->info(), e.info);
+    }
+}
+
+// Tables that lie past the end of the file are left out of what the scan
+// reads, as loading the whole file leaves them out; a file cut inside its
+// directory gives no face.
+TEST(SystemScan, TablesPastTheEndAndCutFiles) {
+    TempDir dir;
+    sfnt_test::TestFont f;
+    f.family = u"Far Tables";
+    f.extra["COLR"] = {0, 0, 0, 0, 0, 0, 0, 0};
+    const sfnt_test::Bytes good = sfnt_test::build(f);
+    const auto be32 = [](const sfnt_test::Bytes& b, std::size_t at) {
+        return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
+               b[at + 3];
+    };
+    const std::size_t count = std::size_t(good[4]) << 8 | good[5];
+    for (const char* moved : {"cmap", "COLR", "name"}) {
+        sfnt_test::Bytes bytes = good;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t rec = 12 + i * 16;
+            if (std::memcmp(&bytes[rec], moved, 4) != 0) continue;
+            const std::uint32_t past = std::uint32_t(bytes.size()) - 2;
+            for (int k = 0; k < 4; ++k) bytes[rec + 8 + k] = std::uint8_t(past >> (24 - 8 * k));
+        }
+        ASSERT_NE(be32(bytes, 0), 0u);
+        const auto path = dir.write(std::string(moved) + ".ttf", bytes);
+        const auto from_scan = scan_font_folders({dir.path()});
+        const auto loaded = load_font(path, 0);
+        ASSERT_EQ(from_scan.size(), loaded ? 1u : 0u) << moved;
+        if (loaded) EXPECT_EQ(from_scan[0].info, loaded->info()) << moved;
+        std::filesystem::remove(path);
+    }
+    for (const std::size_t cut : {std::size_t(6), std::size_t(12 + 16 * 3 + 5), good.size() / 2}) {
+        const auto path =
+            dir.write("cut.ttf", sfnt_test::Bytes(good.begin(), good.begin() + std::ptrdiff_t(cut)));
+        const auto from_scan = scan_font_folders({dir.path()});
+        const auto loaded = load_font(path, 0);
+        ASSERT_EQ(from_scan.size(), loaded ? 1u : 0u) << cut;
+        if (loaded) EXPECT_EQ(from_scan[0].info, loaded->info()) << cut;
+        std::filesystem::remove(path);
     }
 }
 

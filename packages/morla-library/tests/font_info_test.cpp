@@ -234,6 +234,32 @@ TEST(FontCoverage, RangesAgreeWithCodepoints) {
     EXPECT_EQ(Coverage::from_ranges({{0, 0xFFFFFFFF}}).runs(), (std::vector<std::uint32_t>{0, 0x110000}));
 }
 
+// Lists made of ascending runs (one per subtable), few or many, overlapping,
+// repeated, or in reverse: the same coverage as their code points.
+TEST(FontCoverage, RangesInRunsAgreeWithCodepoints) {
+    using Ranges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    Ranges reverse, many, sawtooth;
+    for (std::uint32_t i = 0; i < 40; ++i) reverse.emplace_back(400 - i * 10, 400 - i * 10 + 3);
+    for (std::uint32_t run = 0; run < 12; ++run)
+        for (std::uint32_t i = 0; i < 5; ++i) many.emplace_back(run * 3 + i * 50, run * 3 + i * 50 + 1);
+    for (std::uint32_t run = 0; run < 8; ++run)
+        for (std::uint32_t i = 0; i < 4; ++i) sawtooth.emplace_back(i * 20 + run, i * 20 + run + 2);
+    const Ranges cases[] = {
+        {{65, 90}, {97, 122}, {0x4E00, 0x4E10}, {32, 126}, {0x4E08, 0x4E20}, {0x1F600, 0x1F64F}},
+        {{5, 9}, {5, 9}, {1, 2}, {5, 9}, {1, 2}},
+        {{10, 20}, {30, 40}, {0, 100}},
+        reverse,
+        many,
+        sawtooth,
+    };
+    for (const Ranges& ranges : cases) {
+        std::vector<std::uint32_t> points;
+        for (auto [lo, hi] : ranges)
+            for (std::uint32_t c = lo; c <= hi; ++c) points.push_back(c);
+        EXPECT_EQ(Coverage::from_ranges(ranges), Coverage::from_codepoints(points));
+    }
+}
+
 TEST(FontCoverage, EveryCmapFormat) {
     using namespace sfnt_test;
     struct Case {

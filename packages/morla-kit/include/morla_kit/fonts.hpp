@@ -55,13 +55,16 @@ std::vector<ScanEntry> scan_font_folders(const std::vector<std::filesystem::path
 // read or the face cannot be parsed or has no info.
 std::optional<FontData> load_font(const std::filesystem::path& path, std::uint32_t index);
 
-// A font index's source: filled (a built-in face) or filled on the first
-// request by loading its file, at most once; concurrent first requests wait
-// for the one load.
+// A font index's source: filled from the start, or filled on the first
+// request by parsing bytes of the program (a built-in face, its info known)
+// or by loading its file, at most once; concurrent first requests wait for
+// the one load.
 class FontSlot {
 public:
     explicit FontSlot(FontData loaded);
     FontSlot(std::filesystem::path path, std::uint32_t index);
+    // `bytes` live as long as the program; `info` is the face's own.
+    FontSlot(std::span<const std::uint8_t> bytes, std::uint32_t index, FontInfo info);
     FontSlot(const FontSlot&) = delete;
     FontSlot& operator=(const FontSlot&) = delete;
 
@@ -70,6 +73,8 @@ public:
 private:
     std::filesystem::path path_;
     std::uint32_t index_ = 0;
+    std::span<const std::uint8_t> static_bytes_;
+    mutable std::optional<FontInfo> static_info_;  // moved into the face once loaded
     mutable std::once_flag once_;
     mutable std::optional<FontData> value_;
 };
@@ -85,6 +90,9 @@ public:
     std::optional<FontData> font(std::size_t index) const;
 
     void push_loaded(FontData data);
+    // A face of bytes that live as long as the program, parsed on its first
+    // request; `info` must be what FontData::make reads from them.
+    void push_static(std::span<const std::uint8_t> bytes, std::uint32_t index, FontInfo info);
     void push_lazy(ScanEntry entry);
     // See FontBook::answer_for.
     void answer_for(std::size_t index, std::string_view family);
@@ -94,9 +102,10 @@ private:
     std::vector<std::unique_ptr<FontSlot>> slots_;
 };
 
-// Builds a set: every face of every built-in file (the stand-ins among them
-// answering for the families they stand in for), then with `system` the
-// faces of the system scan.
+// Builds a set: every face of every built-in file (its info read at build
+// time, the face parsed on first use; the stand-ins among them answering for
+// the families they stand in for), then with `system` the faces of the
+// system scan.
 morla_utils::Arc<FontSet> load_embedded_fonts();
 morla_utils::Arc<FontSet> load_fonts();
 

@@ -30,6 +30,13 @@ std::optional<FontData> FontData::make(foundations::bytes::Bytes data, std::uint
                                                                 std::move(*info)));
 }
 
+std::optional<FontData> FontData::make(foundations::bytes::Bytes data, std::uint32_t index, FontInfo info) {
+    auto face = FontFace::parse(data.as_slice(), index);
+    if (face.is_err()) return std::nullopt;
+    return FontData(morla_utils::make_arc<detail::FontDataRepr>(std::move(data), std::move(face).value(),
+                                                                std::move(info)));
+}
+
 namespace detail {
 
 FontDataRepr::~FontDataRepr() {

@@ -88,7 +88,21 @@ Coverage Coverage::from_ranges(std::vector<std::pair<std::uint32_t, std::uint32_
     // Code points end at U+10FFFF; clamping also keeps every run within 32 bits.
     for (auto& r : ranges) r.second = std::min<std::uint32_t>(r.second, 0x10FFFF);
     std::erase_if(ranges, [](const auto& r) { return r.first > r.second; });
-    std::sort(ranges.begin(), ranges.end());
+    // Each cmap subtable lists its ranges in order, so the list is mostly a
+    // few ascending runs: merging them costs a pass each where a sort of a
+    // large face costs many. Equal ranges are equal values, so any sorted
+    // order is the same list.
+    std::vector<std::size_t> bounds;
+    for (std::size_t i = 1; i < ranges.size() && bounds.size() <= 8; ++i)
+        if (ranges[i] < ranges[i - 1]) bounds.push_back(i);
+    if (bounds.size() > 8) {
+        std::sort(ranges.begin(), ranges.end());
+    } else {
+        bounds.push_back(ranges.size());
+        for (std::size_t k = 0; k + 1 < bounds.size(); ++k)
+            std::inplace_merge(ranges.begin(), ranges.begin() + std::ptrdiff_t(bounds[k]),
+                               ranges.begin() + std::ptrdiff_t(bounds[k + 1]));
+    }
     Coverage out;
     // 64-bit cursor: a range may end at the last 32-bit code.
     std::uint64_t cursor = 0;

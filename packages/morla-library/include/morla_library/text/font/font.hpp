@@ -59,6 +59,9 @@ public:
     // Parses the face at `index` and reads its info; nothing when either
     // fails.
     static std::optional<FontData> make(foundations::bytes::Bytes data, std::uint32_t index);
+    // The same with the info already read from these bytes (by an earlier
+    // run of make): only the face is parsed.
+    static std::optional<FontData> make(foundations::bytes::Bytes data, std::uint32_t index, FontInfo info);
 
     const FontFace& face() const noexcept;
     const FontInfo& info() const noexcept;
