@@ -97,6 +97,32 @@ TEST(InlineBreakOpportunities, CompiledSegmentersMatchTheirRules) {
     }
 }
 
+// Every plain text of up to five characters over the plain alphabet, then
+// `count` random ones of up to 40 from `seed`.
+void for_each_plain_text(std::uint32_t seed, int count,
+                         const std::function<void(const std::string&)>& check) {
+    const std::string alphabet = "aZ09 .,:;-";
+    std::string text;
+    const std::function<void(std::size_t)> all = [&](std::size_t depth) {
+        if (il::is_plain_break_text(text)) check(text);
+        if (depth == 0) return;
+        for (const char c : alphabet) {
+            text.push_back(c);
+            all(depth - 1);
+            text.pop_back();
+        }
+    };
+    all(5);
+    for (int n = 0; n < count; ++n) {
+        text.clear();
+        seed = seed * 1103515245u + 12345u;
+        for (std::uint32_t len = (seed >> 16) % 40; len > 0; --len) {
+            seed = seed * 1103515245u + 12345u;
+            text.push_back(alphabet[(seed >> 16) % alphabet.size()]);
+        }
+        if (il::is_plain_break_text(text)) check(text);
+    }
+}
 // The scan over plain text finds exactly the segmenter's boundaries: every
 // text of up to five characters over the plain alphabet, and longer ones.
 TEST(InlineBreakOpportunities, PlainTextScanMatchesTheSegmenter) {
@@ -116,28 +142,7 @@ TEST(InlineBreakOpportunities, PlainTextScanMatchesTheSegmenter) {
         for (std::size_t b = 0; b < text.size();) scanned.push_back(b = il::next_plain_break(text, b));
         ASSERT_EQ(scanned, expected) << '"' << text << '"';
     };
-    const std::string alphabet = "aZ09 .,:;-";
-    std::string text;
-    const std::function<void(std::size_t)> all = [&](std::size_t depth) {
-        if (il::is_plain_break_text(text)) check(text);
-        if (depth == 0) return;
-        for (const char c : alphabet) {
-            text.push_back(c);
-            all(depth - 1);
-            text.pop_back();
-        }
-    };
-    all(5);
-    std::uint32_t seed = 12345;
-    for (int n = 0; n < 3000; ++n) {
-        text.clear();
-        seed = seed * 1103515245u + 12345u;
-        for (std::uint32_t len = (seed >> 16) % 40; len > 0; --len) {
-            seed = seed * 1103515245u + 12345u;
-            text.push_back(alphabet[(seed >> 16) % alphabet.size()]);
-        }
-        if (il::is_plain_break_text(text)) check(text);
-    }
+    for_each_plain_text(12345, 3000, check);
     for (const char* t : {"1.1. Heading 12", "Heading 499", "  lead and trail  ", "a  b   c", "12:30, 4.5; x",
                           "Chapter 3. The end.", "...", "   "})
         check(t);
@@ -174,28 +179,7 @@ TEST(InlineBreakOpportunities, PlainWordScanMatchesTheWordSegmenter) {
                 << '"' << text << "\" from " << from;
         }
     };
-    const std::string alphabet = "aZ09 .,:;-";
-    std::string text;
-    const std::function<void(std::size_t)> all = [&](std::size_t depth) {
-        if (il::is_plain_break_text(text)) check(text);
-        if (depth == 0) return;
-        for (const char c : alphabet) {
-            text.push_back(c);
-            all(depth - 1);
-            text.pop_back();
-        }
-    };
-    all(5);
-    std::uint32_t seed = 54321;
-    for (int n = 0; n < 5000; ++n) {
-        text.clear();
-        seed = seed * 1103515245u + 12345u;
-        for (std::uint32_t len = (seed >> 16) % 40; len > 0; --len) {
-            seed = seed * 1103515245u + 12345u;
-            text.push_back(alphabet[(seed >> 16) % alphabet.size()]);
-        }
-        if (il::is_plain_break_text(text)) check(text);
-    }
+    for_each_plain_text(54321, 5000, check);
     for (const char* t : {"e.g. this: a.b.c 1.5, 2,000; x1y2 12:30", "Chapter 3. The end.", "a:b:c d.e."})
         check(t);
 }

@@ -21,6 +21,15 @@ using platform_pdf::Stroke;
 using platform_pdf::Transform;
 using platform_pdf::Variation;
 
+// The document's bytes, or its errors as one text that no PDF equals.
+std::string finished_or_errors(Document& doc) {
+    auto r = doc.finish();
+    if (r.is_ok()) return std::move(r).value();
+    std::string errors = "errors:";
+    for (const auto& e : r.error()) errors += " " + e.message;
+    return errors;
+}
+
 void draw_line(platform_pdf::Surface& page, const Arc<Font>& font, const std::vector<Glyph>& glyphs,
                std::string_view text, float x = 10, float y = 50, float size = 12) {
     page.push_transform(Transform::translate(x, y));
@@ -368,11 +377,7 @@ TEST(Text, RunsDrawnAtAPlaceWriteWhatPushDrawAndPopWrite) {
             x += 13.5f;
         }
         doc.finish_page(std::move(page));
-        auto r = doc.finish();
-        if (r.is_ok()) return std::move(r).value();
-        std::string errors = "errors:";
-        for (const auto& e : r.error()) errors += " " + e.message;
-        return errors;
+        return finished_or_errors(doc);
     };
     Settings readable;
     readable.readable = true;
@@ -448,11 +453,7 @@ TEST(Text, RunsDrawnAtEachTransformWriteWhatDrawingAtEachWrites) {
             for (int d = 0; d < r.depth; ++d) page.pop();
         }
         doc.finish_page(std::move(page));
-        auto r = doc.finish();
-        if (r.is_ok()) return std::move(r).value();
-        std::string errors = "errors:";
-        for (const auto& e : r.error()) errors += " " + e.message;
-        return errors;
+        return finished_or_errors(doc);
     };
     Settings readable;
     readable.readable = true;
