@@ -161,11 +161,7 @@ SourceResult<PreparedRule> remembered_rule(const lib::native_rules::NativeShowRu
     // pass after the numbers settle while pages still move). The walk's own
     // outcome is not kept for them; its reads still go to the recorders.
     const bool kept = !platform_memo::single_compile() || !shows_pass_numbers(original);
-    if (kept) {
-        return memo.call_if(
-            key, [](const SourceResult<PreparedRule>&) { return true; }, body, engine.world,
-            engine.introspector, engine.sink, engine.route);
-    }
+    if (kept) return memo.call(key, body, engine.world, engine.introspector, engine.sink, engine.route);
     // The next pass applies the rule again, so the entries it uses (the
     // number's shaping, say) are wanted then: its memoised calls count as
     // made outside any body, which marks them needed by this pass, rather
