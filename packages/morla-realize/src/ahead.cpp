@@ -161,8 +161,22 @@ SourceResult<PreparedRule> remembered_rule(const lib::native_rules::NativeShowRu
     // pass after the numbers settle while pages still move). The walk's own
     // outcome is not kept for them; its reads still go to the recorders.
     const bool kept = !platform_memo::single_compile() || !shows_pass_numbers(original);
+    if (kept) return memo.call(key, body, engine.world, engine.introspector, engine.sink, engine.route);
+    // The next pass applies the rule again, so the entries it uses (the
+    // number's shaping, say) are wanted then: its memoised calls count as
+    // made outside any body, which marks them needed by this pass, rather
+    // than as parts of this one, whose outcome goes and which would leave
+    // them to the entries that keep theirs.
+    const auto unkept_body = [&](const lib::engine::TrackedWorld& w,
+                                 const lib::engine::TrackedIntrospector& i, const lib::engine::TrackedSink& s,
+                                 const lib::engine::TrackedRoute& r) {
+        platform_memo::ThreadContext context = platform_memo::thread_context();
+        context.run = nullptr;
+        const platform_memo::ContextScope outside(context);
+        return body(w, i, s, r);
+    };
     return memo.call_if(
-        key, [kept](const SourceResult<PreparedRule>&) { return kept; }, body, engine.world,
+        key, [](const SourceResult<PreparedRule>&) { return false; }, unkept_body, engine.world,
         engine.introspector, engine.sink, engine.route);
 }
 

@@ -3,6 +3,8 @@
 // and content too deep to realise.
 #include "morla_realize/realize.hpp"
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/regex.hpp"
 #include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/target.hpp"
 #include "morla_library/introspection/counter_elems.hpp"
 #include "morla_library/introspection/metadata.hpp"
 #include "morla_library/introspection/state.hpp"
@@ -20,11 +23,14 @@
 #include "morla_library/layout/page.hpp"
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/model/document.hpp"
+#include "morla_library/model/heading.hpp"
 #include "morla_library/model/par.hpp"
+#include "morla_library/native_rules.hpp"
 #include "morla_library/text/linebreak.hpp"
 #include "morla_library/text/space.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_utils/stack.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace {
 
@@ -454,6 +460,61 @@ TEST(IntrospectionElements, RefuseManualConstruction) {
         fnd::content::element_of<lib::introspection::metadata::MetadataElem>().construct(run.engine, args);
     ASSERT_TRUE(meta.is_ok());
     EXPECT_TRUE(meta.value().as<lib::introspection::metadata::MetadataElem>().value.is_none());
+}
+
+// A part a heading's rule computes (its number's shaping, say), asked for
+// again by a kept entry that needs no pass's value (the heading's layout).
+platform_memo::Memo<int>& rule_part() {
+    static platform_memo::Memo<int>& memo = *new platform_memo::Memo<int>("morla_realize::test::rule_part");
+    return memo;
+}
+int part_of_rule() {
+    return rule_part().call(Hash128{5, 5}, [] { return 1; });
+}
+lib::diag::SourceResult<Content> part_using_rule(const Content& elem, lib::engine::Engine&,
+                                                 const StyleChain&) {
+    (void)part_of_rule();
+    return elem.as<lib::model::heading::HeadingElem>().body;
+}
+lib::native_rules::NativeRuleMap heading_rules() {
+    lib::native_rules::NativeRuleMap map;
+    lib::native_rules::native_rule_add(map, fnd::content::element_of<lib::model::heading::HeadingElem>(),
+                                       fnd::target::Target::Paged, &part_using_rule, true);
+    return map;
+}
+
+// In a single compile a heading's rule is applied anew in every pass, its
+// outcome unkept: what it used is wanted by the next pass, and stays when a
+// pass drops its spent entries, even where a kept entry used it too.
+TEST(RealizeAcrossPasses, WhatAnUnkeptRuleUsedStaysForTheNextPass) {
+    platform_memo::evict(0);
+    platform_memo::set_single_compile(true);
+    {
+        platform_memo::Passes passes;
+        passes.begin(0);
+        Realization run;
+        run.routines.native_rules = &heading_rules;
+        // Long enough a run of headings for their rules to be applied ahead.
+        run.routines.helper_threads = []() noexcept -> std::size_t { return 1; };
+        run.routines.run_alongside = [](std::size_t, const std::function<void(const std::atomic<bool>&)>&,
+                                        const std::function<void()>& main) { main(); };
+        std::vector<Content> headings;
+        for (int i = 0; i < 20; ++i) {
+            lib::model::heading::HeadingElem h;
+            h.body = text("h" + std::to_string(i));
+            headings.push_back(content_new(std::move(h)));
+        }
+        ContainerKind kind = ContainerKind::Block;
+        ASSERT_TRUE(run(RealizeMode::container_body(kind), seq(std::move(headings))).is_ok());
+        static platform_memo::Memo<int>& layout =
+            *new platform_memo::Memo<int>("morla_realize::test::layout");
+        EXPECT_EQ(layout.call(Hash128{6, 6}, [] { return part_of_rule(); }), 1);
+        platform_memo::drop_spent_entries();
+        EXPECT_EQ(rule_part().size(), 1u);
+        passes.end();
+    }
+    platform_memo::set_single_compile(false);
+    platform_memo::evict(0);
 }
 
 }  // namespace
