@@ -148,6 +148,21 @@ TEST(Cells, DirectCellsAcrossPagesEqualTheGeneralLayout) {
         "#set page(width: 120pt, height: 30pt)\n#v(22pt)\n#table(columns: 2, [a], [b])\n",
     };
     for (const std::string& d : docs) expect_as_general("#set text(font: \"Source Serif 4\")\n" + d, d);
+    // Tables in tables, up to the show-rule depth and past it.
+    for (const int depth : {31, 32}) {
+        std::string nested = "table([x], [y])";
+        for (int i = 1; i < depth; ++i) nested = "table([#" + nested + "], [y])";
+        // Without caches the nested measuring takes exponential time: both
+        // ways through them, from cold caches.
+        const std::string doc = "#set page(width: auto)\n#" + nested + "\n";
+        morla_layout::grid::set_direct_cells(false);
+        platform_memo::evict(0);
+        const std::string general = full_dump(compile_source(doc));
+        morla_layout::grid::set_direct_cells(true);
+        platform_memo::evict(0);
+        EXPECT_EQ(full_dump(compile_source(doc)), general) << depth;
+        EXPECT_EQ(full_dump(compile_source(doc)), general) << depth;
+    }
 }
 
 // Items of plain text and items of anything else, in tight and wide lists,
