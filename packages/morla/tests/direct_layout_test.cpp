@@ -70,7 +70,8 @@ std::string cells(const std::string& kind) {
            kind + ".cell(fill: red)[filled], " + kind +
            ".cell(align: right, inset: 1pt)[set], [123.45], [שלום עולם],\n"
            "[漢字 and 😀], [a-very-long-word-that-overflows-the-column], [many short words that wrap],\n"
-           "[#text(red)[styled]], [#box[boxed]], [a#linebreak()b], [end]";
+           "[#text(red)[styled]], [#box[boxed]], [a#linebreak()b], [*bold words*], [_it_ _two_],\n"
+           "[#strong[#emph[both]]], [#strong(delta: 200)[more]], [*a* b], [end]";
 }
 
 TEST(Cells, DirectCellsEqualTheGeneralLayout) {
@@ -99,6 +100,8 @@ TEST(Cells, DirectCellsEqualTheGeneralLayout) {
         "#show regex(\"t a\"): \"T\"",
         "#show <lab>: set text(fill: red)",
         "#show strong: set text(fill: blue)",
+        "#set strong(delta: 500)",
+        "#show emph: it => [(#it)]",
         "#show table: set block(above: 0pt, below: 0pt)",
         "#show heading: set text(red)",
         "#set block(fill: red, inset: 2pt)",

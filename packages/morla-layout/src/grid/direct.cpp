@@ -16,6 +16,7 @@
 #include "morla_library/foundations/regex.hpp"
 #include "morla_library/foundations/selector.hpp"
 #include "morla_library/foundations/target.hpp"
+#include "morla_library/introspection/tag.hpp"
 #include "morla_library/layout/align_elem.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/grid.hpp"
@@ -23,7 +24,9 @@
 #include "morla_library/layout/pad.hpp"
 #include "morla_library/layout/page.hpp"
 #include "morla_library/model/document.hpp"
+#include "morla_library/model/emph.hpp"
 #include "morla_library/model/par.hpp"
+#include "morla_library/model/strong.hpp"
 #include "morla_library/model/table.hpp"
 #include "morla_library/native_rules.hpp"
 #include "morla_library/text/space.hpp"
@@ -70,7 +73,9 @@ bool native_rules_known(const Engine& engine) {
     };
     bool ok = rule(fc::element_of<TableCell>(), Target::Paged) == &rules::table_cell_rule &&
               rule(fc::element_of<GridCell>(), Target::Paged) == &rules::grid_cell_rule &&
-              rule(fc::element_of<lib::layout::pad::PadElem>(), Target::Paged) != nullptr;
+              rule(fc::element_of<lib::layout::pad::PadElem>(), Target::Paged) != nullptr &&
+              rule(fc::element_of<lib::model::strong::StrongElem>(), Target::Paged) != nullptr &&
+              rule(fc::element_of<lib::model::emph::EmphElem>(), Target::Paged) != nullptr;
     for (const auto& entry : map.entries()) {
         const fc::ElementRecord* e = entry.elem;
         if (e == &fc::element_of<lib::text::TextElem>() || e == &fc::element_of<lib::text::SpaceElem>() ||
@@ -80,7 +85,9 @@ bool native_rules_known(const Engine& engine) {
         // Only the paged rules apply: another target's rule for a cell would
         // make the outcome depend on the target.
         if ((e == &fc::element_of<TableCell>() || e == &fc::element_of<GridCell>() ||
-             e == &fc::element_of<lib::layout::pad::PadElem>()) &&
+             e == &fc::element_of<lib::layout::pad::PadElem>() ||
+             e == &fc::element_of<lib::model::strong::StrongElem>() ||
+             e == &fc::element_of<lib::model::emph::EmphElem>()) &&
             entry.target != Target::Paged)
             ok = false;
     }
@@ -94,7 +101,8 @@ bool met(const fc::ElementRecord* e) {
     return e == &fc::element_of<lib::text::TextElem>() || e == &fc::element_of<lib::text::SpaceElem>() ||
            e == &fc::element_of<lib::layout::pad::PadElem>() || e == &fc::element_of<BlockElem>() ||
            e == &fc::element_of<lib::model::par::ParElem>() || e == &fc::element_of<fc::SequenceElem>() ||
-           e == &fc::element_of<fc::StyledElem>();
+           e == &fc::element_of<fc::StyledElem>() || e == &fc::element_of<lib::model::strong::StrongElem>() ||
+           e == &fc::element_of<lib::model::emph::EmphElem>();
 }
 
 // Properties that would make the padding's block do more than the direct
@@ -197,6 +205,50 @@ Abs grow(Abs extent, const Side& sum) {
     return Abs::raw(nan_to_zero((extent + sum.abs).to_raw() / divisor));
 }
 
+// Strong or emphasised text: realisation locates and tags the element and
+// shows its body with a weight or style on top.
+struct Wrapper {
+    const Content* elem = nullptr;
+    fs::Styles styles;
+};
+
+bool plain_wrapper(const Content& c) {
+    if (!c.is<lib::model::strong::StrongElem>() && !c.is<lib::model::emph::EmphElem>()) return false;
+    if (c.label() || c.location() || c.is_rule_applied(0)) return false;
+    const auto& e = c.elem();
+    return !e.capability_of<fc::ShowSettable>() && !e.capability_of<fc::Synthesizable>();
+}
+
+// The run of the pieces in the flow laid out by `flow_locator`, between the
+// tags of the wrapper if there is one, located as realisation locates it.
+std::optional<Frame> tagged_run(Engine& engine, const Wrapper& wrapper,
+                                std::span<const flow::StyledPiece> pieces, Locator flow_locator,
+                                const Regions& regions, const StyleChain& chain) {
+    if (!wrapper.elem) return flow::flow_plain_run(engine, pieces, flow_locator, regions, std::nullopt);
+    using lib::introspection::tag::Tag;
+    const Content& original = *wrapper.elem;
+    const morla_utils::Hash128 key =
+        morla_utils::hash128_with([&](morla_utils::Hasher& h) { fc::content_hash(original, h); });
+    const bool locatable = original.elem().capability_of<fc::Locatable>() != nullptr;
+    const bool taggable = original.elem().capability_of<fc::Taggable>() != nullptr;
+    if (!locatable && !taggable)
+        return flow::flow_plain_run(engine, pieces, flow_locator, regions, std::nullopt);
+    const lib::introspection::locator::LocatorLink link(flow_locator);
+    lib::introspection::locator::SiblingLocator sibling(Locator(flow_locator.local(), &link));
+    const auto loc = sibling.next_location(engine, key, original.span());
+    Content elem = original;
+    elem.set_location(loc);
+    for (const fc::FieldRecord& field : elem.elem().fields) {
+        if (field.fill_from_styles && !field.required && !field.is_set(elem))
+            field.fill_from_styles(elem, chain);
+    }
+    elem.mark_rule_applied(0);
+    const lib::introspection::tag::TagMarks marks{locatable, taggable};
+    const Tag start = Tag::start_of(std::move(elem), marks);
+    const Tag end = Tag::end_of(loc, key, marks);
+    return flow::flow_plain_run(engine, pieces, flow_locator, regions, std::nullopt, &start, &end);
+}
+
 // The frame's place in its flow's region, as distribution finishes it.
 Frame place_in_region(Frame frame, const StyleChain& styles, const Regions& regions) {
     const lib::layout::ResolvedAlignment align =
@@ -230,8 +282,23 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
     const StyleChain chain = aligned.empty() ? shown : StyleChain(aligned, &shown);
     const LinkHidden state = link_and_hidden_from_styles(chain);
     if (state.link || state.hidden) return std::nullopt;
+    Wrapper wrapper;
+    const Content* text = &cell.body;
+    if (plain_wrapper(cell.body)) {
+        wrapper.elem = &cell.body;
+        if (const auto* strong = cell.body.template to_packed<lib::model::strong::StrongElem>()) {
+            const std::int64_t delta =
+                el::get_resolved<&lib::model::strong::StrongElem::delta>(*strong, chain);
+            wrapper.styles.push(lib::text::text_delta_property(lib::text::WeightDelta{delta}));
+            text = &strong->body;
+        } else {
+            wrapper.styles.push(lib::text::text_emph_property(lib::text::ItalicToggle{true}));
+            text = &cell.body.template as<lib::model::emph::EmphElem>().body;
+        }
+    }
+    const StyleChain text_chain = wrapper.elem ? StyleChain(wrapper.styles, &chain) : chain;
     std::vector<flow::StyledPiece> pieces;
-    if (!flow::plain_text_pieces(cell.body, chain, pieces)) return std::nullopt;
+    if (!flow::plain_text_pieces(*text, text_chain, pieces)) return std::nullopt;
     if (!regexes.empty() && matched(pieces, regexes)) return std::nullopt;
     if (!finite_where_expanded(regions)) return std::nullopt;
 
@@ -241,11 +308,11 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
                  lib::engine::TrackedRoute(route)};
     if (lib::engine::layout_depth_check(inner.route).is_err()) return std::nullopt;
     const bool padded = rules::inset_pads(inset);
-    const lib::engine::Route shows(inner.route, std::nullopt, padded ? 2 : 1);
+    const lib::engine::Route shows(inner.route, std::nullopt, padded || wrapper.elem ? 2 : 1);
     if (lib::engine::show_rule_depth_check(lib::engine::TrackedRoute(shows)).is_err()) return std::nullopt;
 
     if (!padded) {
-        std::optional<Frame> run = flow::flow_plain_run(inner, pieces, locator, regions, std::nullopt);
+        std::optional<Frame> run = tagged_run(inner, wrapper, pieces, locator, regions, chain);
         if (!run) return std::nullopt;
         Fragment out;
         out.push_back(std::move(*run));
@@ -289,7 +356,7 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
     {
         const platform_memo::BodyLevelScope block_level;
         const platform_memo::BodyLevelScope body_level;
-        run = flow::flow_plain_run(body_engine, pieces, block, pad, std::nullopt);
+        run = tagged_run(body_engine, wrapper, pieces, block, pad, chain);
     }
     if (!run) return std::nullopt;
     Frame& frame = *run;
