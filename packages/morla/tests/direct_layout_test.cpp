@@ -126,6 +126,10 @@ TEST(Cells, DirectCellsEqualTheGeneralLayout) {
         "#table(columns: 2, [outer], table(columns: 2, [inner], [x y]))\n",
         "#link(\"https://e.org\")[#table([linked], [cells])]\n#hide(table([hidden]))\n",
         "#box(table(columns: 2, [in], [a box]))\n",
+        // One body shared by many cells, each located on its own.
+        "#let s = [*same*]\n#let p = [same]\n#table(columns: 5, ..range(25).map(i => if calc.odd(i) { s } "
+        "else "
+        "{ p }))\n",
     };
     for (const std::string& s : settings) {
         for (const std::string& t : tables) {
