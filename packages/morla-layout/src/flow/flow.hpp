@@ -301,6 +301,10 @@ struct FlowComposer {
 
 // ---- memo keys ----------------------------------------------------------------------
 
+// A fragment laid out some faster way to what the flow would give, or none.
+using DirectFragmentFn = std::optional<Fragment> (*)(Engine& engine, const Content& content, Locator locator,
+                                                     StyleChain styles, const Regions& regions);
+
 ChainKey chain_key(const StyleChain& chain);
 // The key of `chain`, whose `links` newest links lie on top of the chain of
 // `base` (at most kChainLinksOn).
@@ -310,7 +314,30 @@ ChainKey chain_key_on(const ChainKey& base, const StyleChain& chain, std::size_t
 // `layout_fragment_in_columns` with the chain's key known.
 SourceResult<Fragment> layout_fragment_keyed(Engine& engine, const Content& content, Locator locator,
                                              StyleChain styles, const ChainKey& chain, Regions regions,
-                                             std::size_t count, Gutter gutter);
+                                             std::size_t count, Gutter gutter,
+                                             DirectFragmentFn direct = nullptr);
+
+// ---- plain runs laid out directly (direct.cpp) ------------------------------------
+
+// The pieces realisation gives a body of plain text under `chain` when no
+// rule touches them: a text, or texts with single spaces between them.
+// False for any other body.
+bool plain_text_pieces(const Content& body, const StyleChain& chain, std::vector<StyledPiece>& out);
+// The frame a container body's flow (by `locator`) makes of a run of plain
+// inline pieces in the first of `regions`, between the tags `start` and
+// `end` if given, without collecting and composing it: the run's one line
+// placed as distribution places it. None where the run makes more lines or
+// an error, the line is not narrower than `narrower_than` (if given) or
+// does not fit the region's height, or the flow would make a frame for each
+// region; the width watch is then as it was, and the caller lays the body
+// out through the flow.
+std::optional<Frame> flow_plain_run(Engine& engine, std::span<const StyledPiece> pieces, Locator locator,
+                                    const Regions& regions, std::optional<Abs> narrower_than,
+                                    const Tag* start = nullptr, const Tag* end = nullptr);
+
+// `layout_fragment` whose body, when run, tries `direct` first.
+SourceResult<Fragment> layout_fragment_or_direct(Engine& engine, const Content& content, Locator locator,
+                                                 StyleChain styles, Regions regions, DirectFragmentFn direct);
 
 // ---- the driver ---------------------------------------------------------------------
 

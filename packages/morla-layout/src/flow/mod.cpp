@@ -385,12 +385,15 @@ SourceResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content&
 
 SourceResult<Fragment> layout_fragment_keyed(Engine& engine, const Content& content, Locator locator,
                                              StyleChain styles, const ChainKey& chain, Regions regions,
-                                             std::size_t count, Gutter gutter) {
+                                             std::size_t count, Gutter gutter, DirectFragmentFn direct) {
     MORLA_TRY(check_finite_expansion(content, regions));
     // Bypassed (a measured marker's body), the key and the regions' copy
     // would be made for nothing.
     if (platform_memo::passes_through()) {
         const platform_memo::BodyLevelScope level;
+        if (direct)
+            if (std::optional<Fragment> d = direct(engine, content, locator, styles, regions))
+                return std::move(*d);
         return fragment_body(engine, content, locator, styles, regions, count, gutter, &chain);
     }
     static platform_memo::Memo<SourceResult<Fragment>>& memo =
@@ -411,8 +414,11 @@ SourceResult<Fragment> layout_fragment_keyed(Engine& engine, const Content& cont
     return memo.call(
         key,
         [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
-            const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) {
+            const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) -> SourceResult<Fragment> {
             Engine e{engine.routines, w, i, s, r};
+            if (direct)
+                if (std::optional<Fragment> d = direct(e, content, locator, styles, copy))
+                    return std::move(*d);
             return fragment_body(e, content, locator, styles, copy, count, gutter, &chain);
         },
         engine.world, engine.introspector, engine.sink, engine.route);
@@ -444,6 +450,13 @@ SourceResult<Fragment> layout_fragment_if_lines(Engine& engine, const Content& c
 SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, Locator locator,
                                        StyleChain styles, Regions regions) {
     return layout_fragment_in_columns(engine, content, locator, styles, regions, 1, Gutter{});
+}
+
+SourceResult<Fragment> layout_fragment_or_direct(Engine& engine, const Content& content, Locator locator,
+                                                 StyleChain styles, Regions regions,
+                                                 DirectFragmentFn direct) {
+    return layout_fragment_keyed(engine, content, locator, styles, chain_key(styles), regions, 1, Gutter{},
+                                 direct);
 }
 
 SourceResult<Frame> layout_single_frame(Engine& engine, const Content& content, Locator locator,

@@ -129,6 +129,14 @@ SourceResult<T> take_cell(Engine& engine, CellOutcome<T>& out) {
     return std::move(*out.result);
 }
 
+// A cell element whose body is plain text, laid out as its show rule and
+// the flows around it would lay it out, without them (direct.cpp); none
+// where anything could make that differ, and the caller lays it out.
+std::optional<Fragment> direct_cell_body(const Content& cell, Engine& engine, Locator locator,
+                                         StyleChain styles, const Regions& regions);
+// Whether plain cells are laid out so (on; off for tests that compare).
+void set_direct_cells(bool on) noexcept;
+
 class GridLayouter {
 public:
     GridLayouter(const lg::CellGrid& grid, Regions regions, Locator locator, StyleChain styles,

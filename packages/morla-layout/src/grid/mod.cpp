@@ -55,10 +55,15 @@ bool tag_copy(Content& copy, bool is_repetition) {
 // unpadded body's children are cached one by one, as in any flow.)
 SourceResult<Fragment> cell_body_fragment(const Content& body, Engine& engine, Locator locator,
                                           StyleChain styles, Regions regions) {
-    if (!rules::cell_body_padded(body, styles))
+    if (!rules::cell_body_padded(body, styles)) {
+        if (std::optional<Fragment> direct = direct_cell_body(body, engine, locator, styles, regions))
+            return std::move(*direct);
         return flow::layout_fragment_uncached(engine, body, locator, styles, regions);
+    }
     if (platform_memo::passes_through()) {
         const platform_memo::BodyLevelScope level;
+        if (std::optional<Fragment> direct = direct_cell_body(body, engine, locator, styles, regions))
+            return std::move(*direct);
         return flow::layout_fragment_uncached(engine, body, locator, styles, regions);
     }
     static platform_memo::Memo<SourceResult<Fragment>>& memo =
@@ -77,6 +82,8 @@ SourceResult<Fragment> cell_body_fragment(const Content& body, Engine& engine, L
             Engine inner{engine.routines, w, i, s, r};
             // The padding's block: this entry covers it.
             const platform_memo::BypassScope bypass(1);
+            if (std::optional<Fragment> direct = direct_cell_body(body, inner, locator, styles, regions))
+                return std::move(*direct);
             return flow::layout_fragment_uncached(inner, body, locator, styles, regions);
         },
         engine.world, engine.introspector, engine.sink, engine.route);

@@ -143,53 +143,73 @@ std::optional<PlainMarker> plain_marker(const Content& marker) {
     return PlainMarker{&styled};
 }
 
-// A plain marker laid out as realisation and flow lay it out, without
-// them: its one line between the tags of its label. None where that is not
-// one line narrower than `available`; the caller then lays it out.
+// A marker tag around styled plain text (a plain number, an item's plain
+// body) laid out as realisation and the body's flow lay it out, without
+// them: its one line between the tags of the marker. None where that is
+// not one line (narrower than `narrower_than` if given) in the first
+// region; the caller then lays it out.
+std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
+                                   const lib::foundations::content::StyledElem& styled, Locator locator,
+                                   StyleChain styles, const Regions& regions,
+                                   std::optional<Abs> narrower_than) {
+    // The levels the container's layout opens, then the marker's rule.
+    const lib::engine::Route route(engine.route, std::nullopt, 1);
+    Engine inner{engine.routines, engine.world, engine.introspector, engine.sink,
+                 lib::engine::TrackedRoute(route)};
+    if (lib::engine::layout_depth_check(inner.route).is_err()) return std::nullopt;
+    const lib::engine::Route shown(inner.route, std::nullopt, 1);
+    if (lib::engine::show_rule_depth_check(lib::engine::TrackedRoute(shown)).is_err()) return std::nullopt;
+    const StyleChain chain(styled.styles, &styles);
+    std::vector<lib::realize::StyledPiece> pieces;
+    if (!flow::plain_text_pieces(styled.child, chain, pieces)) return std::nullopt;
+
+    // The marker is located and tagged as its realisation does it.
+    const morla_utils::Hash128 key =
+        morla_utils::hash128_with([&](morla_utils::Hasher& h) { fc::content_hash(tagged, h); });
+    const lib::introspection::locator::LocatorLink link(locator);
+    lib::introspection::locator::SiblingLocator sibling(Locator(locator.local(), &link));
+    const auto loc = sibling.next_location(inner, key, tagged.span());
+    Content elem = tagged;
+    elem.set_location(loc);
+    elem.mark_rule_applied(0);
+    const lib::introspection::tag::TagMarks marks{false, true};
+    const lib::introspection::tag::Tag start = lib::introspection::tag::Tag::start_of(std::move(elem), marks);
+    const lib::introspection::tag::Tag end = lib::introspection::tag::Tag::end_of(loc, key, marks);
+    return flow::flow_plain_run(inner, pieces, locator, regions, narrower_than, &start, &end);
+}
+
+// A plain marker laid out directly, in the column of `available`.
 std::optional<SourceResult<Frame>> direct_marker(Engine& engine, const Content& marker, Locator locator,
                                                  StyleChain styles, Abs available) {
     if (!g_direct_markers.load(std::memory_order_relaxed) || !available.is_finite()) return std::nullopt;
     const std::optional<PlainMarker> plain = plain_marker(marker);
     if (!plain) return std::nullopt;
-    // The levels the container's layout opens.
-    const lib::engine::Route route(engine.route, std::nullopt, 1);
-    Engine inner{engine.routines, engine.world, engine.introspector, engine.sink,
-                 lib::engine::TrackedRoute(route)};
-    if (lib::engine::layout_depth_check(inner.route).is_err()) return std::nullopt;
     // The level of the bypassed layout, so that the bypass reaches no deeper
     // than there (the shaping stays memoised).
     const platform_memo::BodyLevelScope level;
-    const StyleChain chain(plain->styled->styles, &styles);
-    const lib::realize::StyledPiece piece{&plain->styled->child, chain};
-    const lib::foundations::styles::ContentWithChain run[] = {{piece.content, &piece.styles}};
-    const auto trunk = lib::foundations::styles::common_style_trunk(run);
-    const StyleChain shared = trunk ? **trunk : StyleChain();
-    const Locator lines_locator = lib::introspection::locator::SiblingLocator(locator).next(flow::kFixedKey);
-    auto lines = inline_layout::layout_paragraph(inner, std::span(&piece, 1), lines_locator, shared,
-                                                 available, Abs::inf(), false);
-    if (lines.is_err()) return std::nullopt;
-    Fragment& frags = lines.value();
-    if (frags.size() != 1 || !(frags[0].width() < available)) return std::nullopt;
-    Frame line = std::move(frags[0]);
+    std::optional<Frame> out =
+        direct_tagged(engine, marker, *plain->styled, locator, styles,
+                      Regions::one({Size{available, Abs::inf()}, {false, false}}), available);
+    if (!out) return std::nullopt;
+    return SourceResult<Frame>(std::move(*out));
+}
 
-    // The label is located and tagged as its realisation does it.
-    const morla_utils::Hash128 key =
-        morla_utils::hash128_with([&](morla_utils::Hasher& h) { fc::content_hash(marker, h); });
-    const lib::introspection::locator::LocatorLink link(locator);
-    lib::introspection::locator::SiblingLocator sibling(Locator(locator.local(), &link));
-    const auto loc = sibling.next_location(inner, key, marker.span());
-    Content elem = marker;
-    elem.set_location(loc);
-    elem.mark_rule_applied(0);
-    const lib::introspection::tag::TagMarks marks{false, true};
-    const Size size = line.size();
-    const std::optional<Abs> baseline = line.baseline();
-    Frame out = Frame::soft(size);
-    out.push_item(Point{}, lib::introspection::tag::Tag::start_of(std::move(elem), marks));
-    out.push_child(Point{}, std::move(line));
-    out.push_item(Point{Abs(), size.y}, lib::introspection::tag::Tag::end_of(loc, key, marks));
-    out.set_baseline(baseline);
-    return SourceResult<Frame>(std::move(out));
+// An item's body of plain text under styles without show rules, laid out
+// directly (a tight list's: a wide one's ends in a paragraph break).
+std::optional<Fragment> direct_body(Engine& engine, const Content& body, Locator locator, StyleChain styles,
+                                    const Regions& regions) {
+    if (!g_direct_markers.load(std::memory_order_relaxed)) return std::nullopt;
+    if (!body.is<lib::pdf::PdfMarkerTag>() || body.label() || body.location() || body.is_rule_applied(0))
+        return std::nullopt;
+    const Content& inner = body.as<lib::pdf::PdfMarkerTag>().body;
+    if (!inner.is<fc::StyledElem>() || inner.label() || inner.location()) return std::nullopt;
+    if (lib::foundations::styles::style_chain_has_recipes(styles)) return std::nullopt;
+    std::optional<Frame> out =
+        direct_tagged(engine, body, inner.as<fc::StyledElem>(), locator, styles, regions, std::nullopt);
+    if (!out) return std::nullopt;
+    Fragment frags;
+    frags.push_back(std::move(*out));
+    return frags;
 }
 
 // `plain`: the marker is text that no show rule can touch, so that its
@@ -313,8 +333,9 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
         Regions body_regions = state.regions;
         body_regions.size.x = body_width;
         body_regions.expand = {setup.body_width ? true : state.regions.expand.x, false};
-        MORLA_TRY_ASSIGN(Fragment body, flow::layout_fragment(engine, entries[i].body, locators[i].body,
-                                                              styles, body_regions));
+        MORLA_TRY_ASSIGN(Fragment body,
+                         flow::layout_fragment_or_direct(engine, entries[i].body, locators[i].body, styles,
+                                                         body_regions, &direct_body));
         std::size_t carrier = carrier_index(body);
         Abs marker_dy;
         Abs body_dy;
@@ -324,8 +345,9 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
                 marker_dy = d;
             } else if (d.to_raw() < 0) {
                 body_regions.size.y = body_regions.size.y + d;
-                MORLA_TRY_ASSIGN(body, flow::layout_fragment(engine, entries[i].body, locators[i].body,
-                                                             styles, body_regions));
+                MORLA_TRY_ASSIGN(
+                    body, flow::layout_fragment_or_direct(engine, entries[i].body, locators[i].body, styles,
+                                                          body_regions, &direct_body));
                 carrier = carrier_index(body);
                 body_dy = -d;
             }

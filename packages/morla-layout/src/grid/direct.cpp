@@ -1,0 +1,400 @@
+// Cells of plain text laid out without their realisation: the inset, the
+// alignment and the one line, placed as the cell's show rule, the padding's
+// block and the two flows around them would place them.
+#include <atomic>
+#include <cmath>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "flow/flow.hpp"
+#include "inline/width_watch.hpp"
+#include "layout_hash.hpp"
+#include "layouter.hpp"
+#include "morla_layout/link_hidden.hpp"
+#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/regex.hpp"
+#include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/target.hpp"
+#include "morla_library/introspection/tag.hpp"
+#include "morla_library/layout/align_elem.hpp"
+#include "morla_library/layout/container.hpp"
+#include "morla_library/layout/grid.hpp"
+#include "morla_library/layout/length.hpp"
+#include "morla_library/layout/pad.hpp"
+#include "morla_library/layout/page.hpp"
+#include "morla_library/model/document.hpp"
+#include "morla_library/model/emph.hpp"
+#include "morla_library/model/par.hpp"
+#include "morla_library/model/strong.hpp"
+#include "morla_library/model/table.hpp"
+#include "morla_library/native_rules.hpp"
+#include "morla_library/text/space.hpp"
+#include "morla_library/text/text.hpp"
+#include "platform_memo/memo.hpp"
+#include "rules/grid.hpp"
+
+namespace morla_layout::grid {
+
+namespace lib = morla_library;
+namespace el = lib::foundations::element;
+namespace fc = lib::foundations::content;
+namespace fs = lib::foundations::styles;
+using lib::layout::container::BlockElem;
+using lib::layout::grid::GridCell;
+using lib::model::table::TableCell;
+
+namespace {
+
+// Read by every layout thread, set by tests between compiles.
+std::atomic<bool> g_direct_cells{true};
+
+double nan_to_zero(double v) noexcept { return v != v ? 0.0 : v; }
+
+template <auto Field>
+std::uint8_t field_of() {
+    return static_cast<std::uint8_t>(el::field_index_of<BlockElem, Field>());
+}
+
+// Whether the rules are the paged ones of cells and padding, and nothing
+// the direct path meets has a rule of its own; asked once per set of rules.
+bool native_rules_known(const Engine& engine) {
+    using Builder = lib::native_rules::NativeRuleMap (*)();
+    if (!engine.routines || !engine.routines->native_rules) return false;
+    const Builder build = engine.routines->native_rules;
+    thread_local Builder last = nullptr;
+    thread_local bool known = false;
+    if (build == last) return known;
+    const lib::native_rules::NativeRuleMap map = build();
+    using lib::foundations::target::Target;
+    auto rule = [&](const fc::ElementRecord& e, Target t) {
+        const lib::native_rules::NativeShowRule* r = map.get(e, t);
+        return r ? r->rule : nullptr;
+    };
+    bool ok = rule(fc::element_of<TableCell>(), Target::Paged) == &rules::table_cell_rule &&
+              rule(fc::element_of<GridCell>(), Target::Paged) == &rules::grid_cell_rule &&
+              rule(fc::element_of<lib::layout::pad::PadElem>(), Target::Paged) != nullptr &&
+              rule(fc::element_of<lib::model::strong::StrongElem>(), Target::Paged) != nullptr &&
+              rule(fc::element_of<lib::model::emph::EmphElem>(), Target::Paged) != nullptr;
+    for (const auto& entry : map.entries()) {
+        const fc::ElementRecord* e = entry.elem;
+        if (e == &fc::element_of<lib::text::TextElem>() || e == &fc::element_of<lib::text::SpaceElem>() ||
+            e == &fc::element_of<fc::SequenceElem>() || e == &fc::element_of<fc::StyledElem>() ||
+            e == &fc::element_of<BlockElem>())
+            ok = false;
+        // Only the paged rules apply: another target's rule for a cell would
+        // make the outcome depend on the target.
+        if ((e == &fc::element_of<TableCell>() || e == &fc::element_of<GridCell>() ||
+             e == &fc::element_of<lib::layout::pad::PadElem>() ||
+             e == &fc::element_of<lib::model::strong::StrongElem>() ||
+             e == &fc::element_of<lib::model::emph::EmphElem>()) &&
+            entry.target != Target::Paged)
+            ok = false;
+    }
+    last = build;
+    known = ok;
+    return ok;
+}
+
+// An element the direct path goes through, whose rules it does not apply.
+bool met(const fc::ElementRecord* e) {
+    return e == &fc::element_of<lib::text::TextElem>() || e == &fc::element_of<lib::text::SpaceElem>() ||
+           e == &fc::element_of<lib::layout::pad::PadElem>() || e == &fc::element_of<BlockElem>() ||
+           e == &fc::element_of<lib::model::par::ParElem>() || e == &fc::element_of<fc::SequenceElem>() ||
+           e == &fc::element_of<fc::StyledElem>() || e == &fc::element_of<lib::model::strong::StrongElem>() ||
+           e == &fc::element_of<lib::model::emph::EmphElem>();
+}
+
+// Properties that would make the padding's block do more than the direct
+// path: its own look beyond its spacing around, which a lone block drops.
+// In styles a show-set rule adds, a page or document property too: there
+// realisation breaks the page.
+bool plain_property(const fs::StyleEntry& entry, bool added) {
+    const fs::Property* p = entry.property();
+    if (!p) return false;
+    if (added && (p->elem == &fc::element_of<lib::layout::PageElem>() ||
+                  p->elem == &fc::element_of<lib::model::document::DocumentElem>()))
+        return false;
+    if (p->elem != &fc::element_of<BlockElem>()) return true;
+    return p->field == field_of<&BlockElem::above>() || p->field == field_of<&BlockElem::below>();
+}
+
+// The show-set styles realisation gives the cell, in its order, when no
+// other rule of the chain can touch the cell or what it shows, but regex
+// rules (into `regexes`) that may not match its text; false otherwise.
+bool cell_show_set(const Content& cell, const StyleChain& chain, fs::Styles& map,
+                   std::vector<const lib::foundations::str::Regex*>& regexes) {
+    namespace sl = lib::foundations::selector;
+    for (const StyleChain* link = &chain; link; link = link->parent) {
+        for (std::size_t i = link->len; i-- > 0;) {
+            const fs::StyleEntry& e = link->entries[i];
+            if (e.property()) {
+                if (!plain_property(e, false)) return false;
+                continue;
+            }
+            const fs::Recipe* recipe = e.recipe();
+            if (!recipe) return false;
+            const auto* sel = lib::foundations::selector::selector_of_value(recipe->selector);
+            // A rule on everything applies where it is written, not here.
+            if (!sel) continue;
+            // Nothing the direct path meets has a label or a location.
+            if (sel->kind() == sl::SelectorKind::Label || sel->kind() == sl::SelectorKind::Location) continue;
+            if (const auto* by_regex = sel->get_if<sl::RegexSelector>()) {
+                regexes.push_back(&by_regex->regex);
+                continue;
+            }
+            const auto* by_elem = sel->get_if<sl::ElemSelector>();
+            if (!by_elem) return false;
+            if (met(by_elem->elem)) return false;
+            if (by_elem->elem != &cell.elem()) continue;
+            if (by_elem->has_filters && !sl::selector_matches(*sel, cell, &chain)) continue;
+            const auto* set = std::get_if<fs::RecipeStyles>(&recipe->transform);
+            if (!set) return false;
+            for (const fs::StyleEntry& s : set->get().entries()) {
+                if (!plain_property(s, true)) return false;
+            }
+            fs::styles_append(map, set->get());
+        }
+    }
+    return true;
+}
+
+// Whether a regex rule finds a match in the text as realisation searches
+// it (the pieces share one chain, so it is one segment): a rule whose first
+// match is empty finds none.
+bool matched(std::span<const flow::StyledPiece> pieces,
+             std::span<const lib::foundations::str::Regex* const> regexes) {
+    std::string text;
+    for (const flow::StyledPiece& p : pieces) {
+        if (const auto* t = p.content->to_packed<lib::text::TextElem>()) {
+            text += t->text.view();
+        } else {
+            text += ' ';
+        }
+    }
+    for (const lib::foundations::str::Regex* regex : regexes) {
+        const std::optional<lib::foundations::str::RegexMatch> m = regex->find_at(text, 0);
+        if (m && m->end() != m->start()) return true;
+    }
+    return false;
+}
+
+bool paged_target(const StyleChain& chain) {
+    using lib::foundations::target::Target;
+    const auto* target = fs::style_chain_get<Target>(chain, fc::element_of<fc::TargetElem>(), 0);
+    return !target || *target == Target::Paged;
+}
+
+bool finite_where_expanded(const Regions& r) {
+    return (!r.expand.x || r.size.x.is_finite()) && (!r.expand.y || r.size.y.is_finite());
+}
+
+// A side of the padding as its layout resolves it.
+struct Side {
+    Abs abs;
+    double rel = 0.0;
+};
+
+Abs ratio_of_len(double rel, Abs length) {
+    const double v = rel * length.to_raw();
+    return Abs::raw(std::isfinite(v) ? v : 0.0);
+}
+Abs shrink(Abs length, const Side& sum) { return length - (sum.abs + ratio_of_len(sum.rel, length)); }
+Abs grow(Abs extent, const Side& sum) {
+    const double divisor = std::isnan(sum.rel) ? 1.0 : 1.0 - sum.rel;
+    return Abs::raw(nan_to_zero((extent + sum.abs).to_raw() / divisor));
+}
+
+// Strong or emphasised text: realisation locates and tags the element and
+// shows its body with a weight or style on top.
+struct Wrapper {
+    const Content* elem = nullptr;
+    fs::Styles styles;
+};
+
+bool plain_wrapper(const Content& c) {
+    if (!c.is<lib::model::strong::StrongElem>() && !c.is<lib::model::emph::EmphElem>()) return false;
+    if (c.label() || c.location() || c.is_rule_applied(0)) return false;
+    const auto& e = c.elem();
+    return !e.capability_of<fc::ShowSettable>() && !e.capability_of<fc::Synthesizable>();
+}
+
+// The run of the pieces in the flow laid out by `flow_locator`, between the
+// tags of the wrapper if there is one, located as realisation locates it.
+std::optional<Frame> tagged_run(Engine& engine, const Wrapper& wrapper,
+                                std::span<const flow::StyledPiece> pieces, Locator flow_locator,
+                                const Regions& regions, const StyleChain& chain) {
+    if (!wrapper.elem) return flow::flow_plain_run(engine, pieces, flow_locator, regions, std::nullopt);
+    using lib::introspection::tag::Tag;
+    const Content& original = *wrapper.elem;
+    const morla_utils::Hash128 key =
+        morla_utils::hash128_with([&](morla_utils::Hasher& h) { fc::content_hash(original, h); });
+    const bool locatable = original.elem().capability_of<fc::Locatable>() != nullptr;
+    const bool taggable = original.elem().capability_of<fc::Taggable>() != nullptr;
+    if (!locatable && !taggable)
+        return flow::flow_plain_run(engine, pieces, flow_locator, regions, std::nullopt);
+    const lib::introspection::locator::LocatorLink link(flow_locator);
+    lib::introspection::locator::SiblingLocator sibling(Locator(flow_locator.local(), &link));
+    const auto loc = sibling.next_location(engine, key, original.span());
+    Content elem = original;
+    elem.set_location(loc);
+    for (const fc::FieldRecord& field : elem.elem().fields) {
+        if (field.fill_from_styles && !field.required && !field.is_set(elem))
+            field.fill_from_styles(elem, chain);
+    }
+    elem.mark_rule_applied(0);
+    const lib::introspection::tag::TagMarks marks{locatable, taggable};
+    const Tag start = Tag::start_of(std::move(elem), marks);
+    const Tag end = Tag::end_of(loc, key, marks);
+    return flow::flow_plain_run(engine, pieces, flow_locator, regions, std::nullopt, &start, &end);
+}
+
+// The frame's place in its flow's region, as distribution finishes it.
+Frame place_in_region(Frame frame, const StyleChain& styles, const Regions& regions) {
+    const lib::layout::ResolvedAlignment align =
+        lib::layout::alignment_resolve(el::get_from_styles<lib::layout::align::AlignElem, 0>(styles), styles);
+    const Size size{regions.expand.x ? regions.size.x : std::min(frame.width(), regions.size.x),
+                    regions.expand.y ? regions.size.y : frame.height()};
+    Frame out = Frame::soft(size);
+    if (frame.kind() != lib::layout::frame::FrameKind::Soft) out.items_make_mut().reserve(1);
+    const lib::layout::AxisAlignment ruler = std::max(lib::layout::AxisAlignment::Start, align.y);
+    const Point at{flow::align_position(align.x, size.x - frame.width()),
+                   flow::align_position(ruler, size.y - frame.height())};
+    if (frame.baseline()) out.set_baseline(at.y + *frame.baseline());
+    out.push_child(at, std::move(frame));
+    out.shrink_to_fit();
+    return out;
+}
+
+template <class Cell>
+std::optional<Fragment> direct_body(const Content& content, Engine& engine, Locator locator,
+                                    StyleChain styles, const Regions& regions) {
+    const Cell& cell = content.as<Cell>();
+    fs::Styles map;
+    std::vector<const lib::foundations::str::Regex*> regexes;
+    if (!cell_show_set(content, styles, map, regexes) || !paged_target(styles)) return std::nullopt;
+    const StyleChain shown = map.empty() ? styles : StyleChain(map, &styles);
+    const lib::foundations::smart::Smart<lib::layout::grid::InsetSides> inset =
+        el::get_resolved<&Cell::inset>(cell, shown);
+    const lib::layout::grid::SmartAlign align = el::get_resolved<&Cell::align>(cell, shown);
+    fs::Styles aligned;
+    if (!align.is_auto()) aligned.push(el::property<lib::layout::align::AlignElem, 0>(align.get()));
+    const StyleChain chain = aligned.empty() ? shown : StyleChain(aligned, &shown);
+    const LinkHidden state = link_and_hidden_from_styles(chain);
+    if (state.link || state.hidden) return std::nullopt;
+    Wrapper wrapper;
+    const Content* text = &cell.body;
+    if (plain_wrapper(cell.body)) {
+        wrapper.elem = &cell.body;
+        if (const auto* strong = cell.body.template to_packed<lib::model::strong::StrongElem>()) {
+            const std::int64_t delta =
+                el::get_resolved<&lib::model::strong::StrongElem::delta>(*strong, chain);
+            wrapper.styles.push(lib::text::text_delta_property(lib::text::WeightDelta{delta}));
+            text = &strong->body;
+        } else {
+            wrapper.styles.push(lib::text::text_emph_property(lib::text::ItalicToggle{true}));
+            text = &cell.body.template as<lib::model::emph::EmphElem>().body;
+        }
+    }
+    const StyleChain text_chain = wrapper.elem ? StyleChain(wrapper.styles, &chain) : chain;
+    std::vector<flow::StyledPiece> pieces;
+    if (!flow::plain_text_pieces(*text, text_chain, pieces)) return std::nullopt;
+    if (!regexes.empty() && matched(pieces, regexes)) return std::nullopt;
+    if (!finite_where_expanded(regions)) return std::nullopt;
+
+    // The body's flow, then the show rules' levels within it.
+    const lib::engine::Route route(engine.route, std::nullopt, 1);
+    Engine inner{engine.routines, engine.world, engine.introspector, engine.sink,
+                 lib::engine::TrackedRoute(route)};
+    if (lib::engine::layout_depth_check(inner.route).is_err()) return std::nullopt;
+    const bool padded = rules::inset_pads(inset);
+    const lib::engine::Route shows(inner.route, std::nullopt, padded || wrapper.elem ? 2 : 1);
+    if (lib::engine::show_rule_depth_check(lib::engine::TrackedRoute(shows)).is_err()) return std::nullopt;
+
+    if (!padded) {
+        std::optional<Frame> run = tagged_run(inner, wrapper, pieces, locator, regions, chain);
+        if (!run) return std::nullopt;
+        Fragment out;
+        out.push_back(std::move(*run));
+        return out;
+    }
+
+    // The padding's lone block: its own regions are the flow's.
+    if (regions.size.y.to_raw() <= lib::layout::kAbsEpsilon && regions.can_advance()) return std::nullopt;
+    const lib::layout::grid::InsetSides& sides = inset.get();
+    auto side = [&](const std::optional<lib::layout::Rel>& s) {
+        const lib::layout::Rel r = s.value_or(lib::layout::Rel());
+        return Side{lib::layout::length_resolve(r.abs, chain), r.rel.get()};
+    };
+    const Side left = side(sides.left), top = side(sides.top), right = side(sides.right),
+               bottom = side(sides.bottom);
+    const Side x{left.abs + right.abs, nan_to_zero(left.rel + right.rel)};
+    const Side y{top.abs + bottom.abs, nan_to_zero(top.rel + bottom.rel)};
+    if (x.rel >= 1.0 || y.rel >= 1.0) return std::nullopt;
+    std::vector<Abs> backlog;
+    backlog.reserve(regions.backlog.size());
+    for (Abs h : regions.backlog) backlog.push_back(shrink(h, y));
+    Regions pad = regions;
+    pad.size = {shrink(regions.size.x, x), shrink(regions.size.y, y)};
+    pad.full = shrink(regions.full, y);
+    pad.backlog = backlog;
+    if (regions.last) pad.last = shrink(*regions.last, y);
+    pad.expand = {regions.expand.x && regions.size.x.is_finite(),
+                  regions.expand.y && regions.size.y.is_finite()};
+    if (!finite_where_expanded(pad)) return std::nullopt;
+
+    // The padding's block, then its body's flow.
+    const Content& body = cell.body;
+    const morla_syntax::Span span =
+        body.span().is_detached() && align.is_auto() ? content.span() : body.span();
+    const Locator collected = lib::introspection::locator::SiblingLocator(locator).next(flow::kFixedKey);
+    const Locator block = lib::introspection::locator::SiblingLocator(collected).next(span_key(span));
+    const lib::engine::Route body_route(inner.route, std::nullopt, 1);
+    Engine body_engine{engine.routines, engine.world, engine.introspector, engine.sink,
+                       lib::engine::TrackedRoute(body_route)};
+    std::optional<Frame> run;
+    {
+        const platform_memo::BodyLevelScope block_level;
+        const platform_memo::BodyLevelScope body_level;
+        run = tagged_run(body_engine, wrapper, pieces, block, pad, chain);
+    }
+    if (!run) return std::nullopt;
+    Frame& frame = *run;
+    const Size grown{std::max(Abs(), grow(frame.width(), x)), std::max(Abs(), grow(frame.height(), y))};
+    frame.set_size(grown);
+    frame.translate(
+        Point{left.abs + ratio_of_len(left.rel, grown.x), top.abs + ratio_of_len(top.rel, grown.y)});
+
+    // What the flow's collection reports of the padding to a width watch.
+    if (inline_layout::WidthWatch* watch = inline_layout::width_watch(); watch && watch->fixed) {
+        const bool had = watch->inset_pad;
+        watch->inset_pad = false;
+        const lib::layout::ResolvedAlignment a = lib::layout::alignment_resolve(
+            el::get_from_styles<lib::layout::align::AlignElem, 0>(chain), chain);
+        watch->fixed = had && left.rel == 0.0 && top.rel == 0.0 && right.rel == 0.0 && bottom.rel == 0.0 &&
+                       a.x == lib::layout::AxisAlignment::Start;
+    }
+    Fragment out;
+    out.push_back(place_in_region(std::move(frame), chain, regions));
+    return out;
+}
+
+}  // namespace
+
+void set_direct_cells(bool on) noexcept { g_direct_cells.store(on, std::memory_order_relaxed); }
+
+std::optional<Fragment> direct_cell_body(const Content& cell, Engine& engine, Locator locator,
+                                         StyleChain styles, const Regions& regions) {
+    if (!g_direct_cells.load(std::memory_order_relaxed)) return std::nullopt;
+    if (cell.label() || cell.location() || cell.is_rule_applied(0)) return std::nullopt;
+    const auto& e = cell.elem();
+    if (e.capability_of<fc::Locatable>() || e.capability_of<fc::Taggable>() ||
+        e.capability_of<fc::ShowSettable>() || e.capability_of<fc::Synthesizable>())
+        return std::nullopt;
+    if (!native_rules_known(engine)) return std::nullopt;
+    if (cell.is<TableCell>()) return direct_body<TableCell>(cell, engine, locator, styles, regions);
+    if (cell.is<GridCell>()) return direct_body<GridCell>(cell, engine, locator, styles, regions);
+    return std::nullopt;
+}
+
+}  // namespace morla_layout::grid

@@ -1,0 +1,210 @@
+// Cells and list items of plain text are laid out without their
+// realisation: the pages (frames, tags and their locations, every frame's
+// hash) and the messages are those of the general layout, for the cells and
+// items it takes and for those it leaves to the general layout, cold and
+// through the caches.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "compile_support.hpp"
+#include "platform_memo/memo.hpp"
+
+namespace morla_layout::grid {
+void set_direct_cells(bool on) noexcept;
+}
+namespace morla_layout::lists {
+void set_direct_markers(bool on) noexcept;
+}
+
+namespace {
+
+using namespace compile_test;
+
+// The dump, each page's hash (sizes, baselines, kinds and nesting of every
+// frame) and the messages.
+std::string full_dump(const Outcome& o) {
+    std::string out;
+    if (o.doc.is_ok()) {
+        out = morla_layout::dump_document(o.doc.value());
+        for (const auto& page : o.doc.value().pages) {
+            const morla_utils::Hash128 h = page.frame.hash128();
+            out += "page hash " + std::to_string(h.hi) + " " + std::to_string(h.lo) + "\n";
+        }
+    } else {
+        for (const auto& e : o.doc.error()) out += "error " + e.message.to_string() + "\n";
+    }
+    for (const auto& w : o.warnings) out += w.message.to_string() + "\n";
+    return out;
+}
+
+std::string general_dump(const std::string& doc) {
+    platform_memo::set_enabled(false);
+    morla_layout::grid::set_direct_cells(false);
+    morla_layout::lists::set_direct_markers(false);
+    std::string out = full_dump(compile_source(doc));
+    morla_layout::grid::set_direct_cells(true);
+    morla_layout::lists::set_direct_markers(true);
+    platform_memo::set_enabled(true);
+    return out;
+}
+
+void expect_as_general(const std::string& doc, const std::string& what) {
+    const std::string general = general_dump(doc);
+    platform_memo::set_enabled(false);
+    EXPECT_EQ(full_dump(compile_source(doc)), general) << what;
+    platform_memo::set_enabled(true);
+    // Through the caches, twice, then from cold caches on three threads.
+    for (int round = 0; round < 2; ++round) EXPECT_EQ(full_dump(compile_source(doc)), general) << what;
+    morla_layout::set_layout_threads(3);
+    platform_memo::evict(0);
+    EXPECT_EQ(full_dump(compile_source(doc)), general) << what;
+    morla_layout::set_layout_threads(0);
+}
+
+// Cells of many kinds, for a table or a grid.
+std::string cells(const std::string& kind) {
+    return "[a], [Out about], [ spaced  out ], [*Strong*], [_emph_], [#link(\"https://e.org\")[l]],\n"
+           "[x <lab>], [], [ ], " +
+           kind + ".cell(fill: red)[filled], " + kind +
+           ".cell(align: right, inset: 1pt)[set], [123.45], [שלום עולם],\n"
+           "[漢字 and 😀], [a-very-long-word-that-overflows-the-column], [many short words that wrap],\n"
+           "[#text(red)[styled]], [#box[boxed]], [a#linebreak()b], [*bold words*], [_it_ _two_],\n"
+           "[#strong[#emph[both]]], [#strong(delta: 200)[more]], [*a* b], [end]";
+}
+
+TEST(Cells, DirectCellsEqualTheGeneralLayout) {
+    const std::string settings[] = {
+        "",
+        "#set table(inset: 0pt)",
+        "#set table(inset: (x: 3pt, top: 10%, bottom: 2pt))",
+        "#set table(inset: 60%)",
+        "#set table(inset: -2pt)",
+        "#set table(align: (right, center + horizon, bottom, left + top))",
+        "#set table(rows: (5pt, 30pt), align: horizon)",
+        "#set table(fill: (x, y) => if calc.odd(y) { luma(90%) }, stroke: 0.5pt + blue)",
+        "#set table.cell(align: end, inset: 1em)",
+        "#show table.cell.where(y: 0): set text(weight: \"bold\")",
+        "#show table.cell.where(x: 1): strong",
+        "#show table.cell: it => [#it!]",
+        "#show table.cell: set text(fill: green)",
+        "#show table.cell.where(x: 0): set block(fill: red)",
+        "#show table.cell.where(x: 2): set page(width: 100pt)",
+        "#show text: set text(fill: red)",
+        "#show \"a\": \"A\"",
+        "#show \"zzz\": \"y\"",
+        "#show regex(\"\\S{30,}\"): it => [X]",
+        "#show regex(\"[0-9]+\"): set text(fill: red)",
+        "#show regex(\"b*\"): \"Z\"",
+        "#show regex(\"t a\"): \"T\"",
+        "#show <lab>: set text(fill: red)",
+        "#show strong: set text(fill: blue)",
+        "#set strong(delta: 500)",
+        "#show emph: it => [(#it)]",
+        "#show table: set block(above: 0pt, below: 0pt)",
+        "#show heading: set text(red)",
+        "#set block(fill: red, inset: 2pt)",
+        "#set block(width: 50%)",
+        "#set text(dir: rtl)",
+        "#set text(lang: \"he\")",
+        "#set text(font: \"No Such Font\")",
+        "#set text(size: 0pt)",
+        "#set par(justify: true, first-line-indent: (amount: 2em, all: true), hanging-indent: 1em)",
+        "#set text(hyphenate: true, lang: \"en\")",
+        "#set par.line(numbering: \"1\")",
+        "#set page(height: 60pt)",
+        "#set page(width: 30pt)",
+    };
+    const std::string tables[] = {
+        "#table(columns: 3, " + cells("table") + ")\n",
+        "#table(columns: (20pt, auto, 1fr), table.header([H1], [*H2*], [H3]), " + cells("table") + ")\n",
+        "#table(columns: (auto, auto), table.cell(colspan: 2)[span], table.cell(rowspan: 2)[tall], [b], "
+        "[c])\n",
+        "#grid(columns: 3, gutter: 3pt, " + cells("grid") + ")\n",
+        "#grid(columns: 2, inset: 2pt, align: right, [a], [b c], [d], [e])\n",
+        "#table(columns: 2, [outer], table(columns: 2, [inner], [x y]))\n",
+        "#link(\"https://e.org\")[#table([linked], [cells])]\n#hide(table([hidden]))\n",
+        "#box(table(columns: 2, [in], [a box]))\n",
+        // One body shared by many cells, each located on its own.
+        "#let s = [*same*]\n#let p = [same]\n#table(columns: 5, ..range(25).map(i => if calc.odd(i) { s } "
+        "else "
+        "{ p }))\n",
+    };
+    for (const std::string& s : settings) {
+        for (const std::string& t : tables) {
+            expect_as_general(
+                "#set page(width: 200pt, height: auto)\n#set text(font: \"Source Serif 4\")\n" + s + "\n" + t,
+                s + "\n" + t);
+        }
+    }
+}
+
+// A header repeated on every page, rows split across pages and cells in
+// rows too short for them.
+TEST(Cells, DirectCellsAcrossPagesEqualTheGeneralLayout) {
+    std::string rows;
+    for (int i = 0; i < 60; ++i) rows += "[" + std::to_string(i) + "], [row " + std::to_string(i) + " text],";
+    const std::string docs[] = {
+        "#set page(width: 120pt, height: 90pt)\n#table(columns: 2, table.header([No], [Item]), " + rows +
+            ")\n",
+        "#set page(width: 120pt, height: 90pt)\n#table(columns: 2, rows: 25pt, table.header([No], [Item]), " +
+            rows + ")\n",
+        "#set page(width: 120pt, height: 40pt)\n#table(columns: 1, [one two three four five six seven "
+        "eight nine ten eleven twelve])\n",
+        "#set page(width: 120pt, height: 30pt)\n#v(22pt)\n#table(columns: 2, [a], [b])\n",
+    };
+    for (const std::string& d : docs) expect_as_general("#set text(font: \"Source Serif 4\")\n" + d, d);
+    // Tables in tables, up to the show-rule depth and past it.
+    for (const int depth : {31, 32}) {
+        std::string nested = "table([x], [y])";
+        for (int i = 1; i < depth; ++i) nested = "table([#" + nested + "], [y])";
+        // Without caches the nested measuring takes exponential time: both
+        // ways through them, from cold caches.
+        const std::string doc = "#set page(width: auto)\n#" + nested + "\n";
+        morla_layout::grid::set_direct_cells(false);
+        platform_memo::evict(0);
+        const std::string general = full_dump(compile_source(doc));
+        morla_layout::grid::set_direct_cells(true);
+        platform_memo::evict(0);
+        EXPECT_EQ(full_dump(compile_source(doc)), general) << depth;
+        EXPECT_EQ(full_dump(compile_source(doc)), general) << depth;
+    }
+}
+
+// Items of plain text and items of anything else, in tight and wide lists,
+// nested, across pages and in narrow columns.
+TEST(Items, DirectBodiesEqualTheGeneralLayout) {
+    const std::string items =
+        "- one\n- two words\n  - nested *strong*\n    - deeper _emph_\n- #link(\"https://e.org\")[l]\n"
+        "- many words that surely wrap around the narrow column here\n- x <lab>\n- שלום עולם\n"
+        "- 漢字 😀\n+ numbered\n+ a-very-long-word-that-overflows\n+ [ spaced  out ]\n";
+    const std::string settings[] = {
+        "",
+        "#set list(tight: false)",
+        "#set enum(spacing: 2em, body-indent: 1em, number-align: bottom)",
+        "#set align(center)",
+        "#set text(dir: rtl)",
+        "#set text(font: \"No Such Font\")",
+        "#set par(justify: true, first-line-indent: (amount: 2em, all: true), hanging-indent: 1em)",
+        "#set par.line(numbering: \"1\")",
+        "#show \"o\": \"0\"",
+        "#show list.item: it => it",
+        "#show text: set text(fill: red)",
+        "#set page(height: 50pt)",
+        "#set page(width: 40pt)",
+        "#set text(size: 0pt)",
+    };
+    for (const std::string& s : settings) {
+        const std::string doc =
+            "#set page(width: 200pt, height: auto)\n#set text(font: \"Source Serif 4\")\n" + s + "\n" +
+            items + "#box(width: 80pt)[\n" + items + "]\n#table(columns: 2, [\n" + items + "], [x])\n";
+        expect_as_general(doc, s);
+    }
+    // Deep nesting: the show-rule depth is reached before the layout depth.
+    std::string deep;
+    for (int i = 0; i < 60; ++i) deep += std::string(static_cast<std::size_t>(2 * i), ' ') + "- level\n";
+    expect_as_general("#set text(font: \"Source Serif 4\")\n" + deep, "deep");
+}
+
+}  // namespace
