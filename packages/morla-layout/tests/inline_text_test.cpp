@@ -444,6 +444,52 @@ TEST(InlineCommit, RunsSitInTheLineAsTheirFramesWould) {
     EXPECT_EQ(groups, 1u);
 }
 
+// What a run's frame takes from its text properties is found again for
+// runs of other properties: paragraphs one after another on one thread,
+// more kinds than are remembered, each as its own properties say.
+TEST(InlineCommit, EachParagraphTakesItsOwnTextProperties) {
+    namespace vis = ml::visualize;
+    using ml::text::TextElem;
+    TestEngine te;
+    struct Case {
+        float grey;
+        double baseline_pt;
+        bool underline;
+        bool bounds;  // top edge at the glyphs' bounds
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < 10; ++i)
+        cases.push_back({0.05f * static_cast<float>(i), 0.5 * (i % 3), i % 2 == 1, i % 4 == 3});
+    const auto lay = [&](const Case& k) {
+        Styled s(10);
+        s.push(ml::foundations::element::property<TextElem, TextElem::kFill>(
+            vis::Paint(vis::Color::in_space(vis::ColorSpace::Luma, {k.grey, 0, 0, 1}))));
+        s.push(ml::foundations::element::property<TextElem, TextElem::kBaseline>(
+            ml::layout::Length::from_abs(Abs::pt(k.baseline_pt))));
+        if (k.bounds)
+            s.push(ml::foundations::element::property<TextElem, TextElem::kTopEdge>(
+                ml::foundations::cast::TopEdge(ml::foundations::cast::TopEdgeMetric::Bounds)));
+        if (k.underline)
+            s.push(ml::text::text_decorations_property(ml::text::Decorations{ml::text::Decoration{
+                ml::text::UnderlineLine{vis::Stroke{}, std::nullopt, false, false}, Abs()}}));
+        Children c;
+        c.text("Same words", s.chain);
+        const morla_utils::Hash128 h = lay_out(te, c, s.chain, 200).at(0).hash128();
+        return std::to_string(h.lo) + ":" + std::to_string(h.hi);
+    };
+    std::vector<std::string> first;
+    for (const Case& k : cases) first.push_back(lay(k));
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j) EXPECT_NE(first[i], first[j]) << i << " " << j;
+    // Backwards, and each alone on a fresh thread: the same frames.
+    for (std::size_t i = cases.size(); i-- > 0;) EXPECT_EQ(lay(cases[i]), first[i]) << i;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::string alone;
+        std::thread([&] { alone = lay(cases[i]); }).join();
+        EXPECT_EQ(alone, first[i]) << i;
+    }
+}
+
 TEST(InlineParagraphThreads, TwoHundredParagraphsOnEightThreads) {
     const std::string text =
         "Far out in the uncharted backwaters of the unfashionable end of the western spiral arm of the "

@@ -46,8 +46,6 @@ using text::ShiftKind;
 using text::ShiftSettings;
 using text::TextElem;
 
-double ShapedGlyph::width_raw() const noexcept { return finite_or_zero(x_advance * size.to_raw()); }
-
 ShapedGlyph* ShapedText::glyphs_make_mut() {
     if (!block) return nullptr;
     if (!block.is_unique() || begin != 0 || end != block->glyphs.size()) {
@@ -729,14 +727,17 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
 
         // A character that a face of the other presentation covers goes there:
         // emoji to colour faces, text (spaces and digits included) to text faces.
-        const font::FontBook& book = ctx.engine.world->book();
         const bool color = font.info().flags.color();
         const bool check_presentation = !keeping && (color || may_hold_emoji(text));
+        // Asked only when it is read: choosing the font asked for it already
+        // (here or in the call that kept the font), so a memoised caller's
+        // record of the world's answers is the same without the repeat.
+        const font::FontBook* book = check_presentation ? &ctx.engine.world->book() : nullptr;
         const auto turned_away = [&](unsigned int i) {
             if (!check_presentation) return false;
             const std::size_t cl = infos[i].cluster;
             const bool emoji = font::emoji_presentation(text.substr(cl));
-            return emoji != color && font::font_book_covers(book, decode_at(text, cl), emoji);
+            return emoji != color && font::font_book_covers(*book, decode_at(text, cl), emoji);
         };
 
         // The buffer is the thread's and fallback shaping reuses it: when a
@@ -755,9 +756,7 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
         // Without a coverage rule or a presentation to check, a font takes
         // every glyph it has.
         const bool plain = covers == nullptr && !check_presentation;
-        const auto accepted = [&](unsigned int i) {
-            if (infos[i].codepoint == 0) return false;
-            if (plain) return true;
+        const auto takes = [&](unsigned int i) {
             if (covers) {
                 const std::size_t cl = infos[i].cluster;
                 const char32_t c = decode_at(text, cl);
@@ -765,6 +764,8 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
             }
             return !turned_away(i);
         };
+        // Asked of every glyph: the plain answer stays where it is asked.
+        const auto accepted = [&](unsigned int i) { return infos[i].codepoint != 0 && (plain || takes(i)); };
         // A font that takes none of the text hands all of it to the next
         // family here, in this loop: a call per family would grow the stack
         // with the length of the font list.
@@ -1155,8 +1156,8 @@ void ShapedGlyphs::unpack(std::string_view str, std::size_t base, std::vector<Sh
 }
 
 ShapedText shaped_text_of(morla_utils::Arc<GlyphBlock> block, std::size_t base, std::string_view str,
-                          const StyleChain& styles, Dir dir, Lang lang, std::optional<Region> region,
-                          FontVariant variant) {
+                          const StyleChain& styles, const morla_utils::Hash128& properties, Dir dir,
+                          Lang lang, std::optional<Region> region, FontVariant variant) {
     ShapedText out;
     out.base = base;
     out.text = str;
@@ -1164,6 +1165,7 @@ ShapedText shaped_text_of(morla_utils::Arc<GlyphBlock> block, std::size_t base, 
     out.lang = lang;
     out.region = region;
     out.styles = styles;
+    out.properties = properties;
     out.variant = variant;
     out.end = static_cast<std::uint32_t>(block->glyphs.size());
     out.kept_end = out.end;
@@ -1285,7 +1287,7 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
         variant = shaped->variant;
         auto block = morla_utils::make_arc<GlyphBlock>();
         shaped->unpack(str, base, const_cast<GlyphBlock&>(*block).glyphs);
-        return shaped_text_of(std::move(block), base, str, styles, dir, lang, region, variant);
+        return shaped_text_of(std::move(block), base, str, styles, properties, dir, lang, region, variant);
     } else {
         glyphs =
             shape_glyphs(engine, str, styles, *run_style(styles, properties), dir, lang, region, variant);
@@ -1298,7 +1300,7 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
     }
     auto block = morla_utils::make_arc<GlyphBlock>();
     const_cast<GlyphBlock&>(*block).glyphs = std::move(glyphs);
-    return shaped_text_of(std::move(block), base, str, styles, dir, lang, region, variant);
+    return shaped_text_of(std::move(block), base, str, styles, properties, dir, lang, region, variant);
 }
 
 // ---- reshaping, hyphens and measuring ----------------------------------------------
@@ -1532,6 +1534,7 @@ std::optional<ShapedText> hyphen_text_for_font(Engine& engine, std::optional<std
     out.lang = t.lang;
     out.region = t.region;
     out.styles = t.styles;
+    out.properties = t.properties;
     out.variant = t.variant;
     ShapedGlyph glyph(std::move(f));
     glyph.glyph_id = static_cast<std::uint16_t>(g);
@@ -1613,6 +1616,15 @@ std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine) {
 }
 
 std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine, Abs size) {
+    if (t.len() == 0 || t.kept_len() == 0) return measure_text(t, engine, size, {}, {});
+    // The edges are read once for the run, not for each of its glyphs.
+    return measure_text(t, engine, size, el::get_from_styles<TextElem, TextElem::kTopEdge>(t.styles),
+                        el::get_from_styles<TextElem, TextElem::kBottomEdge>(t.styles));
+}
+
+std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine, Abs size,
+                                 const morla_library::foundations::cast::TopEdge& top_edge,
+                                 const morla_library::foundations::enums::BottomEdge& bottom_edge) {
     if (t.len() == 0) {
         const font::FontBook& book = engine.world->book();
         const text::FontFamilies families = text::text_fallback_from_styles(t.styles);
@@ -1628,9 +1640,6 @@ std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine, Abs size) 
         return {Abs(), Abs()};
     }
     if (t.kept_len() == 0) return {Abs(), Abs()};
-    // The edges are read once for the run, not for each of its glyphs.
-    const auto top_edge = el::get_from_styles<TextElem, TextElem::kTopEdge>(t.styles);
-    const auto bottom_edge = el::get_from_styles<TextElem, TextElem::kBottomEdge>(t.styles);
     // Edges of metrics, not bounds, are the same for every glyph of a font.
     const auto* top_metric = std::get_if<morla_library::foundations::cast::TopEdgeMetric>(&top_edge);
     const auto* bottom_metric =
