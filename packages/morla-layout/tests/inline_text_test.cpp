@@ -176,6 +176,34 @@ TEST(InlineShaping, RememberedRunsEqualFreshOnes) {
 // A run's sums over all its glyphs are the same bits whether they are
 // summed directly (no window asked yet) or read from the prefix sums a
 // window needs, and follow a change to the glyphs.
+// Tracking goes after the last glyph of each cluster but the run's last;
+// CJK punctuation side by side narrows the first of a pair.
+TEST(InlineShaping, TrackingAndPunctuationPairs) {
+    namespace el = ml::foundations::element;
+    using ml::text::TextElem;
+    TestEngine te;
+    Styled plain(10), tracked(10);
+    tracked.push(el::property<TextElem, TextElem::kTracking>(ml::layout::Length::from_abs(Abs::pt(1))));
+    const auto advances = [&](std::string_view text, const Styled& s) {
+        const il::ShapedText run = il::shape_text(te.engine, 0, text, s.chain, ml::layout::Dir::Ltr,
+                                                  ml::text::lang::Lang(), std::nullopt);
+        std::vector<double> out;
+        for (std::size_t i = 0; i < run.len(); ++i) out.push_back(run.data()[i].x_advance);
+        return out;
+    };
+    const std::vector<double> a = advances("ab c", plain), b = advances("ab c", tracked);
+    ASSERT_EQ(a.size(), 4u);
+    ASSERT_EQ(b.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(b[i] - a[i], 0.1, 1e-9) << i;
+    EXPECT_EQ(b[3], a[3]);
+    // A closing bracket before a full stop gives up half its width.
+    const std::vector<double> pair = advances("\u300d\u3002", plain), alone = advances("\u300d", plain);
+    ASSERT_EQ(pair.size(), 2u);
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_GT(alone[0], 0);
+    EXPECT_NEAR(pair[0], alone[0] / 2, 1e-9);
+}
+
 TEST(InlineShaping, WholeSumsAreThePrefixSums) {
     TestEngine te;
     Styled s(11);

@@ -87,7 +87,8 @@ void push_highlight(std::vector<FrameEntry>& out, Point pos, Size size, const te
 // of the byte before when it can.
 class SpanCursor {
 public:
-    explicit SpanCursor(const std::vector<SpanEntry>& spans) noexcept : spans_(spans) {}
+    explicit SpanCursor(const std::vector<SpanEntry>& spans) noexcept
+        : spans_(spans.data()), n_(spans.size()) {}
 
     std::pair<morla_syntax::Span, std::uint16_t> find(std::size_t at, std::uint64_t internal) {
         const auto sat = [](std::uint64_t v) {
@@ -97,13 +98,12 @@ public:
         // where they start).
         const auto ends_by = [&](const SpanEntry& e) { return e.start + e.len <= at; };
         if (at < last_) {
-            index_ = static_cast<std::size_t>(std::partition_point(spans_.begin(), spans_.end(), ends_by) -
-                                              spans_.begin());
+            index_ = static_cast<std::size_t>(std::partition_point(spans_, spans_ + n_, ends_by) - spans_);
         } else {
-            while (index_ < spans_.size() && ends_by(spans_[index_])) ++index_;
+            while (index_ < n_ && ends_by(spans_[index_])) ++index_;
         }
         last_ = at;
-        if (index_ < spans_.size() && spans_[index_].start <= at) {
+        if (index_ < n_ && spans_[index_].start <= at) {
             const SpanEntry& e = spans_[index_];
             const std::size_t off = at - e.start;
             const std::uint64_t base = off <= 65535 ? off : 0;
@@ -113,7 +113,10 @@ public:
     }
 
 private:
-    const std::vector<SpanEntry>& spans_;
+    // Held as a pointer and a count, which the glyphs written between two
+    // look-ups cannot change.
+    const SpanEntry* spans_;
+    std::size_t n_;
     std::size_t index_ = 0;  // the first entry ending past `last_`
     std::size_t last_ = 0;
 };
@@ -324,6 +327,7 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
     const std::uint64_t internal_offset = props.internal_offset;
     const auto [first, last] = t.all();
     const std::size_t n = static_cast<std::size_t>(last - first);
+    const std::size_t kept_begin = t.kept_begin, kept_end = t.kept_end;
     double offset = 0;
     for (std::size_t gi = 0; gi < n;) {
         // A group: one font, one vertical offset, one size, and text items of
@@ -348,7 +352,7 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
         for (std::size_t k = gi; k < ge; ++k) {
             const ShapedGlyph& g = first[k];
             morla_library::layout::frame::Glyph out;
-            const bool kept = k >= t.kept_begin && k < t.kept_end;
+            const bool kept = k >= kept_begin && k < kept_end;
             double adv = 0, off = 0;
             if (kept) {
                 const bool shrink = ratio < 0;

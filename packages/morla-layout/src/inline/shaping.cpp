@@ -846,32 +846,6 @@ double em_of(const morla_library::layout::Length& l, Abs font_size, Abs size) {
     return finite_or_zero(nan_to_zero(l.abs.to_raw() + em) / size.to_raw());
 }
 
-void track_and_space(ShapingContext& ctx) {
-    // The context's size is the effective font size of its styles.
-    const Abs efs = ctx.size;
-    const morla_library::layout::Length& tracking_l = ctx.style.tracking;
-    const morla_library::layout::Rel& spacing_r = ctx.style.spacing;
-    const double tracking = em_of(tracking_l, efs, ctx.size);
-    const double r = spacing_r.rel.get();
-    const double s = em_of(spacing_r.abs, efs, ctx.size);
-    std::vector<ShapedGlyph>& gs = ctx.glyphs;
-    for (std::size_t i = 0; i < gs.size(); ++i) {
-        ShapedGlyph& g = gs[i];
-        if (g.c == 0xA0) {
-            hb_font_t* hf = g.font.shaping_face();
-            hb_codepoint_t nb = 0, sp = 0;
-            if (hb_font_get_nominal_glyph(hf, 0xA0, &nb) && hb_font_get_nominal_glyph(hf, 0x20, &sp)) {
-                const double a = g.font.glyph_advance(static_cast<std::uint16_t>(nb));
-                const double b = g.font.glyph_advance(static_cast<std::uint16_t>(sp));
-                if (a != 0 && b != 0)
-                    g.x_advance = nan_to_zero(g.x_advance - (a - b) / g.font.units_per_em());
-            }
-        }
-        if (is_space(g.c)) g.x_advance = nan_to_zero(r * g.x_advance + s);
-        if (i + 1 < gs.size() && gs[i + 1].range_start != g.range_start) g.x_advance += tracking;
-    }
-}
-
 // What the limits come to at a run's size, the same for all its glyphs.
 struct LimitsAt {
     const Limits& limits;
@@ -929,14 +903,43 @@ Adjustability base_adjustability(const ShapedGlyph& g, CjkPunctStyle style, cons
     return out;
 }
 
-void calculate_adjustability(ShapingContext& ctx, Lang lang, std::optional<Region> region) {
+// Tracking and spacing, then what justification may do with each glyph,
+// in one pass over the glyphs (each glyph's adjustability reads its own
+// advance, which its tracking alone changes), and the adjustment of CJK
+// punctuation pairs after it.
+void track_space_and_adjust(ShapingContext& ctx, Lang lang, std::optional<Region> region) {
+    // The context's size is the effective font size of its styles.
+    const Abs efs = ctx.size;
+    const morla_library::layout::Length& tracking_l = ctx.style.tracking;
+    const morla_library::layout::Rel& spacing_r = ctx.style.spacing;
+    const double tracking = em_of(tracking_l, efs, ctx.size);
+    const double r = spacing_r.rel.get();
+    const double s = em_of(spacing_r.abs, efs, ctx.size);
     const CjkPunctStyle style = cjk_punct_style(lang, region);
     const LimitsAt at(ctx.style.limits, ctx.size);
     std::vector<ShapedGlyph>& gs = ctx.glyphs;
+    // No character below U+00B7 is CJK punctuation.
+    bool maybe_cjk_punctuation = false;
     for (std::size_t i = 0; i < gs.size(); ++i) {
-        const bool last = i + 1 == gs.size() || gs[i + 1].range_start != gs[i].range_start;
-        gs[i].adjustability = base_adjustability(gs[i], style, at, last);
+        ShapedGlyph& g = gs[i];
+        if (g.c == 0xA0) {
+            hb_font_t* hf = g.font.shaping_face();
+            hb_codepoint_t nb = 0, sp = 0;
+            if (hb_font_get_nominal_glyph(hf, 0xA0, &nb) && hb_font_get_nominal_glyph(hf, 0x20, &sp)) {
+                const double a = g.font.glyph_advance(static_cast<std::uint16_t>(nb));
+                const double b = g.font.glyph_advance(static_cast<std::uint16_t>(sp));
+                if (a != 0 && b != 0)
+                    g.x_advance = nan_to_zero(g.x_advance - (a - b) / g.font.units_per_em());
+            }
+        }
+        if (is_space(g.c)) g.x_advance = nan_to_zero(r * g.x_advance + s);
+        // The last glyph of a cluster that is not the run's last.
+        const bool last = i + 1 == gs.size() || gs[i + 1].range_start != g.range_start;
+        if (last && i + 1 < gs.size()) g.x_advance += tracking;
+        g.adjustability = base_adjustability(g, style, at, last);
+        maybe_cjk_punctuation = maybe_cjk_punctuation || g.c >= 0xB7;
     }
+    if (!maybe_cjk_punctuation) return;
     for (std::size_t i = 0; i + 1 < gs.size(); ++i) {
         ShapedGlyph& g = gs[i];
         if (style == CjkPunctStyle::Cns && is_cjk_punctuation(g)) continue;
@@ -969,8 +972,7 @@ std::vector<ShapedGlyph> shape_glyphs(Engine& engine, std::string_view str, cons
         ctx.glyphs.reserve(str.size());
         shape_segment(ctx, 0, str, text::text_fallback_from_styles(styles), 0);
     }
-    track_and_space(ctx);
-    calculate_adjustability(ctx, lang, region);
+    track_space_and_adjust(ctx, lang, region);
     variant = ctx.variant;
     return std::move(ctx.glyphs);
 }
