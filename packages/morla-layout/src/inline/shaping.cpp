@@ -89,8 +89,9 @@ GlyphSums GlyphBlock::sum(std::size_t a, std::size_t b) const {
     // bits as their last entry less the first (a zero).
     if (!prefix_valid && a == 0 && b == glyphs.size()) {
         if (!whole_valid) {
-            whole = GlyphSums{};
-            for (const ShapedGlyph& g : glyphs) add_glyph(whole, g);
+            GlyphSums acc;
+            for (const ShapedGlyph& g : glyphs) add_glyph(acc, g);
+            whole = acc;
             whole_valid = true;
         }
         return {nan_to_zero(whole.width - 0.0), nan_to_zero(whole.stretch - 0.0),
@@ -907,7 +908,11 @@ Adjustability base_adjustability(const ShapedGlyph& g, CjkPunctStyle style, cons
 // in one pass over the glyphs (each glyph's adjustability reads its own
 // advance, which its tracking alone changes), and the adjustment of CJK
 // punctuation pairs after it.
-void track_space_and_adjust(ShapingContext& ctx, Lang lang, std::optional<Region> region) {
+// The sums of the glyphs as they end up, when they are known in the pass
+// (no pair of CJK punctuation is adjusted after it): summed in the order
+// `GlyphBlock::sum` sums them.
+std::optional<GlyphSums> track_space_and_adjust(ShapingContext& ctx, Lang lang,
+                                                std::optional<Region> region) {
     // The context's size is the effective font size of its styles.
     const Abs efs = ctx.size;
     const morla_library::layout::Length& tracking_l = ctx.style.tracking;
@@ -918,10 +923,13 @@ void track_space_and_adjust(ShapingContext& ctx, Lang lang, std::optional<Region
     const CjkPunctStyle style = cjk_punct_style(lang, region);
     const LimitsAt at(ctx.style.limits, ctx.size);
     std::vector<ShapedGlyph>& gs = ctx.glyphs;
+    ShapedGlyph* const glyphs = gs.data();
+    const std::size_t n = gs.size();
     // No character below U+00B7 is CJK punctuation.
     bool maybe_cjk_punctuation = false;
-    for (std::size_t i = 0; i < gs.size(); ++i) {
-        ShapedGlyph& g = gs[i];
+    GlyphSums sums;
+    for (std::size_t i = 0; i < n; ++i) {
+        ShapedGlyph& g = glyphs[i];
         if (g.c == 0xA0) {
             hb_font_t* hf = g.font.shaping_face();
             hb_codepoint_t nb = 0, sp = 0;
@@ -934,12 +942,13 @@ void track_space_and_adjust(ShapingContext& ctx, Lang lang, std::optional<Region
         }
         if (is_space(g.c)) g.x_advance = nan_to_zero(r * g.x_advance + s);
         // The last glyph of a cluster that is not the run's last.
-        const bool last = i + 1 == gs.size() || gs[i + 1].range_start != g.range_start;
-        if (last && i + 1 < gs.size()) g.x_advance += tracking;
+        const bool last = i + 1 == n || glyphs[i + 1].range_start != g.range_start;
+        if (last && i + 1 < n) g.x_advance += tracking;
         g.adjustability = base_adjustability(g, style, at, last);
         maybe_cjk_punctuation = maybe_cjk_punctuation || g.c >= 0xB7;
+        add_glyph(sums, g);
     }
-    if (!maybe_cjk_punctuation) return;
+    if (!maybe_cjk_punctuation) return sums;
     for (std::size_t i = 0; i + 1 < gs.size(); ++i) {
         ShapedGlyph& g = gs[i];
         if (style == CjkPunctStyle::Cns && is_cjk_punctuation(g)) continue;
@@ -955,6 +964,7 @@ void track_space_and_adjust(ShapingContext& ctx, Lang lang, std::optional<Region
         n.x_offset -= e;
         n.adjustability.shrink_left -= e;
     }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -965,14 +975,15 @@ namespace {
 // its styles, whatever its place in the paragraph.
 std::vector<ShapedGlyph> shape_glyphs(Engine& engine, std::string_view str, const StyleChain& styles,
                                       const RunStyle& style, Dir dir, Lang lang, std::optional<Region> region,
-                                      FontVariant& variant) {
+                                      FontVariant& variant, std::optional<GlyphSums>* whole = nullptr) {
     ShapingContext ctx(engine, style);
     ctx.dir = dir;
     if (!str.empty()) {
         ctx.glyphs.reserve(str.size());
         shape_segment(ctx, 0, str, text::text_fallback_from_styles(styles), 0);
     }
-    track_space_and_adjust(ctx, lang, region);
+    const std::optional<GlyphSums> sums = track_space_and_adjust(ctx, lang, region);
+    if (whole) *whole = sums;
     variant = ctx.variant;
     return std::move(ctx.glyphs);
 }
@@ -1290,10 +1301,10 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
         auto block = morla_utils::make_arc<GlyphBlock>();
         shaped->unpack(str, base, const_cast<GlyphBlock&>(*block).glyphs);
         return shaped_text_of(std::move(block), base, str, styles, properties, dir, lang, region, variant);
-    } else {
-        glyphs =
-            shape_glyphs(engine, str, styles, *run_style(styles, properties), dir, lang, region, variant);
     }
+    std::optional<GlyphSums> whole;
+    glyphs =
+        shape_glyphs(engine, str, styles, *run_style(styles, properties), dir, lang, region, variant, &whole);
     if (base != 0) {
         for (ShapedGlyph& g : glyphs) {
             g.range_start += base;
@@ -1301,7 +1312,14 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
         }
     }
     auto block = morla_utils::make_arc<GlyphBlock>();
-    const_cast<GlyphBlock&>(*block).glyphs = std::move(glyphs);
+    GlyphBlock& b = const_cast<GlyphBlock&>(*block);
+    b.glyphs = std::move(glyphs);
+    // The whole run's sums, made as the glyphs were: a run that stays whole
+    // needs no pass over its glyphs for them.
+    if (whole) {
+        b.whole = *whole;
+        b.whole_valid = true;
+    }
     return shaped_text_of(std::move(block), base, str, styles, properties, dir, lang, region, variant);
 }
 
@@ -1651,11 +1669,10 @@ std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine, Abs size,
         (bottom_metric && *bottom_metric == morla_library::foundations::enums::BottomEdgeMetric::Bounds);
     Abs top, bottom;
     const Font* last = nullptr;
-    for (std::size_t i = 0; i < t.kept_len(); ++i) {
-        const ShapedGlyph& g = t.kept(i);
-        if (!by_glyph && last && last->ptr_eq(g.font)) continue;
-        last = &g.font;
-        auto [a, b] = text_edges_with(g.font, top_edge, bottom_edge, size, g.glyph_id);
+    for (const ShapedGlyph *g = t.kept_data(), *e = g + t.kept_len(); g != e; ++g) {
+        if (!by_glyph && last && last->ptr_eq(g->font)) continue;
+        last = &g->font;
+        auto [a, b] = text_edges_with(g->font, top_edge, bottom_edge, size, g->glyph_id);
         top = std::max(top, a);
         bottom = std::max(bottom, b);
     }
