@@ -204,6 +204,29 @@ TEST(InlineShaping, TrackingAndPunctuationPairs) {
     EXPECT_NEAR(pair[0], alone[0] / 2, 1e-9);
 }
 
+// An emoji after ASCII text goes to the colour face wherever it stands: at
+// the start, within the first eight bytes after a letter, past them, in
+// a tail shorter than eight bytes.
+TEST(InlineShaping, EmojiAfterAsciiGoesToTheColourFace) {
+    TestEngine te;
+    Styled s(10);
+    for (const std::string prefix : {"", "a", "12 ", "ab", "abcdefgh", "abcdefghij", "abcdefghijklmnopq"}) {
+        for (const std::string suffix : {"", " and more text"}) {
+            const std::string text = prefix + "\U0001F600" + suffix;
+            const il::ShapedText run = il::shape_text(te.engine, 0, text, s.chain, ml::layout::Dir::Ltr,
+                                                      ml::text::lang::Lang(), std::nullopt);
+            std::size_t colour = 0, emoji = 0;
+            for (std::size_t i = 0; i < run.len(); ++i) {
+                const il::ShapedGlyph& g = run.data()[i];
+                colour += g.font.info().flags.color();
+                emoji += g.c == U'\U0001F600' && g.font.info().flags.color();
+            }
+            EXPECT_EQ(emoji, 1u) << text;
+            EXPECT_EQ(colour, 1u) << text;
+        }
+    }
+}
+
 TEST(InlineShaping, WholeSumsAreThePrefixSums) {
     TestEngine te;
     Styled s(11);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -505,11 +506,20 @@ void fill_buffer(hb_buffer_t* buf, std::string_view text, const hb_segment_prope
 // none, the default language when the context has none.
 std::optional<hb_segment_properties_t> ascii_properties(const ShapingContext& ctx, std::string_view text) {
     bool letter = false;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
+    std::size_t i = 0;
+    for (; i < text.size() && !letter; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) return std::nullopt;
-        letter = letter || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+        letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
     }
+    // Past the first letter only ASCII is asked about: eight bytes at a time.
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        if (w & 0x8080808080808080ull) return std::nullopt;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return std::nullopt;
     hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
     props.direction = ctx.dir == Dir::Rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
     props.script = ctx.script ? *ctx.script : HB_SCRIPT_INVALID;
@@ -708,7 +718,9 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
         const hb_glyph_position_t* pos = nullptr;
         thread_local std::vector<std::uint32_t> cuts;
         // U+2044 FRACTION SLASH starts automatic fractions.
-        const words::CutChars* cut_at = plan.cuts->chars(text.find("\xE2\x81\x84") != std::string_view::npos);
+        // (ASCII text has none.)
+        const words::CutChars* cut_at =
+            plan.cuts->chars(!known && text.find("\xE2\x81\x84") != std::string_view::npos);
         const bool by_words =
             cut_at && cut_at->any() && words_apart(props, features) &&
             (words::word_cuts(text, *cut_at, cuts), !cuts.empty()) &&
@@ -729,7 +741,8 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
         // A character that a face of the other presentation covers goes there:
         // emoji to colour faces, text (spaces and digits included) to text faces.
         const bool color = font.info().flags.color();
-        const bool check_presentation = !keeping && (color || may_hold_emoji(text));
+        // ASCII text holds no emoji.
+        const bool check_presentation = !keeping && (color || (!known && may_hold_emoji(text)));
         // Asked only when it is read: choosing the font asked for it already
         // (here or in the call that kept the font), so a memoised caller's
         // record of the world's answers is the same without the repeat.
