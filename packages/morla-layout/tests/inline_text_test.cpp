@@ -176,6 +176,57 @@ TEST(InlineShaping, RememberedRunsEqualFreshOnes) {
 // A run's sums over all its glyphs are the same bits whether they are
 // summed directly (no window asked yet) or read from the prefix sums a
 // window needs, and follow a change to the glyphs.
+// Tracking goes after the last glyph of each cluster but the run's last;
+// CJK punctuation side by side narrows the first of a pair.
+TEST(InlineShaping, TrackingAndPunctuationPairs) {
+    namespace el = ml::foundations::element;
+    using ml::text::TextElem;
+    TestEngine te;
+    Styled plain(10), tracked(10);
+    tracked.push(el::property<TextElem, TextElem::kTracking>(ml::layout::Length::from_abs(Abs::pt(1))));
+    const auto advances = [&](std::string_view text, const Styled& s) {
+        const il::ShapedText run = il::shape_text(te.engine, 0, text, s.chain, ml::layout::Dir::Ltr,
+                                                  ml::text::lang::Lang(), std::nullopt);
+        std::vector<double> out;
+        for (std::size_t i = 0; i < run.len(); ++i) out.push_back(run.data()[i].x_advance);
+        return out;
+    };
+    const std::vector<double> a = advances("ab c", plain), b = advances("ab c", tracked);
+    ASSERT_EQ(a.size(), 4u);
+    ASSERT_EQ(b.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(b[i] - a[i], 0.1, 1e-9) << i;
+    EXPECT_EQ(b[3], a[3]);
+    // A closing bracket before a full stop gives up half its width.
+    const std::vector<double> pair = advances("\u300d\u3002", plain), alone = advances("\u300d", plain);
+    ASSERT_EQ(pair.size(), 2u);
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_GT(alone[0], 0);
+    EXPECT_NEAR(pair[0], alone[0] / 2, 1e-9);
+}
+
+// An emoji after ASCII text goes to the colour face wherever it stands: at
+// the start, within the first eight bytes after a letter, past them, in
+// a tail shorter than eight bytes.
+TEST(InlineShaping, EmojiAfterAsciiGoesToTheColourFace) {
+    TestEngine te;
+    Styled s(10);
+    for (const std::string prefix : {"", "a", "12 ", "ab", "abcdefgh", "abcdefghij", "abcdefghijklmnopq"}) {
+        for (const std::string suffix : {"", " and more text"}) {
+            const std::string text = prefix + "\U0001F600" + suffix;
+            const il::ShapedText run = il::shape_text(te.engine, 0, text, s.chain, ml::layout::Dir::Ltr,
+                                                      ml::text::lang::Lang(), std::nullopt);
+            std::size_t colour = 0, emoji = 0;
+            for (std::size_t i = 0; i < run.len(); ++i) {
+                const il::ShapedGlyph& g = run.data()[i];
+                colour += g.font.info().flags.color();
+                emoji += g.c == U'\U0001F600' && g.font.info().flags.color();
+            }
+            EXPECT_EQ(emoji, 1u) << text;
+            EXPECT_EQ(colour, 1u) << text;
+        }
+    }
+}
+
 TEST(InlineShaping, WholeSumsAreThePrefixSums) {
     TestEngine te;
     Styled s(11);
@@ -442,6 +493,52 @@ TEST(InlineCommit, RunsSitInTheLineAsTheirFramesWould) {
     std::size_t groups = 0;
     for (const auto& e : got.value().entries()) groups += e.item.get_if<ft::GroupItem>() != nullptr;
     EXPECT_EQ(groups, 1u);
+}
+
+// What a run's frame takes from its text properties is found again for
+// runs of other properties: paragraphs one after another on one thread,
+// more kinds than are remembered, each as its own properties say.
+TEST(InlineCommit, EachParagraphTakesItsOwnTextProperties) {
+    namespace vis = ml::visualize;
+    using ml::text::TextElem;
+    TestEngine te;
+    struct Case {
+        float grey;
+        double baseline_pt;
+        bool underline;
+        bool bounds;  // top edge at the glyphs' bounds
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < 10; ++i)
+        cases.push_back({0.05f * static_cast<float>(i), 0.5 * (i % 3), i % 2 == 1, i % 4 == 3});
+    const auto lay = [&](const Case& k) {
+        Styled s(10);
+        s.push(ml::foundations::element::property<TextElem, TextElem::kFill>(
+            vis::Paint(vis::Color::in_space(vis::ColorSpace::Luma, {k.grey, 0, 0, 1}))));
+        s.push(ml::foundations::element::property<TextElem, TextElem::kBaseline>(
+            ml::layout::Length::from_abs(Abs::pt(k.baseline_pt))));
+        if (k.bounds)
+            s.push(ml::foundations::element::property<TextElem, TextElem::kTopEdge>(
+                ml::foundations::cast::TopEdge(ml::foundations::cast::TopEdgeMetric::Bounds)));
+        if (k.underline)
+            s.push(ml::text::text_decorations_property(ml::text::Decorations{ml::text::Decoration{
+                ml::text::UnderlineLine{vis::Stroke{}, std::nullopt, false, false}, Abs()}}));
+        Children c;
+        c.text("Same words", s.chain);
+        const morla_utils::Hash128 h = lay_out(te, c, s.chain, 200).at(0).hash128();
+        return std::to_string(h.lo) + ":" + std::to_string(h.hi);
+    };
+    std::vector<std::string> first;
+    for (const Case& k : cases) first.push_back(lay(k));
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j) EXPECT_NE(first[i], first[j]) << i << " " << j;
+    // Backwards, and each alone on a fresh thread: the same frames.
+    for (std::size_t i = cases.size(); i-- > 0;) EXPECT_EQ(lay(cases[i]), first[i]) << i;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::string alone;
+        std::thread([&] { alone = lay(cases[i]); }).join();
+        EXPECT_EQ(alone, first[i]) << i;
+    }
 }
 
 TEST(InlineParagraphThreads, TwoHundredParagraphsOnEightThreads) {

@@ -3,7 +3,9 @@
 #include "morla_layout/inline/commit.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 
 #include "inline/util.hpp"
 #include "morla_layout/inline/box.hpp"
@@ -85,7 +87,8 @@ void push_highlight(std::vector<FrameEntry>& out, Point pos, Size size, const te
 // of the byte before when it can.
 class SpanCursor {
 public:
-    explicit SpanCursor(const std::vector<SpanEntry>& spans) noexcept : spans_(spans) {}
+    explicit SpanCursor(const std::vector<SpanEntry>& spans) noexcept
+        : spans_(spans.data()), n_(spans.size()) {}
 
     std::pair<morla_syntax::Span, std::uint16_t> find(std::size_t at, std::uint64_t internal) {
         const auto sat = [](std::uint64_t v) {
@@ -95,13 +98,12 @@ public:
         // where they start).
         const auto ends_by = [&](const SpanEntry& e) { return e.start + e.len <= at; };
         if (at < last_) {
-            index_ = static_cast<std::size_t>(std::partition_point(spans_.begin(), spans_.end(), ends_by) -
-                                              spans_.begin());
+            index_ = static_cast<std::size_t>(std::partition_point(spans_, spans_ + n_, ends_by) - spans_);
         } else {
-            while (index_ < spans_.size() && ends_by(spans_[index_])) ++index_;
+            while (index_ < n_ && ends_by(spans_[index_])) ++index_;
         }
         last_ = at;
-        if (index_ < spans_.size() && spans_[index_].start <= at) {
+        if (index_ < n_ && spans_[index_].start <= at) {
             const SpanEntry& e = spans_[index_];
             const std::size_t off = at - e.start;
             const std::uint64_t base = off <= 65535 ? off : 0;
@@ -111,7 +113,10 @@ public:
     }
 
 private:
-    const std::vector<SpanEntry>& spans_;
+    // Held as a pointer and a count, which the glyphs written between two
+    // look-ups cannot change.
+    const SpanEntry* spans_;
+    std::size_t n_;
     std::size_t index_ = 0;  // the first entry ending past `last_`
     std::size_t last_ = 0;
 };
@@ -127,32 +132,65 @@ std::optional<vis::FixedStroke> text_stroke(const StyleChain& styles) {
 
 namespace {
 
-// What a run's frame takes from its styles: the same for the runs of a
-// line that share their chain, so read once for them.
-struct RunLook {
-    // Made where it is kept, not moved there.
-    explicit RunLook(const StyleChain& chain);
-    StyleChain styles;
+// What a run's frame takes from the properties of its styles that shaping
+// reads (of text, paragraphs and equations): the same for runs whose
+// properties hash alike, in this paragraph and the like ones after it.
+struct RunProperties {
     Abs size;
     Abs shift;
     text::Decorations decos;
     vis::Paint fill;
     std::optional<vis::FixedStroke> stroke;
     std::uint64_t internal_offset = 0;
-    LinkHidden link;
+    morla_library::foundations::cast::TopEdge top_edge;
+    morla_library::foundations::enums::BottomEdge bottom_edge;
 };
 
-RunLook::RunLook(const StyleChain& chain) : styles(chain) {
-    size = text::effective_font_size(styles);
-    shift = length_at(el::get_from_styles<TextElem, TextElem::kBaseline>(styles), size);
-    decos = text::deco::decorations_from_styles(styles);
-    fill = el::get_from_styles<TextElem, TextElem::kFill>(styles);
-    stroke = text_stroke(styles);
+std::shared_ptr<const RunProperties> read_run_properties(const StyleChain& styles) {
+    auto out = std::make_shared<RunProperties>();
+    out->size = text::effective_font_size(styles);
+    out->shift = length_at(el::get_from_styles<TextElem, TextElem::kBaseline>(styles), out->size);
+    out->decos = text::deco::decorations_from_styles(styles);
+    out->fill = el::get_from_styles<TextElem, TextElem::kFill>(styles);
+    out->stroke = text_stroke(styles);
     if (const auto* o = morla_library::foundations::styles::style_chain_get<std::uint64_t>(
             styles, morla_library::foundations::content::element_of<TextElem>(), TextElem::kSourceOffset))
-        internal_offset = *o;
-    link = link_and_hidden_from_styles(styles);
+        out->internal_offset = *o;
+    out->top_edge = el::get_from_styles<TextElem, TextElem::kTopEdge>(styles);
+    out->bottom_edge = el::get_from_styles<TextElem, TextElem::kBottomEdge>(styles);
+    return out;
 }
+
+// The thread's last few, by the hash of the properties they were read from
+// (every value above is a read of those properties alone).
+std::shared_ptr<const RunProperties> run_properties(const ShapedText& t) {
+    if (!t.properties) return read_run_properties(t.styles);
+    struct Slot {
+        morla_utils::Hash128 key;
+        std::shared_ptr<const RunProperties> props;
+    };
+    constexpr std::size_t kSlots = 8;
+    thread_local std::array<Slot, kSlots> slots;
+    thread_local std::size_t next = 0;
+    for (const Slot& slot : slots)
+        if (slot.props && slot.key == *t.properties) return slot.props;
+    Slot& slot = slots[next];
+    next = (next + 1) % kSlots;
+    slot.props = read_run_properties(t.styles);
+    slot.key = *t.properties;
+    return slot.props;
+}
+
+// What a run's frame takes from its styles: the same for the runs of a
+// line that share their chain, so found once for them.
+struct RunLook {
+    // Made where it is kept, not moved there.
+    explicit RunLook(const ShapedText& t)
+        : styles(t.styles), props(run_properties(t)), link(link_and_hidden_from_styles(t.styles)) {}
+    StyleChain styles;
+    std::shared_ptr<const RunProperties> props;
+    LinkHidden link;
+};
 
 Frame text_frame(const ShapedText& t, Engine& engine, const RunLook& look, SpanCursor& spans, double ratio,
                  double extra);
@@ -264,14 +302,15 @@ void decorate(Frame& frame, const text::Decoration& deco, const TextItem& item, 
 Frame shaped_text_to_frame(const ShapedText& t, Engine& engine, const std::vector<SpanEntry>& spans,
                            double ratio, double extra) {
     SpanCursor cursor(spans);
-    return text_frame(t, engine, RunLook(t.styles), cursor, ratio, extra);
+    return text_frame(t, engine, RunLook(t), cursor, ratio, extra);
 }
 
 namespace {
 
 // The size of a run's frame before justification, and its baseline.
 std::pair<Size, Abs> run_extent(const ShapedText& t, Engine& engine, const RunLook& look) {
-    auto [top, bottom] = measure_text(t, engine, look.size);
+    const RunProperties& props = *look.props;
+    auto [top, bottom] = measure_text(t, engine, props.size, props.top_edge, props.bottom_edge);
     const Size size{Abs::raw(t.width_raw()), top + bottom};
     if (!size.x.is_finite() || !size.y.is_finite()) morla_utils::panic("a text frame of infinite size");
     return {size, top};
@@ -283,10 +322,12 @@ std::pair<Size, Abs> run_extent(const ShapedText& t, Engine& engine, const RunLo
 template <class Emit>
 double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, double ratio, double extra,
                  double width, Abs top, Emit&& emit) {
-    const Abs size = look.size;
-    const std::uint64_t internal_offset = look.internal_offset;
+    const RunProperties& props = *look.props;
+    const Abs size = props.size;
+    const std::uint64_t internal_offset = props.internal_offset;
     const auto [first, last] = t.all();
     const std::size_t n = static_cast<std::size_t>(last - first);
+    const std::size_t kept_begin = t.kept_begin, kept_end = t.kept_end;
     double offset = 0;
     for (std::size_t gi = 0; gi < n;) {
         // A group: one font, one vertical offset, one size, and text items of
@@ -304,14 +345,14 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
             ++ge;
         }
         const double gsize = first[gi].size.to_raw();
-        const Point pos{Abs::raw(offset), top + look.shift - Abs::raw(first[gi].y_offset * size.to_raw())};
-        TextItem item{font, first[gi].size, look.fill, look.stroke, t.lang, t.region, {}, {}};
+        const Point pos{Abs::raw(offset), top + props.shift - Abs::raw(first[gi].y_offset * size.to_raw())};
+        TextItem item{font, first[gi].size, props.fill, props.stroke, t.lang, t.region, {}, {}};
         morla_library::layout::frame::GlyphRun::Filler glyphs(item.glyphs, ge - gi);
         double item_width = 0;
         for (std::size_t k = gi; k < ge; ++k) {
             const ShapedGlyph& g = first[k];
             morla_library::layout::frame::Glyph out;
-            const bool kept = k >= t.kept_begin && k < t.kept_end;
+            const bool kept = k >= kept_begin && k < kept_end;
             double adv = 0, off = 0;
             if (kept) {
                 const bool shrink = ratio < 0;
@@ -352,13 +393,14 @@ Frame text_frame(const ShapedText& t, Engine& engine, const RunLook& look, SpanC
     frame.set_baseline(top);
     const double width = run_items(t, look, spans, ratio, extra, natural.x.to_raw(), top,
                                    [&](Point pos, TextItem&& item, double item_width) {
-                                       if (look.decos.empty()) {
+                                       const RunProperties& props = *look.props;
+                                       if (props.decos.empty()) {
                                            frame.push_item(pos, std::move(item));
                                            return;
                                        }
                                        frame.push_item(pos, item);
-                                       for (const text::Decoration& d : look.decos)
-                                           decorate(frame, d, item, Abs::raw(item_width), look.shift, pos);
+                                       for (const text::Decoration& d : props.decos)
+                                           decorate(frame, d, item, Abs::raw(item_width), props.shift, pos);
                                    });
     frame.set_size(Size{Abs::raw(finite_or_zero(width)), frame.height()});
     apply_link_and_hidden(frame, look.link);
@@ -461,8 +503,8 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
     std::optional<RunLook> look;
     SpanCursor spans(p.spans);
     const auto push_text = [&](std::size_t key, const ShapedText& t) {
-        if (!look || !(look->styles == t.styles)) look.emplace(t.styles);
-        if (!look->decos.empty()) {
+        if (!look || !(look->styles == t.styles)) look.emplace(t);
+        if (!look->props->decos.empty()) {
             push(key, text_frame(t, engine, *look, spans, ratio, extra));
             return;
         }
@@ -540,7 +582,20 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
         std::stable_sort(noted.begin(), noted.end(), by_key);
     const double leftover = fr == 0 ? remaining : 0;
     const double shift = line_shift(config.align, leftover);
-    if (!noted.empty()) out.items_make_mut().reserve(noted.size() + entries.size());
+    if (!noted.empty()) {
+        // Runs and tags alone (most lines) fill the frame with a count known
+        // here: room for exactly that leaves nothing to give back below.
+        std::size_t exact = 0;
+        bool known = true;
+        for (const Noted& n : noted) {
+            if (!n.own) {
+                known = false;
+                break;
+            }
+            exact += n.count > 5 && exact > 0 ? 1 : n.count;
+        }
+        out.items_make_mut().reserve(known ? exact : noted.size() + entries.size());
+    }
     for (Noted& n : noted) {
         const double b = n.baseline ? n.baseline->to_raw() : n.size.y.to_raw();
         const Point pos{Abs::raw(n.x + shift), Abs::raw(top - b)};

@@ -97,6 +97,7 @@ ShapedText empty_text_like(const ShapedText& t, std::size_t at) {
     e.lang = t.lang;
     e.region = t.region;
     e.styles = t.styles;
+    e.properties = t.properties;
     e.variant = t.variant;
     return e;
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -45,8 +46,6 @@ namespace el = morla_library::foundations::element;
 using text::ShiftKind;
 using text::ShiftSettings;
 using text::TextElem;
-
-double ShapedGlyph::width_raw() const noexcept { return finite_or_zero(x_advance * size.to_raw()); }
 
 ShapedGlyph* ShapedText::glyphs_make_mut() {
     if (!block) return nullptr;
@@ -91,8 +90,9 @@ GlyphSums GlyphBlock::sum(std::size_t a, std::size_t b) const {
     // bits as their last entry less the first (a zero).
     if (!prefix_valid && a == 0 && b == glyphs.size()) {
         if (!whole_valid) {
-            whole = GlyphSums{};
-            for (const ShapedGlyph& g : glyphs) add_glyph(whole, g);
+            GlyphSums acc;
+            for (const ShapedGlyph& g : glyphs) add_glyph(acc, g);
+            whole = acc;
             whole_valid = true;
         }
         return {nan_to_zero(whole.width - 0.0), nan_to_zero(whole.stretch - 0.0),
@@ -506,11 +506,20 @@ void fill_buffer(hb_buffer_t* buf, std::string_view text, const hb_segment_prope
 // none, the default language when the context has none.
 std::optional<hb_segment_properties_t> ascii_properties(const ShapingContext& ctx, std::string_view text) {
     bool letter = false;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
+    std::size_t i = 0;
+    for (; i < text.size() && !letter; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) return std::nullopt;
-        letter = letter || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+        letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
     }
+    // Past the first letter only ASCII is asked about: eight bytes at a time.
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        if (w & 0x8080808080808080ull) return std::nullopt;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return std::nullopt;
     hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
     props.direction = ctx.dir == Dir::Rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
     props.script = ctx.script ? *ctx.script : HB_SCRIPT_INVALID;
@@ -709,7 +718,9 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
         const hb_glyph_position_t* pos = nullptr;
         thread_local std::vector<std::uint32_t> cuts;
         // U+2044 FRACTION SLASH starts automatic fractions.
-        const words::CutChars* cut_at = plan.cuts->chars(text.find("\xE2\x81\x84") != std::string_view::npos);
+        // (ASCII text has none.)
+        const words::CutChars* cut_at =
+            plan.cuts->chars(!known && text.find("\xE2\x81\x84") != std::string_view::npos);
         const bool by_words =
             cut_at && cut_at->any() && words_apart(props, features) &&
             (words::word_cuts(text, *cut_at, cuts), !cuts.empty()) &&
@@ -729,14 +740,18 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
 
         // A character that a face of the other presentation covers goes there:
         // emoji to colour faces, text (spaces and digits included) to text faces.
-        const font::FontBook& book = ctx.engine.world->book();
         const bool color = font.info().flags.color();
-        const bool check_presentation = !keeping && (color || may_hold_emoji(text));
+        // ASCII text holds no emoji.
+        const bool check_presentation = !keeping && (color || (!known && may_hold_emoji(text)));
+        // Asked only when it is read: choosing the font asked for it already
+        // (here or in the call that kept the font), so a memoised caller's
+        // record of the world's answers is the same without the repeat.
+        const font::FontBook* book = check_presentation ? &ctx.engine.world->book() : nullptr;
         const auto turned_away = [&](unsigned int i) {
             if (!check_presentation) return false;
             const std::size_t cl = infos[i].cluster;
             const bool emoji = font::emoji_presentation(text.substr(cl));
-            return emoji != color && font::font_book_covers(book, decode_at(text, cl), emoji);
+            return emoji != color && font::font_book_covers(*book, decode_at(text, cl), emoji);
         };
 
         // The buffer is the thread's and fallback shaping reuses it: when a
@@ -755,9 +770,7 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
         // Without a coverage rule or a presentation to check, a font takes
         // every glyph it has.
         const bool plain = covers == nullptr && !check_presentation;
-        const auto accepted = [&](unsigned int i) {
-            if (infos[i].codepoint == 0) return false;
-            if (plain) return true;
+        const auto takes = [&](unsigned int i) {
             if (covers) {
                 const std::size_t cl = infos[i].cluster;
                 const char32_t c = decode_at(text, cl);
@@ -765,6 +778,8 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
             }
             return !turned_away(i);
         };
+        // Asked of every glyph: the plain answer stays where it is asked.
+        const auto accepted = [&](unsigned int i) { return infos[i].codepoint != 0 && (plain || takes(i)); };
         // A font that takes none of the text hands all of it to the next
         // family here, in this loop: a call per family would grow the stack
         // with the length of the font list.
@@ -845,32 +860,6 @@ double em_of(const morla_library::layout::Length& l, Abs font_size, Abs size) {
     return finite_or_zero(nan_to_zero(l.abs.to_raw() + em) / size.to_raw());
 }
 
-void track_and_space(ShapingContext& ctx) {
-    // The context's size is the effective font size of its styles.
-    const Abs efs = ctx.size;
-    const morla_library::layout::Length& tracking_l = ctx.style.tracking;
-    const morla_library::layout::Rel& spacing_r = ctx.style.spacing;
-    const double tracking = em_of(tracking_l, efs, ctx.size);
-    const double r = spacing_r.rel.get();
-    const double s = em_of(spacing_r.abs, efs, ctx.size);
-    std::vector<ShapedGlyph>& gs = ctx.glyphs;
-    for (std::size_t i = 0; i < gs.size(); ++i) {
-        ShapedGlyph& g = gs[i];
-        if (g.c == 0xA0) {
-            hb_font_t* hf = g.font.shaping_face();
-            hb_codepoint_t nb = 0, sp = 0;
-            if (hb_font_get_nominal_glyph(hf, 0xA0, &nb) && hb_font_get_nominal_glyph(hf, 0x20, &sp)) {
-                const double a = g.font.glyph_advance(static_cast<std::uint16_t>(nb));
-                const double b = g.font.glyph_advance(static_cast<std::uint16_t>(sp));
-                if (a != 0 && b != 0)
-                    g.x_advance = nan_to_zero(g.x_advance - (a - b) / g.font.units_per_em());
-            }
-        }
-        if (is_space(g.c)) g.x_advance = nan_to_zero(r * g.x_advance + s);
-        if (i + 1 < gs.size() && gs[i + 1].range_start != g.range_start) g.x_advance += tracking;
-    }
-}
-
 // What the limits come to at a run's size, the same for all its glyphs.
 struct LimitsAt {
     const Limits& limits;
@@ -928,14 +917,51 @@ Adjustability base_adjustability(const ShapedGlyph& g, CjkPunctStyle style, cons
     return out;
 }
 
-void calculate_adjustability(ShapingContext& ctx, Lang lang, std::optional<Region> region) {
+// Tracking and spacing, then what justification may do with each glyph,
+// in one pass over the glyphs (each glyph's adjustability reads its own
+// advance, which its tracking alone changes), and the adjustment of CJK
+// punctuation pairs after it.
+// The sums of the glyphs as they end up, when they are known in the pass
+// (no pair of CJK punctuation is adjusted after it): summed in the order
+// `GlyphBlock::sum` sums them.
+std::optional<GlyphSums> track_space_and_adjust(ShapingContext& ctx, Lang lang,
+                                                std::optional<Region> region) {
+    // The context's size is the effective font size of its styles.
+    const Abs efs = ctx.size;
+    const morla_library::layout::Length& tracking_l = ctx.style.tracking;
+    const morla_library::layout::Rel& spacing_r = ctx.style.spacing;
+    const double tracking = em_of(tracking_l, efs, ctx.size);
+    const double r = spacing_r.rel.get();
+    const double s = em_of(spacing_r.abs, efs, ctx.size);
     const CjkPunctStyle style = cjk_punct_style(lang, region);
     const LimitsAt at(ctx.style.limits, ctx.size);
     std::vector<ShapedGlyph>& gs = ctx.glyphs;
-    for (std::size_t i = 0; i < gs.size(); ++i) {
-        const bool last = i + 1 == gs.size() || gs[i + 1].range_start != gs[i].range_start;
-        gs[i].adjustability = base_adjustability(gs[i], style, at, last);
+    ShapedGlyph* const glyphs = gs.data();
+    const std::size_t n = gs.size();
+    // No character below U+00B7 is CJK punctuation.
+    bool maybe_cjk_punctuation = false;
+    GlyphSums sums;
+    for (std::size_t i = 0; i < n; ++i) {
+        ShapedGlyph& g = glyphs[i];
+        if (g.c == 0xA0) {
+            hb_font_t* hf = g.font.shaping_face();
+            hb_codepoint_t nb = 0, sp = 0;
+            if (hb_font_get_nominal_glyph(hf, 0xA0, &nb) && hb_font_get_nominal_glyph(hf, 0x20, &sp)) {
+                const double a = g.font.glyph_advance(static_cast<std::uint16_t>(nb));
+                const double b = g.font.glyph_advance(static_cast<std::uint16_t>(sp));
+                if (a != 0 && b != 0)
+                    g.x_advance = nan_to_zero(g.x_advance - (a - b) / g.font.units_per_em());
+            }
+        }
+        if (is_space(g.c)) g.x_advance = nan_to_zero(r * g.x_advance + s);
+        // The last glyph of a cluster that is not the run's last.
+        const bool last = i + 1 == n || glyphs[i + 1].range_start != g.range_start;
+        if (last && i + 1 < n) g.x_advance += tracking;
+        g.adjustability = base_adjustability(g, style, at, last);
+        maybe_cjk_punctuation = maybe_cjk_punctuation || g.c >= 0xB7;
+        add_glyph(sums, g);
     }
+    if (!maybe_cjk_punctuation) return sums;
     for (std::size_t i = 0; i + 1 < gs.size(); ++i) {
         ShapedGlyph& g = gs[i];
         if (style == CjkPunctStyle::Cns && is_cjk_punctuation(g)) continue;
@@ -951,6 +977,7 @@ void calculate_adjustability(ShapingContext& ctx, Lang lang, std::optional<Regio
         n.x_offset -= e;
         n.adjustability.shrink_left -= e;
     }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -961,15 +988,15 @@ namespace {
 // its styles, whatever its place in the paragraph.
 std::vector<ShapedGlyph> shape_glyphs(Engine& engine, std::string_view str, const StyleChain& styles,
                                       const RunStyle& style, Dir dir, Lang lang, std::optional<Region> region,
-                                      FontVariant& variant) {
+                                      FontVariant& variant, std::optional<GlyphSums>* whole = nullptr) {
     ShapingContext ctx(engine, style);
     ctx.dir = dir;
     if (!str.empty()) {
         ctx.glyphs.reserve(str.size());
         shape_segment(ctx, 0, str, text::text_fallback_from_styles(styles), 0);
     }
-    track_and_space(ctx);
-    calculate_adjustability(ctx, lang, region);
+    const std::optional<GlyphSums> sums = track_space_and_adjust(ctx, lang, region);
+    if (whole) *whole = sums;
     variant = ctx.variant;
     return std::move(ctx.glyphs);
 }
@@ -1155,8 +1182,8 @@ void ShapedGlyphs::unpack(std::string_view str, std::size_t base, std::vector<Sh
 }
 
 ShapedText shaped_text_of(morla_utils::Arc<GlyphBlock> block, std::size_t base, std::string_view str,
-                          const StyleChain& styles, Dir dir, Lang lang, std::optional<Region> region,
-                          FontVariant variant) {
+                          const StyleChain& styles, const morla_utils::Hash128& properties, Dir dir,
+                          Lang lang, std::optional<Region> region, FontVariant variant) {
     ShapedText out;
     out.base = base;
     out.text = str;
@@ -1164,6 +1191,7 @@ ShapedText shaped_text_of(morla_utils::Arc<GlyphBlock> block, std::size_t base, 
     out.lang = lang;
     out.region = region;
     out.styles = styles;
+    out.properties = properties;
     out.variant = variant;
     out.end = static_cast<std::uint32_t>(block->glyphs.size());
     out.kept_end = out.end;
@@ -1285,11 +1313,11 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
         variant = shaped->variant;
         auto block = morla_utils::make_arc<GlyphBlock>();
         shaped->unpack(str, base, const_cast<GlyphBlock&>(*block).glyphs);
-        return shaped_text_of(std::move(block), base, str, styles, dir, lang, region, variant);
-    } else {
-        glyphs =
-            shape_glyphs(engine, str, styles, *run_style(styles, properties), dir, lang, region, variant);
+        return shaped_text_of(std::move(block), base, str, styles, properties, dir, lang, region, variant);
     }
+    std::optional<GlyphSums> whole;
+    glyphs =
+        shape_glyphs(engine, str, styles, *run_style(styles, properties), dir, lang, region, variant, &whole);
     if (base != 0) {
         for (ShapedGlyph& g : glyphs) {
             g.range_start += base;
@@ -1297,8 +1325,15 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
         }
     }
     auto block = morla_utils::make_arc<GlyphBlock>();
-    const_cast<GlyphBlock&>(*block).glyphs = std::move(glyphs);
-    return shaped_text_of(std::move(block), base, str, styles, dir, lang, region, variant);
+    GlyphBlock& b = const_cast<GlyphBlock&>(*block);
+    b.glyphs = std::move(glyphs);
+    // The whole run's sums, made as the glyphs were: a run that stays whole
+    // needs no pass over its glyphs for them.
+    if (whole) {
+        b.whole = *whole;
+        b.whole_valid = true;
+    }
+    return shaped_text_of(std::move(block), base, str, styles, properties, dir, lang, region, variant);
 }
 
 // ---- reshaping, hyphens and measuring ----------------------------------------------
@@ -1532,6 +1567,7 @@ std::optional<ShapedText> hyphen_text_for_font(Engine& engine, std::optional<std
     out.lang = t.lang;
     out.region = t.region;
     out.styles = t.styles;
+    out.properties = t.properties;
     out.variant = t.variant;
     ShapedGlyph glyph(std::move(f));
     glyph.glyph_id = static_cast<std::uint16_t>(g);
@@ -1613,6 +1649,15 @@ std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine) {
 }
 
 std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine, Abs size) {
+    if (t.len() == 0 || t.kept_len() == 0) return measure_text(t, engine, size, {}, {});
+    // The edges are read once for the run, not for each of its glyphs.
+    return measure_text(t, engine, size, el::get_from_styles<TextElem, TextElem::kTopEdge>(t.styles),
+                        el::get_from_styles<TextElem, TextElem::kBottomEdge>(t.styles));
+}
+
+std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine, Abs size,
+                                 const morla_library::foundations::cast::TopEdge& top_edge,
+                                 const morla_library::foundations::enums::BottomEdge& bottom_edge) {
     if (t.len() == 0) {
         const font::FontBook& book = engine.world->book();
         const text::FontFamilies families = text::text_fallback_from_styles(t.styles);
@@ -1628,9 +1673,6 @@ std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine, Abs size) 
         return {Abs(), Abs()};
     }
     if (t.kept_len() == 0) return {Abs(), Abs()};
-    // The edges are read once for the run, not for each of its glyphs.
-    const auto top_edge = el::get_from_styles<TextElem, TextElem::kTopEdge>(t.styles);
-    const auto bottom_edge = el::get_from_styles<TextElem, TextElem::kBottomEdge>(t.styles);
     // Edges of metrics, not bounds, are the same for every glyph of a font.
     const auto* top_metric = std::get_if<morla_library::foundations::cast::TopEdgeMetric>(&top_edge);
     const auto* bottom_metric =
@@ -1640,11 +1682,10 @@ std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine, Abs size) 
         (bottom_metric && *bottom_metric == morla_library::foundations::enums::BottomEdgeMetric::Bounds);
     Abs top, bottom;
     const Font* last = nullptr;
-    for (std::size_t i = 0; i < t.kept_len(); ++i) {
-        const ShapedGlyph& g = t.kept(i);
-        if (!by_glyph && last && last->ptr_eq(g.font)) continue;
-        last = &g.font;
-        auto [a, b] = text_edges_with(g.font, top_edge, bottom_edge, size, g.glyph_id);
+    for (const ShapedGlyph *g = t.kept_data(), *e = g + t.kept_len(); g != e; ++g) {
+        if (!by_glyph && last && last->ptr_eq(g->font)) continue;
+        last = &g->font;
+        auto [a, b] = text_edges_with(g->font, top_edge, bottom_edge, size, g->glyph_id);
         top = std::max(top, a);
         bottom = std::max(bottom, b);
     }

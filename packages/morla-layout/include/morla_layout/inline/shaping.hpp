@@ -3,6 +3,7 @@
 // fallback, what justification may do with each glyph, and the operations
 // on shaped runs that lines need (cutting, hyphens, measuring).
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "morla_library/text/lang.hpp"
 #include "morla_library/text/records.hpp"
 #include "morla_utils/arc.hpp"
+#include "morla_utils/hash.hpp"
 
 namespace morla_layout::inline_layout {
 
@@ -62,7 +64,10 @@ struct ShapedGlyph {
     bool is_justifiable = false;
 
     // The advance at the glyph's size; 0 when not finite.
-    double width_raw() const noexcept;
+    double width_raw() const noexcept {
+        const double v = x_advance * size.to_raw();
+        return std::isfinite(v) ? v : 0.0;
+    }
 };
 
 // Sums over a range of glyphs (raw units).
@@ -108,6 +113,10 @@ struct ShapedText {
     Lang lang;
     std::optional<Region> region;
     StyleChain styles;
+    // The hash of what shaping reads of `styles` (their properties of text,
+    // paragraphs and equations), when the run was shaped from them: runs
+    // with equal hashes read the same from those properties.
+    std::optional<morla_utils::Hash128> properties;
     FontVariant variant;
     morla_utils::Arc<GlyphBlock> block;
     std::uint32_t begin = 0;
@@ -226,6 +235,10 @@ std::optional<ShapedText> insert_hyphen(Engine& engine, bool fallback, const Sha
 std::pair<Abs, Abs> measure_text(const ShapedText& text, Engine& engine);
 // The same, given the effective font size of the text's styles.
 std::pair<Abs, Abs> measure_text(const ShapedText& text, Engine& engine, Abs size);
+// The same, given also the top and bottom edges of the text's styles.
+std::pair<Abs, Abs> measure_text(const ShapedText& text, Engine& engine, Abs size,
+                                 const morla_library::foundations::cast::TopEdge& top_edge,
+                                 const morla_library::foundations::enums::BottomEdge& bottom_edge);
 
 // The font's metrics for sub- or superscripts, or the defaults (0.6 em
 // wide and high; lowered by 0.2 em or raised by 0.5 em).
