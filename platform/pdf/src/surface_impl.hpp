@@ -13,6 +13,12 @@
 
 namespace platform_pdf {
 
+namespace detail {
+// Whether text runs write their plain glyphs on the path made for them;
+// tests turn it off to compare its bytes with the general path's.
+inline bool plain_glyph_path = true;
+}  // namespace detail
+
 struct SurfaceImpl {
     // The operator texts the state below holds, each kept once and named by
     // its number, so that saving and restoring the state copies no text and
