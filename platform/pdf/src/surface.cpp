@@ -63,6 +63,10 @@ std::string dash_text(const std::optional<Dash>& dash) {
 
 bool finite_positive(float v) { return std::isfinite(v) && v > 0; }
 
+// Bit for bit, so that no two inputs that may write differently compare
+// equal.
+bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -566,26 +570,6 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
         out += " gs\n";
     }
     run_plain = !type3 && !mask && f && !s && std::holds_alternative<Color>(f->paint);
-    if (f && !set_paint(f->paint, false, bounds)) f = nullptr;
-    if (s && !set_paint(s->paint, true, bounds)) s = nullptr;
-    if (!f && !s) {
-        run_plain = false;
-        if (mask) {
-            out += "Q\n";
-            em = std::move(*before);
-        }
-        return;
-    }
-    set_alpha(f ? f->opacity : em.fill_alpha, s ? s->opacity : em.stroke_alpha);
-    if (s) set_stroke_params(*s);
-    int mode = f && s ? 2 : s ? 1 : 0;
-    if (mode != em.render_mode) {
-        out += static_cast<char>('0' + mode);
-        out += " Tr\n";
-        em.render_mode = mode;
-    }
-
-    out += "BT\n";
     auto set_font = [&](Ref r) {
         if (em.font == r.num && em.font_size == size) return;
         out += '/';
@@ -596,7 +580,50 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
         em.font = r.num;
         em.font_size = size;
     };
-    if (!type3) set_font(usage.ref);
+    // A plain run set up from the state the last one was set up from, in
+    // its colour, font and size, writes what that one wrote; its resources
+    // are named already.
+    const bool same_head = run_plain && detail::text_shortcuts && run_head.valid && run_head.before == em &&
+                           run_head.font == usage.ref.num && same_bits(run_head.size, size) &&
+                           same_bits(run_head.opacity, f->opacity) &&
+                           run_head.color == std::get<Color>(f->paint);
+    if (same_head) {
+        out += run_head.ops;
+        em = run_head.after;
+    } else {
+        const std::size_t head_at = out.size();
+        const Emitted head_before = em;
+        if (f && !set_paint(f->paint, false, bounds)) f = nullptr;
+        if (s && !set_paint(s->paint, true, bounds)) s = nullptr;
+        if (!f && !s) {
+            run_plain = false;
+            if (mask) {
+                out += "Q\n";
+                em = std::move(*before);
+            }
+            return;
+        }
+        set_alpha(f ? f->opacity : em.fill_alpha, s ? s->opacity : em.stroke_alpha);
+        if (s) set_stroke_params(*s);
+        int mode = f && s ? 2 : s ? 1 : 0;
+        if (mode != em.render_mode) {
+            out += static_cast<char>('0' + mode);
+            out += " Tr\n";
+            em.render_mode = mode;
+        }
+        out += "BT\n";
+        if (!type3) set_font(usage.ref);
+        if (run_plain) {
+            run_head.valid = true;
+            run_head.before = head_before;
+            run_head.after = em;
+            run_head.color = std::get<Color>(f->paint);
+            run_head.opacity = f->opacity;
+            run_head.font = usage.ref.num;
+            run_head.size = size;
+            run_head.ops.assign(out, head_at);
+        }
+    }
 
     char tj_buf[TjWriter::kRoom];
     TjWriter tj(out, tj_buf, doc->settings.readable);
@@ -617,7 +644,7 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
 
     std::size_t i = 0;
     while (i < count) {
-        if (pen.segment && !type3 && detail::plain_glyph_path) {
+        if (pen.segment && !type3 && detail::text_shortcuts) {
             i = write_plain_glyphs(plain, i, pen, tj);
             if (i == count) break;
         }
@@ -821,10 +848,6 @@ void Surface::draw_glyphs(const Arc<Font>& font, float size, std::span<const Gly
 
 namespace {
 
-// Bit for bit, so that no two inputs that may write differently compare
-// equal.
-bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
-
 bool same_glyphs(std::span<const Glyph> a, const std::vector<Glyph>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -908,10 +931,34 @@ void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float si
         return;
     }
     SurfaceImpl::LastRun& last = s.last_run;
-    const Color* color = s.fill && !s.stroke && font && s.saved_depth < SurfaceImpl::kMaxSaved
-                             ? std::get_if<Color>(&s.fill->paint)
-                             : nullptr;
-    push_transform(t);
+    if (s.saved_depth >= SurfaceImpl::kMaxSaved) {
+        // Past the saved levels the transform is undone by the levels'
+        // replay, and the run is not kept.
+        push_transform(t);
+        draw_glyphs(font, size, glyphs, text);
+        pop();
+        return;
+    }
+    // What push_transform, draw_glyphs and pop write for a saved level,
+    // without a level of its own: nothing that draws a run looks at them.
+    const Color* color = s.fill && !s.stroke && font ? std::get_if<Color>(&s.fill->paint) : nullptr;
+    const Transform ctm_before = s.ctm;
+    const SurfaceImpl::Emitted em_before = s.em;
+    ++s.saved_depth;
+    s.note_depth(0);
+    {
+        char head[kMatrixRoom + 8];
+        char* p = head;
+        *p++ = 'q';
+        *p++ = '\n';
+        if (!t.is_identity()) {
+            p = put_matrix(p, t);
+            std::memcpy(p, " cm\n", 4);
+            p += 4;
+        }
+        s.out.append(head, static_cast<std::size_t>(p - head));
+    }
+    s.ctm = ctm_before.pre_concat(t);
     const std::size_t start = s.out.size();
     if (color) {
         last.valid = false;
@@ -919,7 +966,7 @@ void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float si
     }
     s.run_plain = false;
     draw_glyphs(font, size, glyphs, text);
-    if (color && s.run_plain && s.levels.back().saved) {
+    if (color && s.run_plain) {
         last.valid = true;
         last.font = font;
         last.size = size;
@@ -930,7 +977,10 @@ void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float si
         last.ops_at = start;
         last.ops_size = s.out.size() - start;
     }
-    pop();
+    s.out += "Q\n";
+    s.em = em_before;
+    --s.saved_depth;
+    s.ctm = ctm_before;
 }
 
 void Surface::draw_glyphs_at_each(std::span<const Transform> ts, const Arc<Font>& font, float size,

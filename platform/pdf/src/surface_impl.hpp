@@ -14,9 +14,10 @@
 namespace platform_pdf {
 
 namespace detail {
-// Whether text runs write their plain glyphs on the path made for them;
-// tests turn it off to compare its bytes with the general path's.
-inline bool plain_glyph_path = true;
+// Whether text runs take the shortcuts made for the common case (the loop
+// for plain glyphs, the set-up of the last run written again); tests turn
+// them off to compare their bytes with the general path's.
+inline bool text_shortcuts = true;
 }  // namespace detail
 
 struct SurfaceImpl {
@@ -127,6 +128,19 @@ struct SurfaceImpl {
         std::size_t ty_size = 0;
     };
     LastRun last_run;
+    // What set up the last plain run (its colour, opacity, render mode,
+    // BT and font) from which state, and the state it left: runs after a
+    // `Q` start from the same state, and most runs share their set-up.
+    struct RunHead {
+        bool valid = false;
+        Emitted before, after;
+        Color color;
+        float opacity = 1;
+        int32_t font = -1;
+        float size = 0;
+        std::string ops;
+    };
+    RunHead run_head;
     int saved_depth = 0;
     int marked_depth = 0;
     int32_t next_mcid = 0;

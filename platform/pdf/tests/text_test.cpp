@@ -298,11 +298,13 @@ TEST(Text, FillStrokeAndOutlines) {
     EXPECT_GT(pink, 20);
 }
 
-// The path for plain glyphs writes what the general path writes, on runs
-// that leave it and come back: glyphs drawn the first time and again,
+// The shortcuts for the common run (the loop for plain glyphs, the set-up
+// written again) write what the general path writes, on runs that leave
+// them and come back: glyphs drawn the first time and again,
 // the missing glyph, a glyph for several characters and glyphs for one,
 // glyphs for no text, a glyph for a second text, codes that need escapes,
-// offsets up and down, colours, strokes, tiny and huge sizes and places,
+// offsets up and down, colours, opacities, strokes, the state a shape
+// left, tiny and huge sizes and places,
 // several fonts (TrueType, CFF, Type 3) and marked text.
 TEST(Text, PlainGlyphsWriteWhatTheGeneralPathWrites) {
     struct Run {
@@ -313,6 +315,8 @@ TEST(Text, PlainGlyphsWriteWhatTheGeneralPathWrites) {
         Transform at = Transform::translate(10, 40);
         Color color = Rgb{0, 0, 0};
         bool stroke = false, marked = false;
+        float opacity = 1;
+        bool shape = false;  // a filled shape before it, in the stream's own state
     };
     const auto with_ranges = [](std::vector<Glyph> gs, std::vector<std::pair<uint32_t, uint32_t>> ranges) {
         for (std::size_t i = 0; i < gs.size() && i < ranges.size(); ++i)
@@ -355,6 +359,16 @@ TEST(Text, PlainGlyphsWriteWhatTheGeneralPathWrites) {
     Run stroked = red;
     stroked.stroke = true;
     runs.push_back(stroked);
+    runs.push_back(red);
+    Run faint = red;
+    faint.opacity = 0.5f;
+    runs.push_back(faint);
+    runs.push_back(faint);
+    runs.push_back(red);
+    Run after_shape = red;
+    after_shape.shape = true;
+    runs.push_back(after_shape);
+    runs.push_back(red);
     for (float size : {1e-4f, 0.37f, 1234.5f, 3e7f}) {
         Run r{kDejaVu, words, shape(kDejaVu, words), size};
         runs.push_back(r);
@@ -373,8 +387,8 @@ TEST(Text, PlainGlyphsWriteWhatTheGeneralPathWrites) {
     runs.push_back(marked);
     runs.push_back({kDejaVu, words, shape(kDejaVu, words)});
 
-    const auto draw = [&](Settings settings, bool plain_path) {
-        platform_pdf::detail::plain_glyph_path = plain_path;
+    const auto draw = [&](Settings settings, bool shortcuts) {
+        platform_pdf::detail::text_shortcuts = shortcuts;
         Document doc(settings);
         std::map<std::string, Arc<Font>> fonts;
         auto page = doc.start_page(page_size(400, 400));
@@ -384,8 +398,12 @@ TEST(Text, PlainGlyphsWriteWhatTheGeneralPathWrites) {
             if (!font) font = load_font(r.font);
             // Each run at a place of its own, so that each is reported.
             page.set_location(k);
+            if (r.shape) {
+                page.set_fill(Fill{Color(Rgb{0, 0, 255})});
+                page.draw_path(rect(5, 5, 2, 2));
+            }
             if (r.marked) page.begin_span({});
-            page.set_fill(Fill{r.color});
+            page.set_fill(Fill{r.color, platform_pdf::FillRule::NonZero, r.opacity});
             page.set_stroke(r.stroke ? std::optional<Stroke>(Stroke{Color(Rgb{0, 0, 255}), 0.25f})
                                      : std::nullopt);
             page.draw_glyphs_at(r.at, font, r.size, r.glyphs, r.text);
@@ -393,7 +411,7 @@ TEST(Text, PlainGlyphsWriteWhatTheGeneralPathWrites) {
         }
         doc.finish_page(std::move(page));
         std::string out = finished_or_errors(doc);
-        platform_pdf::detail::plain_glyph_path = true;
+        platform_pdf::detail::text_shortcuts = true;
         return out;
     };
     Settings readable;
