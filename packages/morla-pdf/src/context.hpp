@@ -2,6 +2,7 @@
 // The state of one export (ExportContext), of one writer surface
 // (FrameContext) and of one level of its drawing-state stack
 // (GraphicsState), shared by every converter.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -63,6 +64,13 @@ struct Hash128Hasher {
     }
 };
 
+// A process colour's space and components, compared bit for bit.
+struct FillKey {
+    bool valid = false;
+    morla_library::visualize::ColorSpace space{};
+    std::array<float, 4> components{};
+};
+
 struct ExportContext {
     const morla_layout::pages::PagedDocument& document;
     const PdfOptions& options;
@@ -86,6 +94,9 @@ struct ExportContext {
     morla_utils::Arc<morla_library::layout::frame::TextItem> last_text;
     platform_pdf::Paint last_text_fill;
     std::uint8_t last_text_alpha = 255;
+    // The process colour (bit for bit) that `last_text_fill` was converted
+    // from, if it was one.
+    FillKey last_fill_key;
     // Locations with a named destination, and their names.
     std::unordered_map<morla_utils::Hash128, std::string, Hash128Hasher> named_destinations;
     // Spans of image items, and the first span that drew each writer image.

@@ -324,6 +324,46 @@ TEST(Convert, SemiTransparentStrokedVerticalRun) {
         EXPECT_TRUE(stroked_edge(r, baseline - 20)) << "no stroke on the I at baseline " << baseline;
 }
 
+// Each text run is drawn in its own fill, as it is drawn alone: runs take
+// turns in colours that share their components but not their space, a
+// gradient, a translucent colour and colours met again.
+TEST(Convert, TextRunsAreDrawnInTheirOwnFills) {
+    const char* dejavu = pdf_test::kDejaVu;
+    const tf::Font font = engine_font(dejavu);
+    using CS = vz::ColorSpace;
+    // (A luma colour keeps its alpha second.)
+    const std::array<float, 4> c = {0.5f, 1, 0, 1};
+    const vz::Color green = vz::Color::in_space(CS::Srgb, c);
+    const std::vector<vz::Paint> fills = {
+        green,
+        green,
+        vz::Color::in_space(CS::D65Gray, c),
+        green,
+        vz::Paint(linear({{rgb(0, 0, 1), Ratio(0)}, {rgb(0, 0, 1), Ratio(1)}}, CS::Oklab)),
+        green,
+        vz::Color::in_space(CS::Cmyk, c),
+        vz::Color::in_space(CS::Srgb, {0.5f, 1, 0, 0.5f}),
+        vz::Color::in_space(CS::Oklab, {0.5f, 0.1f, 0, 1}),
+        green,
+    };
+    const auto page = [&](std::size_t from, std::size_t to) {
+        lf::Frame frame = lf::Frame::hard(sz(40.0 * fills.size() + 20, 60));
+        for (std::size_t k = from; k < to; ++k)
+            frame.push_item(at(10 + 40.0 * k, 50), text_item(font, dejavu, 30, "\xE2\x96\x88", fills[k]));
+        PagedDocument doc;
+        doc.pages.push_back(page_of(frame));
+        return render(write_pdf(export_ok(doc)));
+    };
+    const Raster all = page(0, fills.size());
+    for (std::size_t k = 0; k < fills.size(); ++k) {
+        SCOPED_TRACE(k);
+        const int x = 18 + 40 * static_cast<int>(k);
+        const auto alone = page(k, k + 1).at(x, 40);
+        EXPECT_NE(alone, all.at(x, 5));  // drawn at all
+        EXPECT_PIXEL(all, x, 40, alone, 2);
+    }
+}
+
 TEST(Convert, TwoRunsGiveTheSameBytes) {
     const char* dejavu = pdf_test::kDejaVu;
     auto build = [&] {

@@ -429,12 +429,18 @@ public:
             }
         }
     }
-    void end() {
-        if (!open_) return;
+    // Closes the array, if open, and writes `then` (a few bytes) after it.
+    void end(std::string_view then = {}) {
+        if (!open_) {
+            if (!then.empty()) out_->append(then);
+            return;
+        }
         close_string();
-        room(4);
+        room(4 + then.size());
         std::memcpy(buf_ + n_, "]TJ\n", 4);
         n_ += 4;
+        std::memcpy(buf_ + n_, then.data(), then.size());
+        n_ += then.size();
         flush();
         open_ = false;
     }
@@ -717,10 +723,12 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
             float want_y = pen.y + g.y_offset;
             if (!pen.segment || want_y != pen.seg_y) {
                 tj.end();
-                out += "1 0 0 -1 ";
-                num(want_x * size);
-                num(-want_y * size);
-                out += "Tm\n";
+                char tm[9 + 2 * (kRealRoom + 1) + 3];
+                std::memcpy(tm, "1 0 0 -1 ", 9);
+                char* p = put_num(tm + 9, want_x * size);
+                p = put_num(p, -want_y * size);
+                std::memcpy(p, "Tm\n", 3);
+                out.append(tm, static_cast<std::size_t>(p + 3 - tm));
                 pen.segment = true;
                 pen.seg_y = want_y;
                 pen.tx = want_x;
@@ -739,8 +747,7 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
         }
         i = j;
     }
-    tj.end();
-    out += "ET\n";
+    tj.end("ET\n");
     if (mask) {
         out += "Q\n";
         em = std::move(*before);

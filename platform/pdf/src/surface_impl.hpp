@@ -170,12 +170,16 @@ struct SurfaceImpl {
     void draw_text(const morla_utils::Arc<Font>& font, float size, std::span<const Glyph> glyphs,
                    std::string_view text, const Fill* f, const Stroke* s);
     void num(float v) {
+        char buf[kRealRoom + 1];
+        out.append(buf, static_cast<std::size_t>(put_num(buf, v) - buf));
+    }
+    // The number and a space at `p`, which has room for kRealRoom + 1 bytes.
+    char* put_num(char* p, float v) {
         if (doc->limits.strict && std::fabs(v) > Limits::kMaxReal && std::isfinite(v))
             doc->limits.real_too_large = true;
-        char buf[kRealRoom];
-        char* end = put_real(buf, v);
-        *end++ = ' ';
-        out.append(buf, static_cast<std::size_t>(end - buf));
+        p = put_real(p, v);
+        *p++ = ' ';
+        return p;
     }
 };
 

@@ -387,6 +387,9 @@ TEST(Text, PlainGlyphsWriteWhatTheGeneralPathWrites) {
     runs.push_back(marked);
     runs.push_back({kDejaVu, words, shape(kDejaVu, words)});
 
+    Stroke blue_line;
+    blue_line.paint = Color(Rgb{0, 0, 255});
+    blue_line.width = 0.25f;
     const auto draw = [&](Settings settings, bool shortcuts) {
         platform_pdf::detail::text_shortcuts = shortcuts;
         Document doc(settings);
@@ -404,8 +407,7 @@ TEST(Text, PlainGlyphsWriteWhatTheGeneralPathWrites) {
             }
             if (r.marked) page.begin_span({});
             page.set_fill(Fill{r.color, platform_pdf::FillRule::NonZero, r.opacity});
-            page.set_stroke(r.stroke ? std::optional<Stroke>(Stroke{Color(Rgb{0, 0, 255}), 0.25f})
-                                     : std::nullopt);
+            page.set_stroke(r.stroke ? std::optional<Stroke>(blue_line) : std::nullopt);
             page.draw_glyphs_at(r.at, font, r.size, r.glyphs, r.text);
             if (r.marked) page.end_marked();
         }
