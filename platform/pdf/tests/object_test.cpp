@@ -46,6 +46,27 @@ TEST(Object, NamesAndStringsAreEscaped) {
     std::string s;
     push_name(s, "A B/#(x)\xC3\xA9");
     EXPECT_EQ(s, "/A#20B#2F#23#28x#29#C3#A9");
+    // Short and long names, plain or with an escape first or last, as
+    // values and as keys (followed by their space).
+    const std::string plain62(62, 'n'), plain63(63, 'n'), plain200(200, 'n');
+    struct NameCase {
+        std::string name, text;
+    };
+    for (const NameCase& c :
+         {NameCase{"", "/"}, NameCase{"Type", "/Type"}, NameCase{plain62, "/" + plain62},
+          NameCase{plain63, "/" + plain63}, NameCase{plain200, "/" + plain200},
+          NameCase{"%" + plain62, "/#25" + plain62}, NameCase{plain62 + "]", "/" + plain62 + "#5D"},
+          NameCase{std::string("a\0b", 3), "/a#00b"}, NameCase{"\x7F~!", "/#7F~!"}}) {
+        std::string value = "x";
+        push_name(value, c.name);
+        EXPECT_EQ(value, "x" + c.text);
+        std::string key;
+        {
+            Dict d = Writer(key, false).value().dict();
+            d.key(c.name).integer(1);
+        }
+        EXPECT_EQ(key, "<<" + c.text + " 1>>");
+    }
     s.clear();
     push_literal(s, "a(b)c\\d\re\n");
     EXPECT_EQ(s, "(a\\(b\\)c\\\\d\\re\\n)");
