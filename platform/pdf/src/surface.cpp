@@ -518,7 +518,9 @@ struct PlainGlyphs {
 // Writes them from `i` on, with the writer's and the pen's state in
 // registers, and returns where the first other glyph is. The glyph 0 and
 // empty texts are left to the general path, which reports them.
-std::size_t write_plain_glyphs(const PlainGlyphs& r, std::size_t i, TextPen& pen, TjWriter& tj) {
+std::size_t write_plain_glyphs(const PlainGlyphs& glyph_run, std::size_t i, TextPen& pen, TjWriter& tj) {
+    // Copies, which no store through a pointer can change.
+    const PlainGlyphs r = glyph_run;
     TjWriter w = tj;
     float tx = pen.tx, x = pen.x, y = pen.y;
     const float seg_y = pen.seg_y;
@@ -527,11 +529,14 @@ std::size_t write_plain_glyphs(const PlainGlyphs& r, std::size_t i, TextPen& pen
         if (i + 1 < r.count && r.glyphs[i + 1].text_start == g.text_start &&
             r.glyphs[i + 1].text_end == g.text_end)
             break;
+        // Ranges out of order or past the text are the general path's to
+        // clamp.
+        if (g.text_start > g.text_end || g.text_end > r.text.size()) break;
         const uint16_t gid = r.ids[i];
         if (gid == 0 || r.states[gid] != detail::GlyphText::Text) break;
-        const std::size_t a = std::min<std::size_t>(g.text_start, r.text.size());
-        const std::size_t b = std::min<std::size_t>(std::max(g.text_end, g.text_start), r.text.size());
-        if (!same_text(r.texts[gid], r.text.substr(a, b - a))) break;
+        if (!same_text(r.texts[gid],
+                       std::string_view(r.text.data() + g.text_start, g.text_end - g.text_start)))
+            break;
         const float want_x = x + g.x_offset;
         const float want_y = y + g.y_offset;
         if (want_y != seg_y) break;

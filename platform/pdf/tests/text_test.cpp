@@ -302,7 +302,8 @@ TEST(Text, FillStrokeAndOutlines) {
 // written again) write what the general path writes, on runs that leave
 // them and come back: glyphs drawn the first time and again,
 // the missing glyph, a glyph for several characters and glyphs for one,
-// glyphs for no text, a glyph for a second text, codes that need escapes,
+// glyphs for no text, a glyph for a second text, ranges out of order or
+// past the text, codes that need escapes,
 // offsets up and down, colours, opacities, strokes, the state a shape
 // left, tiny and huge sizes and places,
 // several fonts (TrueType, CFF, Type 3) and marked text.
@@ -344,6 +345,9 @@ TEST(Text, PlainGlyphsWriteWhatTheGeneralPathWrites) {
     mixed = with_ranges(mixed, {{0, 1}, {1, 2}, {2, 3}, {3, 3}, {4, 5}, {4, 5}, {5, 7}, {7, 8}});
     runs.push_back({kDejaVu, "xxxx\xC3\x85x", mixed});
     runs.push_back({kDejaVu, "xxxx\xC3\x85x", mixed});
+    // Ranges out of order and past the text.
+    const std::vector<Glyph> wild = with_ranges(shape(kDejaVu, "xyzx"), {{2, 1}, {1, 9}, {0, 1}, {3, 4}});
+    for (int k = 0; k < 2; ++k) runs.push_back({kDejaVu, "xyzx", wild});
     // Offsets that leave the line and come back, and a pen that drifts.
     std::vector<Glyph> wavy = shape(kDejaVu, words);
     for (std::size_t i = 0; i < wavy.size(); ++i) {
