@@ -1,6 +1,10 @@
 // Hand-built frames through the whole export: pages with bleed and
 // background, groups with transforms and clips, shapes, gradients, tilings
 // and text, checked with the PDF tools and by rendering.
+#include <bit>
+#include <limits>
+
+#include "context.hpp"
 #include "doc_fixtures.hpp"
 #include "morla_library/layout/transform.hpp"
 #include "morla_utils/stack.hpp"
@@ -322,6 +326,37 @@ TEST(Convert, SemiTransparentStrokedVerticalRun) {
     // Each I's stem edge is stroked, at baselines 220, 160 and 100.
     for (int baseline : {220, 160, 100})
         EXPECT_TRUE(stroked_edge(r, baseline - 20)) << "no stroke on the I at baseline " << baseline;
+}
+
+// A translation composed in place gives what composing the translation
+// gives, bit for bit: signed zeros, factors and places that are infinite,
+// products that overflow, huge and tiny values.
+TEST(Convert, TranslationsComposeAsTransformsDo) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {0.0, -0.0, 1.0, -1.0, 0.5, 1e-300, -3.25, 1e300, -1e308, inf, -inf, 12345.678};
+    const auto bits = [](const lf::Transform& t) {
+        return std::array<uint64_t, 6>{
+            std::bit_cast<uint64_t>(t.sx.get()),    std::bit_cast<uint64_t>(t.ky.get()),
+            std::bit_cast<uint64_t>(t.kx.get()),    std::bit_cast<uint64_t>(t.sy.get()),
+            std::bit_cast<uint64_t>(t.tx.to_raw()), std::bit_cast<uint64_t>(t.ty.to_raw())};
+    };
+    std::size_t n = 0;
+    for (double a : values) {
+        for (double b : values) {
+            for (double c : values) {
+                const lf::Transform t{Ratio(a), Ratio(b), Ratio(-c), Ratio(c), Abs::raw(b), Abs::raw(a)};
+                for (double x : values) {
+                    const Abs ax = Abs::raw(x), ay = Abs::raw(-x * 0.5);
+                    const lf::Transform want = morla_library::layout::frame::transform_pre_concat(
+                        t, lf::Transform::translate(ax, ay));
+                    ASSERT_EQ(bits(morla_pdf::pre_translate(t, ax, ay)), bits(want))
+                        << a << " " << b << " " << c << " " << x;
+                    ++n;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(n, 12u * 12 * 12 * 12);
 }
 
 // Each text run is drawn in its own fill, as it is drawn alone: runs take
