@@ -14,6 +14,12 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
+// "00" to "99", for writing numbers two digits at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Bytes that may stand in a name as they are: printable ASCII other than the
 // delimiters and the number sign.
 constexpr std::array<bool, 256> kRegularName = [] {
@@ -120,22 +126,33 @@ char* put_real(char* out, double v) {
         scaled /= 10;
         --decimals;
     }
-    // Written from the last digit back, then copied whole: the room past
-    // the text is the caller's to overwrite.
+    // Written from the last digit back, two at a time, then copied whole:
+    // the room past the text is the caller's to overwrite.
     char buf[2 * kRealRoom];
     char* const end = buf + kRealRoom;
     char* p = end;
-    auto digit = [&] {
+    const auto pair = [&] {
+        const uint64_t q = scaled / 100;
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * (scaled - q * 100), 2);
+        scaled = q;
+    };
+    const auto digit = [&] {
         const uint64_t q = scaled / 10;
         *--p = static_cast<char>('0' + (scaled - q * 10));
         scaled = q;
     };
     if (decimals > 0) {
-        for (int i = 0; i < decimals; ++i) digit();
+        int left = decimals;
+        for (; left >= 2; left -= 2) pair();
+        if (left) digit();
         *--p = '.';
     }
-    do digit();
-    while (scaled != 0);
+    while (scaled >= 100) pair();
+    if (scaled >= 10)
+        pair();
+    else
+        digit();
     if (v < 0) *--p = '-';
     std::memcpy(out, p, kRealRoom);
     return out + (end - p);
