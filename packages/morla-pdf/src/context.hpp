@@ -2,6 +2,8 @@
 // The state of one export (ExportContext), of one writer surface
 // (FrameContext) and of one level of its drawing-state stack
 // (GraphicsState), shared by every converter.
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -63,6 +65,13 @@ struct Hash128Hasher {
     }
 };
 
+// A process colour's space and components, compared bit for bit.
+struct FillKey {
+    bool valid = false;
+    morla_library::visualize::ColorSpace space{};
+    std::array<float, 4> components{};
+};
+
 struct ExportContext {
     const morla_layout::pages::PagedDocument& document;
     const PdfOptions& options;
@@ -86,6 +95,9 @@ struct ExportContext {
     morla_utils::Arc<morla_library::layout::frame::TextItem> last_text;
     platform_pdf::Paint last_text_fill;
     std::uint8_t last_text_alpha = 255;
+    // The process colour (bit for bit) that `last_text_fill` was converted
+    // from, if it was one.
+    FillKey last_fill_key;
     // Locations with a named destination, and their names.
     std::unordered_map<morla_utils::Hash128, std::string, Hash128Hasher> named_destinations;
     // Spans of image items, and the first span that drew each writer image.
@@ -108,6 +120,28 @@ inline constexpr std::size_t kMaxNesting = 2048;
 // Lengths and transforms as the writer takes them: points in 32-bit floats.
 inline float to_pt(Abs a) { return static_cast<float>(a.to_raw() / 127.0); }
 platform_pdf::Transform writer_transform(const Transform& t);
+// transform_pre_concat(t, Transform::translate(x, y)), bit for bit: the same
+// operations in the same order, without building the translation or the
+// call (the walk composes one for every entry and every copy).
+inline Transform pre_translate(const Transform& t, Abs x, Abs y) {
+    using morla_library::layout::Ratio;
+    // A product with a translation that overflows counts as nothing.
+    const auto finite_product = [](double factor, double raw) {
+        const double v = factor * raw;
+        return std::isfinite(v) ? v : 0.0;
+    };
+    const double one = 1.0, zero = 0.0;
+    Transform out;
+    out.sx = Ratio(t.sx.get() * one + t.kx.get() * zero);
+    out.ky = Ratio(t.ky.get() * one + t.sy.get() * zero);
+    out.kx = Ratio(t.sx.get() * zero + t.kx.get() * one);
+    out.sy = Ratio(t.ky.get() * zero + t.sy.get() * one);
+    out.tx = Abs::raw(finite_product(t.sx.get(), x.to_raw()) + finite_product(t.kx.get(), y.to_raw()) +
+                      t.tx.to_raw());
+    out.ty = Abs::raw(finite_product(t.ky.get(), x.to_raw()) + finite_product(t.sy.get(), y.to_raw()) +
+                      t.ty.to_raw());
+    return out;
+}
 // The four corners of (0, 0)-(w, h) under `t`, bounded; points.
 platform_pdf::Rect transformed_bounds(const Transform& t, Size size);
 

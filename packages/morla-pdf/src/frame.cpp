@@ -78,7 +78,7 @@ SourceResult<void> handle_item(FrameContext& fc, const FrameItem& item, platform
 SourceResult<void> handle_entry(FrameContext& fc, Point pos, const FrameItem& item,
                                 platform_pdf::Surface& surface, ExportContext& ctx) {
     fc.states.push_back(fc.top());
-    fc.top_mut().transform = transform_pre_concat(fc.top().transform, Transform::translate(pos.x, pos.y));
+    fc.top_mut().transform = pre_translate(fc.top().transform, pos.x, pos.y);
     auto r = handle_item(fc, item, surface, ctx);
     if (r.is_err()) return r;
     fc.states.pop_back();
@@ -114,7 +114,7 @@ SourceResult<void> handle_text_copies(FrameContext& fc, const FrameEntry& c,
     ts.reserve(positions.size() - k);
     for (; k < positions.size(); ++k) {
         const Point pos = place(positions[k]);
-        const Transform t = transform_pre_concat(fc.top().transform, Transform::translate(pos.x, pos.y));
+        const Transform t = pre_translate(fc.top().transform, pos.x, pos.y);
         if (placeable(t)) ts.push_back(writer_transform(t));
     }
     if (ts.empty()) return {};

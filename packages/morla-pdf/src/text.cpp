@@ -1,4 +1,6 @@
 // Text runs: shaped glyphs in one font, filled and stroked.
+#include <cstring>
+
 #include "items.hpp"
 #include "morla_library/text/font/font.hpp"
 #include "morla_timing/timing.hpp"
@@ -37,6 +39,11 @@ WriterFont writer_font(const Font& font, morla_utils::Hash128 key) {
     });
 }
 
+bool same_fill_key(const FillKey& a, const FillKey& b) {
+    return a.valid && b.valid && a.space == b.space &&
+           std::memcmp(a.components.data(), b.components.data(), sizeof a.components) == 0;
+}
+
 }  // namespace
 
 SourceResult<void> handle_text(FrameContext& fc,
@@ -69,20 +76,37 @@ SourceResult<void> handle_text(FrameContext& fc,
     std::optional<platform_pdf::Stroke> stroke;
     if (ctx.last_text.get() != &text) {
         ctx.last_text = {};
-        auto fill = paint_to_writer(ctx, text.fill, true, surface, fc.top(), nullptr, false);
-        if (fill.is_err()) return morla_utils::err(std::move(fill).error());
+        // A process colour converts alike wherever it is drawn: a run in
+        // the colour of the run converted last takes its conversion.
+        const auto* color = std::get_if<morla_library::visualize::Color>(&text.fill);
+        const bool process = color && !color->is_spot();
+        const FillKey key = process ? FillKey{true, color->space(), color->components()} : FillKey{};
+        std::pair<platform_pdf::Paint, std::uint8_t> fill;
+        if (process && same_fill_key(ctx.last_fill_key, key)) {
+            fill = {ctx.last_text_fill, ctx.last_text_alpha};
+        } else {
+            auto converted = paint_to_writer(ctx, text.fill, true, surface, fc.top(), nullptr, false);
+            if (converted.is_err()) return morla_utils::err(std::move(converted).error());
+            fill = std::move(converted).value();
+        }
         if (text.stroke) {
             auto s = stroke_to_writer(ctx, *text.stroke, true, surface, fc.top(), nullptr);
             if (s.is_err()) return morla_utils::err(std::move(s).error());
             stroke = std::move(s).value();
         }
-        glyphs.clear();
+        glyphs.resize(text.glyphs.size());
+        platform_pdf::Glyph* out = glyphs.data();
         for (const auto& g : text.glyphs)
-            glyphs.push_back({g.id, static_cast<float>(g.x_advance.get()),
-                              static_cast<float>(g.x_offset.get()), static_cast<float>(g.y_advance.get()),
-                              static_cast<float>(g.y_offset.get()), g.range.first, g.range.second});
-        ctx.last_text_fill = std::move(fill.value().first);
-        ctx.last_text_alpha = fill.value().second;
+            *out++ = {g.id,
+                      static_cast<float>(g.x_advance.get()),
+                      static_cast<float>(g.x_offset.get()),
+                      static_cast<float>(g.y_advance.get()),
+                      static_cast<float>(g.y_offset.get()),
+                      g.range.first,
+                      g.range.second};
+        ctx.last_text_fill = std::move(fill.first);
+        ctx.last_text_alpha = fill.second;
+        ctx.last_fill_key = key;
         // A colour converts alike wherever it is drawn.
         if (!text.stroke && std::holds_alternative<morla_library::visualize::Color>(text.fill))
             ctx.last_text = item;

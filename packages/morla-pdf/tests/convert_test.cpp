@@ -1,6 +1,10 @@
 // Hand-built frames through the whole export: pages with bleed and
 // background, groups with transforms and clips, shapes, gradients, tilings
 // and text, checked with the PDF tools and by rendering.
+#include <bit>
+#include <limits>
+
+#include "context.hpp"
 #include "doc_fixtures.hpp"
 #include "morla_library/layout/transform.hpp"
 #include "morla_utils/stack.hpp"
@@ -322,6 +326,77 @@ TEST(Convert, SemiTransparentStrokedVerticalRun) {
     // Each I's stem edge is stroked, at baselines 220, 160 and 100.
     for (int baseline : {220, 160, 100})
         EXPECT_TRUE(stroked_edge(r, baseline - 20)) << "no stroke on the I at baseline " << baseline;
+}
+
+// A translation composed in place gives what composing the translation
+// gives, bit for bit: signed zeros, factors and places that are infinite,
+// products that overflow, huge and tiny values.
+TEST(Convert, TranslationsComposeAsTransformsDo) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {0.0, -0.0, 1.0, -1.0, 0.5, 1e-300, -3.25, 1e300, -1e308, inf, -inf, 12345.678};
+    const auto bits = [](const lf::Transform& t) {
+        return std::array<uint64_t, 6>{
+            std::bit_cast<uint64_t>(t.sx.get()),    std::bit_cast<uint64_t>(t.ky.get()),
+            std::bit_cast<uint64_t>(t.kx.get()),    std::bit_cast<uint64_t>(t.sy.get()),
+            std::bit_cast<uint64_t>(t.tx.to_raw()), std::bit_cast<uint64_t>(t.ty.to_raw())};
+    };
+    std::size_t n = 0;
+    for (double a : values) {
+        for (double b : values) {
+            for (double c : values) {
+                const lf::Transform t{Ratio(a), Ratio(b), Ratio(-c), Ratio(c), Abs::raw(b), Abs::raw(a)};
+                for (double x : values) {
+                    const Abs ax = Abs::raw(x), ay = Abs::raw(-x * 0.5);
+                    const lf::Transform want = morla_library::layout::frame::transform_pre_concat(
+                        t, lf::Transform::translate(ax, ay));
+                    ASSERT_EQ(bits(morla_pdf::pre_translate(t, ax, ay)), bits(want))
+                        << a << " " << b << " " << c << " " << x;
+                    ++n;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(n, 12u * 12 * 12 * 12);
+}
+
+// Each text run is drawn in its own fill, as it is drawn alone: runs take
+// turns in colours that share their components but not their space, a
+// gradient, a translucent colour and colours met again.
+TEST(Convert, TextRunsAreDrawnInTheirOwnFills) {
+    const char* dejavu = pdf_test::kDejaVu;
+    const tf::Font font = engine_font(dejavu);
+    using CS = vz::ColorSpace;
+    // (A luma colour keeps its alpha second.)
+    const std::array<float, 4> c = {0.5f, 1, 0, 1};
+    const vz::Color green = vz::Color::in_space(CS::Srgb, c);
+    const std::vector<vz::Paint> fills = {
+        green,
+        green,
+        vz::Color::in_space(CS::D65Gray, c),
+        green,
+        vz::Paint(linear({{rgb(0, 0, 1), Ratio(0)}, {rgb(0, 0, 1), Ratio(1)}}, CS::Oklab)),
+        green,
+        vz::Color::in_space(CS::Cmyk, c),
+        vz::Color::in_space(CS::Srgb, {0.5f, 1, 0, 0.5f}),
+        vz::Color::in_space(CS::Oklab, {0.5f, 0.1f, 0, 1}),
+        green,
+    };
+    const auto page = [&](std::size_t from, std::size_t to) {
+        lf::Frame frame = lf::Frame::hard(sz(40.0 * fills.size() + 20, 60));
+        for (std::size_t k = from; k < to; ++k)
+            frame.push_item(at(10 + 40.0 * k, 50), text_item(font, dejavu, 30, "\xE2\x96\x88", fills[k]));
+        PagedDocument doc;
+        doc.pages.push_back(page_of(frame));
+        return render(write_pdf(export_ok(doc)));
+    };
+    const Raster all = page(0, fills.size());
+    for (std::size_t k = 0; k < fills.size(); ++k) {
+        SCOPED_TRACE(k);
+        const int x = 18 + 40 * static_cast<int>(k);
+        const auto alone = page(k, k + 1).at(x, 40);
+        EXPECT_NE(alone, all.at(x, 5));  // drawn at all
+        EXPECT_PIXEL(all, x, 40, alone, 2);
+    }
 }
 
 TEST(Convert, TwoRunsGiveTheSameBytes) {

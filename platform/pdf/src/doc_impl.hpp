@@ -164,14 +164,28 @@ struct DocumentImpl {
                     std::string_view flate_parms = {}) {
         put(r, detail::stream_object(r, data, kind, stream_options(), extra, flate_parms));
     }
-    // A direct object written now.
+    // A direct object written now: into a buffer kept for its room, then
+    // copied at its size (grown from nothing, it would be copied as it
+    // grew and keep the room it grew into). An object written while
+    // another is gets a buffer of its own.
     template <class F>
     void put_object(Ref r, F&& body) {
-        std::string out;
-        Writer w(out, settings.readable, &limits);
+        if (object_scratch_busy) {
+            std::string out;
+            Writer w(out, settings.readable, &limits);
+            w.indirect(r, body);
+            put(r, std::move(out));
+            return;
+        }
+        object_scratch_busy = true;
+        object_scratch.clear();
+        Writer w(object_scratch, settings.readable, &limits);
         w.indirect(r, body);
-        put(r, std::move(out));
+        object_scratch_busy = false;
+        put(r, std::string(object_scratch));
     }
+    std::string object_scratch;
+    bool object_scratch_busy = false;
 
     detail::FontUsage& font_usage(const morla_utils::Arc<Font>& font);
     detail::ImageUsage& image_usage(const morla_utils::Arc<Image>& image, std::optional<uint64_t> location);

@@ -1,6 +1,7 @@
 #include "platform_pdf/object.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -13,26 +14,49 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
+// "00" to "99", for writing numbers two digits at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Bytes that may stand in a name as they are: printable ASCII other than the
 // delimiters and the number sign.
-bool is_regular_name_byte(unsigned char c) {
-    if (c < 0x21 || c > 0x7E) return false;
-    switch (c) {
-        case '(':
-        case ')':
-        case '<':
-        case '>':
-        case '[':
-        case ']':
-        case '{':
-        case '}':
-        case '/':
-        case '%':
-        case '#':
-            return false;
-        default:
-            return true;
+constexpr std::array<bool, 256> kRegularName = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0x21; c <= 0x7E; ++c) t[c] = true;
+    for (unsigned char c : std::string_view("()<>[]{}/%#")) t[c] = false;
+    return t;
+}();
+
+// `/name` and then `after`, unless it is 0. Most names need no escape and
+// are short: their bytes are checked as they are copied, and go in with
+// one append.
+void append_name(std::string& out, std::string_view name, char after) {
+    char buf[64];
+    const std::size_t n = name.size();
+    if (n + 2 <= sizeof buf) {
+        buf[0] = '/';
+        std::size_t i = 0;
+        for (; i < n && kRegularName[static_cast<unsigned char>(name[i])]; ++i) buf[1 + i] = name[i];
+        if (i == n) {
+            std::size_t len = 1 + n;
+            if (after) buf[len++] = after;
+            out.append(buf, len);
+            return;
+        }
     }
+    out += '/';
+    for (unsigned char c : name) {
+        if (kRegularName[c]) {
+            out += static_cast<char>(c);
+        } else {
+            out += '#';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    if (after) out += after;
 }
 
 void newline_indent(std::string& out, int indent) {
@@ -102,44 +126,39 @@ char* put_real(char* out, double v) {
         scaled /= 10;
         --decimals;
     }
-    // Written from the last digit back, then copied whole: the room past
-    // the text is the caller's to overwrite.
+    // Written from the last digit back, two at a time, then copied whole:
+    // the room past the text is the caller's to overwrite.
     char buf[2 * kRealRoom];
     char* const end = buf + kRealRoom;
     char* p = end;
-    auto digit = [&] {
+    const auto pair = [&] {
+        const uint64_t q = scaled / 100;
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * (scaled - q * 100), 2);
+        scaled = q;
+    };
+    const auto digit = [&] {
         const uint64_t q = scaled / 10;
         *--p = static_cast<char>('0' + (scaled - q * 10));
         scaled = q;
     };
     if (decimals > 0) {
-        for (int i = 0; i < decimals; ++i) digit();
+        int left = decimals;
+        for (; left >= 2; left -= 2) pair();
+        if (left) digit();
         *--p = '.';
     }
-    do digit();
-    while (scaled != 0);
+    while (scaled >= 100) pair();
+    if (scaled >= 10)
+        pair();
+    else
+        digit();
     if (v < 0) *--p = '-';
     std::memcpy(out, p, kRealRoom);
     return out + (end - p);
 }
 
-void push_name(std::string& out, std::string_view name) {
-    out += '/';
-    // Most names need no escape: their bytes go in at once.
-    std::size_t plain = 0;
-    while (plain < name.size() && is_regular_name_byte(static_cast<unsigned char>(name[plain]))) ++plain;
-    out.append(name.data(), plain);
-    name.remove_prefix(plain);
-    for (unsigned char c : name) {
-        if (is_regular_name_byte(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '#';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-}
+void push_name(std::string& out, std::string_view name) { append_name(out, name, 0); }
 
 void push_literal(std::string& out, std::string_view bytes, bool ascii) {
     out += '(';
@@ -268,8 +287,7 @@ Dict::Dict(std::string& out, bool readable, int indent, Limits* limits)
 Obj Dict::key(std::string_view name) {
     if (readable_) newline_indent(*out_, indent_ + 1);
     ++count_;
-    push_name(*out_, name);
-    *out_ += ' ';
+    append_name(*out_, name, ' ');
     return Obj(*out_, readable_, indent_ + 1, limits_);
 }
 

@@ -1,5 +1,6 @@
 // The operators of a content stream: graphics state, paths, colour, text,
 // images and marked content.
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -61,6 +62,10 @@ std::string dash_text(const std::optional<Dash>& dash) {
 }
 
 bool finite_positive(float v) { return std::isfinite(v) && v > 0; }
+
+// Bit for bit, so that no two inputs that may write differently compare
+// equal.
+bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
 }  // namespace
 
@@ -356,12 +361,27 @@ bool may_stand_for_nothing(const detail::FontUsage& u, const uint16_t* gids, std
     return true;
 }
 
+// What a byte of a literal string is written as: 0 as itself, else the
+// character after a backslash.
+constexpr std::array<char, 256> kEscapes = [] {
+    std::array<char, 256> t{};
+    t['('] = '(';
+    t[')'] = ')';
+    t['\\'] = '\\';
+    t['\r'] = 'r';
+    t['\n'] = 'n';
+    return t;
+}();
+
 // Appends glyph codes to a TJ array, splitting it before the limit. The
 // array's bytes gather in a buffer that goes to the stream in pieces and
 // at the array's end, so the caller writes nothing else while it is open.
+// The buffer lies outside the writer, so that its stores leave the
+// writer's state in registers.
 class TjWriter {
 public:
-    TjWriter(std::string& out, bool hex) : out_(out), hex_(hex) {}
+    static constexpr std::size_t kRoom = 512;
+    TjWriter(std::string& out, char* buf, bool hex) : out_(&out), buf_(buf), hex_(hex) {}
     bool open() const { return open_; }
     void begin() {
         put('[');
@@ -384,6 +404,15 @@ public:
         }
         // At most four bytes' escapes or digits.
         room(16);
+        if (bytes == 2 && !hex_) {
+            const unsigned hi = (c >> 8) & 0xFF, lo = c & 0xFF;
+            if ((kEscapes[hi] | kEscapes[lo]) == 0) {
+                buf_[n_] = static_cast<char>(hi);
+                buf_[n_ + 1] = static_cast<char>(lo);
+                n_ += 2;
+                return;
+            }
+        }
         for (int b = bytes - 1; b >= 0; --b) {
             unsigned char byte = static_cast<unsigned char>((c >> (8 * b)) & 0xFF);
             if (hex_) {
@@ -392,32 +421,26 @@ public:
                 buf_[n_++] = kHex[byte & 15];
                 continue;
             }
-            switch (byte) {
-                case '(':
-                case ')':
-                case '\\':
-                    buf_[n_++] = '\\';
-                    buf_[n_++] = static_cast<char>(byte);
-                    break;
-                case '\r':
-                    buf_[n_++] = '\\';
-                    buf_[n_++] = 'r';
-                    break;
-                case '\n':
-                    buf_[n_++] = '\\';
-                    buf_[n_++] = 'n';
-                    break;
-                default:
-                    buf_[n_++] = static_cast<char>(byte);
+            if (const char e = kEscapes[byte]) {
+                buf_[n_++] = '\\';
+                buf_[n_++] = e;
+            } else {
+                buf_[n_++] = static_cast<char>(byte);
             }
         }
     }
-    void end() {
-        if (!open_) return;
+    // Closes the array, if open, and writes `then` (a few bytes) after it.
+    void end(std::string_view then = {}) {
+        if (!open_) {
+            if (!then.empty()) out_->append(then);
+            return;
+        }
         close_string();
-        room(4);
+        room(4 + then.size());
         std::memcpy(buf_ + n_, "]TJ\n", 4);
         n_ += 4;
+        std::memcpy(buf_ + n_, then.data(), then.size());
+        n_ += then.size();
         flush();
         open_ = false;
     }
@@ -428,10 +451,10 @@ private:
         buf_[n_++] = c;
     }
     void room(std::size_t n) {
-        if (n_ + n > sizeof buf_) flush();
+        if (n_ + n > kRoom) flush();
     }
     void flush() {
-        out_.append(buf_, n_);
+        out_->append(buf_, n_);
         n_ = 0;
     }
     void close_string() {
@@ -446,14 +469,91 @@ private:
         }
     }
 
-    std::string& out_;
+    std::string* out_;
+    char* buf_;
     bool hex_;
     bool open_ = false;
     bool in_string_ = false;
     std::size_t items_ = 0;
-    char buf_[512];
     std::size_t n_ = 0;
 };
+
+// Where the text run's pen is: the segment begun by the last Tm (its
+// line and where the codes written since leave the text position), and
+// the pen of the shaped run.
+struct TextPen {
+    bool segment = false;
+    float seg_y = 0, tx = 0, x = 0, y = 0;
+};
+
+// The adjustment that brings the text position from `tx` to `want_x`.
+// Differences below half a thousandth of an em are carried on rather than
+// written. (Zero, whatever its sign, is not written.)
+inline void adjust_to(TjWriter& tj, float& tx, float want_x) {
+    const float n = detail::round_adjust((tx - want_x) * 10000.0f) / 10.0f;
+    if (std::fabs(n) >= 0.5f) {
+        if (!tj.open()) tj.begin();
+        tj.adjust(n);
+        tx -= n / 1000.0f;
+    }
+}
+
+// A run's glyphs and what the font's use says of them, read once: for all
+// the compiler knows, the stores of the codes could change them.
+struct PlainGlyphs {
+    const Glyph* glyphs;
+    const uint16_t* ids;  // clamped
+    std::size_t count;
+    std::string_view text;
+    const float* widths;
+    const uint16_t* cids;  // null: the glyph ids
+    uint8_t* used;
+    const detail::GlyphText* states;
+    const std::string* texts;
+};
+
+// Most glyphs of a run in an outline font each make a cluster of their
+// own and already stand for its text, on the segment's line: they need
+// nothing claimed, reported or marked, only their place and their code.
+// Writes them from `i` on, with the writer's and the pen's state in
+// registers, and returns where the first other glyph is. The glyph 0 and
+// empty texts are left to the general path, which reports them.
+std::size_t write_plain_glyphs(const PlainGlyphs& glyph_run, std::size_t i, TextPen& pen, TjWriter& tj) {
+    // Copies, which no store through a pointer can change.
+    const PlainGlyphs r = glyph_run;
+    TjWriter w = tj;
+    float tx = pen.tx, x = pen.x, y = pen.y;
+    const float seg_y = pen.seg_y;
+    for (; i < r.count; ++i) {
+        const Glyph& g = r.glyphs[i];
+        if (i + 1 < r.count && r.glyphs[i + 1].text_start == g.text_start &&
+            r.glyphs[i + 1].text_end == g.text_end)
+            break;
+        // Ranges out of order or past the text are the general path's to
+        // clamp.
+        if (g.text_start > g.text_end || g.text_end > r.text.size()) break;
+        const uint16_t gid = r.ids[i];
+        if (gid == 0 || r.states[gid] != detail::GlyphText::Text) break;
+        if (!same_text(r.texts[gid],
+                       std::string_view(r.text.data() + g.text_start, g.text_end - g.text_start)))
+            break;
+        const float want_x = x + g.x_offset;
+        const float want_y = y + g.y_offset;
+        if (want_y != seg_y) break;
+        r.used[gid] = 1;
+        adjust_to(w, tx, want_x);
+        if (!w.open()) w.begin();
+        w.code(r.cids ? r.cids[gid] : gid, 2);
+        tx += r.widths[gid] / 1000.0f;
+        x += g.x_advance;
+        y += g.y_advance;
+    }
+    tj = w;
+    pen.tx = tx;
+    pen.x = x;
+    pen.y = y;
+    return i;
+}
 
 }  // namespace
 
@@ -481,26 +581,6 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
         out += " gs\n";
     }
     run_plain = !type3 && !mask && f && !s && std::holds_alternative<Color>(f->paint);
-    if (f && !set_paint(f->paint, false, bounds)) f = nullptr;
-    if (s && !set_paint(s->paint, true, bounds)) s = nullptr;
-    if (!f && !s) {
-        run_plain = false;
-        if (mask) {
-            out += "Q\n";
-            em = std::move(*before);
-        }
-        return;
-    }
-    set_alpha(f ? f->opacity : em.fill_alpha, s ? s->opacity : em.stroke_alpha);
-    if (s) set_stroke_params(*s);
-    int mode = f && s ? 2 : s ? 1 : 0;
-    if (mode != em.render_mode) {
-        out += static_cast<char>('0' + mode);
-        out += " Tr\n";
-        em.render_mode = mode;
-    }
-
-    out += "BT\n";
     auto set_font = [&](Ref r) {
         if (em.font == r.num && em.font_size == size) return;
         out += '/';
@@ -511,19 +591,77 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
         em.font = r.num;
         em.font_size = size;
     };
-    if (!type3) set_font(usage.ref);
+    // A plain run set up from the state the last one was set up from, in
+    // its colour, font and size, writes what that one wrote; its resources
+    // are named already.
+    const bool same_head = run_plain && detail::text_shortcuts && run_head.valid && run_head.before == em &&
+                           run_head.font == usage.ref.num && same_bits(run_head.size, size) &&
+                           same_bits(run_head.opacity, f->opacity) &&
+                           run_head.color == std::get<Color>(f->paint);
+    if (same_head) {
+        out += run_head.ops;
+        em = run_head.after;
+    } else {
+        const std::size_t head_at = out.size();
+        const Emitted head_before = em;
+        if (f && !set_paint(f->paint, false, bounds)) f = nullptr;
+        if (s && !set_paint(s->paint, true, bounds)) s = nullptr;
+        if (!f && !s) {
+            run_plain = false;
+            if (mask) {
+                out += "Q\n";
+                em = std::move(*before);
+            }
+            return;
+        }
+        set_alpha(f ? f->opacity : em.fill_alpha, s ? s->opacity : em.stroke_alpha);
+        if (s) set_stroke_params(*s);
+        int mode = f && s ? 2 : s ? 1 : 0;
+        if (mode != em.render_mode) {
+            out += static_cast<char>('0' + mode);
+            out += " Tr\n";
+            em.render_mode = mode;
+        }
+        out += "BT\n";
+        if (!type3) set_font(usage.ref);
+        if (run_plain) {
+            run_head.valid = true;
+            run_head.before = head_before;
+            run_head.after = em;
+            run_head.color = std::get<Color>(f->paint);
+            run_head.opacity = f->opacity;
+            run_head.font = usage.ref.num;
+            run_head.size = size;
+            run_head.ops.assign(out, head_at);
+        }
+    }
 
-    TjWriter tj(out, doc->settings.readable);
-    bool segment = false;
-    float seg_y = 0, tx = 0, pen_x = 0, pen_y = 0;
-    gids.resize(glyphs.size());
-    for (std::size_t i = 0; i < glyphs.size(); ++i) gids[i] = fi.clamp(glyphs[i].id);
+    char tj_buf[TjWriter::kRoom];
+    TjWriter tj(out, tj_buf, doc->settings.readable);
+    TextPen pen;
+    const std::size_t count = glyphs.size();
+    gids.resize(count);
+    uint16_t* const ids = gids.data();
+    for (std::size_t i = 0; i < count; ++i) ids[i] = fi.clamp(glyphs[i].id);
+    const PlainGlyphs plain{glyphs.data(),
+                            ids,
+                            count,
+                            text,
+                            fi.widths1000.data(),
+                            fi.cids.empty() ? nullptr : fi.cids.data(),
+                            usage.used.data(),
+                            usage.text_state.data(),
+                            usage.texts.data()};
 
     std::size_t i = 0;
-    while (i < glyphs.size()) {
+    while (i < count) {
+        if (pen.segment && !type3 && detail::text_shortcuts) {
+            i = write_plain_glyphs(plain, i, pen, tj);
+            if (i == count) break;
+        }
         // One cluster: glyphs that share a text range.
         std::size_t j = i + 1;
-        while (j < glyphs.size() && glyphs[j].text_start == glyphs[i].text_start &&
+        while (j < count && glyphs[j].text_start == glyphs[i].text_start &&
                glyphs[j].text_end == glyphs[i].text_end)
             ++j;
         std::size_t a = std::min<std::size_t>(glyphs[i].text_start, text.size());
@@ -534,12 +672,11 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
             doc->missing_text(location);
             run_plain = false;
         }
-        if (doc->pdfa2b() && !cluster_text.empty() &&
-            std::find(gids.begin() + i, gids.begin() + j, uint16_t{0}) != gids.begin() + j) {
+        if (doc->pdfa2b() && !cluster_text.empty() && std::find(ids + i, ids + j, uint16_t{0}) != ids + j) {
             doc->text_not_shown(location, cluster_text, fi);
             run_plain = false;
         }
-        bool actual = !claim_text(usage, &gids[i], j - i, cluster_text);
+        bool actual = !claim_text(usage, ids + i, j - i, cluster_text);
         if (actual) run_plain = false;
         // In a TrueType font the cluster's first glyph takes a code of its
         // own for the other text, when the others can stand for no text:
@@ -547,10 +684,10 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
         // readers.
         uint16_t alias = 0;
         if (actual && !cluster_text.empty() && fi.embedding == FontEmbedding::TrueType &&
-            may_stand_for_nothing(usage, &gids[i], j - i)) {
-            alias = alias_code(usage, gids[i], cluster_text);
+            may_stand_for_nothing(usage, ids + i, j - i)) {
+            alias = alias_code(usage, ids[i], cluster_text);
             for (std::size_t k = i + 1; alias && k < j; ++k)
-                usage.text_state[gids[k]] = detail::GlyphText::Empty;
+                usage.text_state[ids[k]] = detail::GlyphText::Empty;
         }
         if (alias) actual = false;
         if (actual) {
@@ -561,7 +698,7 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
         }
         for (std::size_t k = i; k < j; ++k) {
             const Glyph& g = glyphs[k];
-            uint16_t gid = gids[k];
+            uint16_t gid = ids[k];
             uint32_t code;
             int code_bytes;
             if (type3) {
@@ -587,33 +724,27 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
                 code = alias && k == i ? alias : fi.cid(gid);
                 code_bytes = 2;
             }
-            float want_x = pen_x + g.x_offset;
-            float want_y = pen_y + g.y_offset;
-            if (!segment || want_y != seg_y) {
+            float want_x = pen.x + g.x_offset;
+            float want_y = pen.y + g.y_offset;
+            if (!pen.segment || want_y != pen.seg_y) {
                 tj.end();
-                out += "1 0 0 -1 ";
-                num(want_x * size);
-                num(-want_y * size);
-                out += "Tm\n";
-                segment = true;
-                seg_y = want_y;
-                tx = want_x;
+                char tm[9 + 2 * (kRealRoom + 1) + 3];
+                std::memcpy(tm, "1 0 0 -1 ", 9);
+                char* p = put_num(tm + 9, want_x * size);
+                p = put_num(p, -want_y * size);
+                std::memcpy(p, "Tm\n", 3);
+                out.append(tm, static_cast<std::size_t>(p + 3 - tm));
+                pen.segment = true;
+                pen.seg_y = want_y;
+                pen.tx = want_x;
             } else {
-                // Differences below half a thousandth of an em are carried
-                // on rather than written.
-                // (Zero, whatever its sign, is not written.)
-                float n = detail::round_adjust((tx - want_x) * 10000.0f) / 10.0f;
-                if (std::fabs(n) >= 0.5f) {
-                    if (!tj.open()) tj.begin();
-                    tj.adjust(n);
-                    tx -= n / 1000.0f;
-                }
+                adjust_to(tj, pen.tx, want_x);
             }
             if (!tj.open()) tj.begin();
             tj.code(code, code_bytes);
-            tx += fi.width1000(gid) / 1000.0f;
-            pen_x += g.x_advance;
-            pen_y += g.y_advance;
+            pen.tx += fi.width1000(gid) / 1000.0f;
+            pen.x += g.x_advance;
+            pen.y += g.y_advance;
         }
         if (actual) {
             tj.end();
@@ -621,8 +752,7 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
         }
         i = j;
     }
-    tj.end();
-    out += "ET\n";
+    tj.end("ET\n");
     if (mask) {
         out += "Q\n";
         em = std::move(*before);
@@ -730,10 +860,6 @@ void Surface::draw_glyphs(const Arc<Font>& font, float size, std::span<const Gly
 
 namespace {
 
-// Bit for bit, so that no two inputs that may write differently compare
-// equal.
-bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
-
 bool same_glyphs(std::span<const Glyph> a, const std::vector<Glyph>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -817,10 +943,34 @@ void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float si
         return;
     }
     SurfaceImpl::LastRun& last = s.last_run;
-    const Color* color = s.fill && !s.stroke && font && s.saved_depth < SurfaceImpl::kMaxSaved
-                             ? std::get_if<Color>(&s.fill->paint)
-                             : nullptr;
-    push_transform(t);
+    if (s.saved_depth >= SurfaceImpl::kMaxSaved) {
+        // Past the saved levels the transform is undone by the levels'
+        // replay, and the run is not kept.
+        push_transform(t);
+        draw_glyphs(font, size, glyphs, text);
+        pop();
+        return;
+    }
+    // What push_transform, draw_glyphs and pop write for a saved level,
+    // without a level of its own: nothing that draws a run looks at them.
+    const Color* color = s.fill && !s.stroke && font ? std::get_if<Color>(&s.fill->paint) : nullptr;
+    const Transform ctm_before = s.ctm;
+    const SurfaceImpl::Emitted em_before = s.em;
+    ++s.saved_depth;
+    s.note_depth(0);
+    {
+        char head[kMatrixRoom + 8];
+        char* p = head;
+        *p++ = 'q';
+        *p++ = '\n';
+        if (!t.is_identity()) {
+            p = put_matrix(p, t);
+            std::memcpy(p, " cm\n", 4);
+            p += 4;
+        }
+        s.out.append(head, static_cast<std::size_t>(p - head));
+    }
+    s.ctm = ctm_before.pre_concat(t);
     const std::size_t start = s.out.size();
     if (color) {
         last.valid = false;
@@ -828,7 +978,7 @@ void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float si
     }
     s.run_plain = false;
     draw_glyphs(font, size, glyphs, text);
-    if (color && s.run_plain && s.levels.back().saved) {
+    if (color && s.run_plain) {
         last.valid = true;
         last.font = font;
         last.size = size;
@@ -839,7 +989,10 @@ void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float si
         last.ops_at = start;
         last.ops_size = s.out.size() - start;
     }
-    pop();
+    s.out += "Q\n";
+    s.em = em_before;
+    --s.saved_depth;
+    s.ctm = ctm_before;
 }
 
 void Surface::draw_glyphs_at_each(std::span<const Transform> ts, const Arc<Font>& font, float size,

@@ -13,6 +13,13 @@
 
 namespace platform_pdf {
 
+namespace detail {
+// Whether text runs take the shortcuts made for the common case (the loop
+// for plain glyphs, the set-up of the last run written again); tests turn
+// them off to compare their bytes with the general path's.
+inline bool text_shortcuts = true;
+}  // namespace detail
+
 struct SurfaceImpl {
     // The operator texts the state below holds, each kept once and named by
     // its number, so that saving and restoring the state copies no text and
@@ -121,6 +128,19 @@ struct SurfaceImpl {
         std::size_t ty_size = 0;
     };
     LastRun last_run;
+    // What set up the last plain run (its colour, opacity, render mode,
+    // BT and font) from which state, and the state it left: runs after a
+    // `Q` start from the same state, and most runs share their set-up.
+    struct RunHead {
+        bool valid = false;
+        Emitted before, after;
+        Color color;
+        float opacity = 1;
+        int32_t font = -1;
+        float size = 0;
+        std::string ops;
+    };
+    RunHead run_head;
     int saved_depth = 0;
     int marked_depth = 0;
     int32_t next_mcid = 0;
@@ -150,12 +170,16 @@ struct SurfaceImpl {
     void draw_text(const morla_utils::Arc<Font>& font, float size, std::span<const Glyph> glyphs,
                    std::string_view text, const Fill* f, const Stroke* s);
     void num(float v) {
+        char buf[kRealRoom + 1];
+        out.append(buf, static_cast<std::size_t>(put_num(buf, v) - buf));
+    }
+    // The number and a space at `p`, which has room for kRealRoom + 1 bytes.
+    char* put_num(char* p, float v) {
         if (doc->limits.strict && std::fabs(v) > Limits::kMaxReal && std::isfinite(v))
             doc->limits.real_too_large = true;
-        char buf[kRealRoom];
-        char* end = put_real(buf, v);
-        *end++ = ' ';
-        out.append(buf, static_cast<std::size_t>(end - buf));
+        p = put_real(p, v);
+        *p++ = ' ';
+        return p;
     }
 };
 

@@ -1,9 +1,41 @@
 // The low-level object layer: token formatting and the structure writers.
 #include "platform_pdf/object.hpp"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <random>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace {
+
+// The reals as they were written one digit at a time, for comparing the
+// writer's faster digits with.
+std::string reference_real(double v) {
+    if (!std::isfinite(v)) return "0";
+    const double a = std::fabs(v);
+    if (a < 1e12 && v == static_cast<double>(static_cast<int64_t>(v)))
+        return std::to_string(static_cast<int64_t>(v));
+    if (a >= 1e12) return std::to_string(static_cast<int64_t>(std::clamp(std::round(v), -9.2e18, 9.2e18)));
+    int decimals = a >= 1000 ? 2 : a >= 100 ? 3 : a >= 10 ? 4 : a >= 1 ? 5 : a >= 0.1 ? 6 : a >= 0.01 ? 7 : 8;
+    const double x = a * std::pow(10.0, decimals);
+    uint64_t scaled = static_cast<uint64_t>(x);
+    if (x - static_cast<double>(scaled) >= 0.5) ++scaled;
+    if (scaled == 0) return "0";
+    while (decimals > 0 && scaled % 10 == 0) {
+        scaled /= 10;
+        --decimals;
+    }
+    std::string digits;
+    for (int i = 0; i < decimals; ++i, scaled /= 10) digits += static_cast<char>('0' + scaled % 10);
+    if (decimals > 0) digits += '.';
+    do digits += static_cast<char>('0' + scaled % 10);
+    while ((scaled /= 10) != 0);
+    if (v < 0) digits += '-';
+    return std::string(digits.rbegin(), digits.rend());
+}
 
 using namespace platform_pdf;
 
@@ -42,10 +74,52 @@ TEST(Object, RealsAreShortAndExact) {
     EXPECT_EQ(real(std::numeric_limits<double>::infinity()), "0");
 }
 
+// Every digit as one at a time wrote it: thousandths over a wide range,
+// random magnitudes from 1e-10 to 1e13, and a sweep of the floats' bit
+// patterns.
+TEST(Object, RealsKeepTheirDigits) {
+    const auto same = [](double v) {
+        char buf[kRealRoom];
+        return std::string(buf, put_real(buf, v)) == reference_real(v);
+    };
+    for (int64_t k = -2000000; k <= 2000000; ++k) ASSERT_TRUE(same(static_cast<double>(k) / 1000)) << k;
+    std::mt19937_64 rng(31);
+    std::uniform_real_distribution<double> exponent(-10, 13), sign(-1, 1);
+    for (int i = 0; i < 2000000; ++i) {
+        const double v = std::copysign(std::pow(10.0, exponent(rng)), sign(rng));
+        ASSERT_TRUE(same(v)) << v;
+    }
+    for (uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 4099) {
+        const double v = std::bit_cast<float>(static_cast<uint32_t>(bits));
+        ASSERT_TRUE(same(v)) << v;
+    }
+}
+
 TEST(Object, NamesAndStringsAreEscaped) {
     std::string s;
     push_name(s, "A B/#(x)\xC3\xA9");
     EXPECT_EQ(s, "/A#20B#2F#23#28x#29#C3#A9");
+    // Short and long names, plain or with an escape first or last, as
+    // values and as keys (followed by their space).
+    const std::string plain62(62, 'n'), plain63(63, 'n'), plain200(200, 'n');
+    struct NameCase {
+        std::string name, text;
+    };
+    for (const NameCase& c :
+         {NameCase{"", "/"}, NameCase{"Type", "/Type"}, NameCase{plain62, "/" + plain62},
+          NameCase{plain63, "/" + plain63}, NameCase{plain200, "/" + plain200},
+          NameCase{"%" + plain62, "/#25" + plain62}, NameCase{plain62 + "]", "/" + plain62 + "#5D"},
+          NameCase{std::string("a\0b", 3), "/a#00b"}, NameCase{"\x7F~!", "/#7F~!"}}) {
+        std::string value = "x";
+        push_name(value, c.name);
+        EXPECT_EQ(value, "x" + c.text);
+        std::string key;
+        {
+            Dict d = Writer(key, false).value().dict();
+            d.key(c.name).integer(1);
+        }
+        EXPECT_EQ(key, "<<" + c.text + " 1>>");
+    }
     s.clear();
     push_literal(s, "a(b)c\\d\re\n");
     EXPECT_EQ(s, "(a\\(b\\)c\\\\d\\re\\n)");

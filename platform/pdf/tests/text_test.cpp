@@ -7,6 +7,7 @@
 
 #include "adjust.hpp"
 #include "fixtures.hpp"
+#include "surface_impl.hpp"
 
 namespace {
 
@@ -295,6 +296,146 @@ TEST(Text, FillStrokeAndOutlines) {
         }
     EXPECT_GT(blue, 10);
     EXPECT_GT(pink, 20);
+}
+
+// The shortcuts for the common run (the loop for plain glyphs, the set-up
+// written again) write what the general path writes, on runs that leave
+// them and come back: glyphs drawn the first time and again,
+// the missing glyph, a glyph for several characters and glyphs for one,
+// glyphs for no text, a glyph for a second text, ranges out of order or
+// past the text, codes that need escapes,
+// offsets up and down, colours, opacities, strokes, the state a shape
+// left, tiny and huge sizes and places,
+// several fonts (TrueType, CFF, Type 3) and marked text.
+TEST(Text, PlainGlyphsWriteWhatTheGeneralPathWrites) {
+    struct Run {
+        const char* font;
+        std::string text;
+        std::vector<Glyph> glyphs;
+        float size = 10;
+        Transform at = Transform::translate(10, 40);
+        Color color = Rgb{0, 0, 0};
+        bool stroke = false, marked = false;
+        float opacity = 1;
+        bool shape = false;  // a filled shape before it, in the stream's own state
+    };
+    const auto with_ranges = [](std::vector<Glyph> gs, std::vector<std::pair<uint32_t, uint32_t>> ranges) {
+        for (std::size_t i = 0; i < gs.size() && i < ranges.size(); ++i)
+            gs[i].text_start = ranges[i].first, gs[i].text_end = ranges[i].second;
+        return gs;
+    };
+    const std::string words = "Quick brown foxes (jump) over \\lazy\\ dogs.";
+    std::vector<Run> runs;
+    for (int k = 0; k < 2; ++k) runs.push_back({kDejaVu, words, shape(kDejaVu, words)});
+    runs.push_back({kDejaVu, "fine fit", shape(kDejaVu, "fine fit")});
+    // Glyph ids whose bytes are delimiters, escapes or line ends.
+    std::vector<Glyph> odd;
+    std::string odd_text;
+    for (uint16_t id : {40, 41, 92, 13, 10, 0x0A28, 0x295C, 3, 40, 41}) {
+        odd.push_back({id, 0.5f, 0, 0, 0, static_cast<uint32_t>(odd_text.size()),
+                       static_cast<uint32_t>(odd_text.size() + 1)});
+        odd_text += static_cast<char>('a' + odd.size() % 26);
+    }
+    runs.push_back({kDejaVu, odd_text, odd});
+    runs.push_back({kDejaVu, odd_text, odd});
+    // The missing glyph, a glyph for no text, two glyphs for one character
+    // and a glyph of "x" for another text, between plain ones.
+    std::vector<Glyph> mixed = shape(kDejaVu, "xxxxxxxx");
+    mixed[2].id = 60000;
+    mixed = with_ranges(mixed, {{0, 1}, {1, 2}, {2, 3}, {3, 3}, {4, 5}, {4, 5}, {5, 7}, {7, 8}});
+    runs.push_back({kDejaVu, "xxxx\xC3\x85x", mixed});
+    runs.push_back({kDejaVu, "xxxx\xC3\x85x", mixed});
+    // Ranges out of order and past the text.
+    const std::vector<Glyph> wild = with_ranges(shape(kDejaVu, "xyzx"), {{2, 1}, {1, 9}, {0, 1}, {3, 4}});
+    for (int k = 0; k < 2; ++k) runs.push_back({kDejaVu, "xyzx", wild});
+    // Offsets that leave the line and come back, and a pen that drifts.
+    std::vector<Glyph> wavy = shape(kDejaVu, words);
+    for (std::size_t i = 0; i < wavy.size(); ++i) {
+        if (i % 7 == 3) wavy[i].y_offset = 0.25f;
+        if (i % 5 == 1) wavy[i].x_offset = -0.013f * static_cast<float>(i);
+        if (i % 11 == 4) wavy[i].y_advance = 0.01f;
+        wavy[i].x_advance *= i % 2 ? 1.0003f : 0.9991f;
+    }
+    runs.push_back({kDejaVu, words, wavy});
+    Run red{kDejaVu, words, shape(kDejaVu, words)};
+    red.color = Rgb{255, 0, 0};
+    runs.push_back(red);
+    Run stroked = red;
+    stroked.stroke = true;
+    runs.push_back(stroked);
+    runs.push_back(red);
+    Run faint = red;
+    faint.opacity = 0.5f;
+    runs.push_back(faint);
+    runs.push_back(faint);
+    runs.push_back(red);
+    Run after_shape = red;
+    after_shape.shape = true;
+    runs.push_back(after_shape);
+    runs.push_back(red);
+    for (float size : {1e-4f, 0.37f, 1234.5f, 3e7f}) {
+        Run r{kDejaVu, words, shape(kDejaVu, words), size};
+        runs.push_back(r);
+    }
+    for (Transform t : {Transform::translate(-12345.678f, 1e6f), Transform{0.5f, 0.2f, -0.1f, 2, 1e-5f, -3},
+                        Transform::translate(1e-7f, -1e-7f)}) {
+        Run r{kDejaVu, words, shape(kDejaVu, words)};
+        r.at = t;
+        runs.push_back(r);
+    }
+    for (int k = 0; k < 2; ++k) runs.push_back({kStix, words, shape(kStix, words)});
+    runs.push_back(
+        {kEmoji, "\xF0\x9F\x98\x80 \xF0\x9F\x98\x80", shape(kEmoji, "\xF0\x9F\x98\x80 \xF0\x9F\x98\x80")});
+    Run marked{kDejaVu, words, shape(kDejaVu, words)};
+    marked.marked = true;
+    runs.push_back(marked);
+    runs.push_back({kDejaVu, words, shape(kDejaVu, words)});
+
+    Stroke blue_line;
+    blue_line.paint = Color(Rgb{0, 0, 255});
+    blue_line.width = 0.25f;
+    const auto draw = [&](Settings settings, bool shortcuts) {
+        platform_pdf::detail::text_shortcuts = shortcuts;
+        Document doc(settings);
+        std::map<std::string, Arc<Font>> fonts;
+        auto page = doc.start_page(page_size(400, 400));
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            const Run& r = runs[k];
+            Arc<Font>& font = fonts[r.font];
+            if (!font) font = load_font(r.font);
+            // Each run at a place of its own, so that each is reported.
+            page.set_location(k);
+            if (r.shape) {
+                page.set_fill(Fill{Color(Rgb{0, 0, 255})});
+                page.draw_path(rect(5, 5, 2, 2));
+            }
+            if (r.marked) page.begin_span({});
+            page.set_fill(Fill{r.color, platform_pdf::FillRule::NonZero, r.opacity});
+            page.set_stroke(r.stroke ? std::optional<Stroke>(blue_line) : std::nullopt);
+            page.draw_glyphs_at(r.at, font, r.size, r.glyphs, r.text);
+            if (r.marked) page.end_marked();
+        }
+        doc.finish_page(std::move(page));
+        std::string out = finished_or_errors(doc);
+        platform_pdf::detail::text_shortcuts = true;
+        return out;
+    };
+    Settings readable;
+    readable.readable = true;
+    Settings tagged = readable;
+    tagged.tagged = true;
+    Settings ua = tagged;
+    ua.ua1 = true;
+    Settings archival = readable;
+    archival.pdfa = 3;
+    for (const Settings& s : {readable, tagged, ua, archival, Settings{}}) {
+        // What the standards' checks report is compared too.
+        const std::string general = draw(s, false);
+        EXPECT_EQ(draw(s, true), general);
+        if (!s.ua1 && !s.pdfa) {
+            EXPECT_NE(general.rfind("errors:", 0), 0u) << general;
+        }
+    }
 }
 
 // A run drawn at a place writes what pushing the place, drawing and popping
