@@ -330,7 +330,7 @@ Module load_from(const std::vector<std::string>& folders) {
             continue;
         }
         // Local: the libraries it brings stay out of the process's lookups.
-        void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* lib = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
         if (!lib) {
             const char* why = dlerror();
             m.error = "SVG images cannot be read: their module could not be loaded: " +
