@@ -329,7 +329,9 @@ Module load_from(const std::vector<std::string>& folders) {
             looked += (looked.empty() ? "" : ", ") + path;
             continue;
         }
-        // Local: the libraries it brings stay out of the process's lookups.
+        // Local: the libraries it brings stay out of the process's lookups;
+        // lazy: functions are bound on first call where a library allows it, as
+        // at the program's start.
         void* lib = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
         if (!lib) {
             const char* why = dlerror();
