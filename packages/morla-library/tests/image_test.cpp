@@ -1,9 +1,11 @@
 // Images: formats and their detection, raster decoding with its limits,
-// orientation, densities and profiles, PDF documents, SVG loading, and the
-// decoding of the image element with its exact errors.
+// orientation, densities and profiles, PDF documents, SVG loading, the
+// modules that read SVG and PDF, and the decoding of the image element with
+// its exact errors.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -18,7 +20,9 @@
 #include "morla_library/visualize/image_elem.hpp"
 #include "morla_library/world.hpp"
 #include "morla_syntax/path.hpp"
+#include "reader_module.hpp"
 #include "temp_path.hpp"
+#include "visualize/image/svg_module.hpp"
 
 namespace {
 
@@ -670,6 +674,85 @@ TEST_F(DecodeTest, SvgErrorsNameTheFileAndWarnAboutForeignObjects) {
     auto svg = decode(element("/pics/drawing.svg", bytes_of(svg_with(""))));
     ASSERT_TRUE(svg.is_ok());
     EXPECT_EQ(svg.value().natural_size().x, morla_library::layout::Abs::pt(30));
+}
+
+// ---- the renderer modules ---------------------------------------------------------
+
+namespace svg_module = vi::svg_module;
+namespace reader_module = platform_pdf::reader::module;
+
+// A folder of its own under the tests' temporary folder, with `file`
+// holding `text` when one is named.
+std::string folder_with(const std::string& name, const char* file = nullptr, std::string_view text = {}) {
+    const std::string dir = test_temp::temp_path(name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    if (file) std::ofstream(dir + "/" + file, std::ios::binary) << text;
+    return dir;
+}
+
+TEST(ImageModules, AreLoadedOnlyFromTheFoldersGiven) {
+    const std::string empty = folder_with("modules-none");
+    const std::string svg_junk = folder_with("modules-svg-junk", svg_module::kFileName, "not a library");
+    const std::string pdf_junk = folder_with("modules-pdf-junk", reader_module::kFileName, "not a library");
+    const struct {
+        std::vector<std::string> folders;
+        std::string svg, pdf;  // the error, or "" when it loads
+    } cases[] = {
+        {{empty, empty, ""},
+         "SVG images cannot be read: their module is missing, looked for " + empty + "/libmorla-svg.so",
+         "PDF images cannot be read: their module is missing, looked for " + empty +
+             "/libplatform-pdf-reader.so"},
+        {{empty, DORVEX_MODULE_DIR}, "", ""},
+        {{DORVEX_MODULE_DIR, empty}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folders[0]);
+        const svg_module::Module svg = svg_module::load_from(c.folders);
+        EXPECT_EQ(svg.error, c.svg);
+        EXPECT_EQ(svg.open != nullptr, c.svg.empty());
+        const reader_module::Module pdf = reader_module::load_from(c.folders);
+        EXPECT_EQ(pdf.error, c.pdf);
+        EXPECT_EQ(pdf.open != nullptr, c.pdf.empty());
+    }
+    // A file of the name that is no library: the loader's reason, and the
+    // folders after it are not tried.
+    const svg_module::Module svg = svg_module::load_from({svg_junk, DORVEX_MODULE_DIR});
+    EXPECT_TRUE(svg.error.starts_with(
+        "SVG images cannot be read: their module could not be loaded: " + svg_junk + "/libmorla-svg.so"))
+        << svg.error;
+    EXPECT_EQ(svg.open, nullptr);
+    const reader_module::Module pdf = reader_module::load_from({pdf_junk, DORVEX_MODULE_DIR});
+    EXPECT_TRUE(pdf.error.starts_with("PDF images cannot be read: their module could not be loaded: " +
+                                      pdf_junk + "/libplatform-pdf-reader.so"))
+        << pdf.error;
+    EXPECT_EQ(pdf.open, nullptr);
+}
+
+// Without the modules, an SVG or PDF image is an error of that image, and
+// the other images still load. The modules load once per process, so the
+// case runs in a process of its own.
+TEST_F(DecodeTest, WithoutTheirModulesSvgAndPdfImagesAreErrorsOfTheirOwn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string empty = folder_with("modules-absent");
+    EXPECT_EXIT(
+        {
+            svg_module::use_folders({empty});
+            reader_module::use_folders({empty});
+            const std::string svg = error_of_elem(element("/pics/drawing.svg", bytes_of(svg_with(""))));
+            const std::string pdf = error_of_elem(element("/doc.pdf", bytes_of(pdf_file({PdfPage{}}))));
+            const std::string png =
+                error_of_elem(element("/a.png", bytes_of(fx::png_file(2, 2, fx::gradient_rgb(2, 2)))));
+            const bool right =
+                svg == "failed to load SVG (SVG images cannot be read: their module is missing, looked for " +
+                           empty + "/libmorla-svg.so in pics/drawing.svg)" &&
+                pdf == "failed to load PDF (PDF images cannot be read: their module is missing, looked for " +
+                           empty + "/libplatform-pdf-reader.so in doc.pdf)" &&
+                png == "ok";
+            std::fprintf(stderr, "%s\n%s\n%s\n", svg.c_str(), pdf.c_str(), png.c_str());
+            std::exit(right ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "ok");
 }
 
 }  // namespace

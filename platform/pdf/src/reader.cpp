@@ -1,84 +1,127 @@
-// The qpdf side of reading other PDF files. Built as C++17 (see the header).
-#define POINTERHOLDER_TRANSITION 4
+// Reading other PDF files through the reader's module (reader_module.hpp),
+// loaded on the first file opened. Built as C++17 (see the header).
 #include "platform_pdf/reader.hpp"
 
 #include <algorithm>
-#include <cctype>
-#include <exception>
-#include <map>
+#include <cstring>
 #include <mutex>
+#include <optional>
 
-#include <qpdf/Buffer.hh>
-#include <qpdf/Pl_Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFExc.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include "reader_module.hpp"
 
 namespace platform_pdf::reader {
 
-class Document {
-public:
-    QPDF pdf;
-    std::mutex mutex;
-};
+namespace module {
 
 namespace {
 
-void read_rect(QPDFObjectHandle box, double out[4]) {
-    if (!box.isRectangle()) return;
-    const QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
-    out[0] = std::min(r.llx, r.urx);
-    out[1] = std::min(r.lly, r.ury);
-    out[2] = std::max(r.llx, r.urx);
-    out[3] = std::max(r.lly, r.ury);
+std::string executable_folder() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof path) return {};
+    const std::string exe(path, static_cast<std::size_t>(n));
+    const std::size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string() : exe.substr(0, slash);
 }
 
-bool mentions_encryption(std::string message) {
-    std::transform(message.begin(), message.end(), message.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return message.find("encrypt") != std::string::npos;
+std::optional<std::vector<std::string>>& chosen_folders() {
+    static std::optional<std::vector<std::string>> folders;
+    return folders;
 }
 
 }  // namespace
 
+Module load_from(const std::vector<std::string>& folders) {
+    Module m;
+    std::string looked;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const std::string& folder = folders[i];
+        if (folder.empty() || std::find(folders.begin(), folders.begin() + i, folder) != folders.begin() + i)
+            continue;
+        const std::string path = folder + "/" + kFileName;
+        if (access(path.c_str(), F_OK) != 0) {
+            looked += (looked.empty() ? "" : ", ") + path;
+            continue;
+        }
+        // Local: the libraries it brings stay out of the process's lookups;
+        // lazy: functions are bound on first call where a library allows it, as
+        // at the program's start.
+        void* lib = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = dlerror();
+            m.error = "PDF images cannot be read: their module could not be loaded: " +
+                      std::string(why ? why : path.c_str());
+            return m;
+        }
+        const auto version = reinterpret_cast<PdfReaderVersionFn>(dlsym(lib, "platform_pdf_reader_version"));
+        m.open = reinterpret_cast<PdfReaderOpenFn>(dlsym(lib, "platform_pdf_reader_open"));
+        m.page = reinterpret_cast<PdfReaderPageFn>(dlsym(lib, "platform_pdf_reader_page"));
+        m.copy_page = reinterpret_cast<PdfReaderCopyPageFn>(dlsym(lib, "platform_pdf_reader_copy_page"));
+        m.close = reinterpret_cast<PdfReaderCloseFn>(dlsym(lib, "platform_pdf_reader_close"));
+        if (!version || version() != PDF_READER_MODULE_VERSION || !m.open || !m.page || !m.copy_page ||
+            !m.close) {
+            dlclose(lib);
+            m = Module{};
+            m.error = "PDF images cannot be read: their module " + path + " is of another version";
+        }
+        return m;
+    }
+    m.error = "PDF images cannot be read: their module is missing, looked for " + looked;
+    return m;
+}
+
+void use_folders(std::vector<std::string> folders) { chosen_folders() = std::move(folders); }
+
+const Module& get() {
+    // Never a folder named by the environment or a document: only our own.
+    static const Module loaded = load_from(
+        chosen_folders().value_or(std::vector<std::string>{executable_folder(), DORVEX_MODULE_DIR}));
+    return loaded;
+}
+
+}  // namespace module
+
+class Document {
+public:
+    explicit Document(void* handle) : handle(handle) {}
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+    ~Document() { module::get().close(handle); }
+
+    void* const handle;
+    std::mutex mutex;
+};
+
+const std::string& unavailable_reason() { return module::get().error; }
+
 Opened open(const uint8_t* data, std::size_t size, const OpenOptions& options) {
     Opened out;
-    auto doc = std::make_shared<Document>();
-    QPDF& q = doc->pdf;
-    q.setSuppressWarnings(true);
-    q.setAttemptRecovery(options.recover);
-    try {
-        q.processMemoryFile("image.pdf", reinterpret_cast<const char*>(data), size, options.password.c_str());
-    } catch (const QPDFExc& e) {
-        const bool encrypted = e.getErrorCode() == qpdf_e_password ||
-                               (e.getErrorCode() == qpdf_e_unsupported && mentions_encryption(e.what()));
-        out.status = encrypted ? OpenStatus::Encrypted : OpenStatus::Invalid;
-        return out;
-    } catch (const std::exception&) {
+    const module::Module& m = module::get();
+    if (!m.open) {
+        out.status = OpenStatus::Unavailable;
         return out;
     }
-    try {
-        std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(q).getAllPages();
-        out.pages.reserve(pages.size());
-        for (QPDFPageObjectHelper& page : pages) {
-            PageInfo info;
-            read_rect(page.getMediaBox(), info.media);
-            std::copy(info.media, info.media + 4, info.crop);
-            read_rect(page.getCropBox(), info.crop);
-            QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
-            if (rotate.isInteger()) {
-                const long long r = rotate.getIntValue() % 360;
-                info.rotate = static_cast<int>(r < 0 ? r + 360 : r) / 90 * 90;
-            }
-            out.pages.push_back(info);
-        }
-        out.optional_content = q.getRoot().hasKey("/OCProperties");
-        out.encrypted = q.isEncrypted();
-    } catch (const std::exception&) {
-        out.pages.clear();
+    PdfReaderOpened raw{};
+    m.open(data, size, options.password.c_str(), options.recover ? 1 : 0, &raw);
+    if (raw.status != PDF_READER_OK || !raw.document) {
+        out.status = raw.status == PDF_READER_ENCRYPTED ? OpenStatus::Encrypted : OpenStatus::Invalid;
         return out;
     }
+    auto doc = std::make_shared<Document>(raw.document);
+    out.pages.resize(raw.page_count);
+    for (std::size_t i = 0; i < raw.page_count; ++i) {
+        PdfReaderPage page{};
+        m.page(doc->handle, i, &page);
+        PageInfo& info = out.pages[i];
+        std::copy(page.media, page.media + 4, info.media);
+        std::copy(page.crop, page.crop + 4, info.crop);
+        info.rotate = page.rotate;
+    }
+    out.optional_content = raw.optional_content != 0;
+    out.encrypted = raw.encrypted != 0;
     out.status = OpenStatus::Ok;
     out.document = std::move(doc);
     return out;
@@ -86,94 +129,93 @@ Opened open(const uint8_t* data, std::size_t size, const OpenOptions& options) {
 
 namespace {
 
-class Copier {
+void append_to(void* closure, const char* data, std::size_t size) {
+    static_cast<std::string*>(closure)->append(data, size);
+}
+
+// Reads the module's encoding of a page copy (reader_module.cpp's Encoder).
+class Decoder {
 public:
-    Copier(PageCopy& out, std::size_t max_objects, int max_depth)
-        : out_(out), max_objects_(max_objects), max_depth_(max_depth) {}
+    explicit Decoder(const std::string& bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
-    Object value(QPDFObjectHandle h, int depth) {
-        if (h.isIndirect()) {
-            Object o;
-            o.kind = Object::Kind::Ref;
-            o.ref = ref_of(h);
-            return o;
+    bool page(PageCopy& out) {
+        uint64_t count = 0;
+        if (!text(out.error) || !text(out.contents) || !value(out.resources, 0) || !value(out.group, 0) ||
+            !size(count) || count > left())
+            return false;
+        out.objects.resize(count);
+        for (Indirect& o : out.objects) {
+            uint8_t stream = 0;
+            if (!value(o.value, 0) || !byte(stream) || !text(o.data)) return false;
+            o.stream = stream != 0;
         }
-        return direct(h, depth);
-    }
-
-    // Copies every object reached so far, and those they reach.
-    void drain() {
-        for (std::size_t i = 0; i < queue_.size() && out_.error.empty(); ++i) {
-            QPDFObjectHandle h = queue_[i];
-            Indirect ind;
-            if (h.isStream()) {
-                ind.stream = true;
-                const std::shared_ptr<Buffer> data = h.getRawStreamData();
-                ind.data.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-                QPDFObjectHandle dict = h.getDict();
-                ind.value.kind = Object::Kind::Dict;
-                for (const std::string& key : dict.getKeys()) {
-                    if (key == "/Length") continue;
-                    ind.value.entries.emplace_back(key.substr(1), value(dict.getKey(key), 1));
-                }
-            } else {
-                ind.value = direct(h, 0);
-            }
-            out_.objects[i] = std::move(ind);
-        }
+        return at_ == end_;
     }
 
 private:
-    std::size_t ref_of(QPDFObjectHandle h) {
-        const QPDFObjGen og = h.getObjGen();
-        auto it = refs_.find(og);
-        if (it != refs_.end()) return it->second;
-        if (refs_.size() >= max_objects_ && out_.error.empty())
-            out_.error = "the PDF page uses too many objects";
-        const std::size_t index = queue_.size();
-        refs_.emplace(og, index);
-        queue_.push_back(h);
-        out_.objects.emplace_back();
-        return index;
+    // Far past the writer's own limit: only a damaged answer goes deeper.
+    static constexpr int kMaxDepth = 1024;
+
+    std::size_t left() const { return static_cast<std::size_t>(end_ - at_); }
+    bool raw(void* out, std::size_t n) {
+        if (n > left()) return false;
+        std::memcpy(out, at_, n);
+        at_ += n;
+        return true;
+    }
+    bool byte(uint8_t& b) { return raw(&b, 1); }
+    bool size(uint64_t& n) { return raw(&n, sizeof n); }
+    bool text(std::string& s) {
+        uint64_t n = 0;
+        if (!size(n) || n > left()) return false;
+        s.assign(at_, static_cast<std::size_t>(n));
+        at_ += n;
+        return true;
+    }
+    bool value(Object& o, int depth) {
+        using K = Object::Kind;
+        uint8_t kind = 0;
+        if (depth > kMaxDepth || !byte(kind) || kind > static_cast<uint8_t>(K::Ref)) return false;
+        o.kind = static_cast<K>(kind);
+        uint64_t n = 0;
+        switch (o.kind) {
+            case K::Null:
+                return true;
+            case K::Bool: {
+                uint8_t b = 0;
+                if (!byte(b)) return false;
+                o.boolean = b != 0;
+                return true;
+            }
+            case K::Int:
+                return raw(&o.integer, sizeof o.integer);
+            case K::Real:
+                return raw(&o.real, sizeof o.real);
+            case K::Name:
+            case K::String:
+                return text(o.text);
+            case K::Array:
+                if (!size(n) || n > left()) return false;
+                o.items.resize(n);
+                for (Object& item : o.items)
+                    if (!value(item, depth + 1)) return false;
+                return true;
+            case K::Dict:
+                if (!size(n) || n > left()) return false;
+                o.entries.resize(n);
+                for (auto& [key, item] : o.entries)
+                    if (!text(key) || !value(item, depth + 1)) return false;
+                return true;
+            case K::Ref:
+                if (!size(n)) return false;
+                o.ref = static_cast<std::size_t>(n);
+                return true;
+        }
+        return false;
     }
 
-    Object direct(QPDFObjectHandle h, int depth) {
-        Object o;
-        if (depth > max_depth_) {
-            if (out_.error.empty()) out_.error = "the PDF page is nested too deeply";
-            return o;
-        }
-        if (h.isBool()) {
-            o.kind = Object::Kind::Bool;
-            o.boolean = h.getBoolValue();
-        } else if (h.isInteger()) {
-            o.kind = Object::Kind::Int;
-            o.integer = h.getIntValue();
-        } else if (h.isReal()) {
-            o.kind = Object::Kind::Real;
-            o.real = h.getNumericValue();
-        } else if (h.isName()) {
-            o.kind = Object::Kind::Name;
-            o.text = h.getName().substr(1);
-        } else if (h.isString()) {
-            o.kind = Object::Kind::String;
-            o.text = h.getStringValue();
-        } else if (h.isArray()) {
-            o.kind = Object::Kind::Array;
-            for (QPDFObjectHandle item : h.aitems()) o.items.push_back(value(item, depth + 1));
-        } else if (h.isDictionary()) {
-            o.kind = Object::Kind::Dict;
-            for (const std::string& key : h.getKeys())
-                o.entries.emplace_back(key.substr(1), value(h.getKey(key), depth + 1));
-        }
-        return o;
-    }
-
-    PageCopy& out_;
-    std::size_t max_objects_;
-    int max_depth_;
-    std::map<QPDFObjGen, std::size_t> refs_;
-    std::vector<QPDFObjectHandle> queue_;
+    const char* at_;
+    const char* end_;
 };
 
 }  // namespace
@@ -184,21 +226,14 @@ PageCopy copy_page(const Opened& opened, std::size_t index, std::size_t max_obje
         out.error = "the PDF has no such page";
         return out;
     }
-    std::lock_guard<std::mutex> lock(opened.document->mutex);
-    try {
-        QPDFPageObjectHelper page = QPDFPageDocumentHelper(opened.document->pdf).getAllPages().at(index);
-        Pl_Buffer buffer("page contents");
-        page.pipeContents(&buffer);
-        std::unique_ptr<Buffer> contents(buffer.getBuffer());
-        out.contents.assign(reinterpret_cast<const char*>(contents->getBuffer()), contents->getSize());
-        Copier copier(out, max_objects, max_depth);
-        QPDFObjectHandle resources = page.getAttribute("/Resources", false);
-        if (!resources.isNull()) out.resources = copier.value(resources, 0);
-        QPDFObjectHandle group = page.getObjectHandle().getKey("/Group");
-        if (group.isDictionary()) out.group = copier.value(group, 0);
-        copier.drain();
-    } catch (const std::exception& e) {
-        out.error = std::string("the PDF page could not be read: ") + e.what();
+    std::string encoded;
+    {
+        std::lock_guard<std::mutex> lock(opened.document->mutex);
+        module::get().copy_page(opened.document->handle, index, max_objects, max_depth, &append_to, &encoded);
+    }
+    if (!Decoder(encoded).page(out)) {
+        out = PageCopy{};
+        out.error = "the PDF page could not be read: the reader's answer is damaged";
     }
     return out;
 }

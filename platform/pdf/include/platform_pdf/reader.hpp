@@ -1,5 +1,6 @@
 #pragma once
-// Reading other PDF files (through qpdf): opening one from its bytes with
+// Reading other PDF files (through qpdf, in a module loaded on the first
+// file opened): opening one from its bytes with
 // a password (by default the empty one, repairing a damaged cross-reference
 // table), its
 // pages' boxes and rotation, and a page's contents with every object its
@@ -22,7 +23,12 @@ struct PageInfo {
     int rotate = 0;                  // 0, 90, 180 or 270
 };
 
-enum class OpenStatus : uint8_t { Ok, Encrypted, Invalid };
+// Unavailable: the reader's module is missing or could not be loaded (see
+// `unavailable_reason`).
+enum class OpenStatus : uint8_t { Ok, Encrypted, Invalid, Unavailable };
+
+// Why no file can be read, worded for the user; empty when files can be.
+const std::string& unavailable_reason();
 
 // An opened file; reading it changes qpdf's caches, so users lock it.
 class Document;

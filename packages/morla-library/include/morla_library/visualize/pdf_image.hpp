@@ -16,9 +16,11 @@ namespace morla_library::visualize::image {
 using foundations::bytes::Bytes;
 
 // Invalid (255): not a PDF the reader can open, even after repair.
+// ReaderUnavailable (254): no PDF can be read, the reader's module is
+// missing (`platform_pdf::reader::unavailable_reason`).
 // Encrypted (any other value, the reader's reason): it needs a password or
 // uses an encryption that is not supported.
-enum class PdfLoadError : std::uint8_t { Encrypted = 1, Invalid = 255 };
+enum class PdfLoadError : std::uint8_t { Encrypted = 1, ReaderUnavailable = 254, Invalid = 255 };
 
 // The boxes and rotation of one page, read when the document is opened.
 using PdfPageInfo = platform_pdf::reader::PageInfo;

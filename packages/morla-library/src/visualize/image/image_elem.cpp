@@ -233,6 +233,11 @@ diag::SourceResult<ImageKind> decode_pdf(const ImageElem& e, morla_syntax::Span 
                                          const fnd::styles::StyleChain& styles) {
     const loading::LoadedData& loaded = e.source.loaded;
     auto doc = PdfDocument::load(loaded.data);
+    if (doc.is_err() && doc.error() == PdfLoadError::ReaderUnavailable) {
+        return err(one_error(loading::load_error_in_file(
+            loaded, loading::ErrorPosition::nowhere(),
+            CompactStr("failed to load PDF (" + platform_pdf::reader::unavailable_reason() + ")"))));
+    }
     if (doc.is_err()) {
         const bool invalid = doc.error() == PdfLoadError::Invalid;
         Diagnostic d = loading::load_error_in_file(

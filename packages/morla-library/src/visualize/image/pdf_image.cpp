@@ -36,6 +36,8 @@ Opened pdf_document_open(Bytes data) {
             return PdfDocument(std::move(doc));
         case platform_pdf::reader::OpenStatus::Encrypted:
             return err(PdfLoadError::Encrypted);
+        case platform_pdf::reader::OpenStatus::Unavailable:
+            return err(PdfLoadError::ReaderUnavailable);
         case platform_pdf::reader::OpenStatus::Invalid:
             break;
     }

@@ -2,7 +2,9 @@
 // compressed files within a size cap, checks the limits, reports XML errors
 // with their line and column, and finds the linked images, which are read
 // through the world and inlined as data URLs. Only then does librsvg parse
-// the text, with no base file, so it can reach nothing else.
+// the text, with no base file, so it can reach nothing else. librsvg and
+// cairo are called from a module of their own (svg_module.hpp), loaded here
+// on the first SVG image.
 #include "morla_library/visualize/svg.hpp"
 
 #include <algorithm>
@@ -11,10 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <cairo-pdf.h>
 #include <dlfcn.h>
-#include <librsvg/rsvg.h>
 #include <strings.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "loading/xml_reader.hpp"
@@ -27,6 +28,7 @@
 #include "morla_utils/panic.hpp"
 #include "morla_utils/utf8.hpp"
 #include "platform_memo/memo.hpp"
+#include "visualize/image/svg_module.hpp"
 
 namespace morla_library::visualize::image {
 
@@ -298,35 +300,89 @@ morla_utils::Result<std::string, std::string> resolve_link(
 
 // ---- the renderer ---------------------------------------------------------------
 
-struct GErrorFree {
-    void operator()(GError* e) const noexcept {
-        if (e) g_error_free(e);
-    }
-};
+}  // namespace
 
-// librsvg sets text with the default font map of the rendering thread, which
-// pango makes on first use and keeps with its fontconfig patterns until the
-// thread ends or the map is dropped. The export renders on the main thread,
-// so the map made for us there is dropped at exit; what the libraries keep
-// for good (fontconfig's configuration) is theirs and is named in the leak
-// checker's suppressions (cmake/lsan.supp). The function is looked up in the
-// process, where librsvg has loaded pango: we link no pango of our own.
-void drop_font_map_at_exit() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        std::atexit([] {
-            using SetDefault = void (*)(void*);
-            if (auto set_default =
-                    reinterpret_cast<SetDefault>(dlsym(RTLD_DEFAULT, "pango_cairo_font_map_set_default")))
-                set_default(nullptr);
-        });
-    });
+namespace svg_module {
+
+namespace {
+
+std::string executable_folder() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof path) return {};
+    const std::string_view exe(path, static_cast<std::size_t>(n));
+    const std::size_t slash = exe.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(exe.substr(0, slash));
 }
 
-cairo_status_t append_to(void* closure, const unsigned char* data, unsigned int length) {
+}  // namespace
+
+Module load_from(const std::vector<std::string>& folders) {
+    Module m;
+    std::string looked;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const std::string& folder = folders[i];
+        if (folder.empty() || std::find(folders.begin(), folders.begin() + i, folder) != folders.begin() + i)
+            continue;
+        const std::string path = folder + "/" + kFileName;
+        if (access(path.c_str(), F_OK) != 0) {
+            looked += (looked.empty() ? "" : ", ") + path;
+            continue;
+        }
+        // Local: the libraries it brings stay out of the process's lookups;
+        // lazy: functions are bound on first call where a library allows it, as
+        // at the program's start.
+        void* lib = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = dlerror();
+            m.error = "SVG images cannot be read: their module could not be loaded: " +
+                      std::string(why ? why : path.c_str());
+            return m;
+        }
+        const auto version = reinterpret_cast<MorlaSvgVersionFn>(dlsym(lib, "morla_svg_module_version"));
+        m.open = reinterpret_cast<MorlaSvgOpenFn>(dlsym(lib, "morla_svg_open"));
+        m.render_pdf = reinterpret_cast<MorlaSvgRenderPdfFn>(dlsym(lib, "morla_svg_render_pdf"));
+        m.close = reinterpret_cast<MorlaSvgCloseFn>(dlsym(lib, "morla_svg_close"));
+        if (!version || version() != MORLA_SVG_MODULE_VERSION || !m.open || !m.render_pdf || !m.close) {
+            dlclose(lib);
+            m = Module{};
+            m.error = "SVG images cannot be read: their module " + path + " is of another version";
+        }
+        return m;
+    }
+    m.error = "SVG images cannot be read: their module is missing, looked for " + looked;
+    return m;
+}
+
+namespace {
+
+std::optional<std::vector<std::string>>& chosen_folders() {
+    static std::optional<std::vector<std::string>> folders;
+    return folders;
+}
+
+}  // namespace
+
+void use_folders(std::vector<std::string> folders) { chosen_folders() = std::move(folders); }
+
+const Module& get() {
+    // Never a folder named by the environment or a document: only our own.
+    static const Module module = load_from(
+        chosen_folders().value_or(std::vector<std::string>{executable_folder(), DORVEX_MODULE_DIR}));
+    return module;
+}
+
+}  // namespace svg_module
+
+namespace {
+
+void append_text(void* closure, const char* data, std::size_t size) {
+    static_cast<std::string*>(closure)->append(data, size);
+}
+
+void append_bytes(void* closure, const char* data, std::size_t size) {
     auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
-    out->insert(out->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
+    out->insert(out->end(), data, data + size);
 }
 
 using Loaded = morla_utils::Result<SvgImage, DataError>;
@@ -356,24 +412,16 @@ Loaded load_svg(const Bytes& data, const engine::TrackedWorld& world,
         text = std::move(s.text);
     }
 
-    GError* raw_error = nullptr;
-    RsvgHandle* handle =
-        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &raw_error);
-    const std::unique_ptr<GError, GErrorFree> error(raw_error);
-    if (!handle) return err(parse_failure(error && error->message ? error->message : "unknown error"));
+    const svg_module::Module& renderer = svg_module::get();
+    if (!renderer.open)
+        return err(
+            DataError{CompactStr("failed to load SVG (" + renderer.error + ")"), ErrorPosition::nowhere()});
+    std::string failure;
+    double w = 0, h = 0;
+    void* handle = renderer.open(text.data(), text.size(), &w, &h, &append_text, &failure);
+    if (!handle) return err(parse_failure(failure));
     auto out = morla_utils::make_arc<SvgImageData>();
     out->handle = handle;
-    rsvg_handle_set_dpi(handle, 96.0);
-    gdouble w = 0, h = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h)) {
-        gboolean has_w = FALSE, has_h = FALSE, has_vb = FALSE;
-        RsvgLength lw, lh;
-        RsvgRectangle vb;
-        rsvg_handle_get_intrinsic_dimensions(handle, &has_w, &lw, &has_h, &lh, &has_vb, &vb);
-        // Relative sizes without a view box: the renderer's default.
-        w = has_vb ? vb.width : 100.0;
-        h = has_vb ? vb.height : 100.0;
-    }
     if (!std::isfinite(w) || !std::isfinite(h) || w <= 0 || h <= 0)
         return err(parse_failure("width, height, or viewbox is invalid"));
     out->width = w;
@@ -388,7 +436,7 @@ Loaded load_svg(const Bytes& data, const engine::TrackedWorld& world,
 }  // namespace
 
 SvgImageData::~SvgImageData() {
-    if (handle) g_object_unref(static_cast<RsvgHandle*>(handle));
+    if (handle) svg_module::get().close(handle);
 }
 
 morla_utils::Hash128 SvgImage::identity() const {
@@ -402,19 +450,8 @@ morla_utils::Hash128 SvgImage::identity() const {
 Bytes SvgImage::to_pdf() const {
     std::lock_guard<std::mutex> guard(p_->mutex);
     if (p_->pdf) return *p_->pdf;
-    drop_font_map_at_exit();
     std::vector<std::uint8_t> out;
-    const double wpt = p_->width * 0.75, hpt = p_->height * 0.75;
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(&append_to, &out, wpt, hpt);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, 0.75, 0.75);
-    const RsvgRectangle viewport{0, 0, p_->width, p_->height};
-    GError* raw_error = nullptr;
-    rsvg_handle_render_document(static_cast<RsvgHandle*>(p_->handle), cr, &viewport, &raw_error);
-    const std::unique_ptr<GError, GErrorFree> error(raw_error);
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    cairo_surface_destroy(surface);
+    svg_module::get().render_pdf(p_->handle, p_->width, p_->height, &append_bytes, &out);
     p_->pdf = Bytes(std::move(out));
     return *p_->pdf;
 }
