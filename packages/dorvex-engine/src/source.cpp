@@ -276,10 +276,17 @@ SourceResult read_source(std::string_view path) {
 SourceResult check_added_pdf(std::string_view path, std::string bytes) {
     morla_utils::Arc<platform_pdf::Blob> blob = platform_pdf::make_blob(std::move(bytes));
     auto probed = dorvex_render::probe_pdf(blob);
-    if (probed.is_err())
-        return morla_utils::err(probed.error() == dorvex_render::ProbeError::Protected
-                                    ? EngineError::pdf_protected()
-                                    : EngineError::pdf_damaged());
+    if (probed.is_err()) {
+        switch (probed.error()) {
+            case dorvex_render::ProbeError::Protected:
+                return morla_utils::err(EngineError::pdf_protected());
+            case dorvex_render::ProbeError::Damaged:
+                return morla_utils::err(EngineError::pdf_damaged());
+            case dorvex_render::ProbeError::Unavailable:
+                // Not the file's fault: this installation cannot read PDFs.
+                return morla_utils::err(EngineError::render(platform_pdf::reader::unavailable_reason()));
+        }
+    }
     LoadedSource s;
     s.kind = SourceKind::Pdf;
     s.origin = FileOrigin{std::string(path)};

@@ -63,6 +63,7 @@ morla_utils::Result<std::vector<PageSize>, ProbeError> probe_pdf(
     reader::OpenOptions options{kProbePassword, false};
     reader::Opened opened = reader::open(data.data(), data.size(), options);
     if (opened.status == reader::OpenStatus::Encrypted) return err(ProbeError::Protected);
+    if (opened.status == reader::OpenStatus::Unavailable) return err(ProbeError::Unavailable);
     if (opened.status != reader::OpenStatus::Ok) {
         options.recover = true;
         opened = reader::open(data.data(), data.size(), options);

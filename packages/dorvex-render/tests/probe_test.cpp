@@ -1,5 +1,6 @@
 #include "dorvex_render/probe.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "probe_fixture.hpp"
+#include "reader_module.hpp"
 
 using namespace dorvex_render;
 using probe_fixture::make_pdf;
@@ -182,6 +184,26 @@ TEST(Probe, EncryptTextInAPlainFile) {
     auto result = probe(pdf);
     ASSERT_TRUE(result.is_ok());
     EXPECT_EQ(result.value(), (std::vector<PageSize>{{612, 792}}));
+}
+
+// Without the reader's module a sound file is not called damaged: the
+// module loads once per process, so the case runs in a process of its own.
+TEST(Probe, WithoutTheReaderModuleNoFileIsDamaged) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const fs::path empty = fs::temp_directory_path() / ("dvx-probe-nomodule-" + std::to_string(::getpid()));
+    fs::create_directories(empty);
+    EXPECT_EXIT(
+        {
+            platform_pdf::reader::module::use_folders({empty.string()});
+            auto result = probe(make_pdf({{}}));
+            const bool right =
+                result.is_err() && result.error() == ProbeError::Unavailable &&
+                platform_pdf::reader::unavailable_reason().find("module is missing") != std::string::npos;
+            std::fprintf(stderr, "%s\n", platform_pdf::reader::unavailable_reason().c_str());
+            std::exit(right ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "module is missing");
+    fs::remove_all(empty);
 }
 
 TEST(Preview, SizesAndPixels) {

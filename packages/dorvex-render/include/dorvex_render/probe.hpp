@@ -21,7 +21,9 @@ struct PageSize {
     friend bool operator==(const PageSize&, const PageSize&) = default;
 };
 
-enum class ProbeError : uint8_t { Protected, Damaged };
+// Unavailable: the PDF reader itself could not be loaded (its reason is
+// `platform_pdf::reader::unavailable_reason()`), whatever the file.
+enum class ProbeError : uint8_t { Protected, Damaged, Unavailable };
 
 // The visible part of a page (crop box within media box) as it shows,
 // rotation applied; A4 for an empty one, at least 1 pt a side.
