@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include "morla_utils/module.hpp"
 #include "reader_module.hpp"
 
 namespace platform_pdf::reader {
@@ -17,15 +18,6 @@ namespace platform_pdf::reader {
 namespace module {
 
 namespace {
-
-std::string executable_folder() {
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof path) return {};
-    const std::string exe(path, static_cast<std::size_t>(n));
-    const std::size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? std::string() : exe.substr(0, slash);
-}
 
 std::optional<std::vector<std::string>>& chosen_folders() {
     static std::optional<std::vector<std::string>> folders;
@@ -36,40 +28,24 @@ std::optional<std::vector<std::string>>& chosen_folders() {
 
 Module load_from(const std::vector<std::string>& folders) {
     Module m;
-    std::string looked;
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-        const std::string& folder = folders[i];
-        if (folder.empty() || std::find(folders.begin(), folders.begin() + i, folder) != folders.begin() + i)
-            continue;
-        const std::string path = folder + "/" + kFileName;
-        if (access(path.c_str(), F_OK) != 0) {
-            looked += (looked.empty() ? "" : ", ") + path;
-            continue;
-        }
-        // Local: the libraries it brings stay out of the process's lookups;
-        // lazy: functions are bound on first call where a library allows it, as
-        // at the program's start.
-        void* lib = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-        if (!lib) {
-            const char* why = dlerror();
-            m.error = "PDF images cannot be read: their module could not be loaded: " +
-                      std::string(why ? why : path.c_str());
-            return m;
-        }
-        const auto version = reinterpret_cast<PdfReaderVersionFn>(dlsym(lib, "platform_pdf_reader_version"));
-        m.open = reinterpret_cast<PdfReaderOpenFn>(dlsym(lib, "platform_pdf_reader_open"));
-        m.page = reinterpret_cast<PdfReaderPageFn>(dlsym(lib, "platform_pdf_reader_page"));
-        m.copy_page = reinterpret_cast<PdfReaderCopyPageFn>(dlsym(lib, "platform_pdf_reader_copy_page"));
-        m.close = reinterpret_cast<PdfReaderCloseFn>(dlsym(lib, "platform_pdf_reader_close"));
-        if (!version || version() != PDF_READER_MODULE_VERSION || !m.open || !m.page || !m.copy_page ||
-            !m.close) {
-            dlclose(lib);
-            m = Module{};
-            m.error = "PDF images cannot be read: their module " + path + " is of another version";
-        }
+    const morla_utils::module::Opened opened =
+        morla_utils::module::open_first(folders, kFileName, "PDF images");
+    if (!opened.handle) {
+        m.error = opened.error;
         return m;
     }
-    m.error = "PDF images cannot be read: their module is missing, looked for " + looked;
+    void* lib = opened.handle;
+    const auto version = reinterpret_cast<PdfReaderVersionFn>(dlsym(lib, "platform_pdf_reader_version"));
+    m.open = reinterpret_cast<PdfReaderOpenFn>(dlsym(lib, "platform_pdf_reader_open"));
+    m.page = reinterpret_cast<PdfReaderPageFn>(dlsym(lib, "platform_pdf_reader_page"));
+    m.copy_page = reinterpret_cast<PdfReaderCopyPageFn>(dlsym(lib, "platform_pdf_reader_copy_page"));
+    m.close = reinterpret_cast<PdfReaderCloseFn>(dlsym(lib, "platform_pdf_reader_close"));
+    if (!version || version() != PDF_READER_MODULE_VERSION || !m.open || !m.page || !m.copy_page ||
+        !m.close) {
+        dlclose(lib);
+        m = Module{};
+        m.error = morla_utils::module::other_version("PDF images", opened.path);
+    }
     return m;
 }
 
@@ -77,8 +53,8 @@ void use_folders(std::vector<std::string> folders) { chosen_folders() = std::mov
 
 const Module& get() {
     // Never a folder named by the environment or a document: only our own.
-    static const Module loaded = load_from(
-        chosen_folders().value_or(std::vector<std::string>{executable_folder(), DORVEX_MODULE_DIR}));
+    static const Module loaded = load_from(chosen_folders().value_or(
+        std::vector<std::string>{morla_utils::module::executable_folder(), DORVEX_MODULE_DIR}));
     return loaded;
 }
 

@@ -25,6 +25,7 @@
 #include "morla_library/world.hpp"
 #include "morla_timing/timing.hpp"
 #include "morla_utils/base64.hpp"
+#include "morla_utils/module.hpp"
 #include "morla_utils/panic.hpp"
 #include "morla_utils/utf8.hpp"
 #include "platform_memo/memo.hpp"
@@ -304,53 +305,24 @@ morla_utils::Result<std::string, std::string> resolve_link(
 
 namespace svg_module {
 
-namespace {
-
-std::string executable_folder() {
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof path) return {};
-    const std::string_view exe(path, static_cast<std::size_t>(n));
-    const std::size_t slash = exe.rfind('/');
-    return slash == std::string_view::npos ? std::string() : std::string(exe.substr(0, slash));
-}
-
-}  // namespace
-
 Module load_from(const std::vector<std::string>& folders) {
     Module m;
-    std::string looked;
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-        const std::string& folder = folders[i];
-        if (folder.empty() || std::find(folders.begin(), folders.begin() + i, folder) != folders.begin() + i)
-            continue;
-        const std::string path = folder + "/" + kFileName;
-        if (access(path.c_str(), F_OK) != 0) {
-            looked += (looked.empty() ? "" : ", ") + path;
-            continue;
-        }
-        // Local: the libraries it brings stay out of the process's lookups;
-        // lazy: functions are bound on first call where a library allows it, as
-        // at the program's start.
-        void* lib = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-        if (!lib) {
-            const char* why = dlerror();
-            m.error = "SVG images cannot be read: their module could not be loaded: " +
-                      std::string(why ? why : path.c_str());
-            return m;
-        }
-        const auto version = reinterpret_cast<MorlaSvgVersionFn>(dlsym(lib, "morla_svg_module_version"));
-        m.open = reinterpret_cast<MorlaSvgOpenFn>(dlsym(lib, "morla_svg_open"));
-        m.render_pdf = reinterpret_cast<MorlaSvgRenderPdfFn>(dlsym(lib, "morla_svg_render_pdf"));
-        m.close = reinterpret_cast<MorlaSvgCloseFn>(dlsym(lib, "morla_svg_close"));
-        if (!version || version() != MORLA_SVG_MODULE_VERSION || !m.open || !m.render_pdf || !m.close) {
-            dlclose(lib);
-            m = Module{};
-            m.error = "SVG images cannot be read: their module " + path + " is of another version";
-        }
+    const morla_utils::module::Opened opened =
+        morla_utils::module::open_first(folders, kFileName, "SVG images");
+    if (!opened.handle) {
+        m.error = opened.error;
         return m;
     }
-    m.error = "SVG images cannot be read: their module is missing, looked for " + looked;
+    void* lib = opened.handle;
+    const auto version = reinterpret_cast<MorlaSvgVersionFn>(dlsym(lib, "morla_svg_module_version"));
+    m.open = reinterpret_cast<MorlaSvgOpenFn>(dlsym(lib, "morla_svg_open"));
+    m.render_pdf = reinterpret_cast<MorlaSvgRenderPdfFn>(dlsym(lib, "morla_svg_render_pdf"));
+    m.close = reinterpret_cast<MorlaSvgCloseFn>(dlsym(lib, "morla_svg_close"));
+    if (!version || version() != MORLA_SVG_MODULE_VERSION || !m.open || !m.render_pdf || !m.close) {
+        dlclose(lib);
+        m = Module{};
+        m.error = morla_utils::module::other_version("SVG images", opened.path);
+    }
     return m;
 }
 
@@ -367,8 +339,8 @@ void use_folders(std::vector<std::string> folders) { chosen_folders() = std::mov
 
 const Module& get() {
     // Never a folder named by the environment or a document: only our own.
-    static const Module module = load_from(
-        chosen_folders().value_or(std::vector<std::string>{executable_folder(), DORVEX_MODULE_DIR}));
+    static const Module module = load_from(chosen_folders().value_or(
+        std::vector<std::string>{morla_utils::module::executable_folder(), DORVEX_MODULE_DIR}));
     return module;
 }
 
