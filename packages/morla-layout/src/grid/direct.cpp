@@ -31,6 +31,7 @@
 #include "morla_library/native_rules.hpp"
 #include "morla_library/text/space.hpp"
 #include "morla_library/text/text.hpp"
+#include "pad/pad.hpp"
 #include "platform_memo/memo.hpp"
 #include "rules/grid.hpp"
 
@@ -45,6 +46,10 @@ using lib::layout::grid::GridCell;
 using lib::model::table::TableCell;
 
 namespace {
+
+using pad::grow;
+using pad::shrink;
+using pad::Side;
 
 // Read by every layout thread, set by tests between compiles.
 std::atomic<bool> g_direct_cells{true};
@@ -187,22 +192,6 @@ bool paged_target(const StyleChain& chain) {
 
 bool finite_where_expanded(const Regions& r) {
     return (!r.expand.x || r.size.x.is_finite()) && (!r.expand.y || r.size.y.is_finite());
-}
-
-// A side of the padding as its layout resolves it.
-struct Side {
-    Abs abs;
-    double rel = 0.0;
-};
-
-Abs ratio_of_len(double rel, Abs length) {
-    const double v = rel * length.to_raw();
-    return Abs::raw(std::isfinite(v) ? v : 0.0);
-}
-Abs shrink(Abs length, const Side& sum) { return length - (sum.abs + ratio_of_len(sum.rel, length)); }
-Abs grow(Abs extent, const Side& sum) {
-    const double divisor = std::isnan(sum.rel) ? 1.0 : 1.0 - sum.rel;
-    return Abs::raw(nan_to_zero((extent + sum.abs).to_raw() / divisor));
 }
 
 // Strong or emphasised text: realisation locates and tags the element and
@@ -363,7 +352,7 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
     const Size grown{std::max(Abs(), grow(frame.width(), x)), std::max(Abs(), grow(frame.height(), y))};
     frame.set_size(grown);
     frame.translate(
-        Point{left.abs + ratio_of_len(left.rel, grown.x), top.abs + ratio_of_len(top.rel, grown.y)});
+        Point{left.abs + pad::ratio_of(left.rel, grown.x), top.abs + pad::ratio_of(top.rel, grown.y)});
 
     // What the flow's collection reports of the padding to a width watch.
     if (inline_layout::WidthWatch* watch = inline_layout::width_watch(); watch && watch->fixed) {

@@ -24,25 +24,6 @@ namespace {
 
 using inline_layout::nan_to_zero;
 
-// A side as its resolved absolute part and its ratio.
-struct Side {
-    Abs abs;
-    double rel = 0.0;
-};
-
-// rel × length, dropped when it is not finite.
-Abs ratio_of(double rel, Abs length) {
-    const double v = rel * length.to_raw();
-    return Abs::raw(std::isfinite(v) ? v : 0.0);
-}
-
-Abs shrink(Abs length, const Side& sum) { return length - (sum.abs + ratio_of(sum.rel, length)); }
-
-Abs grow(Abs extent, const Side& sum) {
-    const double divisor = std::isnan(sum.rel) ? 1.0 : 1.0 - sum.rel;
-    return Abs::raw(nan_to_zero((extent + sum.abs).to_raw() / divisor));
-}
-
 }  // namespace
 
 flow::SourceResult<Fragment> layout_pad(const flow::Content& elem, flow::Engine& engine,
