@@ -165,20 +165,7 @@ std::shared_ptr<const RunProperties> read_run_properties(const StyleChain& style
 // (every value above is a read of those properties alone).
 std::shared_ptr<const RunProperties> run_properties(const ShapedText& t) {
     if (!t.properties) return read_run_properties(t.styles);
-    struct Slot {
-        morla_utils::Hash128 key;
-        std::shared_ptr<const RunProperties> props;
-    };
-    constexpr std::size_t kSlots = 8;
-    thread_local std::array<Slot, kSlots> slots;
-    thread_local std::size_t next = 0;
-    for (const Slot& slot : slots)
-        if (slot.props && slot.key == *t.properties) return slot.props;
-    Slot& slot = slots[next];
-    next = (next + 1) % kSlots;
-    slot.props = read_run_properties(t.styles);
-    slot.key = *t.properties;
-    return slot.props;
+    return recent_by_hash<RunProperties>(*t.properties, [&] { return read_run_properties(t.styles); });
 }
 
 // What a run's frame takes from its styles: the same for the runs of a

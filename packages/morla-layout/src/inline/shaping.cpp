@@ -344,24 +344,10 @@ RunStyle read_run_style(const StyleChain& styles) {
     return st;
 }
 
-// The properties shaping reads, by their hash: the runs of a paragraph,
-// and the like paragraphs after it, mostly share a few.
-// Shared, so that a slot taken over while a run is shaped leaves its style.
+// The properties shaping reads, by their hash.
 std::shared_ptr<const RunStyle> run_style(const StyleChain& styles, const morla_utils::Hash128& properties) {
-    struct Slot {
-        morla_utils::Hash128 key;
-        std::shared_ptr<const RunStyle> style;
-    };
-    constexpr std::size_t kSlots = 8;
-    thread_local std::array<Slot, kSlots> slots;
-    thread_local std::size_t next = 0;
-    for (const Slot& s : slots)
-        if (s.style && s.key == properties) return s.style;
-    Slot& slot = slots[next];
-    next = (next + 1) % kSlots;
-    slot.style = std::make_shared<const RunStyle>(read_run_style(styles));
-    slot.key = properties;
-    return slot.style;
+    return recent_by_hash<RunStyle>(properties,
+                                    [&] { return std::make_shared<const RunStyle>(read_run_style(styles)); });
 }
 
 // The hash of what shaping reads of a chain.

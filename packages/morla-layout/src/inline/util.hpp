@@ -1,9 +1,11 @@
 #pragma once
 // Small helpers of paragraph layout: number hygiene, UTF-8 steps and the
 // character facts that several steps ask for.
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,5 +80,28 @@ struct Hash128Hasher {
         return static_cast<std::size_t>(h.lo);
     }
 };
+
+// What a thread last read from styles at one place, by the hash of the
+// properties it was read from: the runs of a paragraph, and the like
+// paragraphs after it, mostly share a few. Each caller (each `make`) has
+// slots of its own; the values are shared, so that a slot taken over while
+// one is in use leaves it alive.
+template <class T, class Make>
+std::shared_ptr<const T> recent_by_hash(const morla_utils::Hash128& key, Make&& make) {
+    struct Slot {
+        morla_utils::Hash128 key;
+        std::shared_ptr<const T> value;
+    };
+    constexpr std::size_t kSlots = 8;
+    thread_local std::array<Slot, kSlots> slots;
+    thread_local std::size_t next = 0;
+    for (const Slot& slot : slots)
+        if (slot.value && slot.key == key) return slot.value;
+    Slot& slot = slots[next];
+    next = (next + 1) % kSlots;
+    slot.value = make();
+    slot.key = key;
+    return slot.value;
+}
 
 }  // namespace morla_layout::inline_layout
