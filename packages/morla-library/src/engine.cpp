@@ -1,6 +1,8 @@
 // The engine's handles, the route and its limits.
 #include "morla_library/engine.hpp"
 
+#include <array>
+
 #include "morla_library/foundations/datetime.hpp"
 #include "morla_library/foundations/duration.hpp"
 #include "morla_library/foundations/selector.hpp"
@@ -54,15 +56,63 @@ std::optional<foundations::Datetime> world_today(const world::World& w, OffsetAr
 
 const text::font::FontBook& world_book(const world::World& w) { return w.book(); }
 
-void hash_book_answer(Hasher& h, const text::font::FontBook& book) { h.write_hash(book.hash()); }
+// Every shaped run reads the book and a face: their answers' hashes are
+// kept per thread, by what they are made of, and made again only for a new
+// book or face.
+morla_utils::Hash128 hash_book_answer(const text::font::FontBook& book) {
+    struct Kept {
+        morla_utils::Hash128 book;
+        morla_utils::Hash128 answer;
+        bool set = false;
+    };
+    thread_local Kept kept;
+    const morla_utils::Hash128 hash = book.hash();
+    if (!kept.set || kept.book != hash) {
+        Hasher h;
+        h.write_hash(hash);
+        kept = Kept{hash, h.finish128(), true};
+    }
+    return kept.answer;
+}
 
 std::optional<text::font::FontData> world_font(const world::World& w, std::uint64_t index) {
     return w.font(static_cast<std::size_t>(index));
 }
 
-void hash_font_answer(Hasher& h, const std::optional<text::font::FontData>& font) {
+void feed_font_answer(Hasher& h, const std::optional<text::font::FontData>& font) {
     h.write_bool(font.has_value());
     if (font) font->hash_into(h);
+}
+
+// A face is known by its bytes' hash and its index (its identity, all its
+// hash takes in); a run alternates between a few faces.
+morla_utils::Hash128 hash_font_answer(const std::optional<text::font::FontData>& font) {
+    struct Kept {
+        morla_utils::Hash128 data;
+        std::uint32_t index = 0;
+        morla_utils::Hash128 answer;
+    };
+    constexpr std::size_t kKept = 4;
+    thread_local std::array<Kept, kKept> kept{};
+    thread_local std::size_t filled = 0;
+    thread_local std::size_t next = 0;
+    if (!font) {
+        static const morla_utils::Hash128 kNone =
+            morla_utils::hash128_with([](Hasher& h) { feed_font_answer(h, std::nullopt); });
+        return kNone;
+    }
+    const morla_utils::Hash128 data = font->data().content_hash();
+    const std::uint32_t index = font->index();
+    for (std::size_t i = 0; i < filled; ++i) {
+        if (kept[i].index == index && kept[i].data == data) return kept[i].answer;
+    }
+    Hasher h;
+    feed_font_answer(h, font);
+    Kept& slot = kept[next];
+    slot = Kept{data, index, h.finish128()};
+    next = (next + 1) % kKept;
+    if (filled < kKept) ++filled;
+    return slot.answer;
 }
 
 void hash_file_error(Hasher& h, const world::FileError& e) {

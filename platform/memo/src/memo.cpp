@@ -166,7 +166,9 @@ private:
             *probe(reads_[i].call_hash) = static_cast<std::uint32_t>(i + 1);
     }
 
-    std::mutex mu_;
+    // A spin lock: sections are short and mostly uncontended, and a mutex
+    // costs about as much as the record itself.
+    morla_utils::SharedSpinLock mu_;
     std::vector<ReadRecord> reads_;
     std::vector<std::uint32_t> table_;
     bool indexed_ = false;
@@ -210,6 +212,9 @@ public:
     }
     void add_used(std::vector<morla_utils::Arc<EntryBase>>&& used) { append(used_, std::move(used)); }
     std::vector<morla_utils::Arc<EntryBase>> take_used() noexcept { return std::move(used_); }
+    // Called once the body has returned; the list keeps its storage for the
+    // next run.
+    const std::vector<morla_utils::Arc<EntryBase>>& used() const noexcept { return used_; }
 
     // Entries the body used; the body may hand work to other threads.
     void add_child(morla_utils::Arc<EntryBase> entry) {
@@ -261,8 +266,15 @@ void note_use(const morla_utils::Arc<EntryBase>& entry) {
     // Written only when it changes, so that hits on other threads share the
     // line. What a fresh entry was built from is fresh too: every use
     // marks the whole of it, and eviction ages every entry alike.
+    // Most entries were built from none: they are marked without a list.
     if (!fresh(*entry)) {
-        std::vector<EntryBase*> todo{entry.get()};
+        entry->pass.store(pass, std::memory_order_relaxed);
+        entry->age.store(0, std::memory_order_relaxed);
+        std::vector<EntryBase*> todo;
+        if (!entry->children.empty()) {
+            todo.reserve(entry->children.size());
+            for (const morla_utils::Arc<EntryBase>& c : entry->children) todo.push_back(c.get());
+        }
         while (!todo.empty()) {
             EntryBase* e = todo.back();
             todo.pop_back();
@@ -495,7 +507,7 @@ public:
 private:
     static constexpr std::size_t kShards = 16;
     struct alignas(64) Shard {
-        std::mutex mu;
+        morla_utils::SharedSpinLock mu;  // every insert takes it: a probe, rarely a list's compare
         std::unordered_map<Hash128, Arc<ReadList>> map;
     };
     Shard shards_[kShards];
@@ -771,12 +783,10 @@ void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot
     if (reads != 0) e.read_list = read_lists().intern(*run, n, reads);
     e.muts.reserve(muts);
     e.children = run->take_children();
-    std::vector<Arc<EntryBase>> used = run->take_used();
     for (std::size_t i = 0; i < n; ++i) {
         auto slot = static_cast<std::uint32_t>(i);
         for (const Call& c : run->at(i).muts()) e.muts.emplace_back(c, slot);
     }
-    run.reset();
 
     // The computation's records belong to the enclosing computations as well.
     pass_reads_outward(e, slots);
@@ -807,6 +817,7 @@ void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot
     }
     note_use(kept);
     if (!covering_passes()) return;
+    const std::vector<Arc<EntryBase>>& used = run->used();
     if (!reads_pass_value(*kept)) {
         for (const Arc<EntryBase>& u : used) u->covered.store(true, std::memory_order_relaxed);
     } else {

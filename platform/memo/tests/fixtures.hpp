@@ -21,6 +21,8 @@ struct Store {
         return values.at(i);
     }
     std::size_t len() const noexcept { return values.size(); }
+    // Another read without arguments.
+    std::size_t half() const noexcept { return values.size() / 2; }
     // Arguments that do not fit a record's own buffer.
     int sum_of(const std::vector<std::size_t>& indices) const {
         int s = 0;
@@ -40,6 +42,13 @@ inline bool contains(const Store& s, int value) {
 // Hashes only whether the answer is even: reuse then survives any change
 // that keeps the parity.
 inline void hash_parity(platform_memo::Hasher& h, const int& v) { h.write_bool(v % 2 == 0); }
+// The same, giving the hash itself as a hash kept from an earlier answer
+// would be.
+inline platform_memo::Hash128 parity_hash(const int& v) {
+    platform_memo::Hasher h;
+    hash_parity(h, v);
+    return h.finish128();
+}
 
 class TrackedStore : public platform_memo::Tracked<Store> {
 public:
@@ -49,6 +58,7 @@ public:
     int sum_of(std::vector<std::size_t> indices) const { return call<&Store::sum_of>(std::move(indices)); }
     bool contains(int value) const { return call<&memo_test::contains>(value); }
     int get_parity(std::size_t i) const { return call<&Store::get, &hash_parity>(i); }
+    int get_parity_hash(std::size_t i) const { return call<&Store::get, &parity_hash>(i); }
 };
 
 struct Log {

@@ -93,13 +93,13 @@ int mixed_reads(TrackedStore store, int& runs) {
         store);
 }
 
-int parity_read(TrackedStore store, int& runs) {
+int parity_read(TrackedStore store, int& runs, bool hash_given) {
     static Memo<int> memo("test parity_read");
     return memo.call(
-        hash_key(0),
+        hash_key(hash_given),
         [&](TrackedStore store) {
             ++runs;
-            return store.get_parity(0) % 2;
+            return (hash_given ? store.get_parity_hash(0) : store.get_parity(0)) % 2;
         },
         store);
 }
@@ -117,16 +117,20 @@ TEST_F(MemoTest, OperationKindsAndAnswerHashes) {
     EXPECT_EQ(mixed_reads(TrackedStore(with42), runs), 1008);
     EXPECT_EQ(runs, 3);
 
-    // The custom hash sees only the parity: 3 then 5 is the same answer, 4 is not.
-    int pruns = 0;
-    Store p3({3});
-    Store p5({5});
-    Store p4({4});
-    EXPECT_EQ(parity_read(TrackedStore(p3), pruns), 1);
-    EXPECT_EQ(parity_read(TrackedStore(p5), pruns), 1);
-    EXPECT_EQ(pruns, 1);
-    EXPECT_EQ(parity_read(TrackedStore(p4), pruns), 0);
-    EXPECT_EQ(pruns, 2);
+    // The custom hash sees only the parity: 3 then 5 is the same answer, 4 is
+    // not; alike whether it feeds the hasher or gives the hash.
+    for (bool hash_given : {false, true}) {
+        int pruns = 0;
+        Store p3({3});
+        Store p5({5});
+        Store p4({4});
+        EXPECT_EQ(parity_read(TrackedStore(p3), pruns, hash_given), 1);
+        EXPECT_EQ(parity_read(TrackedStore(p5), pruns, hash_given), 1);
+        EXPECT_EQ(pruns, 1);
+        EXPECT_EQ(parity_read(TrackedStore(p4), pruns, hash_given), 0);
+        EXPECT_EQ(parity_read(TrackedStore(p3), pruns, hash_given), 1);
+        EXPECT_EQ(pruns, 2) << hash_given;
+    }
 }
 
 // Reads by one small count and yes-or-no answers take their hashes from
@@ -140,6 +144,13 @@ TEST(MemoHashes, KnownCountsAndAnswersHashAsAfresh) {
     }
     EXPECT_NE(call_hash_of<&memo_test::Store::get>(std::tuple<std::size_t>(3)),
               call_hash_of<&memo_test::Store::len>(std::tuple<>()));
+    // A read without arguments, kept once, per operation.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(call_hash_of<&memo_test::Store::len>(std::tuple<>()),
+                  hash_call<&memo_test::Store::len>(std::tuple<>()));
+    }
+    EXPECT_NE(call_hash_of<&memo_test::Store::len>(std::tuple<>()),
+              call_hash_of<&memo_test::Store::half>(std::tuple<>()));
     for (bool b : {false, true}) EXPECT_EQ(answer_hash_of<nullptr>(b), hash_answer<nullptr>(b)) << b;
     EXPECT_NE(answer_hash_of<nullptr>(false), answer_hash_of<nullptr>(true));
 }

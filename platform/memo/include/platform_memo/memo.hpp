@@ -30,7 +30,9 @@
 // mutations `T&`) first. Its arguments are stored with the record (copied only
 // when a recorder is present) and must be hashable (`hash_value`); the answer
 // is hashed with `hash_value` or, when given, with the second template
-// argument `void (*)(Hasher&, const Answer&)`.
+// argument: `void (*)(Hasher&, const Answer&)` feeds the hasher, or
+// `Hash128 (*)(const Answer&)` gives the answer's hash itself (one kept
+// from an earlier answer, say); either must depend on the answer only.
 //
 // Caches are safe for concurrent use; no lock is held while a body or a
 // replayed read runs. `evict(max_age)`, called once per compilation, ages
@@ -347,13 +349,17 @@ inline constexpr std::uint64_t kOpKey = op_key<M>();
 
 template <auto H, class A>
 Hash128 hash_answer(const A& answer) {
-    Hasher h;
     if constexpr (std::is_same_v<decltype(H), std::nullptr_t>) {
+        Hasher h;
         hash_value(h, answer);
+        return h.finish128();
+    } else if constexpr (std::is_invocable_r_v<Hash128, decltype(H), const A&>) {
+        return H(answer);
     } else {
+        Hasher h;
         H(h, answer);
+        return h.finish128();
     }
-    return h.finish128();
 }
 
 template <auto M, class Tup>
@@ -381,7 +387,11 @@ const Hash128* known_count_hashes() {
 
 template <auto M, class Tup>
 Hash128 call_hash_of(const Tup& tup) {
-    if constexpr (std::is_same_v<Tup, std::tuple<std::size_t>>) {
+    if constexpr (std::tuple_size_v<Tup> == 0) {
+        // A read without arguments is one question: hashed once.
+        static const Hash128 kHash = hash_call<M>(tup);
+        return kHash;
+    } else if constexpr (std::is_same_v<Tup, std::tuple<std::size_t>>) {
         const std::size_t n = std::get<0>(tup);
         if (n < kKnownCounts) return known_count_hashes<M>()[n];
     }
