@@ -1,76 +1,123 @@
-// The poppler side of the previews.
+// Previews drawn through the previews' module (preview_module.hpp), loaded
+// at the first file opened; the PNG is written here.
 #include "platform_pdf/preview.hpp"
 
-#include <algorithm>
-#include <climits>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-global.h>
-#include <poppler/cpp/poppler-image.h>
-#include <poppler/cpp/poppler-page-renderer.h>
-#include <poppler/cpp/poppler-page.h>
+#include <dlfcn.h>
 
+#include "morla_utils/module.hpp"
 #include "platform_pdf/png.hpp"
+#include "preview_module.hpp"
 
 namespace platform_pdf::preview {
 
-class Document {
-public:
-    std::unique_ptr<poppler::document> doc;
-    std::mutex mutex;
-};
+namespace module {
 
 namespace {
 
-// Poppler reports every problem of a page on stderr; the page renders anyway.
-void quiet(const std::string&, void*) {}
+constexpr std::string_view kWhat = "previews";
 
-void silence_poppler() {
-    static std::once_flag once;
-    std::call_once(once, [] { poppler::set_debug_error_function(&quiet, nullptr); });
+std::optional<std::vector<std::string>>& chosen_folders() {
+    static std::optional<std::vector<std::string>> folders;
+    return folders;
+}
+
+// The loader words its errors for readers ("… cannot be read: …"); a
+// preview is drawn.
+std::string drawn(std::string error) {
+    const std::string read = std::string(kWhat) + " cannot be read: ";
+    if (error.compare(0, read.size(), read) == 0) error.replace(0, read.size(), "previews cannot be drawn: ");
+    return error;
 }
 
 }  // namespace
 
-std::shared_ptr<Document> open(const uint8_t* data, std::size_t size) {
-    silence_poppler();
-    if (size > static_cast<std::size_t>(INT_MAX)) return nullptr;
-    std::unique_ptr<poppler::document> doc(
-        poppler::document::load_from_raw_data(reinterpret_cast<const char*>(data), static_cast<int>(size)));
-    if (!doc || doc->is_locked()) return nullptr;
-    auto out = std::make_shared<Document>();
-    out->doc = std::move(doc);
-    return out;
+Module load_from(const std::vector<std::string>& folders) {
+    Module m;
+    const morla_utils::module::Opened opened = morla_utils::module::open_first(folders, kFileName, kWhat);
+    if (!opened.handle) {
+        m.error = drawn(opened.error);
+        return m;
+    }
+    void* lib = opened.handle;
+    const auto version = reinterpret_cast<PdfPreviewVersionFn>(dlsym(lib, "platform_pdf_preview_version"));
+    m.open = reinterpret_cast<PdfPreviewOpenFn>(dlsym(lib, "platform_pdf_preview_open"));
+    m.render = reinterpret_cast<PdfPreviewRenderFn>(dlsym(lib, "platform_pdf_preview_render"));
+    m.release = reinterpret_cast<PdfPreviewReleaseFn>(dlsym(lib, "platform_pdf_preview_release"));
+    m.close = reinterpret_cast<PdfPreviewCloseFn>(dlsym(lib, "platform_pdf_preview_close"));
+    if (!version || version() != PDF_PREVIEW_MODULE_VERSION || !m.open || !m.render || !m.release ||
+        !m.close) {
+        dlclose(lib);
+        m = Module{};
+        m.error = drawn(morla_utils::module::other_version(kWhat, opened.path));
+    }
+    return m;
 }
+
+void use_folders(std::vector<std::string> folders) { chosen_folders() = std::move(folders); }
+
+const Module& get() {
+    // Never a folder named by the environment or a document: only our own.
+    static const Module loaded = load_from(chosen_folders().value_or(
+        std::vector<std::string>{morla_utils::module::executable_folder(), DORVEX_MODULE_DIR}));
+    return loaded;
+}
+
+}  // namespace module
+
+class Document {
+public:
+    explicit Document(void* handle) : handle(handle) {}
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+    ~Document() { module::get().close(handle); }
+
+    void* const handle;
+    std::mutex mutex;
+};
+
+const std::string& unavailable_reason() { return module::get().error; }
+
+std::shared_ptr<Document> open(const uint8_t* data, std::size_t size) {
+    const module::Module& m = module::get();
+    if (!m.open) return nullptr;
+    void* handle = m.open(data, size);
+    if (!handle) return nullptr;
+    return std::make_shared<Document>(handle);
+}
+
+namespace {
+
+// A drawn page, released by the module that made it.
+struct Image {
+    void* handle = nullptr;
+    PdfPreviewPixels pixels{};
+    Image() = default;
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+    ~Image() {
+        if (handle) module::get().release(handle);
+    }
+};
+
+}  // namespace
 
 morla_utils::Result<std::vector<uint8_t>, std::string> render_png(Document& document, std::size_t index,
                                                                   double scale, uint32_t width,
                                                                   uint32_t height) {
-    poppler::image image;
+    Image image;
     {
         std::lock_guard<std::mutex> lock(document.mutex);
-        std::unique_ptr<poppler::page> page;
-        if (index < static_cast<std::size_t>(std::max(0, document.doc->pages())))
-            page.reset(document.doc->create_page(static_cast<int>(index)));
-        if (page) {
-            poppler::page_renderer renderer;
-            renderer.set_render_hints(poppler::page_renderer::antialiasing |
-                                      poppler::page_renderer::text_antialiasing);
-            renderer.set_paper_color(0xffffffff);
-            renderer.set_image_format(poppler::image::format_argb32);
-            const double dpi = 72.0 * scale;
-            image = renderer.render_page(page.get(), dpi, dpi, 0, 0, static_cast<int>(width),
-                                         static_cast<int>(height));
-        }
+        image.handle = module::get().render(document.handle, index, scale, width, height, &image.pixels);
     }
     // The renderer's image may be a pixel short of the asked size (or missing
     // for a page it cannot read): what it lacks stays white.
-    if (!image.is_valid() || image.format() != poppler::image::format_argb32)
+    if (!image.handle || !image.pixels.data)
         return png::encode_rgba(nullptr, 0, 0, 0, width, height, png::PixelOrder::Bgra);
-    return png::encode_rgba(reinterpret_cast<const uint8_t*>(image.const_data()),
-                            static_cast<std::size_t>(image.bytes_per_row()),
-                            static_cast<uint32_t>(image.width()), static_cast<uint32_t>(image.height()),
+    return png::encode_rgba(image.pixels.data, image.pixels.stride, image.pixels.width, image.pixels.height,
                             width, height, png::PixelOrder::Bgra);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Rendering pages of a PDF file to PNG images (through poppler), for the
-// previews. This header holds no poppler type.
+// Rendering pages of a PDF file to PNG images, for the previews. Poppler
+// draws them from a module of its own, `libplatform-pdf-preview.so`, loaded
+// at the first file opened. This header holds no poppler type.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,8 +16,13 @@ namespace platform_pdf::preview {
 class Document;
 
 // `data` is read in place and must outlive the document. Null when the
-// renderer cannot open the file (or it needs a password).
+// renderer cannot open the file (or it needs a password), or when its module
+// is missing (see `unavailable_reason`).
 std::shared_ptr<Document> open(const uint8_t* data, std::size_t size);
+
+// Why previews cannot be drawn ("previews cannot be drawn: their module is
+// missing, …"), or empty when the module is loaded.
+const std::string& unavailable_reason();
 
 // Page `index` drawn over white at `scale` pixels per point (the page's
 // rotation applied), its top left corner at the image's, cut or padded with

@@ -1,0 +1,93 @@
+// The previews' module: pages of finished PDFs drawn by poppler. Built as a
+// module of its own (see preview_module.hpp).
+#include "preview_module.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-global.h>
+#include <poppler/cpp/poppler-image.h>
+#include <poppler/cpp/poppler-page-renderer.h>
+#include <poppler/cpp/poppler-page.h>
+
+namespace {
+
+// Poppler reports every problem of a page on stderr; the page renders anyway.
+void quiet(const std::string&, void*) {}
+
+void silence_poppler() {
+    static std::once_flag once;
+    std::call_once(once, [] { poppler::set_debug_error_function(&quiet, nullptr); });
+}
+
+void* open_document(const uint8_t* data, size_t size) {
+    silence_poppler();
+    if (size > static_cast<size_t>(INT_MAX)) return nullptr;
+    std::unique_ptr<poppler::document> doc(
+        poppler::document::load_from_raw_data(reinterpret_cast<const char*>(data), static_cast<int>(size)));
+    if (!doc || doc->is_locked()) return nullptr;
+    return doc.release();
+}
+
+void* render_page(poppler::document& doc, size_t index, double scale, uint32_t width, uint32_t height,
+                  PdfPreviewPixels* out) {
+    if (index >= static_cast<size_t>(std::max(0, doc.pages()))) return nullptr;
+    std::unique_ptr<poppler::page> page(doc.create_page(static_cast<int>(index)));
+    if (!page) return nullptr;
+    poppler::page_renderer renderer;
+    renderer.set_render_hints(poppler::page_renderer::antialiasing |
+                              poppler::page_renderer::text_antialiasing);
+    renderer.set_paper_color(0xffffffff);
+    renderer.set_image_format(poppler::image::format_argb32);
+    const double dpi = 72.0 * scale;
+    auto image = std::make_unique<poppler::image>(
+        renderer.render_page(page.get(), dpi, dpi, 0, 0, static_cast<int>(width), static_cast<int>(height)));
+    if (!image->is_valid() || image->format() != poppler::image::format_argb32) return nullptr;
+    out->data = reinterpret_cast<const uint8_t*>(image->const_data());
+    out->stride = static_cast<size_t>(image->bytes_per_row());
+    out->width = static_cast<uint32_t>(image->width());
+    out->height = static_cast<uint32_t>(image->height());
+    return image.release();
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) int platform_pdf_preview_version(void) {
+    return PDF_PREVIEW_MODULE_VERSION;
+}
+
+__attribute__((visibility("default"))) void* platform_pdf_preview_open(const uint8_t* data, size_t size) {
+    try {
+        return open_document(data, size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+__attribute__((visibility("default"))) void* platform_pdf_preview_render(void* document, size_t index,
+                                                                         double scale, uint32_t width,
+                                                                         uint32_t height,
+                                                                         PdfPreviewPixels* out) {
+    *out = PdfPreviewPixels{nullptr, 0, 0, 0};
+    try {
+        return render_page(*static_cast<poppler::document*>(document), index, scale, width, height, out);
+    } catch (...) {
+        *out = PdfPreviewPixels{nullptr, 0, 0, 0};
+        return nullptr;
+    }
+}
+
+__attribute__((visibility("default"))) void platform_pdf_preview_release(void* image) {
+    delete static_cast<poppler::image*>(image);
+}
+
+__attribute__((visibility("default"))) void platform_pdf_preview_close(void* document) {
+    delete static_cast<poppler::document*>(document);
+}
+}
