@@ -105,16 +105,31 @@ const std::vector<reader::PageInfo>& PreviewPdf::pages() const { return opened()
 
 platform_pdf::preview::Document* PreviewPdf::document() const { return opened().document.get(); }
 
+namespace {
+
+// "the PDF can't be read" or "rendered": the file's fault, or this
+// installation's when a module could not be loaded (its reason follows).
+std::string cannot(const char* what, const std::string& module_reason) {
+    std::string out = std::string("the PDF can't be ") + what;
+    if (!module_reason.empty()) out += " (" + module_reason + ")";
+    return out;
+}
+
+std::string cannot_read() { return cannot("read", reader::unavailable_reason()); }
+std::string cannot_render() { return cannot("rendered", platform_pdf::preview::unavailable_reason()); }
+
+}  // namespace
+
 morla_utils::Result<PreviewPdf, std::string> open_preview_pdf(morla_utils::Arc<platform_pdf::Blob> bytes) {
     PreviewPdf pdf(std::move(bytes));
-    if (!pdf.opened().readable) return err(std::string("the PDF can't be read"));
-    if (!pdf.document()) return err(std::string("the PDF can't be rendered"));
+    if (!pdf.opened().readable) return err(cannot_read());
+    if (!pdf.document()) return err(cannot_render());
     return pdf;
 }
 
 morla_utils::Result<std::vector<uint8_t>, std::string> rasterise_pdf_page(const PreviewPdf& pdf,
                                                                           uint32_t index, uint32_t width) {
-    if (!pdf.opened().readable) return err(std::string("the PDF can't be read"));
+    if (!pdf.opened().readable) return err(cannot_read());
     if (index >= pdf.pages().size()) {
         return err("page " + std::to_string(uint64_t{index} + 1) + " of " +
                    std::to_string(pdf.pages().size()) + " doesn't exist");
@@ -129,7 +144,7 @@ morla_utils::Result<std::vector<uint8_t>, std::string> rasterise_pdf_page(const 
     if (height > kMaxSide || uint64_t{width} * height > kMaxPixels)
         return err("page too tall at " + std::to_string(width) + " px wide");
     platform_pdf::preview::Document* document = pdf.document();
-    if (!document) return err(std::string("the PDF can't be rendered"));
+    if (!document) return err(cannot_render());
     auto png = platform_pdf::preview::render_png(*document, index, scale, width, height);
     if (png.is_err()) return err("PNG encoding failed: " + png.error());
     return std::move(png).value();

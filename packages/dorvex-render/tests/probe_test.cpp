@@ -13,6 +13,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include "preview_module.hpp"
 #include "probe_fixture.hpp"
 #include "reader_module.hpp"
 
@@ -201,6 +202,26 @@ TEST(Probe, WithoutTheReaderModuleNoFileIsDamaged) {
                 platform_pdf::reader::unavailable_reason().find("module is missing") != std::string::npos;
             std::fprintf(stderr, "%s\n", platform_pdf::reader::unavailable_reason().c_str());
             std::exit(right ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "module is missing");
+    fs::remove_all(empty);
+}
+
+// Without the renderer's module a preview says why, after the usual words.
+TEST(Preview, WithoutTheRendererModuleTheReasonIsGiven) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const fs::path empty = fs::temp_directory_path() / ("dvx-preview-nomodule-" + std::to_string(::getpid()));
+    fs::create_directories(empty);
+    EXPECT_EXIT(
+        {
+            platform_pdf::preview::module::use_folders({empty.string()});
+            auto opened = open_preview_pdf(blob(make_pdf({{}})));
+            const std::string said = opened.is_err() ? opened.error() : "opened";
+            std::fprintf(stderr, "%s\n", said.c_str());
+            std::exit(said.starts_with("the PDF can't be rendered (previews cannot be drawn: their module is "
+                                       "missing, looked for ")
+                          ? 0
+                          : 1);
         },
         ::testing::ExitedWithCode(0), "module is missing");
     fs::remove_all(empty);
