@@ -20,6 +20,7 @@
 #include "morla_library/visualize/image_elem.hpp"
 #include "morla_library/world.hpp"
 #include "morla_syntax/path.hpp"
+#include "pdf_objects.hpp"
 #include "reader_module.hpp"
 #include "temp_path.hpp"
 #include "visualize/image/svg_module.hpp"
@@ -332,22 +333,7 @@ std::string plain_pdf(const std::vector<PdfPage>& pages, bool optional_content) 
         if (p.rotate) dict += " /Rotate " + std::to_string(p.rotate);
         objects.push_back(dict + " >>");
     }
-    std::string out = "%PDF-1.7\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t off : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return pdf_test::file_of_objects(objects);
 }
 
 // The file, encrypted by the qpdf tool when a user password is given (the

@@ -7,31 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf_objects.hpp"
+
 namespace {
 
 namespace reader = platform_pdf::reader;
 using Kind = reader::Object::Kind;
-
-// A one-page file: objects 1 to N in order, with a correct cross-reference
-// table; the page is object 3.
-std::string pdf_of(const std::vector<std::string>& objects) {
-    std::string out = "%PDF-1.7\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t off : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
-}
 
 std::string page_with(const std::string& resources, const std::vector<std::string>& more = {}) {
     std::vector<std::string> objects = {
@@ -43,7 +24,7 @@ std::string page_with(const std::string& resources, const std::vector<std::strin
         "<< /Length 15 >>\nstream\n0 0 m 10 10 l S\nendstream",
     };
     objects.insert(objects.end(), more.begin(), more.end());
-    return pdf_of(objects);
+    return pdf_test::file_of_objects(objects);
 }
 
 const reader::Object& entry(const reader::Object& dict, const std::string& key) {
