@@ -187,15 +187,24 @@ TEST(Probe, EncryptTextInAPlainFile) {
     EXPECT_EQ(result.value(), (std::vector<PageSize>{{612, 792}}));
 }
 
+// An empty folder of this process, for modules looked for where none is.
+struct EmptyFolder {
+    explicit EmptyFolder(const std::string& name)
+        : path(fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+        fs::create_directories(path);
+    }
+    ~EmptyFolder() { fs::remove_all(path); }
+    const fs::path path;
+};
+
 // Without the reader's module a sound file is not called damaged: the
 // module loads once per process, so the case runs in a process of its own.
 TEST(Probe, WithoutTheReaderModuleNoFileIsDamaged) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const fs::path empty = fs::temp_directory_path() / ("dvx-probe-nomodule-" + std::to_string(::getpid()));
-    fs::create_directories(empty);
+    const EmptyFolder empty("dvx-probe-nomodule");
     EXPECT_EXIT(
         {
-            platform_pdf::reader::module::use_folders({empty.string()});
+            platform_pdf::reader::module::use_folders({empty.path.string()});
             auto result = probe(make_pdf({{}}));
             const bool right =
                 result.is_err() && result.error() == ProbeError::Unavailable &&
@@ -204,17 +213,15 @@ TEST(Probe, WithoutTheReaderModuleNoFileIsDamaged) {
             std::exit(right ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "module is missing");
-    fs::remove_all(empty);
 }
 
 // Without the renderer's module a preview says why, after the usual words.
 TEST(Preview, WithoutTheRendererModuleTheReasonIsGiven) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const fs::path empty = fs::temp_directory_path() / ("dvx-preview-nomodule-" + std::to_string(::getpid()));
-    fs::create_directories(empty);
+    const EmptyFolder empty("dvx-preview-nomodule");
     EXPECT_EXIT(
         {
-            platform_pdf::preview::module::use_folders({empty.string()});
+            platform_pdf::preview::module::use_folders({empty.path.string()});
             auto opened = open_preview_pdf(blob(make_pdf({{}})));
             const std::string said = opened.is_err() ? opened.error() : "opened";
             std::fprintf(stderr, "%s\n", said.c_str());
@@ -224,7 +231,6 @@ TEST(Preview, WithoutTheRendererModuleTheReasonIsGiven) {
                           : 1);
         },
         ::testing::ExitedWithCode(0), "module is missing");
-    fs::remove_all(empty);
 }
 
 TEST(Preview, SizesAndPixels) {
