@@ -205,4 +205,22 @@ TEST(PagedRules, HiddenTextKeepsItsRoom) {
     EXPECT_DOUBLE_EQ(hidden.find("again").x_pt, shown.find("again").x_pt);
 }
 
+// Tags just before a page break stay on its page when their element ends
+// there and go to the next page when it goes on past the break; thousands
+// of them keep that order.
+TEST(PagedRules, TagsAtAPageBreakGoWhereTheirElementIs) {
+    std::string many;
+    for (int i = 0; i < 3000; ++i) many += "#metadata(" + std::to_string(i) + ")\n";
+    const Compiled c = compile_as_written(
+        "#set page(height: 5cm)\na\n#metadata(1) <a>\n" + many + "#pagebreak()\n#metadata(2) <b>\n" +
+        "#[#metadata(3) <c>\n#pagebreak()\nx] <d>\n#pagebreak()\n#metadata(4) <e>\n" +
+        "#context [#for l in (<a>, <b>, <c>, <d>, <e>) [p#locate(l).page() ]]\n");
+    ASSERT_TRUE(c.warnings.empty()) << c.warnings.front().message.to_string();
+    ASSERT_EQ(c.doc.pages.size(), 4u);
+    std::string pages;
+    for (const TextRun& r : c.runs)
+        if (r.text.starts_with("p")) pages += r.text;
+    EXPECT_EQ(pages, "p1 p2 p2 p3 p4");
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The realised children of a document cut into page runs at page breaks.
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
 
 #include "layout_hash.hpp"
@@ -31,6 +32,7 @@ bool is_break(const StyledPiece& p) { return p.content->is<PagebreakElem>(); }
 std::size_t migrate_unterminated_tags(std::span<StyledPiece> children, std::size_t mid) {
     std::size_t start = mid;
     while (start > 0 && tag_of(children[start - 1])) --start;
+    if (start == mid) return mid;
     std::size_t stop = mid;
     while (stop < children.size() && is_break(children[stop])) ++stop;
     std::unordered_set<morla_utils::Hash128> excluded;
@@ -38,17 +40,25 @@ std::size_t migrate_unterminated_tags(std::span<StyledPiece> children, std::size
         const Tag* t = tag_of(children[i]);
         if (t && t->kind == Tag::Kind::End) excluded.insert(t->location.hash());
     }
-    auto key = [&](const StyledPiece& p) {
-        const Tag* t = tag_of(p);
-        if (!t) return 0;
-        return excluded.count(lib::introspection::tag::tag_location(*t).hash()) ? -1 : 1;
-    };
-    std::stable_sort(children.begin() + static_cast<std::ptrdiff_t>(start),
-                     children.begin() + static_cast<std::ptrdiff_t>(stop),
-                     [&](const StyledPiece& a, const StyledPiece& b) { return key(a) < key(b); });
-    std::size_t end = start;
-    while (end < stop && key(children[end]) == -1) ++end;
-    return end;
+    // First the tags closed before the breaks, then the breaks, then the
+    // tags that open after them, each in its order: each key is found once
+    // (a document's end may hold thousands of tags).
+    const std::size_t n = stop - start;
+    std::vector<std::int8_t> keys(n);
+    std::size_t closed = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Tag* t = tag_of(children[start + i]);
+        keys[i] = !t ? 0 : excluded.count(lib::introspection::tag::tag_location(*t).hash()) ? -1 : 1;
+        if (keys[i] == -1) ++closed;
+    }
+    std::vector<StyledPiece> order;
+    order.reserve(n);
+    for (const std::int8_t key : {-1, 0, 1}) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (keys[i] == key) order.push_back(children[start + i]);
+    }
+    std::copy(order.begin(), order.end(), children.begin() + static_cast<std::ptrdiff_t>(start));
+    return start + closed;
 }
 
 std::vector<PageItem> collect_page_items(std::vector<StyledPiece>& all,
