@@ -1,6 +1,7 @@
 // Stack layout.
 #include "stack/stack.hpp"
 
+#include <atomic>
 #include <cmath>
 
 #include "flow/flow.hpp"
@@ -10,6 +11,7 @@
 #include "morla_library/layout/length.hpp"
 #include "morla_library/layout/stack.hpp"
 #include "morla_timing/timing.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace morla_layout::stack {
 
@@ -30,7 +32,50 @@ Abs cross_of(const StackLayoutState& s, Size size) { return s.horizontal() ? siz
 
 bool is_reversed(Dir d) { return d == Dir::Rtl || d == Dir::Btt; }
 
+// Read by every layout thread, set by tests between compiles.
+std::atomic<bool> g_direct_children{true};
+
+// What the stack's chain allows its plain children, found for the first.
+struct PlainChildren {
+    bool asked = false;
+    bool allowed = false;
+    std::vector<const lib::foundations::str::Regex*> regexes;
+};
+
+// A child of plain text no rule can touch, laid out as its flow lays it
+// out when it makes one line in the first region; none otherwise, with
+// nothing reported.
+std::optional<Fragment> direct_child(Engine& engine, const Content& content, Locator locator,
+                                     StyleChain styles, const Regions& regions, PlainChildren& plain) {
+    if (!g_direct_children.load(std::memory_order_relaxed)) return std::nullopt;
+    // The flow reports regions that must be filled and cannot be.
+    if ((regions.expand.x && !regions.size.x.is_finite()) ||
+        (regions.expand.y && !regions.size.y.is_finite()))
+        return std::nullopt;
+    std::vector<flow::StyledPiece> pieces;
+    if (!flow::plain_text_pieces(content, styles, pieces)) return std::nullopt;
+    if (!plain.asked) {
+        plain.asked = true;
+        plain.allowed = flow::plain_run_chain(engine, styles, plain.regexes);
+    }
+    if (!plain.allowed || flow::plain_run_matched(pieces, plain.regexes)) return std::nullopt;
+    // In place of the child's memoised layout, whose key the stack's own
+    // entry covers; then the level the body's layout opens.
+    const platform_memo::BodyLevelScope level;
+    const lib::engine::Route route(engine.route, std::nullopt, 1);
+    Engine inner{engine.routines, engine.world, engine.introspector, engine.sink,
+                 lib::engine::TrackedRoute(route)};
+    if (lib::engine::layout_depth_check(inner.route).is_err()) return std::nullopt;
+    std::optional<Frame> run = flow::flow_plain_run(inner, pieces, locator, regions, std::nullopt);
+    if (!run) return std::nullopt;
+    Fragment out;
+    out.push_back(std::move(*run));
+    return out;
+}
+
 }  // namespace
+
+void set_direct_children(bool on) noexcept { g_direct_children.store(on, std::memory_order_relaxed); }
 
 StackLayoutState::StackLayoutState(Regions r, Dir d, StyleChain s, morla_syntax::Span sp)
     : regions(r), initial(r.size), span(sp), styles(s), expand(r.expand), dir(d) {
@@ -162,6 +207,9 @@ SourceResult<Fragment> layout_stack(const Content& elem, Engine& engine, Locator
     lib::introspection::locator::SiblingLocator split(locator);
     const bool horizontal = state.horizontal();
     bool after_block = false;
+    PlainChildren plain;
+    // The children's chain, keyed once for all of them.
+    std::optional<flow::ChainKey> chain;
     for (const lib::layout::StackChild& child : e.children) {
         if (child.is_spacing()) {
             stack_push_spacing(state, child.spacing());
@@ -185,9 +233,14 @@ SourceResult<Fragment> layout_stack(const Content& elem, Engine& engine, Locator
         }
         const ResolvedAlignment align = lib::layout::alignment_resolve(child_alignment(c, styles), styles);
         const Locator child_locator = split.next(span_key(c.span()));
-        MORLA_TRY_ASSIGN(Fragment fragment,
-                         flow::layout_fragment(engine, c, child_locator, styles, state.regions));
-        MORLA_TRY(stack_push_fragment(state, std::move(fragment), align));
+        std::optional<Fragment> laid = direct_child(engine, c, child_locator, styles, state.regions, plain);
+        if (!laid) {
+            if (!chain) chain = flow::chain_key(styles);
+            MORLA_TRY_ASSIGN(Fragment fragment, flow::layout_fragment_keyed(engine, c, child_locator, styles,
+                                                                            *chain, state.regions, 1, {}));
+            laid = std::move(fragment);
+        }
+        MORLA_TRY(stack_push_fragment(state, std::move(*laid), align));
         after_block = true;
     }
     return stack_finish(state);
