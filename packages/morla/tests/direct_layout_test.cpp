@@ -258,7 +258,11 @@ TEST(Stacks, DirectChildrenEqualTheGeneralLayout) {
         "#box(width: 50pt, stack([a], [two words], [three more words]))\n" +
         "#table(columns: 2, stack([a], [b c]), stack(dir: ltr, [d], [e]))\n" +
         "#link(\"https://e.org\")[#stack([linked], [text])]\n#hide(stack([hidden]))\n" +
-        "#let s = [same]\n#stack(..range(12).map(_ => s))\n";
+        "#let s = [same]\n#stack(..range(12).map(_ => s))\n" +
+        // Stacks that share their first children, and children under other rules.
+        "#context { let b = ([a], [bb], \"ccc\", [d d]); for i in range(1, 5) [#measure(stack(..b.slice(0, "
+        "i))).width ] }\n" +
+        "#stack([two words], [b])\n#[#show \"o\": \"0\"\n#stack([two words], [b])]\n";
     for (const std::string& s : settings) {
         expect_as_general("#set page(width: 200pt, height: auto)\n#set text(font: \"Source Serif 4\")\n" + s +
                               "\n" + stacks,

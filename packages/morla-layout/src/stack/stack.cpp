@@ -11,7 +11,6 @@
 #include "morla_library/layout/length.hpp"
 #include "morla_library/layout/stack.hpp"
 #include "morla_timing/timing.hpp"
-#include "platform_memo/memo.hpp"
 
 namespace morla_layout::stack {
 
@@ -42,26 +41,38 @@ struct PlainChildren {
     std::vector<const lib::foundations::str::Regex*> regexes;
 };
 
+// The stack whose child is being laid out on this thread, if any.
+thread_local PlainChildren* t_plain = nullptr;
+
+class PlainScope {
+public:
+    explicit PlainScope(PlainChildren& plain) noexcept : prev_(t_plain) { t_plain = &plain; }
+    ~PlainScope() { t_plain = prev_; }
+    PlainScope(const PlainScope&) = delete;
+    PlainScope& operator=(const PlainScope&) = delete;
+
+private:
+    PlainChildren* prev_;
+};
+
 // A child of plain text no rule can touch, laid out as its flow lays it
 // out when it makes one line in the first region; none otherwise, with
-// nothing reported.
+// nothing reported. Run as the body of the child's memoised layout.
 std::optional<Fragment> direct_child(Engine& engine, const Content& content, Locator locator,
-                                     StyleChain styles, const Regions& regions, PlainChildren& plain) {
+                                     StyleChain styles, const Regions& regions) {
     if (!g_direct_children.load(std::memory_order_relaxed)) return std::nullopt;
-    // The flow reports regions that must be filled and cannot be.
-    if ((regions.expand.x && !regions.size.x.is_finite()) ||
-        (regions.expand.y && !regions.size.y.is_finite()))
-        return std::nullopt;
     std::vector<flow::StyledPiece> pieces;
     if (!flow::plain_text_pieces(content, styles, pieces)) return std::nullopt;
+    // The stack's children share its chain: it is asked about once.
+    PlainChildren own;
+    PlainChildren& plain = t_plain ? *t_plain : own;
+    t_plain = nullptr;
     if (!plain.asked) {
         plain.asked = true;
         plain.allowed = flow::plain_run_chain(engine, styles, plain.regexes);
     }
     if (!plain.allowed || flow::plain_run_matched(pieces, plain.regexes)) return std::nullopt;
-    // In place of the child's memoised layout, whose key the stack's own
-    // entry covers; then the level the body's layout opens.
-    const platform_memo::BodyLevelScope level;
+    // The level the body's layout opens.
     const lib::engine::Route route(engine.route, std::nullopt, 1);
     Engine inner{engine.routines, engine.world, engine.introspector, engine.sink,
                  lib::engine::TrackedRoute(route)};
@@ -233,14 +244,14 @@ SourceResult<Fragment> layout_stack(const Content& elem, Engine& engine, Locator
         }
         const ResolvedAlignment align = lib::layout::alignment_resolve(child_alignment(c, styles), styles);
         const Locator child_locator = split.next(span_key(c.span()));
-        std::optional<Fragment> laid = direct_child(engine, c, child_locator, styles, state.regions, plain);
-        if (!laid) {
-            if (!chain) chain = flow::chain_key(styles);
-            MORLA_TRY_ASSIGN(Fragment fragment, flow::layout_fragment_keyed(engine, c, child_locator, styles,
-                                                                            *chain, state.regions, 1, {}));
-            laid = std::move(fragment);
-        }
-        MORLA_TRY(stack_push_fragment(state, std::move(*laid), align));
+        if (!chain) chain = flow::chain_key(styles);
+        SourceResult<Fragment> laid = [&] {
+            const PlainScope scope(plain);
+            return flow::layout_fragment_keyed(engine, c, child_locator, styles, *chain, state.regions, 1, {},
+                                               &direct_child);
+        }();
+        MORLA_TRY_ASSIGN(Fragment fragment, std::move(laid));
+        MORLA_TRY(stack_push_fragment(state, std::move(fragment), align));
         after_block = true;
     }
     return stack_finish(state);
