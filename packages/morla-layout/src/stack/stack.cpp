@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 #include "flow/flow.hpp"
 #include "layout_hash.hpp"
@@ -60,13 +61,13 @@ private:
 // nothing reported. Run as the body of the child's memoised layout.
 std::optional<Fragment> direct_child(Engine& engine, const Content& content, Locator locator,
                                      StyleChain styles, const Regions& regions) {
+    // The stack's children share its chain: it is asked about once.
+    PlainChildren* const shared = std::exchange(t_plain, nullptr);
     if (!g_direct_children.load(std::memory_order_relaxed)) return std::nullopt;
     std::vector<flow::StyledPiece> pieces;
     if (!flow::plain_text_pieces(content, styles, pieces)) return std::nullopt;
-    // The stack's children share its chain: it is asked about once.
     PlainChildren own;
-    PlainChildren& plain = t_plain ? *t_plain : own;
-    t_plain = nullptr;
+    PlainChildren& plain = shared ? *shared : own;
     if (!plain.asked) {
         plain.asked = true;
         plain.allowed = flow::plain_run_chain(engine, styles, plain.regexes);
