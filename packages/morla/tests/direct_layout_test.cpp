@@ -1,5 +1,5 @@
-// Cells and list items of plain text are laid out without their
-// realisation: the pages (frames, tags and their locations, every frame's
+// Cells, list items and stacked children of plain text are laid out
+// without their realisation: the pages (frames, tags and their locations, every frame's
 // hash) and the messages are those of the general layout, for the cells and
 // items it takes and for those it leaves to the general layout, cold and
 // through the caches.
@@ -16,6 +16,9 @@ void set_direct_cells(bool on) noexcept;
 }
 namespace morla_layout::lists {
 void set_direct_markers(bool on) noexcept;
+}
+namespace morla_layout::stack {
+void set_direct_children(bool on) noexcept;
 }
 
 namespace {
@@ -43,9 +46,11 @@ std::string general_dump(const std::string& doc) {
     platform_memo::set_enabled(false);
     morla_layout::grid::set_direct_cells(false);
     morla_layout::lists::set_direct_markers(false);
+    morla_layout::stack::set_direct_children(false);
     std::string out = full_dump(compile_source(doc));
     morla_layout::grid::set_direct_cells(true);
     morla_layout::lists::set_direct_markers(true);
+    morla_layout::stack::set_direct_children(true);
     platform_memo::set_enabled(true);
     return out;
 }
@@ -205,6 +210,70 @@ TEST(Items, DirectBodiesEqualTheGeneralLayout) {
     std::string deep;
     for (int i = 0; i < 60; ++i) deep += std::string(static_cast<std::size_t>(2 * i), ' ') + "- level\n";
     expect_as_general("#set text(font: \"Source Serif 4\")\n" + deep, "deep");
+}
+
+// Children of many kinds, for a stack.
+std::string children() {
+    return "[a], [two words], [ spaced  out ], \"a string\", [*Strong*], [_emph_], "
+           "link(\"https://e.org\")[l], [x <lab>], [], [ ], [123.45], [שלום עולם], [漢字 and 😀],\n"
+           "[a-very-long-word-that-overflows-the-page], [many short words that surely wrap around here],\n"
+           "[#text(red)[styled]], [#box[boxed]], [a#linebreak()b], [#metadata(1) <m>], heading[Head],\n"
+           "[#counter(\"c\").step()], [#context counter(\"c\").get().first()], [end]";
+}
+
+// Stacks in every direction, with spacing of every kind, nested, in a
+// measure, across pages and in a table's cell, under rules that touch the
+// children and rules that do not.
+TEST(Stacks, DirectChildrenEqualTheGeneralLayout) {
+    const std::string settings[] = {
+        "",
+        "#show text: set text(fill: red)",
+        "#show \"a\": \"A\"",
+        "#show regex(\"[0-9]+\"): set text(fill: red)",
+        "#show regex(\"o w\"): \"O\"",
+        "#show regex(\"\\S{30,}\"): it => [X]",
+        "#show <lab>: set text(fill: red)",
+        "#show heading: set text(fill: red)",
+        "#show stack: set text(fill: blue)",
+        "#show: it => it",
+        "#set align(center + horizon)",
+        "#set text(dir: rtl)",
+        "#set text(font: \"No Such Font\")",
+        "#set text(size: 0pt)",
+        "#set par(justify: true, first-line-indent: (amount: 2em, all: true), hanging-indent: 1em)",
+        "#set par.line(numbering: \"1\")",
+        "#set page(height: 60pt)",
+        "#set page(width: 30pt)",
+        "#set stack(spacing: 1fr)",
+    };
+    const std::string kids = children();
+    const std::string stacks =
+        "#stack(" + kids + ")\n#stack(dir: ltr, spacing: 4pt, [a], [b c], h(3pt), [d], 1fr, [e])\n" +
+        "#stack(dir: rtl, [a], [b c], 2pt, [d])\n#stack(dir: btt, spacing: 10%, " + kids + ")\n" +
+        "#stack(dir: ttb, spacing: 1em, [a], v(5pt), [b], 1fr, [c], stack(dir: ltr, [in], [ner]), "
+        "stack([x], stack([y], [z])))\n" +
+        "#context [#measure(stack(" + kids + ")).width #measure(stack(dir: ltr, [a], [bb])).height " +
+        "#measure(stack(\"" + std::string(40, 'x') + "\", [b])).width]\n" +
+        "#block(height: 80pt, stack(spacing: 1fr, [top], [bottom]))\n" +
+        "#box(width: 50pt, stack([a], [two words], [three more words]))\n" +
+        "#table(columns: 2, stack([a], [b c]), stack(dir: ltr, [d], [e]))\n" +
+        "#link(\"https://e.org\")[#stack([linked], [text])]\n#hide(stack([hidden]))\n" +
+        "#let s = [same]\n#stack(..range(12).map(_ => s))\n" +
+        // Stacks that share their first children, and children under other rules.
+        "#context { let b = ([a], [bb], \"ccc\", [d d]); for i in range(1, 5) [#measure(stack(..b.slice(0, "
+        "i))).width ] }\n" +
+        "#stack([two words], [b])\n#[#show \"o\": \"0\"\n#stack([two words], [b])]\n";
+    for (const std::string& s : settings) {
+        expect_as_general("#set page(width: 200pt, height: auto)\n#set text(font: \"Source Serif 4\")\n" + s +
+                              "\n" + stacks,
+                          s);
+    }
+    // Deep nesting, within the depth allowed and past it.
+    for (const int depth : {20, 80}) {
+        std::string deep = "[x]";
+        for (int i = 0; i < depth; ++i) deep = "stack(dir: ltr, [a], " + deep + ")";
+        expect_as_general("#" + deep + "\n", "deep " + std::to_string(depth));
+    }
 }
 
 }  // namespace

@@ -2,13 +2,19 @@
 // one line a container body's flow would make of them, placed in its
 // region's frame as distribution places it.
 #include <algorithm>
+#include <string>
 
 #include "flow/flow.hpp"
 #include "inline/width_watch.hpp"
 #include "morla_layout/inline/paragraph.hpp"
+#include "morla_layout/link_hidden.hpp"
 #include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/regex.hpp"
+#include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/target.hpp"
 #include "morla_library/layout/align_elem.hpp"
 #include "morla_library/layout/length.hpp"
+#include "morla_library/native_rules.hpp"
 #include "morla_library/text/space.hpp"
 #include "morla_library/text/text.hpp"
 
@@ -17,6 +23,7 @@ namespace morla_layout::flow {
 namespace lib = morla_library;
 namespace el = lib::foundations::element;
 namespace fc = lib::foundations::content;
+namespace fs = lib::foundations::styles;
 
 namespace {
 
@@ -28,7 +35,82 @@ bool plain_piece(const Content& c) noexcept {
            !e.capability_of<fc::MathLike>();
 }
 
+// What realisation meets in a run of plain pieces.
+bool in_plain_run(const fc::ElementRecord* e) {
+    return e == &fc::element_of<lib::text::TextElem>() || e == &fc::element_of<lib::text::SpaceElem>() ||
+           e == &fc::element_of<fc::SequenceElem>() || e == &fc::element_of<fc::StyledElem>();
+}
+
+// Whether the engine's native rules leave those elements alone; asked once
+// per set of rules.
+bool native_rules_leave_runs(const Engine& engine) {
+    using Builder = lib::native_rules::NativeRuleMap (*)();
+    if (!engine.routines || !engine.routines->native_rules) return false;
+    const Builder build = engine.routines->native_rules;
+    thread_local Builder last = nullptr;
+    thread_local bool leave = false;
+    if (build == last) return leave;
+    const lib::native_rules::NativeRuleMap map = build();
+    bool ok = true;
+    for (const auto& entry : map.entries()) {
+        if (in_plain_run(entry.elem)) ok = false;
+    }
+    last = build;
+    leave = ok;
+    return ok;
+}
+
 }  // namespace
+
+bool plain_run_chain(const Engine& engine, const StyleChain& chain,
+                     std::vector<const lib::foundations::str::Regex*>& regexes) {
+    namespace sl = lib::foundations::selector;
+    using lib::foundations::target::Target;
+    regexes.clear();
+    if (!native_rules_leave_runs(engine)) return false;
+    const auto* target = fs::style_chain_get<Target>(chain, fc::element_of<fc::TargetElem>(), 0);
+    if (target && *target != Target::Paged) return false;
+    for (const StyleChain* link = &chain; link; link = link->parent) {
+        for (std::size_t i = link->len; i-- > 0;) {
+            const fs::StyleEntry& e = link->entries[i];
+            if (e.property()) continue;
+            const fs::Recipe* recipe = e.recipe();
+            // A revocation: the rules it lifts are not followed here.
+            if (!recipe) return false;
+            const auto* sel = sl::selector_of_value(recipe->selector);
+            // A rule on everything applies where it is written, not here.
+            if (!sel) continue;
+            // Plain pieces have no label and no location.
+            if (sel->kind() == sl::SelectorKind::Label || sel->kind() == sl::SelectorKind::Location) continue;
+            if (const auto* by_regex = sel->get_if<sl::RegexSelector>()) {
+                regexes.push_back(&by_regex->regex);
+                continue;
+            }
+            const auto* by_elem = sel->get_if<sl::ElemSelector>();
+            if (!by_elem || in_plain_run(by_elem->elem)) return false;
+        }
+    }
+    const LinkHidden state = link_and_hidden_from_styles(chain);
+    return !state.link && !state.hidden;
+}
+
+bool plain_run_matched(std::span<const StyledPiece> pieces,
+                       std::span<const lib::foundations::str::Regex* const> regexes) {
+    if (regexes.empty()) return false;
+    std::string text;
+    for (const StyledPiece& p : pieces) {
+        if (const auto* t = p.content->to_packed<lib::text::TextElem>()) {
+            text += t->text.view();
+        } else {
+            text += ' ';
+        }
+    }
+    for (const lib::foundations::str::Regex* regex : regexes) {
+        const std::optional<lib::foundations::str::RegexMatch> m = regex->find_at(text, 0);
+        if (m && m->end() != m->start()) return true;
+    }
+    return false;
+}
 
 bool plain_text_pieces(const Content& body, const StyleChain& chain, std::vector<StyledPiece>& out) {
     out.clear();

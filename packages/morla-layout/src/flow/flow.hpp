@@ -26,6 +26,9 @@
 namespace morla_library::layout::container {
 struct BlockElem;
 }
+namespace morla_library::foundations::str {
+class Regex;
+}
 namespace morla_library::layout::place {
 struct PlaceElem;
 }
@@ -323,6 +326,16 @@ SourceResult<Fragment> layout_fragment_keyed(Engine& engine, const Content& cont
 // rule touches them: a text, or texts with single spaces between them.
 // False for any other body.
 bool plain_text_pieces(const Content& body, const StyleChain& chain, std::vector<StyledPiece>& out);
+// Whether realisation gives plain pieces under `chain` as they are, but
+// for the chain's regex rules (into `regexes`): no other rule of the chain
+// or of the engine can touch them, the target is paged and they are in no
+// link and not hidden.
+bool plain_run_chain(const Engine& engine, const StyleChain& chain,
+                     std::vector<const morla_library::foundations::str::Regex*>& regexes);
+// Whether one of `regexes` matches the pieces (of one chain) as
+// realisation searches them.
+bool plain_run_matched(std::span<const StyledPiece> pieces,
+                       std::span<const morla_library::foundations::str::Regex* const> regexes);
 // The frame a container body's flow (by `locator`) makes of a run of plain
 // inline pieces in the first of `regions`, between the tags `start` and
 // `end` if given, without collecting and composing it: the run's one line

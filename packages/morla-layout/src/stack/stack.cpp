@@ -1,7 +1,9 @@
 // Stack layout.
 #include "stack/stack.hpp"
 
+#include <atomic>
 #include <cmath>
+#include <utility>
 
 #include "flow/flow.hpp"
 #include "layout_hash.hpp"
@@ -30,7 +32,62 @@ Abs cross_of(const StackLayoutState& s, Size size) { return s.horizontal() ? siz
 
 bool is_reversed(Dir d) { return d == Dir::Rtl || d == Dir::Btt; }
 
+// Read by every layout thread, set by tests between compiles.
+std::atomic<bool> g_direct_children{true};
+
+// What the stack's chain allows its plain children, found for the first.
+struct PlainChildren {
+    bool asked = false;
+    bool allowed = false;
+    std::vector<const lib::foundations::str::Regex*> regexes;
+};
+
+// The stack whose child is being laid out on this thread, if any.
+thread_local PlainChildren* t_plain = nullptr;
+
+class PlainScope {
+public:
+    explicit PlainScope(PlainChildren& plain) noexcept : prev_(t_plain) { t_plain = &plain; }
+    ~PlainScope() { t_plain = prev_; }
+    PlainScope(const PlainScope&) = delete;
+    PlainScope& operator=(const PlainScope&) = delete;
+
+private:
+    PlainChildren* prev_;
+};
+
+// A child of plain text no rule can touch, laid out as its flow lays it
+// out when it makes one line in the first region; none otherwise, with
+// nothing reported. Run as the body of the child's memoised layout.
+std::optional<Fragment> direct_child(Engine& engine, const Content& content, Locator locator,
+                                     StyleChain styles, const Regions& regions) {
+    // The stack's children share its chain: it is asked about once.
+    PlainChildren* const shared = std::exchange(t_plain, nullptr);
+    if (!g_direct_children.load(std::memory_order_relaxed)) return std::nullopt;
+    std::vector<flow::StyledPiece> pieces;
+    if (!flow::plain_text_pieces(content, styles, pieces)) return std::nullopt;
+    PlainChildren own;
+    PlainChildren& plain = shared ? *shared : own;
+    if (!plain.asked) {
+        plain.asked = true;
+        plain.allowed = flow::plain_run_chain(engine, styles, plain.regexes);
+    }
+    if (!plain.allowed || flow::plain_run_matched(pieces, plain.regexes)) return std::nullopt;
+    // The level the body's layout opens.
+    const lib::engine::Route route(engine.route, std::nullopt, 1);
+    Engine inner{engine.routines, engine.world, engine.introspector, engine.sink,
+                 lib::engine::TrackedRoute(route)};
+    if (lib::engine::layout_depth_check(inner.route).is_err()) return std::nullopt;
+    std::optional<Frame> run = flow::flow_plain_run(inner, pieces, locator, regions, std::nullopt);
+    if (!run) return std::nullopt;
+    Fragment out;
+    out.push_back(std::move(*run));
+    return out;
+}
+
 }  // namespace
+
+void set_direct_children(bool on) noexcept { g_direct_children.store(on, std::memory_order_relaxed); }
 
 StackLayoutState::StackLayoutState(Regions r, Dir d, StyleChain s, morla_syntax::Span sp)
     : regions(r), initial(r.size), span(sp), styles(s), expand(r.expand), dir(d) {
@@ -162,6 +219,9 @@ SourceResult<Fragment> layout_stack(const Content& elem, Engine& engine, Locator
     lib::introspection::locator::SiblingLocator split(locator);
     const bool horizontal = state.horizontal();
     bool after_block = false;
+    PlainChildren plain;
+    // The children's chain, keyed once for all of them.
+    std::optional<flow::ChainKey> chain;
     for (const lib::layout::StackChild& child : e.children) {
         if (child.is_spacing()) {
             stack_push_spacing(state, child.spacing());
@@ -185,8 +245,13 @@ SourceResult<Fragment> layout_stack(const Content& elem, Engine& engine, Locator
         }
         const ResolvedAlignment align = lib::layout::alignment_resolve(child_alignment(c, styles), styles);
         const Locator child_locator = split.next(span_key(c.span()));
-        MORLA_TRY_ASSIGN(Fragment fragment,
-                         flow::layout_fragment(engine, c, child_locator, styles, state.regions));
+        if (!chain) chain = flow::chain_key(styles);
+        SourceResult<Fragment> laid = [&] {
+            const PlainScope scope(plain);
+            return flow::layout_fragment_keyed(engine, c, child_locator, styles, *chain, state.regions, 1, {},
+                                               &direct_child);
+        }();
+        MORLA_TRY_ASSIGN(Fragment fragment, std::move(laid));
         MORLA_TRY(stack_push_fragment(state, std::move(fragment), align));
         after_block = true;
     }

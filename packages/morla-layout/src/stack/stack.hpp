@@ -59,6 +59,10 @@ SourceResult<void> stack_push_fragment(StackLayoutState& state, Fragment fragmen
 SourceResult<void> stack_finish_region(StackLayoutState& state);
 SourceResult<Fragment> stack_finish(StackLayoutState& state);
 
+// Whether children of plain text skip their realisation (on unless a test
+// compares the two ways).
+void set_direct_children(bool on) noexcept;
+
 // The `stack` element's layouter.
 SourceResult<Fragment> layout_stack(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
                                     Regions regions);
