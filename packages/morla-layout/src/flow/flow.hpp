@@ -333,7 +333,7 @@ bool plain_text_pieces(const Content& body, const StyleChain& chain, std::vector
 bool plain_run_chain(const Engine& engine, const StyleChain& chain,
                      std::vector<const morla_library::foundations::str::Regex*>& regexes);
 // Whether one of `regexes` matches the pieces (of one chain) as
-// realisation searches them.
+// realisation searches them: a rule whose first match is empty finds none.
 bool plain_run_matched(std::span<const StyledPiece> pieces,
                        std::span<const morla_library::foundations::str::Regex* const> regexes);
 // The frame a container body's flow (by `locator`) makes of a run of plain

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "flow/flow.hpp"
@@ -164,26 +163,6 @@ bool cell_show_set(const Content& cell, const StyleChain& chain, fs::Styles& map
     return true;
 }
 
-// Whether a regex rule finds a match in the text as realisation searches
-// it (the pieces share one chain, so it is one segment): a rule whose first
-// match is empty finds none.
-bool matched(std::span<const flow::StyledPiece> pieces,
-             std::span<const lib::foundations::str::Regex* const> regexes) {
-    std::string text;
-    for (const flow::StyledPiece& p : pieces) {
-        if (const auto* t = p.content->to_packed<lib::text::TextElem>()) {
-            text += t->text.view();
-        } else {
-            text += ' ';
-        }
-    }
-    for (const lib::foundations::str::Regex* regex : regexes) {
-        const std::optional<lib::foundations::str::RegexMatch> m = regex->find_at(text, 0);
-        if (m && m->end() != m->start()) return true;
-    }
-    return false;
-}
-
 bool paged_target(const StyleChain& chain) {
     using lib::foundations::target::Target;
     const auto* target = fs::style_chain_get<Target>(chain, fc::element_of<fc::TargetElem>(), 0);
@@ -288,7 +267,7 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
     const StyleChain text_chain = wrapper.elem ? StyleChain(wrapper.styles, &chain) : chain;
     std::vector<flow::StyledPiece> pieces;
     if (!flow::plain_text_pieces(*text, text_chain, pieces)) return std::nullopt;
-    if (!regexes.empty() && matched(pieces, regexes)) return std::nullopt;
+    if (flow::plain_run_matched(pieces, regexes)) return std::nullopt;
     if (!finite_where_expanded(regions)) return std::nullopt;
 
     // The body's flow, then the show rules' levels within it.
