@@ -351,7 +351,7 @@ std::shared_ptr<const RunStyle> run_style(const StyleChain& styles, const morla_
 }
 
 // The hash of what shaping reads of a chain.
-morla_utils::Hash128 shaping_properties_hash(const StyleChain& styles) {
+morla_utils::Hash128 read_shaping_properties_hash(const StyleChain& styles) {
     return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
         hash_chain_properties(
             h, styles,
@@ -360,6 +360,16 @@ morla_utils::Hash128 shaping_properties_hash(const StyleChain& styles) {
              &morla_library::foundations::content::element_of<
                  morla_library::math::equation::EquationElem>()});
     });
+}
+
+// The same, kept by the chain's digest: the runs of like paragraphs share
+// their chain's content, and walking a long chain's properties costs more
+// than its digest, which the chain keeps once made.
+morla_utils::Hash128 shaping_properties_hash(const StyleChain& styles) {
+    if (!recent_settings()) return read_shaping_properties_hash(styles);
+    return *recent_by_hash<morla_utils::Hash128>(
+        morla_library::foundations::styles::style_chain_digest(styles),
+        [&] { return std::make_shared<const morla_utils::Hash128>(read_shaping_properties_hash(styles)); });
 }
 
 struct ShapingContext {

@@ -75,6 +75,11 @@ morla_library::text::font::FontVariations font_variations_of(
 std::optional<morla_library::visualize::FixedStroke> text_stroke(
     const morla_library::foundations::styles::StyleChain& styles);
 
+// Whether a thread keeps what it read of a chain by the chain's digest
+// (on unless a test compares against reading it every time).
+void set_recent_settings(bool on) noexcept;
+bool recent_settings() noexcept;
+
 struct Hash128Hasher {
     std::size_t operator()(const morla_utils::Hash128& h) const noexcept {
         return static_cast<std::size_t>(h.lo);
