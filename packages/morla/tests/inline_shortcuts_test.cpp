@@ -12,6 +12,7 @@
 
 namespace morla_layout::inline_layout {
 void set_recent_settings(bool on) noexcept;
+void set_plain_sole_opportunity(bool on) noexcept;
 }  // namespace morla_layout::inline_layout
 
 namespace {
@@ -35,6 +36,7 @@ std::string full_dump(const Outcome& o) {
 
 void set_shortcuts(bool on) {
     morla_layout::inline_layout::set_recent_settings(on);
+    morla_layout::inline_layout::set_plain_sole_opportunity(on);
 }
 
 void expect_as_without_shortcuts(const std::string& doc, const std::string& what) {
