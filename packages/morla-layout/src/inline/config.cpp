@@ -138,13 +138,8 @@ InlineConfig inline_config(const StyleChain& shared, std::span<const StyledPiece
     // Like paragraphs (the cells of a table, the items of a list) mostly
     // share their chain's content: what is read of it is kept by its digest,
     // which stands for all of it.
-    const std::shared_ptr<const SharedSettings> kept =
-        recent_settings()
-            ? recent_by_hash<SharedSettings>(
-                  morla_library::foundations::styles::style_chain_digest(shared),
-                  [&] { return std::make_shared<const SharedSettings>(read_shared_settings(shared)); })
-            : std::make_shared<const SharedSettings>(read_shared_settings(shared));
-    const SharedSettings& st = *kept;
+    const SharedSettings st =
+        read_by_digest<SharedSettings>(shared, [&] { return read_shared_settings(shared); });
     InlineConfig c;
     c.font_size = st.font_size;
     c.dir = st.dir;

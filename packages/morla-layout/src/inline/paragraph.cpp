@@ -43,11 +43,7 @@ ParBase par_base_of(const ParElem& own, const StyleChain& styles) {
 }
 
 ParBase par_base_from_styles(const StyleChain& shared) {
-    if (!recent_settings()) return par_base_of(ParElem{}, shared);
-    // Read of the chain alone: kept by its digest, as like paragraphs share it.
-    return *recent_by_hash<ParBase>(morla_library::foundations::styles::style_chain_digest(shared), [&] {
-        return std::make_shared<const ParBase>(par_base_of(ParElem{}, shared));
-    });
+    return read_by_digest<ParBase>(shared, [&] { return par_base_of(ParElem{}, shared); });
 }
 
 namespace {

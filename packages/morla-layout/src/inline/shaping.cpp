@@ -366,10 +366,7 @@ morla_utils::Hash128 read_shaping_properties_hash(const StyleChain& styles) {
 // their chain's content, and walking a long chain's properties costs more
 // than its digest, which the chain keeps once made.
 morla_utils::Hash128 shaping_properties_hash(const StyleChain& styles) {
-    if (!recent_settings()) return read_shaping_properties_hash(styles);
-    return *recent_by_hash<morla_utils::Hash128>(
-        morla_library::foundations::styles::style_chain_digest(styles),
-        [&] { return std::make_shared<const morla_utils::Hash128>(read_shaping_properties_hash(styles)); });
+    return read_by_digest<morla_utils::Hash128>(styles, [&] { return read_shaping_properties_hash(styles); });
 }
 
 struct ShapingContext {

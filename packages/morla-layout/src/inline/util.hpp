@@ -109,4 +109,16 @@ std::shared_ptr<const T> recent_by_hash(const morla_utils::Hash128& key, Make&& 
     return slot.value;
 }
 
+// What `read` gives of a chain, the thread's recent answers kept by the
+// chain's digest, which stands for all of the chain. Only a digest made
+// already (a memo key's, mostly) is used: making one for a new chain costs
+// more than the reads it would save.
+template <class T, class Read>
+T read_by_digest(const morla_library::foundations::styles::StyleChain& chain, Read&& read) {
+    if (recent_settings())
+        if (const std::optional<morla_utils::Hash128> digest = chain.digest.get())
+            return *recent_by_hash<T>(*digest, [&] { return std::make_shared<const T>(read()); });
+    return read();
+}
+
 }  // namespace morla_layout::inline_layout
