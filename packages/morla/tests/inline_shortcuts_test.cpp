@@ -1,5 +1,6 @@
 // The shortcuts of short paragraphs (what a thread keeps of the chains it
-// read, the single line found without walking opportunities) change no
+// read, the single line found without walking opportunities, the glyphs of
+// a text shaped on a memo's miss used as made) change no
 // page: each document lays out to the same frames, glyphs, advances and
 // messages with them off and on, cold and through the caches.
 #include <string>
@@ -13,6 +14,7 @@
 namespace morla_layout::inline_layout {
 void set_recent_settings(bool on) noexcept;
 void set_plain_sole_opportunity(bool on) noexcept;
+void set_fresh_shaped_glyphs(bool on) noexcept;
 }  // namespace morla_layout::inline_layout
 
 namespace {
@@ -37,6 +39,7 @@ std::string full_dump(const Outcome& o) {
 void set_shortcuts(bool on) {
     morla_layout::inline_layout::set_recent_settings(on);
     morla_layout::inline_layout::set_plain_sole_opportunity(on);
+    morla_layout::inline_layout::set_fresh_shaped_glyphs(on);
 }
 
 void expect_as_without_shortcuts(const std::string& doc, const std::string& what) {

@@ -79,6 +79,10 @@ std::optional<morla_library::visualize::FixedStroke> text_stroke(
 // (on unless a test compares against reading it every time).
 void set_recent_settings(bool on) noexcept;
 bool recent_settings() noexcept;
+// Whether a text shaped for the memo on a miss keeps its glyphs as they are
+// made, not as unpacked from what the memo keeps (on unless a test
+// compares).
+void set_fresh_shaped_glyphs(bool on) noexcept;
 
 struct Hash128Hasher {
     std::size_t operator()(const morla_utils::Hash128& h) const noexcept {
