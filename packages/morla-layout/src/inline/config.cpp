@@ -101,7 +101,6 @@ struct SharedSettings {
     Limits justification_limits;
     text::Costs costs;
     HAlignment h = HAlignment::Start;
-    bool in_list = false;
     morla_library::foundations::smart::Smart<bool> hyphenate;
     Lang lang;
     bool fallback = true;
@@ -116,7 +115,6 @@ SharedSettings read_shared_settings(const StyleChain& shared) {
     s.justification_limits = justification_limits_from_styles(shared);
     s.costs = text::costs_from_styles(shared);
     s.h = horizontal_of(shared);
-    s.in_list = in_list(shared);
     s.hyphenate = el::get_from_styles<TextElem, TextElem::kHyphenate>(shared);
     s.lang = el::get_from_styles<TextElem, TextElem::kLang>(shared);
     s.fallback = el::get_from_styles<TextElem, TextElem::kFallback>(shared);
@@ -157,7 +155,7 @@ InlineConfig inline_config(const StyleChain& shared, std::span<const StyledPiece
     if (!amount.is_zero() && situation) {
         bool applies = *situation == ParSituation::Consecutive ||
                        (*situation == ParSituation::Other && all) ||
-                       (*situation == ParSituation::First && all && !st.in_list);
+                       (*situation == ParSituation::First && all && !in_list(shared));
         const bool start_side =
             c.align == (c.dir == Dir::Rtl ? HAlign::Right : HAlign::Left) && h != HAlignment::Center;
         if (applies && start_side) c.first_line_indent = length_at(amount, c.font_size);

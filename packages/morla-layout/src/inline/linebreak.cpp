@@ -552,8 +552,13 @@ bool sole_opportunity_at_end(const Preparation& p) noexcept {
     const InlineConfig& config = *p.config;
     const std::optional<Lang>& lang = config.lang;
     if (lang && (lang->as_str() == "ja" || lang->as_str() == "zh")) return false;
-    if (!g_plain_sole.load(std::memory_order_relaxed)) return digits_alone(text);
-    // The scan first: it stops at the first space of most texts.
+    // Numbers (a list's markers, a table's figures) mostly.
+    if (digits_alone(text)) return true;
+    if (!g_plain_sole.load(std::memory_order_relaxed)) return false;
+    // A space before other text breaks there: most texts of words end here.
+    if (const std::size_t space = text.find(' ');
+        space != std::string_view::npos && text.find_first_not_of(' ', space) != std::string_view::npos)
+        return false;
     if (next_plain_break(text, 0) != text.size() || !is_plain_break_text(text) || text.substr(0, 4) == "www.")
         return false;
     if (config.hyphenate.value_or(true)) {
