@@ -1,5 +1,7 @@
 // The paragraph's settings, read once.
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 #include "inline/util.hpp"
 #include "morla_layout/inline/collect.hpp"
@@ -59,10 +61,9 @@ HAlignment horizontal_of(const StyleChain& styles) {
 }
 
 // Walks groups of children sharing a chain; the value when they all agree
-// with the shared one.
+// with the shared one's, `value`.
 template <class T, class Read>
-std::optional<T> agreed(const StyleChain& shared, std::span<const StyledPiece> children, Read read) {
-    const T value = read(shared);
+std::optional<T> agreed(const T& value, std::span<const StyledPiece> children, Read read) {
     const StyleChain* last = nullptr;
     for (const StyledPiece& c : children) {
         if (last && *last == c.styles) continue;
@@ -91,15 +92,59 @@ HAlign line_align_from_styles(const StyleChain& styles) {
     return align_of(horizontal_of(styles), text_dir_from_styles(styles));
 }
 
+namespace {
+
+// What a paragraph's settings read of its shared chain.
+struct SharedSettings {
+    Abs font_size;
+    Dir dir = Dir::Ltr;
+    Limits justification_limits;
+    text::Costs costs;
+    HAlignment h = HAlignment::Start;
+    morla_library::foundations::smart::Smart<bool> hyphenate;
+    Lang lang;
+    bool fallback = true;
+    std::optional<Content> numbering_marker;
+    bool cjk_latin_spacing = true;
+};
+
+SharedSettings read_shared_settings(const StyleChain& shared) {
+    SharedSettings s;
+    s.font_size = text::effective_font_size(shared);
+    s.dir = text_dir_from_styles(shared);
+    s.justification_limits = justification_limits_from_styles(shared);
+    s.costs = text::costs_from_styles(shared);
+    s.h = horizontal_of(shared);
+    s.hyphenate = el::get_from_styles<TextElem, TextElem::kHyphenate>(shared);
+    s.lang = el::get_from_styles<TextElem, TextElem::kLang>(shared);
+    s.fallback = el::get_from_styles<TextElem, TextElem::kFallback>(shared);
+    s.numbering_marker = morla_library::model::par::par_line_marker_from_styles(shared);
+    s.cjk_latin_spacing =
+        el::get_from_styles<TextElem, TextElem::kCjkLatinSpacing>(shared) != text::CjkLatinSpacing::None;
+    return s;
+}
+
+std::atomic<bool> g_recent_settings{true};
+
+}  // namespace
+
+void set_recent_settings(bool on) noexcept { g_recent_settings.store(on, std::memory_order_relaxed); }
+bool recent_settings() noexcept { return g_recent_settings.load(std::memory_order_relaxed); }
+
 InlineConfig inline_config(const StyleChain& shared, std::span<const StyledPiece> children,
                            const ParBase& base, std::optional<ParSituation> situation) {
+    // Like paragraphs (the cells of a table, the items of a list) mostly
+    // share their chain's content: what is read of it is kept by its digest,
+    // which stands for all of it.
+    const SharedSettings st =
+        read_by_digest<SharedSettings>(shared, [&] { return read_shared_settings(shared); });
     InlineConfig c;
-    c.font_size = text::effective_font_size(shared);
-    c.dir = text_dir_from_styles(shared);
-    c.justification_limits = justification_limits_from_styles(shared);
-    c.costs = text::costs_from_styles(shared);
+    c.font_size = st.font_size;
+    c.dir = st.dir;
+    c.justification_limits = st.justification_limits;
+    c.costs = st.costs;
 
-    const HAlignment h = horizontal_of(shared);
+    const HAlignment h = st.h;
     c.align = align_of(h, c.dir);
 
     // The first-line indent applies after another paragraph, or everywhere
@@ -122,16 +167,15 @@ InlineConfig inline_config(const StyleChain& shared, std::span<const StyledPiece
     const auto read_hyph = [](const StyleChain& s) {
         return el::get_from_styles<TextElem, TextElem::kHyphenate>(s);
     };
-    if (auto h2 = agreed<morla_library::foundations::smart::Smart<bool>>(shared, children, read_hyph))
+    if (auto h2 = agreed(st.hyphenate, children, read_hyph))
         c.hyphenate = h2->is_auto() ? base.justify : h2->get();
     const auto read_lang = [](const StyleChain& s) {
         return el::get_from_styles<TextElem, TextElem::kLang>(s);
     };
-    c.lang = agreed<Lang>(shared, children, read_lang);
-    c.fallback = el::get_from_styles<TextElem, TextElem::kFallback>(shared);
-    c.numbering_marker = morla_library::model::par::par_line_marker_from_styles(shared);
-    c.cjk_latin_spacing =
-        el::get_from_styles<TextElem, TextElem::kCjkLatinSpacing>(shared) != text::CjkLatinSpacing::None;
+    c.lang = agreed(st.lang, children, read_lang);
+    c.fallback = st.fallback;
+    c.numbering_marker = st.numbering_marker;
+    c.cjk_latin_spacing = st.cjk_latin_spacing;
     return c;
 }
 

@@ -2,6 +2,7 @@
 #include "morla_layout/inline/linebreak.hpp"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -524,14 +525,48 @@ double roomy_margin(const Preparation& p) { return 1.5 * p.config->font_size.to_
 
 }  // namespace
 
-// Whether the text's only opportunity is its end: digits and separators
-// alone (no space, letter or link) are one plain segment, not hyphenated.
-bool sole_opportunity_at_end(const Preparation& p) noexcept {
-    if (p.text.empty()) return false;
-    const std::optional<Lang>& lang = p.config->lang;
-    if (lang && (lang->as_str() == "ja" || lang->as_str() == "zh")) return false;
-    for (const char ch : p.text) {
+namespace {
+
+// The old rule alone: digits and separators (no space, letter, hyphen or
+// link) are one plain segment, not hyphenated.
+bool digits_alone(std::string_view text) noexcept {
+    for (const char ch : text) {
         if (!(ch >= '0' && ch <= '9') && ch != '.' && ch != ',' && ch != ':' && ch != ';') return false;
+    }
+    return true;
+}
+
+std::atomic<bool> g_plain_sole{true};
+
+}  // namespace
+
+void set_plain_sole_opportunity(bool on) noexcept { g_plain_sole.store(on, std::memory_order_relaxed); }
+
+// Whether the text's only opportunity is its end, as the walk over
+// opportunities finds them: plain text that the scan breaks nowhere before
+// its end, that starts no link, and that holds no word hyphenation may
+// split (a word of letters alone, where hyphenation may apply).
+bool sole_opportunity_at_end(const Preparation& p) noexcept {
+    const std::string_view text = p.text;
+    if (text.empty()) return false;
+    const InlineConfig& config = *p.config;
+    const std::optional<Lang>& lang = config.lang;
+    if (lang && (lang->as_str() == "ja" || lang->as_str() == "zh")) return false;
+    // Numbers (a list's markers, a table's figures) mostly.
+    if (digits_alone(text)) return true;
+    if (!g_plain_sole.load(std::memory_order_relaxed)) return false;
+    // A space before other text breaks there: most texts of words end here.
+    if (const std::size_t space = text.find(' ');
+        space != std::string_view::npos && text.find_first_not_of(' ', space) != std::string_view::npos)
+        return false;
+    if (next_plain_break(text, 0) != text.size() || !is_plain_break_text(text) || text.substr(0, 4) == "www.")
+        return false;
+    if (config.hyphenate.value_or(true)) {
+        for (std::size_t s = 0; s < text.size();) {
+            const std::size_t e = next_plain_word_break(text, s);
+            if (all_alphabetic(text.substr(s, e - s))) return false;
+            s = e;
+        }
     }
     return true;
 }

@@ -42,7 +42,9 @@ ParBase par_base_of(const ParElem& own, const StyleChain& styles) {
     return base;
 }
 
-ParBase par_base_from_styles(const StyleChain& shared) { return par_base_of(ParElem{}, shared); }
+ParBase par_base_from_styles(const StyleChain& shared) {
+    return read_by_digest<ParBase>(shared, [&] { return par_base_of(ParElem{}, shared); });
+}
 
 namespace {
 

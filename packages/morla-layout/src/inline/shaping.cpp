@@ -351,7 +351,7 @@ std::shared_ptr<const RunStyle> run_style(const StyleChain& styles, const morla_
 }
 
 // The hash of what shaping reads of a chain.
-morla_utils::Hash128 shaping_properties_hash(const StyleChain& styles) {
+morla_utils::Hash128 read_shaping_properties_hash(const StyleChain& styles) {
     return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
         hash_chain_properties(
             h, styles,
@@ -360,6 +360,13 @@ morla_utils::Hash128 shaping_properties_hash(const StyleChain& styles) {
              &morla_library::foundations::content::element_of<
                  morla_library::math::equation::EquationElem>()});
     });
+}
+
+// The same, kept by the chain's digest: the runs of like paragraphs share
+// their chain's content, and walking a long chain's properties costs more
+// than its digest, which the chain keeps once made.
+morla_utils::Hash128 shaping_properties_hash(const StyleChain& styles) {
+    return read_by_digest<morla_utils::Hash128>(styles, [&] { return read_shaping_properties_hash(styles); });
 }
 
 struct ShapingContext {
@@ -1062,7 +1069,7 @@ public:
     ShapedGlyphs& operator=(const ShapedGlyphs&) = delete;
     ~ShapedGlyphs() { std::destroy_n(fonts(), n_fonts_); }
 
-    void pack(std::string_view str, std::vector<ShapedGlyph> glyphs);
+    void pack(std::string_view str, const std::vector<ShapedGlyph>& glyphs);
     // The glyphs, their ranges moved to `base`.
     void unpack(std::string_view str, std::size_t base, std::vector<ShapedGlyph>& out) const;
 
@@ -1082,7 +1089,7 @@ private:
     std::unique_ptr<std::vector<ShapedGlyph>> wide_;
 };
 
-void ShapedGlyphs::pack(std::string_view str, std::vector<ShapedGlyph> glyphs) {
+void ShapedGlyphs::pack(std::string_view str, const std::vector<ShapedGlyph>& glyphs) {
     // A short text has a few dozen glyphs at most; their fonts and looks
     // are gathered here, on the stack, and stored once.
     constexpr std::size_t kMaxGlyphs = 64, kMaxByte = 255;
@@ -1120,7 +1127,7 @@ void ShapedGlyphs::pack(std::string_view str, std::vector<ShapedGlyph> glyphs) {
                                             (g.is_justifiable ? kJustifiable : 0));
     }
     if (!fits) {
-        wide_ = std::make_unique<std::vector<ShapedGlyph>>(std::move(glyphs));
+        wide_ = std::make_unique<std::vector<ShapedGlyph>>(glyphs);
         return;
     }
     n_ = static_cast<std::uint16_t>(glyphs.size());
@@ -1194,7 +1201,12 @@ constexpr std::size_t kMemoisedShapingBytes = 32;
 
 thread_local bool t_unkept_shaping = false;
 
+std::atomic<bool> g_fresh_glyphs{true};
+bool fresh_glyphs_used() noexcept { return g_fresh_glyphs.load(std::memory_order_relaxed); }
+
 }  // namespace
+
+void set_fresh_shaped_glyphs(bool on) noexcept { g_fresh_glyphs.store(on, std::memory_order_relaxed); }
 
 UnkeptShapingScope::UnkeptShapingScope() noexcept : was_(t_unkept_shaping) { t_unkept_shaping = true; }
 UnkeptShapingScope::~UnkeptShapingScope() { t_unkept_shaping = was_; }
@@ -1285,20 +1297,41 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
             h.write_bool(region.has_value());
             if (region) h.write_str(region->as_str());
         });
+        // Shaped here (a miss), the glyphs serve as they are: unpacked,
+        // they would be the same.
+        std::optional<GlyphSums> whole;
+        bool made = false;
         const morla_utils::Arc<ShapedGlyphs> shaped = memo.call(
             key,
             [&](const morla_library::engine::TrackedWorld& w) {
                 Engine e{engine.routines, w, engine.introspector, engine.sink, engine.route};
                 auto out = morla_utils::make_arc<ShapedGlyphs>();
                 ShapedGlyphs& o = const_cast<ShapedGlyphs&>(*out);
-                o.pack(str, shape_glyphs(e, str, styles, *run_style(styles, properties), dir, lang, region,
-                                         o.variant));
+                glyphs = shape_glyphs(e, str, styles, *run_style(styles, properties), dir, lang, region,
+                                      o.variant, &whole);
+                o.pack(str, glyphs);
+                made = true;
                 return morla_utils::Arc<ShapedGlyphs>(std::move(out));
             },
             engine.world);
         variant = shaped->variant;
         auto block = morla_utils::make_arc<GlyphBlock>();
-        shaped->unpack(str, base, const_cast<GlyphBlock&>(*block).glyphs);
+        GlyphBlock& b = const_cast<GlyphBlock&>(*block);
+        if (made && fresh_glyphs_used()) {
+            if (base != 0) {
+                for (ShapedGlyph& g : glyphs) {
+                    g.range_start += base;
+                    g.range_end += base;
+                }
+            }
+            b.glyphs = std::move(glyphs);
+            if (whole) {
+                b.whole = *whole;
+                b.whole_valid = true;
+            }
+        } else {
+            shaped->unpack(str, base, b.glyphs);
+        }
         return shaped_text_of(std::move(block), base, str, styles, properties, dir, lang, region, variant);
     }
     std::optional<GlyphSums> whole;

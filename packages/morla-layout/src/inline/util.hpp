@@ -75,6 +75,15 @@ morla_library::text::font::FontVariations font_variations_of(
 std::optional<morla_library::visualize::FixedStroke> text_stroke(
     const morla_library::foundations::styles::StyleChain& styles);
 
+// Whether a thread keeps what it read of a chain by the chain's digest
+// (on unless a test compares against reading it every time).
+void set_recent_settings(bool on) noexcept;
+bool recent_settings() noexcept;
+// Whether a text shaped for the memo on a miss keeps its glyphs as they are
+// made, not as unpacked from what the memo keeps (on unless a test
+// compares).
+void set_fresh_shaped_glyphs(bool on) noexcept;
+
 struct Hash128Hasher {
     std::size_t operator()(const morla_utils::Hash128& h) const noexcept {
         return static_cast<std::size_t>(h.lo);
@@ -102,6 +111,18 @@ std::shared_ptr<const T> recent_by_hash(const morla_utils::Hash128& key, Make&& 
     slot.value = make();
     slot.key = key;
     return slot.value;
+}
+
+// What `read` gives of a chain, the thread's recent answers kept by the
+// chain's digest, which stands for all of the chain. Only a digest made
+// already (a memo key's, mostly) is used: making one for a new chain costs
+// more than the reads it would save.
+template <class T, class Read>
+T read_by_digest(const morla_library::foundations::styles::StyleChain& chain, Read&& read) {
+    if (recent_settings())
+        if (const std::optional<morla_utils::Hash128> digest = chain.digest.get())
+            return *recent_by_hash<T>(*digest, [&] { return std::make_shared<const T>(read()); });
+    return read();
 }
 
 }  // namespace morla_layout::inline_layout

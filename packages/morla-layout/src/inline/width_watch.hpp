@@ -10,6 +10,9 @@ struct Preparation;
 // Whether the text's end is its only break opportunity: one line at any
 // width.
 bool sole_opportunity_at_end(const Preparation& p) noexcept;
+// Whether plain text beyond digits and separators is asked of the scan
+// (on unless a test compares against the digits alone).
+void set_plain_sole_opportunity(bool on) noexcept;
 
 struct WidthWatch {
     unsigned paragraphs = 0;

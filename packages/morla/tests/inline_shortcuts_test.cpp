@@ -1,0 +1,171 @@
+// The shortcuts of short paragraphs (what a thread keeps of the chains it
+// read, the single line found without walking opportunities, the glyphs of
+// a text shaped on a memo's miss used as made) change no
+// page: each document lays out to the same frames, glyphs, advances and
+// messages with them off and on, cold and through the caches.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "compile_support.hpp"
+#include "platform_memo/memo.hpp"
+
+namespace morla_layout::inline_layout {
+void set_recent_settings(bool on) noexcept;
+void set_plain_sole_opportunity(bool on) noexcept;
+void set_fresh_shaped_glyphs(bool on) noexcept;
+}  // namespace morla_layout::inline_layout
+
+namespace {
+
+using namespace compile_test;
+
+std::string full_dump(const Outcome& o) {
+    std::string out;
+    if (o.doc.is_ok()) {
+        out = morla_layout::dump_document(o.doc.value());
+        for (const auto& page : o.doc.value().pages) {
+            const morla_utils::Hash128 h = page.frame.hash128();
+            out += "page hash " + std::to_string(h.hi) + " " + std::to_string(h.lo) + "\n";
+        }
+    } else {
+        for (const auto& e : o.doc.error()) out += "error " + e.message.to_string() + "\n";
+    }
+    for (const auto& w : o.warnings) out += w.message.to_string() + "\n";
+    return out;
+}
+
+void set_shortcuts(bool on) {
+    morla_layout::inline_layout::set_recent_settings(on);
+    morla_layout::inline_layout::set_plain_sole_opportunity(on);
+    morla_layout::inline_layout::set_fresh_shaped_glyphs(on);
+}
+
+void expect_as_without_shortcuts(const std::string& doc, const std::string& what) {
+    platform_memo::set_enabled(false);
+    set_shortcuts(false);
+    const std::string plain = full_dump(compile_source(doc));
+    // The document lays out: a page, no error.
+    EXPECT_NE(plain.find("page hash"), std::string::npos) << what << "\n" << plain.substr(0, 400);
+    set_shortcuts(true);
+    EXPECT_EQ(full_dump(compile_source(doc)), plain) << what;
+    platform_memo::set_enabled(true);
+    for (int round = 0; round < 2; ++round) EXPECT_EQ(full_dump(compile_source(doc)), plain) << what;
+    morla_layout::set_layout_threads(3);
+    platform_memo::evict(0);
+    EXPECT_EQ(full_dump(compile_source(doc)), plain) << what;
+    morla_layout::set_layout_threads(0);
+}
+
+// Short texts of many kinds, each as a cell, a list item and a paragraph of
+// its own, at a width that just holds it and one just too narrow.
+const std::vector<std::string> kTexts = {
+    "AV To Wa",
+    "office fluffy",
+    "v7-123-4",
+    "12-34",
+    "a-b",
+    "-x",
+    "x-",
+    "1.5, 2:3; 4",
+    "Tr. Ve.",
+    "hyphenation",
+    "שלום עולם",
+    "مرحبا 12",
+    "漢字かな",
+    "漢字 and Latin",
+    "😀 emoji 👍🏽",
+    "ﬁ ligature",
+    "a\u00ADb soft",
+    "www.e.org/a-b",
+    "x\u2028y",
+    "tab\there",
+    "  spaced  out  ",
+    "end.",
+    "",
+    "0",
+    "Ünïcödé",
+    "cell 7 12 w3",
+    "trailing ",
+    " leading",
+    "www.e.org",
+    "e.org",
+    "Col0",
+    "a1-b2",
+    "9-a",
+    "x--y",
+    "1,000.50",
+};
+
+std::string escaped(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string sampler(const std::string& setting) {
+    std::string doc = "#set page(width: 240pt, height: auto)\n#set text(font: \"Source Serif 4\")\n" +
+                      setting + "\n#let texts = (";
+    for (const std::string& t : kTexts) doc += "\"" + escaped(t) + "\", ";
+    doc +=
+        ")\n"
+        "#table(columns: 4, ..texts.map(t => [#t]))\n"
+        "#for t in texts [- #t\n]\n"
+        "#for t in texts [#t\n\n]\n"
+        "#context for t in texts {\n"
+        "  let w = measure([#t]).width\n"
+        "  block(width: w)[#t]\n"
+        "  block(width: w - 0.01pt)[#t]\n"
+        "  block(width: w + 0.01pt)[#t]\n"
+        "  box(width: w / 2)[#t]\n"
+        "}\n";
+    return doc;
+}
+
+TEST(ShortParagraphs, ShortcutsChangeNoPage) {
+    const std::string settings[] = {
+        "",
+        "#set par(justify: true)",
+        "#set text(hyphenate: true, lang: \"en\")\n#set par(justify: true)",
+        "#set text(lang: \"de\", region: \"CH\")",
+        "#set text(lang: \"ja\")",
+        "#set text(lang: \"he\")",
+        "#set text(dir: rtl)",
+        "#set text(tracking: 0.7pt, spacing: 140%)",
+        "#set text(font: (\"No Such Font\", \"JetBrains Mono\", \"Source Serif 4\"))",
+        "#set text(fallback: false)",
+        "#set text(features: (\"smcp\",), kerning: false, ligatures: false)",
+        "#set par(first-line-indent: (amount: 1em, all: true), hanging-indent: 2pt)",
+        "#set align(center)",
+        "#set align(right)\n#set par(linebreaks: \"optimized\")",
+        "#set text(size: 7pt, weight: \"bold\", style: \"italic\")",
+        "#set text(cjk-latin-spacing: none)",
+        "#set par.line(numbering: \"1\")",
+        "#show table.cell: set text(size: 14pt)\n#show list: set text(lang: \"fr\")",
+        "#set super(typographic: false)\n#show table.cell: super",
+    };
+    for (const std::string& s : settings) expect_as_without_shortcuts(sampler(s), s);
+}
+
+// Neighbours whose chains differ only a little (a size, a language, a
+// direction, a feature) must not take each other's settings.
+TEST(ShortParagraphs, NeighboursKeepTheirOwnSettings) {
+    const std::string doc =
+        "#set page(width: 200pt, height: auto)\n#set text(font: \"Source Serif 4\")\n"
+        "#table(columns: 3, [office], text(size: 14pt)[office], [office],\n"
+        "  text(lang: \"de\", hyphenate: true)[Silbentrennung], [Silbentrennung], par(justify: true)[a b "
+        "c],\n"
+        "  text(dir: rtl)[abc], [abc], text(features: (\"smcp\",))[abc],\n"
+        "  text(tracking: 2pt)[AV], [AV], text(spacing: 300%)[a b],\n"
+        "  align(right)[r], [l], align(center)[c])\n"
+        "#for i in range(12) [#text(size: 8pt + i * 1pt)[item #i] #parbreak()]\n"
+        "#for l in (\"en\", \"de\", \"ja\", \"he\", \"en\") [#text(lang: l)[word 12-34 hyphenation] "
+        "#parbreak()]\n";
+    expect_as_without_shortcuts(doc, "neighbours");
+}
+
+}  // namespace
