@@ -418,6 +418,7 @@ SourceResult<std::vector<Frame>> GridLayouter::layout_multi_row(Engine& engine, 
         for (std::size_t i = 0; i < frags.size() && i < frames.size(); ++i)
             frames[i].push_child(pos, std::move(frags[i]));
     }
+    for (Frame& f : frames) f.shrink_to_fit();
     return frames;
 }
 
@@ -462,6 +463,8 @@ SourceResult<Frame> GridLayouter::layout_single_row(Engine& engine, std::size_t 
             frame.push_child(pos, std::move(*(*measured)[x]));
         }
     }
+    // The row is finished and kept: the room its entries grew into goes.
+    frame.shrink_to_fit();
     return frame;
 }
 
