@@ -163,6 +163,23 @@ bool cell_show_set(const Content& cell, const StyleChain& chain, fs::Styles& map
     return true;
 }
 
+// Whether the text is one short word of printable ASCII without a hyphen or
+// a slash: it stays one line however wide its column, so that a measure
+// for the column's width keeps its frame for the row (a guess that only
+// decides what is cached).
+bool one_short_word(std::span<const flow::StyledPiece> pieces) {
+    std::size_t length = 0;
+    for (const flow::StyledPiece& p : pieces) {
+        const auto* t = p.content->to_packed<lib::text::TextElem>();
+        if (!t) return false;
+        for (const char c : t->text.view()) {
+            if (c <= ' ' || c > '~' || c == '-' || c == '/') return false;
+        }
+        length += t->text.view().size();
+    }
+    return length <= 24;
+}
+
 bool paged_target(const StyleChain& chain) {
     using lib::foundations::target::Target;
     const auto* target = fs::style_chain_get<Target>(chain, fc::element_of<fc::TargetElem>(), 0);
@@ -324,6 +341,11 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
     {
         const platform_memo::BodyLevelScope block_level;
         const platform_memo::BodyLevelScope body_level;
+        // A word measured for its column's width keeps its frame for its
+        // row: its shaping would be cached for nothing (as a cell without
+        // padding, whose run is one level up, does not cache it).
+        std::optional<platform_memo::BypassScope> measuring;
+        if (inline_layout::width_watch() && one_short_word(pieces)) measuring.emplace(1);
         run = tagged_run(body_engine, wrapper, pieces, block, pad, chain);
     }
     if (!run) return std::nullopt;

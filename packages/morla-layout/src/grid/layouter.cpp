@@ -4,21 +4,25 @@
 #include "layouter.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 #include "inline/width_watch.hpp"
 #include "layout_hash.hpp"
-#include "rules/grid.hpp"
 #include "morla_layout/rect.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "platform_memo/memo.hpp"
+#include "rules/grid.hpp"
 
 namespace morla_layout::grid {
 
 namespace lib = morla_library;
 
 namespace {
+
+// Read by every layout thread, set by tests between compiles.
+std::atomic<bool> g_measured_frames{true};
 
 Abs fr_share(double f, double total, Abs space) {
     const double ratio = f / total;
@@ -52,6 +56,8 @@ bool text_and_tags(const Frame& f) {
 }
 
 }  // namespace
+
+void set_measured_frames(bool on) noexcept { g_measured_frames.store(on, std::memory_order_relaxed); }
 
 Abs fractional_share(double f, double total, Abs space) { return fr_share(f, total, space); }
 bool frame_only_tags(const Frame& f) { return only_tags(f); }
@@ -185,7 +191,8 @@ SourceResult<void> GridLayouter::measure_auto_columns(Engine& engine, Abs availa
     std::vector<CellOutcome<Abs>> outcomes =
         layout_cells<Abs>(engine, jobs.size(), [&](std::size_t i, Engine& e) {
             const Regions pod = Regions::one({Size{available, jobs[i].height}, {false, false}});
-            const bool keep = jobs[i].cell->colspan == 1 && jobs[i].cell->rowspan == 1;
+            const bool keep = jobs[i].cell->colspan == 1 && jobs[i].cell->rowspan == 1 &&
+                              g_measured_frames.load(std::memory_order_relaxed);
             return measure_cell_width(*jobs[i].cell, e, jobs[i].locator, pod, keep ? &kept[i] : nullptr);
         });
     measured_cells.assign(rows * cols, std::nullopt);
@@ -348,6 +355,7 @@ SourceResult<void> GridLayouter::layout_auto_row(Engine& engine, std::size_t d, 
         MORLA_TRY_ASSIGN(Frame frame, layout_single_row(engine, d, heights[0], y, &m.frames));
         push_row_frame(std::move(frame), y, true);
         if (row.height_record) row.height_record = nan_zero(*row.height_record + heights[0]);
+        release_measured(d, y);
         return {};
     }
     bool fractional = false;
@@ -360,12 +368,21 @@ SourceResult<void> GridLayouter::layout_auto_row(Engine& engine, std::size_t d, 
         heights[i] = std::max(heights[i], target);
     }
     MORLA_TRY_ASSIGN(std::vector<Frame> frames, layout_multi_row(engine, d, heights, y));
+    release_measured(d, y);
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const bool last = i + 1 == frames.size();
         push_row_frame(std::move(frames[i]), y, last);
         if (!last) MORLA_TRY(finish_region(engine, false));
     }
     return {};
+}
+
+void GridLayouter::release_measured(std::size_t d, std::size_t y) {
+    if (d != 0 || row.is_repetition) return;
+    for (std::size_t x = 0; x < cols; ++x) {
+        const std::size_t at = y * cols + x;
+        if (at < measured_cells.size()) measured_cells[at].reset();
+    }
 }
 
 namespace {
@@ -401,6 +418,7 @@ SourceResult<std::vector<Frame>> GridLayouter::layout_multi_row(Engine& engine, 
         for (std::size_t i = 0; i < frags.size() && i < frames.size(); ++i)
             frames[i].push_child(pos, std::move(frags[i]));
     }
+    for (Frame& f : frames) f.shrink_to_fit();
     return frames;
 }
 
@@ -445,6 +463,8 @@ SourceResult<Frame> GridLayouter::layout_single_row(Engine& engine, std::size_t 
             frame.push_child(pos, std::move(*(*measured)[x]));
         }
     }
+    // The row is finished and kept: the room its entries grew into goes.
+    frame.shrink_to_fit();
     return frame;
 }
 

@@ -7,7 +7,6 @@
 #include <exception>
 #include <limits>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -136,6 +135,9 @@ std::optional<Fragment> direct_cell_body(const Content& cell, Engine& engine, Lo
                                          StyleChain styles, const Regions& regions);
 // Whether plain cells are laid out so (on; off for tests that compare).
 void set_direct_cells(bool on) noexcept;
+// Whether measured cells keep their frames for their rows (on; off for
+// tests that compare).
+void set_measured_frames(bool on) noexcept;
 
 class GridLayouter {
 public:
@@ -190,6 +192,10 @@ public:
                                          const Regions& pod, std::optional<Frame>* keep) const;
     std::optional<Frame> reused_cell(std::size_t d, std::size_t x, std::size_t y, Abs width,
                                      std::size_t unbreakable) const;
+    // Drops the measured frames of a row once it is laid out where they
+    // would be taken (its first layout): the row holds what it took, and a
+    // later layout of the row lays its cells out afresh, as without them.
+    void release_measured(std::size_t d, std::size_t y);
 
     // ---- sizing and rows ----------------------------------------------------------------
     SourceResult<void> measure_columns(Engine& engine);
@@ -242,7 +248,9 @@ public:
 
     // ---- state ----------------------------------------------------------------------------------
     Regions regions;
-    std::unordered_map<std::uint64_t, Locator> cell_locators;  // key: y * cols + x
+    // By y * cols + x; positions without a cell are not set.
+    std::vector<Locator> cell_locators;
+    std::vector<bool> has_cell_locator;
     std::vector<Abs> column_widths;
     // Measured frames a row may take as they are, by y * cols + x.
     std::vector<std::optional<Frame>> measured_cells;

@@ -2,11 +2,13 @@
 // cells' strokes into merged segments, thicker and more important ones on
 // top, all below the cells' content.
 #include <algorithm>
+#include <unordered_map>
 
 #include "layouter.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/layout/grid/per_cell.hpp"
 #include "morla_library/visualize/shape.hpp"
+#include "morla_utils/hash.hpp"
 
 namespace morla_layout::grid {
 
@@ -107,6 +109,32 @@ std::vector<Segment> segments(const std::vector<Track>& tracks, const std::vecto
     return out;
 }
 
+// Equal shapes share one item: a table's lines and fills mostly repeat row
+// after row and page after page, and an item does not change once made.
+class SharedShapes {
+public:
+    explicit SharedShapes(morla_syntax::Span span) : span_(span) {}
+
+    FrameItem item(vis::Shape shape) {
+        const morla_utils::Hash128 key =
+            morla_utils::hash128_with([&](morla_utils::Hasher& h) { shape.hash_into(h); });
+        const auto it = items_.find(key);
+        if (it != items_.end()) return it->second;
+        FrameItem made(ShapeItem{std::move(shape), span_});
+        items_.emplace(key, made);
+        return made;
+    }
+
+private:
+    struct KeyHash {
+        std::size_t operator()(const morla_utils::Hash128& k) const noexcept {
+            return static_cast<std::size_t>(k.lo ^ k.hi);
+        }
+    };
+    morla_syntax::Span span_;
+    std::unordered_map<morla_utils::Hash128, FrameItem, KeyHash> items_;
+};
+
 vis::Shape line_shape(Point to, vis::FixedStroke stroke) {
     vis::Shape s;
     s.geometry.items.push_back(vis::curve::Move{Point{}});
@@ -143,6 +171,7 @@ Fragment GridLayouter::render_fills_and_lines() {
     };
     std::vector<Track> column_tracks;
     for (std::size_t x = 0; x < cols; ++x) column_tracks.push_back({x, column_widths[x]});
+    SharedShapes shapes(span);
 
     for (std::size_t i = 0; i < out.size(); ++i) {
         const std::vector<RowPiece>& pieces = finished_region_rows[i];
@@ -306,14 +335,13 @@ Fragment GridLayouter::render_fills_and_lines() {
                         shape.fill = *cell->fill;
                         const Point pos{right_to_left ? nan_zero(nan_zero(total_width - dx) - width) : dx,
                                         fy};
-                        front.emplace_back(pos, FrameItem(ShapeItem{std::move(shape), span}));
+                        front.emplace_back(pos, shapes.item(std::move(shape)));
                     }
                 }
                 fy = nan_zero(fy + h);
             }
         }
-        for (LineItem& item : items)
-            front.emplace_back(item.pos, FrameItem(ShapeItem{std::move(item.shape), span}));
+        for (LineItem& item : items) front.emplace_back(item.pos, shapes.item(std::move(item.shape)));
         out[i].prepend_items(std::move(front));
     }
     return out;

@@ -124,11 +124,26 @@ SourceResult<Fragment> layout_grid_cell(const lg::Cell& cell, Engine& engine, Lo
         const auto location = *tagged->location();
         FrameEntry start(Point{}, FrameItem(Tag::start_of(*tagged, marks)));
         FrameEntry end(Point{}, FrameItem(Tag::end_of(location, key, marks)));
-        if (frames.size() == 1) {
+        if (frames.size() == 1 && frames[0].holds_repeats()) {
             std::vector<FrameEntry> front;
             front.push_back(std::move(start));
             frames[0].prepend_items(std::move(front));
             frames[0].push_item(Point{}, std::move(end.item));
+        } else if (frames.size() == 1) {
+            // One list of the exact length: the frame may be kept as it is
+            // (a measured cell until its row is laid out).
+            Frame& f = frames[0];
+            std::vector<FrameEntry> all;
+            all.reserve(f.size_entries() + 2);
+            all.push_back(std::move(start));
+            for (const FrameEntry& e : f.entries()) all.push_back(e);
+            all.push_back(std::move(end));
+            Frame tagged_frame;
+            tagged_frame.set_size(f.size());
+            tagged_frame.set_kind(f.kind());
+            tagged_frame.set_baseline(f.baseline());
+            tagged_frame.items_make_mut() = std::move(all);
+            f = std::move(tagged_frame);
         } else {
             for (Frame& f : frames) f.wrap_with_parent(location, 0);
             std::vector<FrameEntry> front;
@@ -165,10 +180,14 @@ GridLayouter::GridLayouter(const lg::CellGrid& g, Regions r, Locator locator, St
     font_size = lib::text::effective_font_size(styles);
     regions.expand = {true, false};
     SiblingLocator split(locator);
+    cell_locators.resize(rows * cols);
+    has_cell_locator.resize(rows * cols);
     for (std::size_t y = 0; y < rows; ++y) {
         for (std::size_t x = 0; x < cols; ++x) {
-            if (const lg::Cell* c = cell_at(x, y))
-                cell_locators.emplace(y * cols + x, split.next(span_key(c->body.span())));
+            if (const lg::Cell* c = cell_at(x, y)) {
+                cell_locators[y * cols + x] = split.next(span_key(c->body.span()));
+                has_cell_locator[y * cols + x] = true;
+            }
         }
     }
     column_widths.assign(cols, Abs::zero());
@@ -207,10 +226,11 @@ Abs GridLayouter::offset_of(std::size_t x) const {
 }
 
 Locator GridLayouter::cell_locator(std::size_t x, std::size_t y, std::size_t d) const {
-    const auto it = cell_locators.find(y * cols + x);
-    if (it == cell_locators.end()) morla_utils::panic("a grid position without a cell has no locator");
-    if (d == 0) return it->second;
-    SiblingLocator split(it->second);
+    const std::size_t at = y * cols + x;
+    if (at >= cell_locators.size() || !has_cell_locator[at])
+        morla_utils::panic("a grid position without a cell has no locator");
+    if (d == 0) return cell_locators[at];
+    SiblingLocator split(cell_locators[at]);
     return split.next(morla_utils::hash128_with([&](morla_utils::Hasher& h) { h.write_u64(d); }));
 }
 
@@ -310,6 +330,8 @@ SourceResult<Fragment> GridLayouter::run(Engine& engine) {
     std::vector<RowspanRecord> remaining = std::move(open_rowspans);
     open_rowspans.clear();
     for (const RowspanRecord& r : remaining) MORLA_TRY(layout_spanning_cell(r, nullptr, Abs::zero(), engine));
+    // What is left of the measured frames is not placed any more.
+    std::vector<std::optional<Frame>>().swap(measured_cells);
     return render_fills_and_lines();
 }
 

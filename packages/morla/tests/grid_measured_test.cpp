@@ -1,0 +1,110 @@
+// Cells of auto columns keep the frame they were measured into for their
+// row, and a row drops the frames it took once it is laid out: the pages
+// (frames, tags and their locations, every frame's hash) are those of a
+// layout that measures and lays out every cell afresh, cold and through the
+// caches, also where rows are laid out again (repeated headers and footers,
+// rows split across pages or moved on, unbreakable groups).
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "compile_support.hpp"
+#include "platform_memo/memo.hpp"
+
+namespace morla_layout::grid {
+void set_direct_cells(bool on) noexcept;
+void set_measured_frames(bool on) noexcept;
+}  // namespace morla_layout::grid
+
+namespace {
+
+using namespace compile_test;
+
+std::string full_dump(const Outcome& o) {
+    std::string out;
+    if (o.doc.is_ok()) {
+        out = morla_layout::dump_document(o.doc.value());
+        for (const auto& page : o.doc.value().pages) {
+            const morla_utils::Hash128 h = page.frame.hash128();
+            out += "page hash " + std::to_string(h.hi) + " " + std::to_string(h.lo) + "\n";
+        }
+    } else {
+        for (const auto& e : o.doc.error()) out += "error " + e.message.to_string() + "\n";
+    }
+    for (const auto& w : o.warnings) out += w.message.to_string() + "\n";
+    return out;
+}
+
+// Without caches, direct cells and measured frames every measure and every
+// row is laid out from scratch.
+void expect_as_fresh(const std::string& doc) {
+    platform_memo::set_enabled(false);
+    morla_layout::grid::set_direct_cells(false);
+    morla_layout::grid::set_measured_frames(false);
+    const std::string fresh = full_dump(compile_source(doc));
+    morla_layout::grid::set_measured_frames(true);
+    EXPECT_EQ(full_dump(compile_source(doc)), fresh) << doc;
+    morla_layout::grid::set_direct_cells(true);
+    EXPECT_EQ(full_dump(compile_source(doc)), fresh) << doc;
+    platform_memo::set_enabled(true);
+    platform_memo::evict(0);
+    for (int round = 0; round < 2; ++round) EXPECT_EQ(full_dump(compile_source(doc)), fresh) << doc;
+    morla_layout::set_layout_threads(3);
+    platform_memo::evict(0);
+    EXPECT_EQ(full_dump(compile_source(doc)), fresh) << doc;
+    morla_layout::set_layout_threads(0);
+}
+
+std::string rows(int n, const std::string& middle) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += "[" + std::to_string(i) + "], " + middle + ", [" + std::to_string(i * 37 % 1000) + ".5],\n";
+    return out;
+}
+
+TEST(MeasuredCells, RowsLaidOutAgainEqualAFreshLayout) {
+    const std::string head = "#set text(font: \"Source Serif 4\", size: 8pt)\n";
+    const std::string cols = "columns: (auto, 1fr, auto)";
+    const std::string docs[] = {
+        // A header and a footer repeated on every page.
+        "#set page(width: 140pt, height: 100pt)\n#table(" + cols +
+            ", table.header([*No*], [Item], [Price]), " + rows(40, "[some words]") +
+            "table.footer([end], [of], [table]))\n",
+        // Rows split across pages: a tall cell beside measured ones, placed
+        // by their alignment in the row.
+        "#set page(width: 140pt, height: 60pt)\n#table(" + cols + ", align: (bottom, top, horizon), " +
+            rows(6, "[many words that wrap over lines and lines and more lines of text in a column]") + ")\n",
+        // Rows taller than the measured cells beside a cell that wraps.
+        "#set page(width: 140pt, height: 200pt)\n#table(" + cols + ", align: (bottom, top, horizon), " +
+            rows(10, "[words that wrap onto a second line]") + ")\n",
+        // Unbreakable rows and rows spanning rows, moved on as a group.
+        "#set page(width: 140pt, height: 70pt)\n#table(" + cols +
+            ", table.cell(rowspan: 3)[tall], [a], [1], " +
+            "[b], [2], [c], [3], table.cell(breakable: false)[x], [wrapping words in a narrow column "
+            "here], " +
+            "[9], " + rows(12, "[w]") + ")\n",
+        // A row that does not fit what is left of the page.
+        "#set page(width: 140pt, height: 60pt)\n#v(40pt)\n#table(" + cols + ", " +
+            rows(8, "[#v(25pt) tall]") + ")\n",
+        // Fixed rows, gutters, fills and strokes, a nested table in an auto column.
+        "#set page(width: 160pt, height: 90pt)\n#table(" + cols +
+            ", rows: (auto, 20pt), gutter: 2pt, fill: (x, y) => if calc.odd(y) { luma(90%) }, "
+            "stroke: (x, y) => if y == 0 { 1pt }, table.header(repeat: true, [A], [B], [C]), "
+            "table([in], [ner]), [n], [7], " +
+            rows(20, "[cell]") + ")\n",
+        // The same numbers in many cells: their bodies and hashes are shared.
+        "#set page(width: 140pt, height: 80pt)\n#let s = [*42*]\n#table(" + cols + ", " +
+            [] {
+                std::string out;
+                for (int i = 0; i < 30; ++i) out += "s, [row], s,\n";
+                return out;
+            }() +
+            ")\n",
+        // A grid, right to left.
+        "#set page(width: 140pt, height: 80pt)\n#set text(dir: rtl)\n#grid(" + cols + ", gutter: 3pt, " +
+            rows(20, "[text]") + ")\n",
+    };
+    for (const std::string& d : docs) expect_as_fresh(head + d);
+}
+
+}  // namespace
