@@ -69,6 +69,10 @@ struct ListItemsSetup {
     // Every marker is plain text (see `measure_marker`), its lines aligned
     // so.
     bool plain_markers = false;
+    // Every item shows the same marker: its shaping is kept for the next,
+    // and it is laid out as usual (realised, a list's marker is a paragraph
+    // of its own, tagged so, which the direct layout does not make).
+    bool same_markers = false;
     inline_layout::HAlign marker_line_align = inline_layout::HAlign::Left;
 };
 
@@ -120,10 +124,43 @@ bool one_run_at_start(const Frame& frame) {
 std::atomic<bool> g_direct_markers{true};
 
 // The text of a marker made of one run of printable ASCII without spaces
-// (a number from a pattern): its label's tag around its styled text.
+// (a number from a pattern) or of other characters that are neither spaces
+// nor controls (a bullet): its label's tag around its styled text.
 struct PlainMarker {
     const lib::foundations::content::StyledElem* styled = nullptr;
 };
+
+// Whether `c` (a character past ASCII) is a space, a separator or a format
+// or control character: such text is left to the general layout.
+bool unicode_space_or_format(char32_t c) {
+    return c < 0xA1 || c == 0x1680 || c == 0x180E || (c >= 0x2000 && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F) || c == 0x3000 || c == 0xFEFF ||
+           c == 0xAD || (c >= 0xFFF0 && c <= 0xFFFF);
+}
+
+// Whether the text is printable without spaces, read as UTF-8; a malformed
+// sequence is not.
+bool printable_without_spaces(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            if (b <= ' ' || b > '~') return false;
+            ++i;
+            continue;
+        }
+        const std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+        if (n == 0 || b > 0xF4 || i + n > text.size()) return false;
+        char32_t c = b & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto t = static_cast<unsigned char>(text[i + k]);
+            if ((t & 0xC0) != 0x80) return false;
+            c = (c << 6) | (t & 0x3F);
+        }
+        if (unicode_space_or_format(c)) return false;
+        i += n;
+    }
+    return true;
+}
 std::optional<PlainMarker> plain_marker(const Content& marker) {
     if (!marker.is<lib::pdf::PdfMarkerTag>() || marker.label() || marker.location() ||
         marker.is_rule_applied(0))
@@ -136,10 +173,7 @@ std::optional<PlainMarker> plain_marker(const Content& marker) {
     if (!child.is<lib::text::TextElem>() || child.label() || child.location() || child.is_rule_applied(0))
         return std::nullopt;
     const std::string_view text = child.as<lib::text::TextElem>().text.view();
-    if (text.empty() || text.size() > 32) return std::nullopt;
-    for (const char c : text) {
-        if (c <= ' ' || c > '~') return std::nullopt;
-    }
+    if (text.empty() || text.size() > 32 || !printable_without_spaces(text)) return std::nullopt;
     return PlainMarker{&styled};
 }
 
@@ -214,8 +248,9 @@ std::optional<Fragment> direct_body(Engine& engine, const Content& body, Locator
 
 // `plain`: the marker is text that no show rule can touch, so that its
 // frame, if it is one run, moves only by its alignment in a wider column.
+// `same`: every item shows this marker, whose shaping is then kept.
 SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marker, Locator locator,
-                                            StyleChain styles, Abs available, bool plain) {
+                                            StyleChain styles, Abs available, bool plain, bool same) {
     static platform_memo::Memo<SourceResult<MeasuredMarker>>& memo =
         *new platform_memo::Memo<SourceResult<MeasuredMarker>>("morla_layout::lists::measure_marker");
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
@@ -225,6 +260,7 @@ SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marke
         hash_locator(h, locator);
         available.hash_into(h);
         h.write_bool(plain);
+        h.write_bool(same);
     });
     return memo.call(
         key,
@@ -234,11 +270,11 @@ SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marke
             Engine inner{engine.routines, w, i, s, r};
             const platform_memo::BypassScope bypass(1);
             // A plain marker is placed from this layout: its number is shaped
-            // for this once.
+            // for this once. A marker every item shows is shaped for all.
             std::optional<inline_layout::UnkeptShapingScope> unkept;
-            if (plain) unkept.emplace();
+            if (plain && !same) unkept.emplace();
             std::optional<SourceResult<Frame>> direct;
-            if (plain) direct = direct_marker(inner, marker, locator, styles, available);
+            if (plain && !same) direct = direct_marker(inner, marker, locator, styles, available);
             MORLA_TRY_ASSIGN(Frame f, direct
                                           ? std::move(*direct)
                                           : flow::layout_single_frame(inner, marker, locator, styles,
@@ -287,8 +323,9 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
     Abs widest;
     std::vector<std::optional<Frame>> measured(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        MORLA_TRY_ASSIGN(MeasuredMarker m, measure_marker(engine, entries[i].marker, locators[i].marker,
-                                                          styles, available, setup.plain_markers));
+        MORLA_TRY_ASSIGN(MeasuredMarker m,
+                         measure_marker(engine, entries[i].marker, locators[i].marker, styles, available,
+                                        setup.plain_markers, setup.same_markers));
         widest = std::max(widest, m.width);
         measured[i] = std::move(m.frame);
     }
@@ -435,6 +472,16 @@ SourceResult<Fragment> layout_list(const Content& elem, Engine& engine, Locator 
     entries.reserve(e.children.size());
     for (const Content& child : e.children) {
         entries.push_back(make_entry(marker, child.as<ListItem>().body, tight, nesting));
+    }
+    // A marker of plain text, with no show rule about, is placed from its
+    // measure as a plain number is.
+    if (!entries.empty() && !lib::foundations::styles::style_chain_has_recipes(styles)) {
+        if (const std::optional<PlainMarker> plain = plain_marker(entries.front().marker)) {
+            setup.plain_markers = true;
+            setup.same_markers = true;
+            setup.marker_line_align =
+                inline_layout::line_align_from_styles(StyleChain(plain->styled->styles, &styles));
+        }
     }
     return layout_items(std::move(setup), std::move(entries), engine, locator, styles, regions);
 }
