@@ -35,14 +35,16 @@ std::string full_dump(const Outcome& o) {
 }
 
 // The dump with the tags' positions but not their locations nor the
-// groups' parents (which follow the source's spans), and the messages.
+// groups' parents and links' targets (which follow the source's spans), and
+// the messages.
 std::string placed_dump(const Outcome& o) {
     if (!o.doc.is_ok()) return full_dump(o);
     std::istringstream in(morla_layout::dump_document(o.doc.value()));
     std::string out;
     for (std::string line; std::getline(in, line);) {
         if (line.find("tag (") != std::string::npos) line = line.substr(0, line.rfind(' '));
-        if (const std::size_t at = line.find(" parent "); at != std::string::npos) line.resize(at);
+        for (const char* located : {" parent ", " to "})
+            if (const std::size_t at = line.find(located); at != std::string::npos) line.resize(at);
         out += line + "\n";
     }
     for (const auto& w : o.warnings) out += w.message.to_string() + "\n";
@@ -62,9 +64,14 @@ void expect_as_general(const std::string& doc, const std::string& what) {
     platform_memo::evict(0);
     EXPECT_EQ(full_dump(compile_source(doc)), general) << what;
     morla_layout::set_layout_threads(0);
+    // As a process that compiles once keeps its entries, cold and warm.
+    platform_memo::set_single_compile(true);
+    platform_memo::evict(0);
+    for (int round = 0; round < 2; ++round) EXPECT_EQ(full_dump(compile_source(doc)), general) << what;
+    platform_memo::set_single_compile(false);
     // A show rule in scope (one that changes nothing here) has every marker
     // laid out again in its column, not placed from its measure.
-    const std::string laid = placed_dump(compile_source("#show heading: it => it\n" + doc));
+    const std::string laid = placed_dump(compile_source("#show raw: it => it\n" + doc));
     EXPECT_EQ(placed_dump(compile_source(doc)), laid) << what;
     platform_memo::set_enabled(false);
     EXPECT_EQ(placed_dump(compile_source(doc)), laid) << what;
@@ -114,6 +121,31 @@ TEST(ListMarkers, DirectMarkersEqualTheGeneralLayout) {
         const std::string doc =
             "#set page(width: 200pt, height: auto)\n#set text(font: \"Source Serif 4\")\n" + s + "\n" +
             items + "#box(width: 60pt)[\n" + items + "]\n#table(columns: 2, [\n" + items + "], [x])\n";
+        expect_as_general(doc, s);
+    }
+}
+
+// Numbers, also where the list is laid out more than once in a pass (in a
+// table's cell, beside a float) or in each of several passes (after an
+// outline, with a counter).
+TEST(ListMarkers, NumbersEqualTheGeneralLayout) {
+    std::string items;
+    for (int i = 0; i < 30; ++i) items += "+ item " + std::to_string(i) + "\n";
+    const std::string settings[] = {
+        "",
+        "#set enum(numbering: \"(i)\", number-align: start)",
+        "#set enum(numbering: \"א.\", reversed: true)",
+        "#set enum(numbering: \"一\", start: 7)",
+        "#set enum(numbering: \"1.a)\")",
+        "#set enum(full: true)",
+        "#set text(dir: rtl)",
+    };
+    for (const std::string& s : settings) {
+        const std::string doc =
+            "#set page(width: 200pt, height: 120pt)\n#set text(font: \"Source Serif 4\")\n" + s +
+            "\n#outline()\n= One\n" + items + "#table(columns: 2, [\n" + items +
+            "], [x])\n#place(top + right, float: true, box(width: 30pt, height: 40pt))\n" + items +
+            "= Two\n#context counter(heading).get()\n" + items;
         expect_as_general(doc, s);
     }
 }

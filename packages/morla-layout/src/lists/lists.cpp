@@ -262,8 +262,13 @@ SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marke
         h.write_bool(plain);
         h.write_bool(same);
     });
-    return memo.call(
-        key,
+    // A plain marker's entry holds its frame, and its reads take in its
+    // location, which the next pass's introspection answers anew: in a
+    // process that compiles once, only a layout of the list again within
+    // the pass could find it, so it is not kept there.
+    const bool keep = !plain || !platform_memo::single_compile();
+    return memo.call_if(
+        key, [keep](const SourceResult<MeasuredMarker>&) { return keep; },
         [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
             const lib::engine::TrackedSink& s,
             const lib::engine::TrackedRoute& r) -> SourceResult<MeasuredMarker> {
