@@ -150,6 +150,33 @@ TEST(ListMarkers, NumbersEqualTheGeneralLayout) {
     }
 }
 
+// Bodies of plain text and of anything else, tight and wide, nested, across
+// pages and in narrow columns.
+TEST(ListMarkers, BodiesEqualTheGeneralLayout) {
+    const std::string items =
+        "- one\n- two words\n  - nested *strong*\n    - deeper _emph_\n- #link(\"https://e.org\")[l]\n"
+        "- many words that surely wrap around the narrow column here\n- x <lab>\n- שלום עולם\n"
+        "- 漢字 😀\n+ numbered\n+ a-very-long-word-that-overflows\n+ [ spaced  out ]\n"
+        "+ #box(height: 30pt)[tall] body\n+ $x^2$ math\n/ Term: its description\n";
+    const std::string settings[] = {
+        "",
+        "#set list(tight: false)\n#set enum(tight: false)",
+        "#set enum(spacing: 2em, body-indent: 1em, number-align: bottom)",
+        "#set text(size: 30pt)",
+        "#set par(justify: true, first-line-indent: (amount: 2em, all: true), hanging-indent: 1em)",
+        "#set page(height: 50pt)",
+        "#set page(width: 40pt)",
+        "#show \"o\": \"0\"",
+    };
+    for (const std::string& s : settings) {
+        const std::string doc =
+            "#set page(width: 200pt, height: auto)\n#set text(font: \"Source Serif 4\")\n" + s + "\n" +
+            items + "#box(width: 80pt)[\n" + items + "]\n#table(columns: 2, [\n" + items +
+            "], [x])\n#block(width: 50%)[#stack(dir: ltr)[\n" + items + "]]\n";
+        expect_as_general(doc, s);
+    }
+}
+
 // Many items share one marker: each is tagged at its own location.
 TEST(ListMarkers, ManyItemsOfOneMarker) {
     std::string doc = "#set page(height: 200pt)\n#set text(font: \"Source Serif 4\")\n";

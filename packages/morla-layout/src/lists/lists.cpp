@@ -306,6 +306,24 @@ Frame place_marker(const Frame& measured, Abs width, inline_layout::HAlign align
     return out;
 }
 
+// An item's body. Its entry's reads take in its tags' locations, which the
+// next pass's introspection answers anew, and its key its regions, which a
+// layout of the list again within the pass seldom repeats: a process that
+// compiles once lays it out in place, as a body its list's entry covers.
+SourceResult<Fragment> layout_body(Engine& engine, const Content& body, Locator locator, StyleChain styles,
+                                   const Regions& regions) {
+    const bool finite = (regions.size.x.is_finite() || !regions.expand.x) &&
+                        (regions.size.y.is_finite() || !regions.expand.y);
+    if (!platform_memo::single_compile() || platform_memo::passes_through() || !finite)
+        return flow::layout_fragment_or_direct(engine, body, locator, styles, regions, &direct_body);
+    {
+        const platform_memo::BodyLevelScope level;
+        if (std::optional<Fragment> d = direct_body(engine, body, locator, styles, regions))
+            return std::move(*d);
+    }
+    return flow::layout_fragment_in_block(engine, body, locator, styles, regions);
+}
+
 SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry> entries, Engine& engine,
                                     Locator locator, StyleChain styles, Regions regions) {
     morla_timing::TimingScope timing("layout_items", setup.span.raw());
@@ -376,8 +394,7 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
         body_regions.size.x = body_width;
         body_regions.expand = {setup.body_width ? true : state.regions.expand.x, false};
         MORLA_TRY_ASSIGN(Fragment body,
-                         flow::layout_fragment_or_direct(engine, entries[i].body, locators[i].body, styles,
-                                                         body_regions, &direct_body));
+                         layout_body(engine, entries[i].body, locators[i].body, styles, body_regions));
         std::size_t carrier = carrier_index(body);
         Abs marker_dy;
         Abs body_dy;
@@ -388,8 +405,7 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
             } else if (d.to_raw() < 0) {
                 body_regions.size.y = body_regions.size.y + d;
                 MORLA_TRY_ASSIGN(
-                    body, flow::layout_fragment_or_direct(engine, entries[i].body, locators[i].body, styles,
-                                                          body_regions, &direct_body));
+                    body, layout_body(engine, entries[i].body, locators[i].body, styles, body_regions));
                 carrier = carrier_index(body);
                 body_dy = -d;
             }
