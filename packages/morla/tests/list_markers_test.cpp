@@ -64,10 +64,15 @@ void expect_as_general(const std::string& doc, const std::string& what) {
     platform_memo::evict(0);
     EXPECT_EQ(full_dump(compile_source(doc)), general) << what;
     morla_layout::set_layout_threads(0);
-    // As a process that compiles once keeps its entries, cold and warm.
+    // As a process that compiles once keeps its entries, cold and warm, then
+    // cold on three threads.
     platform_memo::set_single_compile(true);
     platform_memo::evict(0);
     for (int round = 0; round < 2; ++round) EXPECT_EQ(full_dump(compile_source(doc)), general) << what;
+    morla_layout::set_layout_threads(3);
+    platform_memo::evict(0);
+    EXPECT_EQ(full_dump(compile_source(doc)), general) << what;
+    morla_layout::set_layout_threads(0);
     platform_memo::set_single_compile(false);
     // A show rule in scope (one that changes nothing here) has every marker
     // laid out again in its column, not placed from its measure.
