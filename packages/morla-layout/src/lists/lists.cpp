@@ -69,6 +69,10 @@ struct ListItemsSetup {
     // Every marker is plain text (see `measure_marker`), its lines aligned
     // so.
     bool plain_markers = false;
+    // Every item shows the same marker: its shaping is kept for the next,
+    // and it is laid out as usual (realised, a list's marker is a paragraph
+    // of its own, tagged so, which the direct layout does not make).
+    bool same_markers = false;
     inline_layout::HAlign marker_line_align = inline_layout::HAlign::Left;
 };
 
@@ -120,10 +124,43 @@ bool one_run_at_start(const Frame& frame) {
 std::atomic<bool> g_direct_markers{true};
 
 // The text of a marker made of one run of printable ASCII without spaces
-// (a number from a pattern): its label's tag around its styled text.
+// (a number from a pattern) or of other characters that are neither spaces
+// nor controls (a bullet): its label's tag around its styled text.
 struct PlainMarker {
     const lib::foundations::content::StyledElem* styled = nullptr;
 };
+
+// Whether `c` (a character past ASCII) is a space, a separator or a format
+// or control character: such text is left to the general layout.
+bool unicode_space_or_format(char32_t c) {
+    return c < 0xA1 || c == 0x1680 || c == 0x180E || (c >= 0x2000 && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F) || c == 0x3000 || c == 0xFEFF ||
+           c == 0xAD || (c >= 0xFFF0 && c <= 0xFFFF);
+}
+
+// Whether the text is printable without spaces, read as UTF-8; a malformed
+// sequence is not.
+bool printable_without_spaces(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            if (b <= ' ' || b > '~') return false;
+            ++i;
+            continue;
+        }
+        const std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+        if (n == 0 || b > 0xF4 || i + n > text.size()) return false;
+        char32_t c = b & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto t = static_cast<unsigned char>(text[i + k]);
+            if ((t & 0xC0) != 0x80) return false;
+            c = (c << 6) | (t & 0x3F);
+        }
+        if (unicode_space_or_format(c)) return false;
+        i += n;
+    }
+    return true;
+}
 std::optional<PlainMarker> plain_marker(const Content& marker) {
     if (!marker.is<lib::pdf::PdfMarkerTag>() || marker.label() || marker.location() ||
         marker.is_rule_applied(0))
@@ -136,10 +173,7 @@ std::optional<PlainMarker> plain_marker(const Content& marker) {
     if (!child.is<lib::text::TextElem>() || child.label() || child.location() || child.is_rule_applied(0))
         return std::nullopt;
     const std::string_view text = child.as<lib::text::TextElem>().text.view();
-    if (text.empty() || text.size() > 32) return std::nullopt;
-    for (const char c : text) {
-        if (c <= ' ' || c > '~') return std::nullopt;
-    }
+    if (text.empty() || text.size() > 32 || !printable_without_spaces(text)) return std::nullopt;
     return PlainMarker{&styled};
 }
 
@@ -214,8 +248,9 @@ std::optional<Fragment> direct_body(Engine& engine, const Content& body, Locator
 
 // `plain`: the marker is text that no show rule can touch, so that its
 // frame, if it is one run, moves only by its alignment in a wider column.
+// `same`: every item shows this marker, whose shaping is then kept.
 SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marker, Locator locator,
-                                            StyleChain styles, Abs available, bool plain) {
+                                            StyleChain styles, Abs available, bool plain, bool same) {
     static platform_memo::Memo<SourceResult<MeasuredMarker>>& memo =
         *new platform_memo::Memo<SourceResult<MeasuredMarker>>("morla_layout::lists::measure_marker");
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
@@ -225,20 +260,26 @@ SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marke
         hash_locator(h, locator);
         available.hash_into(h);
         h.write_bool(plain);
+        h.write_bool(same);
     });
-    return memo.call(
-        key,
+    // A plain marker's entry holds its frame, and its reads take in its
+    // location, which the next pass's introspection answers anew: in a
+    // process that compiles once, only a layout of the list again within
+    // the pass could find it, so it is not kept there.
+    const bool keep = !plain || !platform_memo::single_compile();
+    return memo.call_if(
+        key, [keep](const SourceResult<MeasuredMarker>&) { return keep; },
         [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
             const lib::engine::TrackedSink& s,
             const lib::engine::TrackedRoute& r) -> SourceResult<MeasuredMarker> {
             Engine inner{engine.routines, w, i, s, r};
             const platform_memo::BypassScope bypass(1);
             // A plain marker is placed from this layout: its number is shaped
-            // for this once.
+            // for this once. A marker every item shows is shaped for all.
             std::optional<inline_layout::UnkeptShapingScope> unkept;
-            if (plain) unkept.emplace();
+            if (plain && !same) unkept.emplace();
             std::optional<SourceResult<Frame>> direct;
-            if (plain) direct = direct_marker(inner, marker, locator, styles, available);
+            if (plain && !same) direct = direct_marker(inner, marker, locator, styles, available);
             MORLA_TRY_ASSIGN(Frame f, direct
                                           ? std::move(*direct)
                                           : flow::layout_single_frame(inner, marker, locator, styles,
@@ -265,6 +306,24 @@ Frame place_marker(const Frame& measured, Abs width, inline_layout::HAlign align
     return out;
 }
 
+// An item's body. Its entry's reads take in its tags' locations, which the
+// next pass's introspection answers anew, and its key its regions, which a
+// layout of the list again within the pass seldom repeats: a process that
+// compiles once lays it out in place, as a body its list's entry covers.
+SourceResult<Fragment> layout_body(Engine& engine, const Content& body, Locator locator, StyleChain styles,
+                                   const Regions& regions) {
+    const bool finite = (regions.size.x.is_finite() || !regions.expand.x) &&
+                        (regions.size.y.is_finite() || !regions.expand.y);
+    if (!platform_memo::single_compile() || platform_memo::passes_through() || !finite)
+        return flow::layout_fragment_or_direct(engine, body, locator, styles, regions, &direct_body);
+    {
+        const platform_memo::BodyLevelScope level;
+        if (std::optional<Fragment> d = direct_body(engine, body, locator, styles, regions))
+            return std::move(*d);
+    }
+    return flow::layout_fragment_in_block(engine, body, locator, styles, regions);
+}
+
 SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry> entries, Engine& engine,
                                     Locator locator, StyleChain styles, Regions regions) {
     morla_timing::TimingScope timing("layout_items", setup.span.raw());
@@ -287,8 +346,9 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
     Abs widest;
     std::vector<std::optional<Frame>> measured(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        MORLA_TRY_ASSIGN(MeasuredMarker m, measure_marker(engine, entries[i].marker, locators[i].marker,
-                                                          styles, available, setup.plain_markers));
+        MORLA_TRY_ASSIGN(MeasuredMarker m,
+                         measure_marker(engine, entries[i].marker, locators[i].marker, styles, available,
+                                        setup.plain_markers, setup.same_markers));
         widest = std::max(widest, m.width);
         measured[i] = std::move(m.frame);
     }
@@ -334,8 +394,7 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
         body_regions.size.x = body_width;
         body_regions.expand = {setup.body_width ? true : state.regions.expand.x, false};
         MORLA_TRY_ASSIGN(Fragment body,
-                         flow::layout_fragment_or_direct(engine, entries[i].body, locators[i].body, styles,
-                                                         body_regions, &direct_body));
+                         layout_body(engine, entries[i].body, locators[i].body, styles, body_regions));
         std::size_t carrier = carrier_index(body);
         Abs marker_dy;
         Abs body_dy;
@@ -346,8 +405,7 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
             } else if (d.to_raw() < 0) {
                 body_regions.size.y = body_regions.size.y + d;
                 MORLA_TRY_ASSIGN(
-                    body, flow::layout_fragment_or_direct(engine, entries[i].body, locators[i].body, styles,
-                                                          body_regions, &direct_body));
+                    body, layout_body(engine, entries[i].body, locators[i].body, styles, body_regions));
                 carrier = carrier_index(body);
                 body_dy = -d;
             }
@@ -435,6 +493,16 @@ SourceResult<Fragment> layout_list(const Content& elem, Engine& engine, Locator 
     entries.reserve(e.children.size());
     for (const Content& child : e.children) {
         entries.push_back(make_entry(marker, child.as<ListItem>().body, tight, nesting));
+    }
+    // A marker of plain text, with no show rule about, is placed from its
+    // measure as a plain number is.
+    if (!entries.empty() && !lib::foundations::styles::style_chain_has_recipes(styles)) {
+        if (const std::optional<PlainMarker> plain = plain_marker(entries.front().marker)) {
+            setup.plain_markers = true;
+            setup.same_markers = true;
+            setup.marker_line_align =
+                inline_layout::line_align_from_styles(StyleChain(plain->styled->styles, &styles));
+        }
     }
     return layout_items(std::move(setup), std::move(entries), engine, locator, styles, regions);
 }

@@ -1,0 +1,192 @@
+// A list's markers of plain text are measured without their realisation
+// and placed from that layout: the pages (frames, tags and their locations,
+// every frame's hash) and the messages are those of the general layout, for
+// the markers it takes and for those it leaves to the general layout, cold,
+// through the caches and on threads.
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "compile_support.hpp"
+#include "platform_memo/memo.hpp"
+
+namespace morla_layout::lists {
+void set_direct_markers(bool on) noexcept;
+}
+
+namespace {
+
+using namespace compile_test;
+
+std::string full_dump(const Outcome& o) {
+    std::string out;
+    if (o.doc.is_ok()) {
+        out = morla_layout::dump_document(o.doc.value());
+        for (const auto& page : o.doc.value().pages) {
+            const morla_utils::Hash128 h = page.frame.hash128();
+            out += "page hash " + std::to_string(h.hi) + " " + std::to_string(h.lo) + "\n";
+        }
+    } else {
+        for (const auto& e : o.doc.error()) out += "error " + e.message.to_string() + "\n";
+    }
+    for (const auto& w : o.warnings) out += w.message.to_string() + "\n";
+    return out;
+}
+
+// The dump with the tags' positions but not their locations nor the
+// groups' parents and links' targets (which follow the source's spans), and
+// the messages.
+std::string placed_dump(const Outcome& o) {
+    if (!o.doc.is_ok()) return full_dump(o);
+    std::istringstream in(morla_layout::dump_document(o.doc.value()));
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("tag (") != std::string::npos) line = line.substr(0, line.rfind(' '));
+        for (const char* located : {" parent ", " to "})
+            if (const std::size_t at = line.find(located); at != std::string::npos) line.resize(at);
+        out += line + "\n";
+    }
+    for (const auto& w : o.warnings) out += w.message.to_string() + "\n";
+    return out;
+}
+
+void expect_as_general(const std::string& doc, const std::string& what) {
+    platform_memo::set_enabled(false);
+    morla_layout::lists::set_direct_markers(false);
+    const std::string general = full_dump(compile_source(doc));
+    morla_layout::lists::set_direct_markers(true);
+    EXPECT_EQ(full_dump(compile_source(doc)), general) << what;
+    platform_memo::set_enabled(true);
+    // Through the caches, twice, then from cold caches on three threads.
+    for (int round = 0; round < 2; ++round) EXPECT_EQ(full_dump(compile_source(doc)), general) << what;
+    morla_layout::set_layout_threads(3);
+    platform_memo::evict(0);
+    EXPECT_EQ(full_dump(compile_source(doc)), general) << what;
+    morla_layout::set_layout_threads(0);
+    // As a process that compiles once keeps its entries, cold and warm, then
+    // cold on three threads.
+    platform_memo::set_single_compile(true);
+    platform_memo::evict(0);
+    for (int round = 0; round < 2; ++round) EXPECT_EQ(full_dump(compile_source(doc)), general) << what;
+    morla_layout::set_layout_threads(3);
+    platform_memo::evict(0);
+    EXPECT_EQ(full_dump(compile_source(doc)), general) << what;
+    morla_layout::set_layout_threads(0);
+    platform_memo::set_single_compile(false);
+    // A show rule in scope (one that changes nothing here) has every marker
+    // laid out again in its column, not placed from its measure.
+    const std::string laid = placed_dump(compile_source("#show raw: it => it\n" + doc));
+    EXPECT_EQ(placed_dump(compile_source(doc)), laid) << what;
+    platform_memo::set_enabled(false);
+    EXPECT_EQ(placed_dump(compile_source(doc)), laid) << what;
+    platform_memo::set_enabled(true);
+}
+
+// Bullets by depth, other markers of text (spaces, controls and malformed
+// ones among them, which go the general way), markers of other content, and
+// settings that move or reshape them.
+TEST(ListMarkers, DirectMarkersEqualTheGeneralLayout) {
+    const std::string items =
+        "- one\n- two words\n  - nested\n    - deeper\n      - deepest\n- many words that wrap around "
+        "the column\n- שלום\n";
+    const std::string settings[] = {
+        "",
+        "#set list(marker: [--])",
+        "#set list(marker: [*])",
+        "#set list(marker: ([→], [★], [a)]))",
+        "#set list(marker: [a b])",
+        "#set list(marker: \"\\u{00A0}\")",
+        "#set list(marker: \"x\\u{200B}\")",
+        "#set list(marker: [😀])",
+        "#set list(marker: [漢])",
+        "#set list(marker: [#\"\\u{2028}\"])",
+        "#set list(marker: [*b*])",
+        "#set list(marker: n => [#n])",
+        "#set list(marker: box(width: 4pt, height: 4pt, fill: red))",
+        "#set list(marker: [a-very-long-marker-wider-than-the-page])",
+        "#set list(tight: false, indent: 3pt, body-indent: 1.5em, spacing: 1em)",
+        "#set list(marker-align: right)",
+        "#set list(marker-align: center)\n#set text(dir: rtl)",
+        "#set list(marker-align: horizon)",
+        "#set list(marker-align: bottom + end, marker: ([•], [wide]))",
+        "#set text(fill: red, tracking: 1.3pt, size: 17pt, baseline: 1pt)",
+        "#set text(dir: rtl)",
+        "#set text(font: \"No Such Font\")",
+        "#set align(center)",
+        "#set par(justify: true, first-line-indent: (amount: 2em, all: true), hanging-indent: 1em)",
+        "#show \"•\": \"x\"",
+        "#show list.item: it => it",
+        "#show text: set text(fill: blue)",
+        "#set page(width: 12pt)",
+        "#set page(height: 30pt)",
+        "#set text(size: 0pt)",
+    };
+    for (const std::string& s : settings) {
+        const std::string doc =
+            "#set page(width: 200pt, height: auto)\n#set text(font: \"Source Serif 4\")\n" + s + "\n" +
+            items + "#box(width: 60pt)[\n" + items + "]\n#table(columns: 2, [\n" + items + "], [x])\n";
+        expect_as_general(doc, s);
+    }
+}
+
+// Numbers, also where the list is laid out more than once in a pass (in a
+// table's cell, beside a float) or in each of several passes (after an
+// outline, with a counter).
+TEST(ListMarkers, NumbersEqualTheGeneralLayout) {
+    std::string items;
+    for (int i = 0; i < 30; ++i) items += "+ item " + std::to_string(i) + "\n";
+    const std::string settings[] = {
+        "",
+        "#set enum(numbering: \"(i)\", number-align: start)",
+        "#set enum(numbering: \"א.\", reversed: true)",
+        "#set enum(numbering: \"一\", start: 7)",
+        "#set enum(numbering: \"1.a)\")",
+        "#set enum(full: true)",
+        "#set text(dir: rtl)",
+    };
+    for (const std::string& s : settings) {
+        const std::string doc =
+            "#set page(width: 200pt, height: 120pt)\n#set text(font: \"Source Serif 4\")\n" + s +
+            "\n#outline()\n= One\n" + items + "#table(columns: 2, [\n" + items +
+            "], [x])\n#place(top + right, float: true, box(width: 30pt, height: 40pt))\n" + items +
+            "= Two\n#context counter(heading).get()\n" + items;
+        expect_as_general(doc, s);
+    }
+}
+
+// Bodies of plain text and of anything else, tight and wide, nested, across
+// pages and in narrow columns.
+TEST(ListMarkers, BodiesEqualTheGeneralLayout) {
+    const std::string items =
+        "- one\n- two words\n  - nested *strong*\n    - deeper _emph_\n- #link(\"https://e.org\")[l]\n"
+        "- many words that surely wrap around the narrow column here\n- x <lab>\n- שלום עולם\n"
+        "- 漢字 😀\n+ numbered\n+ a-very-long-word-that-overflows\n+ [ spaced  out ]\n"
+        "+ #box(height: 30pt)[tall] body\n+ $x^2$ math\n/ Term: its description\n";
+    const std::string settings[] = {
+        "",
+        "#set list(tight: false)\n#set enum(tight: false)",
+        "#set enum(spacing: 2em, body-indent: 1em, number-align: bottom)",
+        "#set text(size: 30pt)",
+        "#set par(justify: true, first-line-indent: (amount: 2em, all: true), hanging-indent: 1em)",
+        "#set page(height: 50pt)",
+        "#set page(width: 40pt)",
+        "#show \"o\": \"0\"",
+    };
+    for (const std::string& s : settings) {
+        const std::string doc =
+            "#set page(width: 200pt, height: auto)\n#set text(font: \"Source Serif 4\")\n" + s + "\n" +
+            items + "#box(width: 80pt)[\n" + items + "]\n#table(columns: 2, [\n" + items +
+            "], [x])\n#block(width: 50%)[#stack(dir: ltr)[\n" + items + "]]\n";
+        expect_as_general(doc, s);
+    }
+}
+
+// Many items share one marker: each is tagged at its own location.
+TEST(ListMarkers, ManyItemsOfOneMarker) {
+    std::string doc = "#set page(height: 200pt)\n#set text(font: \"Source Serif 4\")\n";
+    for (int i = 0; i < 300; ++i) doc += "- item " + std::to_string(i) + "\n";
+    expect_as_general(doc, "many");
+}
+
+}  // namespace
