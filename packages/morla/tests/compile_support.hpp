@@ -58,6 +58,35 @@ inline Laid laid_out(const std::string& text) {
     return out;
 }
 
+// The dump, each page's hash (sizes, baselines, kinds and nesting of every
+// frame) and the messages: what two ways of laying a document out must
+// give alike.
+inline std::string full_dump(const Outcome& o) {
+    std::string out;
+    if (o.doc.is_ok()) {
+        out = morla_layout::dump_document(o.doc.value());
+        for (const auto& page : o.doc.value().pages) {
+            const morla_utils::Hash128 h = page.frame.hash128();
+            out += "page hash " + std::to_string(h.hi) + " " + std::to_string(h.lo) + "\n";
+        }
+    } else {
+        for (const auto& e : o.doc.error()) out += "error " + e.message.to_string() + "\n";
+    }
+    for (const auto& w : o.warnings) out += w.message.to_string() + "\n";
+    return out;
+}
+
+// That the document gives `expected` through the caches, twice, then from
+// cold caches on three layout threads.
+inline void expect_through_caches(const std::string& doc, const std::string& expected,
+                                  const std::string& what) {
+    for (int round = 0; round < 2; ++round) EXPECT_EQ(full_dump(compile_source(doc)), expected) << what;
+    morla_layout::set_layout_threads(3);
+    platform_memo::evict(0);
+    EXPECT_EQ(full_dump(compile_source(doc)), expected) << what;
+    morla_layout::set_layout_threads(0);
+}
+
 // The same, from cold caches on `threads` layout threads (1: the calling
 // one alone).
 inline Laid laid_out_on(const std::string& text, std::size_t threads) {

@@ -25,23 +25,6 @@ namespace {
 
 using namespace compile_test;
 
-// The dump, each page's hash (sizes, baselines, kinds and nesting of every
-// frame) and the messages.
-std::string full_dump(const Outcome& o) {
-    std::string out;
-    if (o.doc.is_ok()) {
-        out = morla_layout::dump_document(o.doc.value());
-        for (const auto& page : o.doc.value().pages) {
-            const morla_utils::Hash128 h = page.frame.hash128();
-            out += "page hash " + std::to_string(h.hi) + " " + std::to_string(h.lo) + "\n";
-        }
-    } else {
-        for (const auto& e : o.doc.error()) out += "error " + e.message.to_string() + "\n";
-    }
-    for (const auto& w : o.warnings) out += w.message.to_string() + "\n";
-    return out;
-}
-
 std::string general_dump(const std::string& doc) {
     platform_memo::set_enabled(false);
     morla_layout::grid::set_direct_cells(false);
@@ -60,12 +43,7 @@ void expect_as_general(const std::string& doc, const std::string& what) {
     platform_memo::set_enabled(false);
     EXPECT_EQ(full_dump(compile_source(doc)), general) << what;
     platform_memo::set_enabled(true);
-    // Through the caches, twice, then from cold caches on three threads.
-    for (int round = 0; round < 2; ++round) EXPECT_EQ(full_dump(compile_source(doc)), general) << what;
-    morla_layout::set_layout_threads(3);
-    platform_memo::evict(0);
-    EXPECT_EQ(full_dump(compile_source(doc)), general) << what;
-    morla_layout::set_layout_threads(0);
+    expect_through_caches(doc, general, what);
 }
 
 // Cells of many kinds, for a table or a grid.

@@ -20,21 +20,6 @@ namespace {
 
 using namespace compile_test;
 
-std::string full_dump(const Outcome& o) {
-    std::string out;
-    if (o.doc.is_ok()) {
-        out = morla_layout::dump_document(o.doc.value());
-        for (const auto& page : o.doc.value().pages) {
-            const morla_utils::Hash128 h = page.frame.hash128();
-            out += "page hash " + std::to_string(h.hi) + " " + std::to_string(h.lo) + "\n";
-        }
-    } else {
-        for (const auto& e : o.doc.error()) out += "error " + e.message.to_string() + "\n";
-    }
-    for (const auto& w : o.warnings) out += w.message.to_string() + "\n";
-    return out;
-}
-
 // Without caches, direct cells and measured frames every measure and every
 // row is laid out from scratch.
 void expect_as_fresh(const std::string& doc) {
@@ -48,11 +33,7 @@ void expect_as_fresh(const std::string& doc) {
     EXPECT_EQ(full_dump(compile_source(doc)), fresh) << doc;
     platform_memo::set_enabled(true);
     platform_memo::evict(0);
-    for (int round = 0; round < 2; ++round) EXPECT_EQ(full_dump(compile_source(doc)), fresh) << doc;
-    morla_layout::set_layout_threads(3);
-    platform_memo::evict(0);
-    EXPECT_EQ(full_dump(compile_source(doc)), fresh) << doc;
-    morla_layout::set_layout_threads(0);
+    expect_through_caches(doc, fresh, doc);
 }
 
 std::string rows(int n, const std::string& middle) {

@@ -21,21 +21,6 @@ namespace {
 
 using namespace compile_test;
 
-std::string full_dump(const Outcome& o) {
-    std::string out;
-    if (o.doc.is_ok()) {
-        out = morla_layout::dump_document(o.doc.value());
-        for (const auto& page : o.doc.value().pages) {
-            const morla_utils::Hash128 h = page.frame.hash128();
-            out += "page hash " + std::to_string(h.hi) + " " + std::to_string(h.lo) + "\n";
-        }
-    } else {
-        for (const auto& e : o.doc.error()) out += "error " + e.message.to_string() + "\n";
-    }
-    for (const auto& w : o.warnings) out += w.message.to_string() + "\n";
-    return out;
-}
-
 void set_shortcuts(bool on) {
     morla_layout::inline_layout::set_recent_settings(on);
     morla_layout::inline_layout::set_plain_sole_opportunity(on);
@@ -51,11 +36,7 @@ void expect_as_without_shortcuts(const std::string& doc, const std::string& what
     set_shortcuts(true);
     EXPECT_EQ(full_dump(compile_source(doc)), plain) << what;
     platform_memo::set_enabled(true);
-    for (int round = 0; round < 2; ++round) EXPECT_EQ(full_dump(compile_source(doc)), plain) << what;
-    morla_layout::set_layout_threads(3);
-    platform_memo::evict(0);
-    EXPECT_EQ(full_dump(compile_source(doc)), plain) << what;
-    morla_layout::set_layout_threads(0);
+    expect_through_caches(doc, plain, what);
 }
 
 // Short texts of many kinds, each as a cell, a list item and a paragraph of

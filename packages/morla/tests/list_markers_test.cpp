@@ -19,21 +19,6 @@ namespace {
 
 using namespace compile_test;
 
-std::string full_dump(const Outcome& o) {
-    std::string out;
-    if (o.doc.is_ok()) {
-        out = morla_layout::dump_document(o.doc.value());
-        for (const auto& page : o.doc.value().pages) {
-            const morla_utils::Hash128 h = page.frame.hash128();
-            out += "page hash " + std::to_string(h.hi) + " " + std::to_string(h.lo) + "\n";
-        }
-    } else {
-        for (const auto& e : o.doc.error()) out += "error " + e.message.to_string() + "\n";
-    }
-    for (const auto& w : o.warnings) out += w.message.to_string() + "\n";
-    return out;
-}
-
 // The dump with the tags' positions but not their locations nor the
 // groups' parents and links' targets (which follow the source's spans), and
 // the messages.
@@ -58,21 +43,12 @@ void expect_as_general(const std::string& doc, const std::string& what) {
     morla_layout::lists::set_direct_markers(true);
     EXPECT_EQ(full_dump(compile_source(doc)), general) << what;
     platform_memo::set_enabled(true);
-    // Through the caches, twice, then from cold caches on three threads.
-    for (int round = 0; round < 2; ++round) EXPECT_EQ(full_dump(compile_source(doc)), general) << what;
-    morla_layout::set_layout_threads(3);
-    platform_memo::evict(0);
-    EXPECT_EQ(full_dump(compile_source(doc)), general) << what;
-    morla_layout::set_layout_threads(0);
+    expect_through_caches(doc, general, what);
     // As a process that compiles once keeps its entries, cold and warm, then
     // cold on three threads.
     platform_memo::set_single_compile(true);
     platform_memo::evict(0);
-    for (int round = 0; round < 2; ++round) EXPECT_EQ(full_dump(compile_source(doc)), general) << what;
-    morla_layout::set_layout_threads(3);
-    platform_memo::evict(0);
-    EXPECT_EQ(full_dump(compile_source(doc)), general) << what;
-    morla_layout::set_layout_threads(0);
+    expect_through_caches(doc, general, what);
     platform_memo::set_single_compile(false);
     // A show rule in scope (one that changes nothing here) has every marker
     // laid out again in its column, not placed from its measure.

@@ -20,21 +20,7 @@ const char* const kPreamble =
     "#set page(width: 12cm, height: 9cm, margin: 1cm, numbering: \"1\")\n"
     "#set heading(numbering: \"1.1\")\n";
 
-std::string full_dump(const std::string& doc) {
-    const compile_test::Outcome o = compile_source(doc);
-    std::string out;
-    if (o.doc.is_ok()) {
-        out = morla_layout::dump_document(o.doc.value());
-        for (const auto& page : o.doc.value().pages) {
-            const morla_utils::Hash128 h = page.frame.hash128();
-            out += "page hash " + std::to_string(h.hi) + " " + std::to_string(h.lo) + "\n";
-        }
-    } else {
-        for (const auto& e : o.doc.error()) out += "error " + e.message.to_string() + "\n";
-    }
-    for (const auto& w : o.warnings) out += w.message.to_string() + "\n";
-    return out;
-}
+std::string full_dump(const std::string& doc) { return compile_test::full_dump(compile_source(doc)); }
 
 std::string headings(int n) {
     std::string s;
@@ -91,11 +77,7 @@ TEST(OutlineFill, AsWithoutCaches) {
         platform_memo::evict(0);
         // From cold caches, through them twice, then cold on three threads.
         EXPECT_EQ(full_dump(doc), fresh) << c.what;
-        for (int round = 0; round < 2; ++round) EXPECT_EQ(full_dump(doc), fresh) << c.what;
-        morla_layout::set_layout_threads(3);
-        platform_memo::evict(0);
-        EXPECT_EQ(full_dump(doc), fresh) << c.what;
-        morla_layout::set_layout_threads(0);
+        compile_test::expect_through_caches(doc, fresh, c.what);
     }
 }
 
