@@ -3,6 +3,7 @@
 // region's frame as distribution places it.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "flow/flow.hpp"
 #include "inline/width_watch.hpp"
@@ -41,33 +42,39 @@ bool in_plain_run(const fc::ElementRecord* e) {
            e == &fc::element_of<fc::SequenceElem>() || e == &fc::element_of<fc::StyledElem>();
 }
 
-// Whether the engine's native rules leave those elements alone; asked once
-// per set of rules.
-bool native_rules_leave_runs(const Engine& engine) {
-    using Builder = lib::native_rules::NativeRuleMap (*)();
-    if (!engine.routines || !engine.routines->native_rules) return false;
-    const Builder build = engine.routines->native_rules;
-    thread_local Builder last = nullptr;
-    thread_local bool leave = false;
-    if (build == last) return leave;
-    const lib::native_rules::NativeRuleMap map = build();
-    bool ok = true;
+// Whether the native rules leave those elements alone.
+bool leave_runs(const lib::native_rules::NativeRuleMap& map) {
     for (const auto& entry : map.entries()) {
-        if (in_plain_run(entry.elem)) ok = false;
+        if (in_plain_run(entry.elem)) return false;
     }
-    last = build;
-    leave = ok;
-    return ok;
+    return true;
 }
 
 }  // namespace
+
+bool native_rules_pass(const Engine& engine, NativeRulesTest test) {
+    using Builder = lib::native_rules::NativeRuleMap (*)();
+    if (!engine.routines || !engine.routines->native_rules) return false;
+    const Builder build = engine.routines->native_rules;
+    struct Answer {
+        Builder build;
+        NativeRulesTest test;
+        bool pass;
+    };
+    thread_local std::vector<Answer> answers;
+    for (const Answer& a : answers)
+        if (a.build == build && a.test == test) return a.pass;
+    const bool pass = test(build());
+    answers.push_back({build, test, pass});
+    return pass;
+}
 
 bool plain_run_chain(const Engine& engine, const StyleChain& chain,
                      std::vector<const lib::foundations::str::Regex*>& regexes) {
     namespace sl = lib::foundations::selector;
     using lib::foundations::target::Target;
     regexes.clear();
-    if (!native_rules_leave_runs(engine)) return false;
+    if (!native_rules_pass(engine, &leave_runs)) return false;
     const auto* target = fs::style_chain_get<Target>(chain, fc::element_of<fc::TargetElem>(), 0);
     if (target && *target != Target::Paged) return false;
     for (const StyleChain* link = &chain; link; link = link->parent) {

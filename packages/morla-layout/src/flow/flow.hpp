@@ -29,6 +29,9 @@ struct BlockElem;
 namespace morla_library::foundations::str {
 class Regex;
 }
+namespace morla_library::native_rules {
+class NativeRuleMap;
+}
 namespace morla_library::layout::place {
 struct PlaceElem;
 }
@@ -326,6 +329,10 @@ SourceResult<Fragment> layout_fragment_keyed(Engine& engine, const Content& cont
 // rule touches them: a text, or texts with single spaces between them.
 // False for any other body.
 bool plain_text_pieces(const Content& body, const StyleChain& chain, std::vector<StyledPiece>& out);
+// What `test` says of the engine's native rules, asked once per set of
+// rules and test on each thread; false without rules.
+using NativeRulesTest = bool (*)(const morla_library::native_rules::NativeRuleMap&);
+bool native_rules_pass(const Engine& engine, NativeRulesTest test);
 // Whether realisation gives plain pieces under `chain` as they are, but
 // for the chain's regex rules (into `regexes`): no other rule of the chain
 // or of the engine can touch them, the target is paged and they are in no

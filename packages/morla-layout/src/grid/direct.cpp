@@ -61,15 +61,8 @@ std::uint8_t field_of() {
 }
 
 // Whether the rules are the paged ones of cells and padding, and nothing
-// the direct path meets has a rule of its own; asked once per set of rules.
-bool native_rules_known(const Engine& engine) {
-    using Builder = lib::native_rules::NativeRuleMap (*)();
-    if (!engine.routines || !engine.routines->native_rules) return false;
-    const Builder build = engine.routines->native_rules;
-    thread_local Builder last = nullptr;
-    thread_local bool known = false;
-    if (build == last) return known;
-    const lib::native_rules::NativeRuleMap map = build();
+// the direct path meets has a rule of its own.
+bool native_rules_known(const lib::native_rules::NativeRuleMap& map) {
     using lib::foundations::target::Target;
     auto rule = [&](const fc::ElementRecord& e, Target t) {
         const lib::native_rules::NativeShowRule* r = map.get(e, t);
@@ -95,8 +88,6 @@ bool native_rules_known(const Engine& engine) {
             entry.target != Target::Paged)
             ok = false;
     }
-    last = build;
-    known = ok;
     return ok;
 }
 
@@ -381,7 +372,7 @@ std::optional<Fragment> direct_cell_body(const Content& cell, Engine& engine, Lo
     if (e.capability_of<fc::Locatable>() || e.capability_of<fc::Taggable>() ||
         e.capability_of<fc::ShowSettable>() || e.capability_of<fc::Synthesizable>())
         return std::nullopt;
-    if (!native_rules_known(engine)) return std::nullopt;
+    if (!flow::native_rules_pass(engine, &native_rules_known)) return std::nullopt;
     if (cell.is<TableCell>()) return direct_body<TableCell>(cell, engine, locator, styles, regions);
     if (cell.is<GridCell>()) return direct_body<GridCell>(cell, engine, locator, styles, regions);
     return std::nullopt;
