@@ -114,9 +114,10 @@ struct Doc {
         return loc;
     }
     void close(Location loc) { f().push_item(at(10, y), lf::FrameItem(Tag::end_of(loc, {}, kTagged))); }
-    void text(std::string_view s, const char* lang = "en") {
+    void text(std::string_view s, const char* lang = "en", const char* region = nullptr) {
         auto t = text_item(font, pdf_test::kDejaVu, 10, s);
         t.lang = lib::text::lang::Lang::from_code(lang);
+        if (region) t.region = lib::foundations::enums::Region{{region[0], region[1]}};
         f().push_item(at(10, y += 14), lf::FrameItem(std::move(t)));
     }
     void image(std::optional<std::string> alt, bool smooth = false) {
@@ -254,6 +255,43 @@ TEST(Tags, LanguagesAreWrittenWhereTheyDiffer) {
     // language became the document's.
     EXPECT_NE(raw.find("/Lang (de)"), std::string::npos);
     EXPECT_GE(pdf_test::count(raw, "(de)"), 1u);
+    EXPECT_EQ(pdf_test::count(raw, "(en)"), 1u);
+}
+
+// Runs that change language and region, and back, each carry their own
+// where it is not the paragraph's: a region and a three-letter code tell
+// a language apart.
+TEST(Tags, LanguagesOfRunsThatChange) {
+    Doc d;
+    const Location p = d.open(content_new(lib::model::par::ParElem{}));
+    d.text("one", "en");
+    d.text("two", "en", "GB");
+    d.text("three", "en");
+    d.text("four", "en", "GB");
+    d.text("five", "en", "US");
+    d.text("six", "de", "AT");
+    d.text("seven", "deu");
+    d.text("eight", "de");
+    d.text("nine", "en");
+    d.close(p);
+    auto doc = d.doc();
+    doc.info.locale.reset();
+    const std::string raw = raw_text(export_ok(doc, tagged(true)));
+    const char* const spans[] = {"/Span<</MCID 0>>",
+                                 "/Span<</Lang(en-GB)/MCID 1>>",
+                                 "/Span<</MCID 2>>",
+                                 "/Span<</Lang(en-GB)/MCID 3>>",
+                                 "/Span<</Lang(en-US)/MCID 4>>",
+                                 "/Span<</Lang(de-AT)/MCID 5>>",
+                                 "/Span<</Lang(deu)/MCID 6>>",
+                                 "/Span<</Lang(de)/MCID 7>>",
+                                 "/Span<</MCID 8>>"};
+    std::size_t at = 0;
+    for (const char* span : spans) {
+        at = raw.find(span, at);
+        ASSERT_NE(at, std::string::npos) << span;
+    }
+    EXPECT_EQ(pdf_test::count(raw, "/Lang("), 6u);
     EXPECT_EQ(pdf_test::count(raw, "(en)"), 1u);
 }
 
