@@ -386,6 +386,39 @@ void fill_table(Doc& d, Content t, std::uint32_t cols, std::uint32_t rows) {
     d.close(tl);
 }
 
+// Sides whose strokes are equal tag alike whether they hold one stroke
+// object or each its own: many more objects than the export keeps apart,
+// in three kinds, the rarer ones met only after many of the first.
+TEST(Tags, TableBordersOfEqualStrokesInManyObjects) {
+    const vz::Color black = rgb(0, 0, 0), red = rgb(1, 0, 0);
+    const auto kind = [](std::uint32_t x, std::uint32_t y, int side) {
+        return y < 3 ? 0 : (x + y + static_cast<std::uint32_t>(side)) % 3;
+    };
+    const auto tags_of = [&](bool shared) {
+        const morla_library::layout::SharedStroke kinds[3] = {stroke(black, 1), stroke(red, 2),
+                                                              stroke(black, 0.5)};
+        const auto make = [&](int k) {
+            if (shared) return kinds[k];
+            return k == 0 ? stroke(black, 1) : k == 1 ? stroke(red, 2) : stroke(black, 0.5);
+        };
+        Doc d;
+        fill_table(d,
+                   table(6, 7, false,
+                         [&](std::uint32_t x, std::uint32_t y, lg::Cell& c) {
+                             c.stroke = {make(kind(x, y, 0)), make(kind(x, y, 1)), make(kind(x, y, 2)),
+                                         make(kind(x, y, 3))};
+                             c.stroke_overridden = {true, x % 2 == 0, false, y % 2 == 0};
+                         }),
+                   6, 7);
+        return export_ok(d.doc(), tagged());
+    };
+    const std::string shared = tags_of(true);
+    const std::string raw = raw_text(shared);
+    EXPECT_GT(pdf_test::count(raw, "/BorderColor"), 0u);
+    EXPECT_GT(pdf_test::count(raw, "/BorderThickness"), 0u);
+    EXPECT_TRUE(tags_of(false) == shared);
+}
+
 TEST(Tags, TableBordersAndBackgrounds) {
     const vz::Color black = rgb(0, 0, 0), red = rgb(1, 0, 0);
     // Every side 1 pt black: the table carries the border, cells only style.
