@@ -350,21 +350,33 @@ void settle_table_borders(TableCtx& ctx) {
         // and the stroke it is held as.
         std::vector<std::pair<Stroke, Stroke>> seen;
         std::vector<Stroke> distinct;
-        for (TableCtxCell& c : ctx.cells) {
-            for (SideStroke& side : c.sides) {
+        seen.reserve(kFew);
+        // Sides mostly hold the object the side before held.
+        const std::pair<Stroke, Stroke>* last = nullptr;
+        bool full = false;
+        for (std::size_t k = 0; k < ctx.cells.size() && !full; ++k) {
+            for (SideStroke& side : ctx.cells[k].sides) {
                 if (!side.stroke) continue;
-                const vz::Stroke* object = &side.stroke->get();
+                if (last && last->first->ptr_eq(*side.stroke)) {
+                    if (!last->second->ptr_eq(*side.stroke)) side.stroke = last->second;
+                    continue;
+                }
                 auto it = std::find_if(seen.begin(), seen.end(),
-                                       [&](const auto& e) { return &e.first->get() == object; });
+                                       [&](const auto& e) { return e.first->ptr_eq(*side.stroke); });
                 if (it == seen.end()) {
-                    if (seen.size() == kFew) continue;
+                    if (seen.size() == kFew) {
+                        full = true;
+                        break;
+                    }
+                    const vz::Stroke& object = side.stroke->get();
                     auto d = std::find_if(distinct.begin(), distinct.end(),
-                                          [&](const Stroke& e) { return vz::stroke_eq(e->get(), *object); });
+                                          [&](const Stroke& e) { return vz::stroke_eq(e->get(), object); });
                     seen.emplace_back(side.stroke, d == distinct.end() ? side.stroke : *d);
                     if (d == distinct.end()) distinct.push_back(side.stroke);
                     it = seen.end() - 1;
                 }
-                side.stroke = it->second;
+                last = &*it;
+                if (!it->second->ptr_eq(*side.stroke)) side.stroke = it->second;
             }
         }
     }
