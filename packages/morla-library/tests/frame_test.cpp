@@ -3,6 +3,7 @@
 // and fragments.
 #include "morla_library/layout/frame.hpp"
 
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -431,6 +432,60 @@ TEST(Regions, SingleFrame) {
 }  // namespace
 
 namespace {
+
+// The bulk read of a run's placements gives what reading each glyph gives,
+// bit for bit (a -0.0 stays one), on runs with nothing rare and on runs
+// with each rare part: glyph 0, clusters of several glyphs, long clusters
+// and one that ends before it starts, offsets and vertical advances, more
+// distinct advances than the run lists, changing spans, a huge run.
+TEST(GlyphRun, PlacementsAreTheGlyphs) {
+    using morla_library::layout::Em;
+    const auto glyph = [](std::uint16_t id, double adv, std::uint16_t start, std::uint16_t end) {
+        Glyph g;
+        g.id = id;
+        g.x_advance = Em(adv);
+        g.range = {start, end};
+        g.span = {morla_syntax::Span(3), start};
+        return g;
+    };
+    std::vector<std::vector<Glyph>> cases(9);
+    cases[1] = {glyph(0, 0.5, 0, 1), glyph(7, 0.25, 1, 3), glyph(8, 0.0, 1, 3), glyph(0, -0.0, 3, 4)};
+    cases[2] = {glyph(1, 0.5, 0, 300), glyph(2, 0.5, 300, 301), glyph(3, 0.5, 301, 556), glyph(4, 0.5, 5, 2),
+                glyph(5, 0.5, 556, 900)};
+    cases[3] = cases[1];
+    cases[3][1].x_offset = Em(0.125);
+    cases[3][2].y_advance = Em(-0.0);
+    cases[3][3].y_offset = Em(-0.5);
+    for (std::uint16_t i = 0; i < 600; ++i) cases[4].push_back(glyph(i, 0.001 * (i % 300), i, i + 1));
+    cases[5] = cases[1];
+    cases[5][2].span.first = morla_syntax::Span(9);
+    for (std::uint16_t i = 0; i < 40000; ++i) cases[6].push_back(glyph(i % 700, 0.01 * (i % 50), i, i + 1));
+    cases[7] = cases[6];
+    cases[7][39999].range.second = 0;
+    cases[7][20000].x_offset = Em(1);
+    cases[8] = {glyph(0, 0, 0, 0)};
+    for (const std::vector<Glyph>& glyphs : cases) {
+        const GlyphRun run(glyphs);
+        std::size_t i = 0;
+        run.for_each_placement([&](std::uint16_t id, double x_advance, double x_offset, double y_advance,
+                                   double y_offset, std::uint16_t start, std::uint16_t end) {
+            ASSERT_LT(i, glyphs.size());
+            const Glyph g = run[i];
+            EXPECT_EQ(id, g.id) << i;
+            for (const auto& [a, b] : {std::pair{x_advance, g.x_advance.get()},
+                                       {x_offset, g.x_offset.get()},
+                                       {y_advance, g.y_advance.get()},
+                                       {y_offset, g.y_offset.get()}})
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(a), std::bit_cast<std::uint64_t>(b)) << i;
+            EXPECT_EQ(start, g.range.first) << i;
+            EXPECT_EQ(end, g.range.second) << i;
+            EXPECT_EQ(g.id, glyphs[i].id);
+            EXPECT_EQ(g.range, glyphs[i].range);
+            ++i;
+        });
+        EXPECT_EQ(i, glyphs.size());
+    }
+}
 
 // Packed glyph runs give back every glyph as it was pushed: spans that
 // change inside the run, offsets and vertical advances that only some

@@ -25,6 +25,14 @@ morla_utils::Hash128 font_key(const Font& font) {
     return h.finish128();
 }
 
+// One blob for all the instances of a font file, so that the writer
+// hashes its bytes once.
+morla_utils::Arc<platform_pdf::Blob> font_blob(const morla_library::foundations::bytes::Bytes& bytes) {
+    static platform_memo::Memo<morla_utils::Arc<platform_pdf::Blob>>& memo =
+        *new platform_memo::Memo<morla_utils::Arc<platform_pdf::Blob>>("morla_pdf::font_blob");
+    return memo.call(bytes.content_hash(), [&] { return bytes_blob(bytes); });
+}
+
 // Made once per process for each data, index and coordinates.
 WriterFont writer_font(const Font& font, morla_utils::Hash128 key) {
     static platform_memo::Memo<WriterFont>& memo =
@@ -33,7 +41,7 @@ WriterFont writer_font(const Font& font, morla_utils::Hash128 key) {
         std::vector<platform_pdf::Variation> coords;
         for (const auto& c : font.coords())
             coords.push_back({platform_pdf::font_tag(c.tag[0], c.tag[1], c.tag[2], c.tag[3]), c.value});
-        auto r = platform_pdf::Font::create(bytes_blob(font.data().data()), font.data().index(), coords);
+        auto r = platform_pdf::Font::create(font_blob(font.data().data()), font.data().index(), coords);
         if (r.is_err()) return WriterFont{{}, std::move(r).error()};
         return WriterFont{std::move(r).value(), {}};
     });
@@ -96,14 +104,17 @@ SourceResult<void> handle_text(FrameContext& fc,
         }
         glyphs.resize(text.glyphs.size());
         platform_pdf::Glyph* out = glyphs.data();
-        for (const auto& g : text.glyphs)
-            *out++ = {g.id,
-                      static_cast<float>(g.x_advance.get()),
-                      static_cast<float>(g.x_offset.get()),
-                      static_cast<float>(g.y_advance.get()),
-                      static_cast<float>(g.y_offset.get()),
-                      g.range.first,
-                      g.range.second};
+        text.glyphs.for_each_placement([&out](std::uint16_t id, double x_advance, double x_offset,
+                                              double y_advance, double y_offset, std::uint16_t start,
+                                              std::uint16_t end) {
+            *out++ = {id,
+                      static_cast<float>(x_advance),
+                      static_cast<float>(x_offset),
+                      static_cast<float>(y_advance),
+                      static_cast<float>(y_offset),
+                      start,
+                      end};
+        });
         ctx.last_text_fill = std::move(fill.first);
         ctx.last_text_alpha = fill.second;
         ctx.last_fill_key = key;
@@ -116,12 +127,11 @@ SourceResult<void> handle_text(FrameContext& fc,
     std::optional<tags::OpenContent> marked;
     // Untagged output marks no content and keeps no boxes.
     if (!ctx.in_tiling && ctx.tags.tagged) {
-        tags::Locale lang{std::string(text.lang.as_str()), std::nullopt};
-        if (text.region) lang.region = std::string(text.region->as_str());
-        marked = tags::begin_content(ctx.tags, surface, lang, text.size.to_raw());
+        marked = tags::begin_text_content(ctx.tags, surface, text.lang, text.region, text.size.to_raw());
         if (fc.page_index && !text.glyphs.empty()) {
             double width = 0;
-            for (const auto& g : text.glyphs) width += g.x_advance.get();
+            text.glyphs.for_each_placement([&width](std::uint16_t, double x_advance, double, double, double,
+                                                    std::uint16_t, std::uint16_t) { width += x_advance; });
             // The em box of the run: from the ascender line to the descender.
             const Abs w = Abs::raw(width * text.size.to_raw());
             const Abs h = text.size;

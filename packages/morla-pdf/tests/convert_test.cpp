@@ -658,3 +658,59 @@ TEST(Convert, ConsumedDocumentGivesTheSameBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The index places each start tag where the frames put it: through groups
+// that move and scale, past groups that hold no tags (and runs beside the
+// tags), on the page it is on; a location met again keeps its first place.
+TEST(Convert, IndexPlacesStartTagsThroughGroups) {
+    using morla_library::introspection::tag::Tag;
+    const auto tagged_frame = [](std::uint64_t n) {
+        lf::Frame f = lf::Frame::soft(sz(10, 10));
+        f.push_item(at(1, 2), rect_item(sz(2, 2), vz::Paint(rgb(0, 0, 1))));
+        f.push_item(at(3, 4), lf::FrameItem(Tag::start(location_of(n))));
+        f.push_item(at(3, 4), lf::FrameItem(Tag::end(location_of(n))));
+        return f;
+    };
+    lf::Frame untagged = lf::Frame::soft(sz(10, 10));
+    untagged.push_item(at(0, 0), rect_item(sz(5, 5), vz::Paint(rgb(1, 0, 0))));
+    lf::GroupItem plain(untagged);
+    plain.extra_mut().transform = lf::Transform::scale(Ratio(3), Ratio(3));
+    lf::GroupItem scaled(tagged_frame(2));
+    scaled.extra_mut().transform = lf::Transform::scale(Ratio(2), Ratio(0.5));
+    lf::Frame middle = lf::Frame::soft(sz(50, 50));
+    middle.push_item(at(1, 1), lf::FrameItem(plain));
+    middle.push_item(at(5, 6), lf::FrameItem(std::move(scaled)));
+    middle.push_item(at(7, 8), lf::FrameItem(Tag::start(location_of(3))));
+    lf::GroupItem outer(middle);
+    outer.extra_mut().transform = lf::Transform::translate(pt(20), pt(30));
+
+    lf::Frame first = lf::Frame::hard(sz(200, 200));
+    first.push_item(at(0, 0), lf::FrameItem(std::move(plain)));
+    first.push_item(at(9, 9), lf::FrameItem(Tag::start(location_of(1))));
+    first.push_item(at(10, 10), lf::FrameItem(std::move(outer)));
+    lf::Frame second = lf::Frame::hard(sz(200, 200));
+    second.push_item(at(40, 50), lf::FrameItem(lf::GroupItem(tagged_frame(4))));
+    second.push_item(at(60, 70), lf::FrameItem(Tag::start(location_of(1))));
+    PagedDocument doc;
+    doc.pages.push_back(page_of(first));
+    doc.pages.push_back(page_of(second));
+
+    const morla_pdf::DocumentIndex index(doc);
+    const auto expect_at = [&](std::uint64_t n, std::uint64_t page, double x, double y) {
+        const auto p = index.position(location_of(n));
+        ASSERT_TRUE(p.has_value()) << n;
+        EXPECT_EQ(p->page, page) << n;
+        EXPECT_NEAR(p->point.x.to_pt(), x, 1e-9) << n;
+        EXPECT_NEAR(p->point.y.to_pt(), y, 1e-9) << n;
+    };
+    expect_at(1, 1, 9, 9);
+    // 10 + 20 + 5 + 2 * 3, 10 + 30 + 6 + 0.5 * 4.
+    expect_at(2, 1, 41, 48);
+    expect_at(3, 1, 37, 48);
+    expect_at(4, 2, 43, 54);
+    EXPECT_FALSE(index.position(location_of(5)).has_value());
+}
+
+}  // namespace

@@ -114,9 +114,10 @@ struct Doc {
         return loc;
     }
     void close(Location loc) { f().push_item(at(10, y), lf::FrameItem(Tag::end_of(loc, {}, kTagged))); }
-    void text(std::string_view s, const char* lang = "en") {
+    void text(std::string_view s, const char* lang = "en", const char* region = nullptr) {
         auto t = text_item(font, pdf_test::kDejaVu, 10, s);
         t.lang = lib::text::lang::Lang::from_code(lang);
+        if (region) t.region = lib::foundations::enums::Region{{region[0], region[1]}};
         f().push_item(at(10, y += 14), lf::FrameItem(std::move(t)));
     }
     void image(std::optional<std::string> alt, bool smooth = false) {
@@ -257,6 +258,43 @@ TEST(Tags, LanguagesAreWrittenWhereTheyDiffer) {
     EXPECT_EQ(pdf_test::count(raw, "(en)"), 1u);
 }
 
+// Runs that change language and region, and back, each carry their own
+// where it is not the paragraph's: a region and a three-letter code tell
+// a language apart.
+TEST(Tags, LanguagesOfRunsThatChange) {
+    Doc d;
+    const Location p = d.open(content_new(lib::model::par::ParElem{}));
+    d.text("one", "en");
+    d.text("two", "en", "GB");
+    d.text("three", "en");
+    d.text("four", "en", "GB");
+    d.text("five", "en", "US");
+    d.text("six", "de", "AT");
+    d.text("seven", "deu");
+    d.text("eight", "de");
+    d.text("nine", "en");
+    d.close(p);
+    auto doc = d.doc();
+    doc.info.locale.reset();
+    const std::string raw = raw_text(export_ok(doc, tagged(true)));
+    const char* const spans[] = {"/Span<</MCID 0>>",
+                                 "/Span<</Lang(en-GB)/MCID 1>>",
+                                 "/Span<</MCID 2>>",
+                                 "/Span<</Lang(en-GB)/MCID 3>>",
+                                 "/Span<</Lang(en-US)/MCID 4>>",
+                                 "/Span<</Lang(de-AT)/MCID 5>>",
+                                 "/Span<</Lang(deu)/MCID 6>>",
+                                 "/Span<</Lang(de)/MCID 7>>",
+                                 "/Span<</MCID 8>>"};
+    std::size_t at = 0;
+    for (const char* span : spans) {
+        at = raw.find(span, at);
+        ASSERT_NE(at, std::string::npos) << span;
+    }
+    EXPECT_EQ(pdf_test::count(raw, "/Lang("), 6u);
+    EXPECT_EQ(pdf_test::count(raw, "(en)"), 1u);
+}
+
 TEST(Tags, TextAttributesOfRuns) {
     Doc d;
     const Location p = d.open(content_new(lib::model::par::ParElem{}));
@@ -346,6 +384,39 @@ void fill_table(Doc& d, Content t, std::uint32_t cols, std::uint32_t rows) {
             d.close(c);
         }
     d.close(tl);
+}
+
+// Sides whose strokes are equal tag alike whether they hold one stroke
+// object or each its own: many more objects than the export keeps apart,
+// in three kinds, the rarer ones met only after many of the first.
+TEST(Tags, TableBordersOfEqualStrokesInManyObjects) {
+    const vz::Color black = rgb(0, 0, 0), red = rgb(1, 0, 0);
+    const auto kind = [](std::uint32_t x, std::uint32_t y, int side) {
+        return y < 3 ? 0 : (x + y + static_cast<std::uint32_t>(side)) % 3;
+    };
+    const auto tags_of = [&](bool shared) {
+        const morla_library::layout::SharedStroke kinds[3] = {stroke(black, 1), stroke(red, 2),
+                                                              stroke(black, 0.5)};
+        const auto make = [&](int k) {
+            if (shared) return kinds[k];
+            return k == 0 ? stroke(black, 1) : k == 1 ? stroke(red, 2) : stroke(black, 0.5);
+        };
+        Doc d;
+        fill_table(d,
+                   table(6, 7, false,
+                         [&](std::uint32_t x, std::uint32_t y, lg::Cell& c) {
+                             c.stroke = {make(kind(x, y, 0)), make(kind(x, y, 1)), make(kind(x, y, 2)),
+                                         make(kind(x, y, 3))};
+                             c.stroke_overridden = {true, x % 2 == 0, false, y % 2 == 0};
+                         }),
+                   6, 7);
+        return export_ok(d.doc(), tagged());
+    };
+    const std::string shared = tags_of(true);
+    const std::string raw = raw_text(shared);
+    EXPECT_GT(pdf_test::count(raw, "/BorderColor"), 0u);
+    EXPECT_GT(pdf_test::count(raw, "/BorderThickness"), 0u);
+    EXPECT_TRUE(tags_of(false) == shared);
 }
 
 TEST(Tags, TableBordersAndBackgrounds) {

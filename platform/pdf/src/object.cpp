@@ -253,8 +253,11 @@ void Obj::hex(std::string_view bytes) {
 void Obj::text(std::string_view utf8) { string(text_string_bytes(utf8)); }
 
 void Obj::ref(Ref r) {
-    push_int(*out_, r.num);
-    *out_ += " 0 R";
+    // The number and " 0 R" in one piece: the structure tree writes many.
+    char buf[16];
+    char* p = std::to_chars(buf, buf + 11, static_cast<int64_t>(r.num)).ptr;
+    std::memcpy(p, " 0 R", 4);
+    out_->append(buf, static_cast<std::size_t>(p + 4 - buf));
 }
 
 void Obj::raw(std::string_view syntax) { *out_ += syntax; }

@@ -211,8 +211,9 @@ void write_attributes(DocumentImpl& d, Dict& el, const TagAttributes& at) {
     Array a = el.key("A").array();
     if (layout) {
         Dict l = a.item().dict();
-        l.pair_name("O", "Layout");
-        if (at.placement) l.pair_name("Placement", *at.placement == Placement::Block ? "Block" : "Inline");
+        // Names written here need no escapes: they go in as their syntax.
+        l.key("O").raw("/Layout");
+        if (at.placement) l.key("Placement").raw(*at.placement == Placement::Block ? "/Block" : "/Inline");
         if (at.bbox) {
             const Rect r = d.pages[at.bbox->page].to_default(at.bbox->rect);
             Array b = l.key("BBox").array();
@@ -221,7 +222,9 @@ void write_attributes(DocumentImpl& d, Dict& el, const TagAttributes& at) {
         if (at.border_style) {
             Array b = l.key("BorderStyle").array();
             for (auto s : *at.border_style)
-                b.push_name(s == BorderStyle::None ? "None" : s == BorderStyle::Solid ? "Solid" : "Dashed");
+                b.item().raw(s == BorderStyle::None    ? "/None"
+                             : s == BorderStyle::Solid ? "/Solid"
+                                                       : "/Dashed");
         }
         if (at.border_thickness) {
             Array b = l.key("BorderThickness").array();
@@ -235,8 +238,8 @@ void write_attributes(DocumentImpl& d, Dict& el, const TagAttributes& at) {
         if (at.baseline_shift) l.pair_real("BaselineShift", *at.baseline_shift);
         if (at.line_height) l.pair_real("LineHeight", *at.line_height);
         if (at.decoration_type) {
-            static constexpr const char* k[] = {"None", "Underline", "Overline", "LineThrough"};
-            l.pair_name("TextDecorationType", k[static_cast<int>(*at.decoration_type) & 3]);
+            static constexpr const char* k[] = {"/None", "/Underline", "/Overline", "/LineThrough"};
+            l.key("TextDecorationType").raw(k[static_cast<int>(*at.decoration_type) & 3]);
         }
         if (at.decoration_color) rgb_value(l.key("TextDecorationColor"), *at.decoration_color);
         if (at.decoration_thickness) l.pair_real("TextDecorationThickness", *at.decoration_thickness);
@@ -248,10 +251,10 @@ void write_attributes(DocumentImpl& d, Dict& el, const TagAttributes& at) {
     }
     if (table) {
         Dict t = a.item().dict();
-        t.pair_name("O", "Table");
+        t.key("O").raw("/Table");
         if (at.scope) {
-            static constexpr const char* k[] = {"Both", "Column", "Row"};
-            t.pair_name("Scope", k[static_cast<int>(*at.scope)]);
+            static constexpr const char* k[] = {"/Both", "/Column", "/Row"};
+            t.key("Scope").raw(k[static_cast<int>(*at.scope)]);
         }
         if (!at.headers.empty()) {
             Array h = t.key("Headers").array();
@@ -314,7 +317,7 @@ Ref write_struct_tree(DocumentImpl& d, const StructPlan& plan, const std::vector
         std::size_t next = i + 1;
         d.put_object(pe.ref, [&](Obj o) {
             Dict el = o.dict();
-            el.pair_name("Type", "StructElem");
+            el.key("Type").raw("/StructElem");
             el.pair_name("S", type);
             el.pair_ref("P", pe.parent);
             if (pe.page >= 0) el.pair_ref("Pg", d.pages[static_cast<std::size_t>(pe.page)].ref);

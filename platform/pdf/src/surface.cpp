@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "adjust.hpp"
@@ -498,6 +499,14 @@ inline void adjust_to(TjWriter& tj, float& tx, float want_x) {
     }
 }
 
+// A glyph's cluster, both ends in one word.
+inline uint64_t text_range(const Glyph& g) {
+    static_assert(offsetof(Glyph, text_end) == offsetof(Glyph, text_start) + 4);
+    uint64_t v;
+    std::memcpy(&v, reinterpret_cast<const char*>(&g) + offsetof(Glyph, text_start), sizeof v);
+    return v;
+}
+
 // A run's glyphs and what the font's use says of them, read once: for all
 // the compiler knows, the stores of the codes could change them.
 struct PlainGlyphs {
@@ -526,22 +535,27 @@ std::size_t write_plain_glyphs(const PlainGlyphs& glyph_run, std::size_t i, Text
     const float seg_y = pen.seg_y;
     for (; i < r.count; ++i) {
         const Glyph& g = r.glyphs[i];
-        if (i + 1 < r.count && r.glyphs[i + 1].text_start == g.text_start &&
-            r.glyphs[i + 1].text_end == g.text_end)
-            break;
+        if (i + 1 < r.count && text_range(r.glyphs[i + 1]) == text_range(g)) break;
         // Ranges out of order or past the text are the general path's to
         // clamp.
-        if (g.text_start > g.text_end || g.text_end > r.text.size()) break;
+        const uint32_t start = g.text_start, end = g.text_end;
+        if (start > end || end > r.text.size()) break;
         const uint16_t gid = r.ids[i];
         if (gid == 0 || r.states[gid] != detail::GlyphText::Text) break;
-        if (!same_text(r.texts[gid],
-                       std::string_view(r.text.data() + g.text_start, g.text_end - g.text_start)))
+        // Mostly a single byte.
+        const std::string& known = r.texts[gid];
+        const std::size_t length = end - start;
+        if (known.size() != length) break;
+        const char* const cluster = r.text.data() + start;
+        if (length == 1 ? known[0] != cluster[0] : !same_text(known, std::string_view(cluster, length)))
             break;
         const float want_x = x + g.x_offset;
         const float want_y = y + g.y_offset;
         if (want_y != seg_y) break;
         r.used[gid] = 1;
-        adjust_to(w, tx, want_x);
+        // Below 4.5 ten-thousandths the rounded tenths stay under the half
+        // that is written: no adjustment (most glyphs).
+        if (!(std::fabs((tx - want_x) * 10000.0f) < 4.5f)) adjust_to(w, tx, want_x);
         if (!w.open()) w.begin();
         w.code(r.cids ? r.cids[gid] : gid, 2);
         tx += r.widths[gid] / 1000.0f;

@@ -154,6 +154,19 @@ TEST(Object, StructuresCompactAndReadable) {
     EXPECT_EQ(readable, "3 0 obj\n<<\n  /Type /Page\n  /Parent 1 0 R\n  /Box [0 1.5 null]\n>>\nendobj\n");
 }
 
+// References of every width, and those no object has, written whole.
+TEST(Object, ReferencesAreNumberZeroR) {
+    std::string out;
+    Writer w(out, false);
+    w.indirect(Ref{2}, [](Obj o) {
+        Array a = o.array();
+        for (int32_t num : {0, 7, 10, 12345, -1, 2147483647, INT32_MIN}) a.push_ref(Ref{num});
+        a.item().ref(Ref{9});
+    });
+    EXPECT_EQ(
+        out, "2 0 obj\n[0 0 R 7 0 R 10 0 R 12345 0 R -1 0 R 2147483647 0 R -2147483648 0 R 9 0 R]\nendobj\n");
+}
+
 TEST(Object, StrictLimitsAreRecorded) {
     Limits limits;
     limits.strict = true;

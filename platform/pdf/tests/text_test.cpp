@@ -357,6 +357,12 @@ TEST(Text, PlainGlyphsWriteWhatTheGeneralPathWrites) {
         wavy[i].x_advance *= i % 2 ? 1.0003f : 0.9991f;
     }
     runs.push_back({kDejaVu, words, wavy});
+    // Offsets about the smallest adjustment written, either side of it.
+    std::vector<Glyph> near = shape(kDejaVu, words);
+    constexpr float kNearHalf[] = {0.00045f, -0.00045f, 0.000449f,  0.00045001f, 0.0004499f, 0.0005f,
+                                   -0.0005f, 0.00055f,  -0.000551f, 0.00044f,    0.00046f,   0.0f};
+    for (std::size_t i = 0; i < near.size(); ++i) near[i].x_offset = kNearHalf[i % std::size(kNearHalf)];
+    runs.push_back({kDejaVu, words, near});
     Run red{kDejaVu, words, shape(kDejaVu, words)};
     red.color = Rgb{255, 0, 0};
     runs.push_back(red);

@@ -20,9 +20,11 @@
 
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/enums.hpp"
 #include "morla_library/introspection/location.hpp"
 #include "morla_library/layout/sides.hpp"
 #include "morla_library/model/document_info.hpp"
+#include "morla_library/text/lang.hpp"
 #include "morla_library/visualize/paint.hpp"
 #include "morla_pdf/options.hpp"
 #include "morla_syntax/span.hpp"
@@ -327,6 +329,10 @@ struct TagTree {
     // The languages met, each once; groups name them by index.
     std::vector<Locale> locales;
     std::unordered_map<std::string, std::uint32_t> locale_ids;
+    // The language of the last text run, packed (0: none yet), and its
+    // index: a run mostly has the language of the one before.
+    std::uint64_t last_text_lang = 0;
+    std::uint32_t last_text_lang_id = 0;
 
     // Page conversion's replay.
     std::size_t cursor = 0, split_cursor = 0, park_cursor = 0;
@@ -438,6 +444,10 @@ struct OpenContent {
 };
 std::optional<OpenContent> begin_content(TagTree& tree, platform_pdf::Surface& surface,
                                          const std::optional<Locale>& lang, std::optional<double> text_size);
+// The same for a text run in `lang` and `region`.
+std::optional<OpenContent> begin_text_content(
+    TagTree& tree, platform_pdf::Surface& surface, morla_library::text::lang::Lang lang,
+    const std::optional<morla_library::foundations::enums::Region>& region, double text_size);
 void end_content(TagTree& tree, platform_pdf::Surface& surface, std::optional<OpenContent> content);
 // A solid or spot colour in 8-bit sRGB; none for gradients and tilings.
 std::optional<platform_pdf::Rgb8> paint_rgb(const morla_library::visualize::Paint& paint);

@@ -124,6 +124,45 @@ public:
 
     friend bool operator==(const GlyphRun& a, const GlyphRun& b);
 
+    // Each glyph's placement, in order and without its span, as
+    // f(id, x_advance, x_offset, y_advance, y_offset, range.first,
+    // range.second): what export reads, the packed arrays read straight
+    // rather than a `Glyph` made per glyph. The values are those `Glyph`
+    // gives back.
+    template <class F>
+    void for_each_placement(F&& f) const {
+        const std::size_t n = packed_.size();
+        const Packed* p = packed_.data();
+        if (!rare_) {
+            const double* adv = advances_.data();
+            for (std::size_t i = 0; i < n; ++i)
+                f(p[i].id, adv[p[i].advance], 0.0, 0.0, 0.0, p[i].start,
+                  static_cast<std::uint16_t>(p[i].start + p[i].length));
+            return;
+        }
+        const Rare& r = *rare_;
+        const bool moves = !r.moves.empty();
+        const LongCluster* end = r.ends.data();
+        for (std::size_t i = 0; i < n; ++i) {
+            const Packed& g = p[i];
+            std::uint16_t stop;
+            if (g.length != kLongCluster) {
+                stop = static_cast<std::uint16_t>(g.start + g.length);
+            } else {
+                // The long clusters are listed by glyph.
+                while (end->glyph < i) ++end;
+                stop = end->end;
+            }
+            const double advance = r.advances.empty() ? advances_[g.advance] : r.advances[i];
+            if (moves) {
+                const Moves& m = r.moves[i];
+                f(g.id, advance, m.x_offset, m.y_advance, m.y_offset, g.start, stop);
+            } else {
+                f(g.id, advance, 0.0, 0.0, 0.0, g.start, stop);
+            }
+        }
+    }
+
 private:
     // A cluster this long or longer is in `Rare::ends`.
     static constexpr std::uint8_t kLongCluster = 255;

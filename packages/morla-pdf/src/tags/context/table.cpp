@@ -341,6 +341,46 @@ void settle_table_borders(TableCtx& ctx) {
     for (const auto& list : g.vlines)
         for (const auto& line : list) apply(line, false);
 
+    // Equal strokes held once: the sides share a few stroke objects, often
+    // equal ones, and the comparisons below then find them equal by their
+    // pointers. Past a few objects the rest are left as they are.
+    {
+        constexpr std::size_t kFew = 16;
+        // An object met (kept alive, so that no other takes its address),
+        // and the stroke it is held as.
+        std::vector<std::pair<Stroke, Stroke>> seen;
+        std::vector<Stroke> distinct;
+        seen.reserve(kFew);
+        // Sides mostly hold the object the side before held.
+        const std::pair<Stroke, Stroke>* last = nullptr;
+        bool full = false;
+        for (std::size_t k = 0; k < ctx.cells.size() && !full; ++k) {
+            for (SideStroke& side : ctx.cells[k].sides) {
+                if (!side.stroke) continue;
+                if (last && last->first->ptr_eq(*side.stroke)) {
+                    if (!last->second->ptr_eq(*side.stroke)) side.stroke = last->second;
+                    continue;
+                }
+                auto it = std::find_if(seen.begin(), seen.end(),
+                                       [&](const auto& e) { return e.first->ptr_eq(*side.stroke); });
+                if (it == seen.end()) {
+                    if (seen.size() == kFew) {
+                        full = true;
+                        break;
+                    }
+                    const vz::Stroke& object = side.stroke->get();
+                    auto d = std::find_if(distinct.begin(), distinct.end(),
+                                          [&](const Stroke& e) { return vz::stroke_eq(e->get(), object); });
+                    seen.emplace_back(side.stroke, d == distinct.end() ? side.stroke : *d);
+                    if (d == distinct.end()) distinct.push_back(side.stroke);
+                    it = seen.end() - 1;
+                }
+                last = &*it;
+                if (!it->second->ptr_eq(*side.stroke)) side.stroke = it->second;
+            }
+        }
+    }
+
     auto share = [](TableCtxCell& first, Side a, TableCtxCell& second, Side b) {
         if (&first == &second) return;
         SideStroke& s1 = first.sides[a];

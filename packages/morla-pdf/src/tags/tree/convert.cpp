@@ -366,6 +366,44 @@ std::optional<OpenContent> begin_content(TagTree& tree, platform_pdf::Surface& s
     return open;
 }
 
+std::optional<OpenContent> begin_text_content(
+    TagTree& tree, platform_pdf::Surface& surface, morla_library::text::lang::Lang lang,
+    const std::optional<morla_library::foundations::enums::Region>& region, double text_size) {
+    if (!tree.tagged || tree.surface.in_artifact) return std::nullopt;
+    // The code's bytes, its length and the region's bytes, and a top bit
+    // so that no language packs to 0.
+    const std::string_view code = lang.as_str();
+    std::uint64_t key = std::uint64_t{1} << 63 | std::uint64_t{lang.len()} << 48;
+    for (std::size_t i = 0; i < code.size(); ++i)
+        key |= std::uint64_t{static_cast<unsigned char>(code[i])} << (8 * i);
+    if (region) {
+        key |= std::uint64_t{1} << 56 | std::uint64_t{static_cast<unsigned char>(region->code[0])} << 24 |
+               std::uint64_t{static_cast<unsigned char>(region->code[1])} << 32;
+    }
+    std::uint32_t id;
+    if (key == tree.last_text_lang) {
+        id = tree.last_text_lang_id;
+    } else {
+        Locale l{std::string(code), std::nullopt};
+        if (region) l.region = std::string(region->as_str());
+        id = tree.intern_locale(l);
+        tree.last_text_lang = key;
+        tree.last_text_lang_id = id;
+    }
+    platform_pdf::SpanProperties props;
+    Group& g = tree.group(tree.surface.lang_group);
+    if (g.kind.lang == kNone) {
+        g.kind.lang = id;
+    } else if (g.kind.lang != id) {
+        // The interned locale has the key this run's would have.
+        const Locale& l = tree.locales[id];
+        props.lang = l.region ? l.lang + "-" + *l.region : l.lang;
+    }
+    OpenContent open{surface.begin_span(props), {}};
+    if (!tree.surface.attr_groups.empty()) open.attrs = text_attrs(tree, text_size);
+    return open;
+}
+
 void end_content(TagTree& tree, platform_pdf::Surface& surface, std::optional<OpenContent> content) {
     if (!content) return;
     surface.end_marked();
