@@ -1641,6 +1641,39 @@ struct EdgeFontView {
 
 }  // namespace
 
+namespace {
+
+std::atomic<bool> g_recent_edges{true};
+bool recent_edges_used() noexcept { return g_recent_edges.load(std::memory_order_relaxed); }
+
+// A font's edges by metrics at a size, as last found on this thread: the
+// runs of a table's cells and of a list's items ask for the same one or
+// two. The font is held, so that its object is not another font's later.
+std::pair<Abs, Abs> metric_edges(const Font& f, morla_library::foundations::cast::TopEdgeMetric top,
+                                 morla_library::foundations::enums::BottomEdgeMetric bottom, Abs size) {
+    struct Last {
+        std::optional<Font> font;
+        std::uint64_t size = 0;
+        morla_library::foundations::cast::TopEdgeMetric top{};
+        morla_library::foundations::enums::BottomEdgeMetric bottom{};
+        std::pair<Abs, Abs> edges;
+    };
+    thread_local std::array<Last, 2> recent;
+    thread_local std::size_t next = 0;
+    const auto size_bits = std::bit_cast<std::uint64_t>(size.to_raw());
+    for (const Last& l : recent)
+        if (l.font && l.font->ptr_eq(f) && l.size == size_bits && l.top == top && l.bottom == bottom)
+            return l.edges;
+    Last& slot = recent[next];
+    next = (next + 1) % recent.size();
+    slot = Last{f, size_bits, top, bottom, text_edges_with(f, top, bottom, size, std::nullopt)};
+    return slot.edges;
+}
+
+}  // namespace
+
+void set_recent_edges(bool on) noexcept { g_recent_edges.store(on, std::memory_order_relaxed); }
+
 std::pair<Abs, Abs> text_edges_with(const Font& f, const morla_library::foundations::cast::TopEdge& top,
                                     const morla_library::foundations::enums::BottomEdge& bottom, Abs size,
                                     std::optional<std::uint16_t> glyph) {
@@ -1699,12 +1732,15 @@ std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine, Abs size,
     const bool by_glyph =
         (top_metric && *top_metric == morla_library::foundations::cast::TopEdgeMetric::Bounds) ||
         (bottom_metric && *bottom_metric == morla_library::foundations::enums::BottomEdgeMetric::Bounds);
+    // Metric edges alone: the font's, as the thread last found them.
+    const bool metrics_only = !by_glyph && top_metric && bottom_metric && recent_edges_used();
     Abs top, bottom;
     const Font* last = nullptr;
     for (const ShapedGlyph *g = t.kept_data(), *e = g + t.kept_len(); g != e; ++g) {
         if (!by_glyph && last && last->ptr_eq(g->font)) continue;
         last = &g->font;
-        auto [a, b] = text_edges_with(g->font, top_edge, bottom_edge, size, g->glyph_id);
+        auto [a, b] = metrics_only ? metric_edges(g->font, *top_metric, *bottom_metric, size)
+                                   : text_edges_with(g->font, top_edge, bottom_edge, size, g->glyph_id);
         top = std::max(top, a);
         bottom = std::max(bottom, b);
     }
