@@ -80,6 +80,9 @@ const std::vector<std::string> kTexts = {
     "9-a",
     "x--y",
     "1,000.50",
+    // Fonts and looks that alternate within a text.
+    "a漢b字c😀d",
+    "x,y.z;w,v",
 };
 
 std::string escaped(const std::string& s) {

@@ -1101,6 +1101,7 @@ void ShapedGlyphs::pack(std::string_view str, const std::vector<ShapedGlyph>& gl
     } looks;
     std::array<const Font*, kMaxGlyphs> fonts;
     std::size_t n_looks = 0, n_fonts = 0;
+    std::size_t prev_look = 0, prev_font = 0;
     bool fits = glyphs.size() <= kMaxGlyphs;
     for (std::size_t i = 0; fits && i < glyphs.size(); ++i) {
         const ShapedGlyph& g = glyphs[i];
@@ -1109,13 +1110,23 @@ void ShapedGlyphs::pack(std::string_view str, const std::vector<ShapedGlyph>& gl
             fits = false;
             break;
         }
-        std::size_t f = 0;
-        while (f < n_fonts && !fonts[f]->ptr_eq(g.font)) ++f;
-        if (f == n_fonts) fonts[n_fonts++] = &g.font;
+        // Fonts and looks are listed once each: the previous glyph's, which
+        // a glyph mostly shares, is the only match when it matches.
+        std::size_t f = prev_font;
+        if (f == n_fonts || !fonts[f]->ptr_eq(g.font)) {
+            f = 0;
+            while (f < n_fonts && !fonts[f]->ptr_eq(g.font)) ++f;
+            if (f == n_fonts) fonts[n_fonts++] = &g.font;
+        }
         const GlyphLook look{g.x_offset, g.y_offset, g.size, g.adjustability, g.script};
-        std::size_t l = 0;
-        while (l < n_looks && !looks.at[l].same(look)) ++l;
-        if (l == n_looks) new (&looks.at[n_looks++]) GlyphLook(look);
+        std::size_t l = prev_look;
+        if (l == n_looks || !looks.at[l].same(look)) {
+            l = 0;
+            while (l < n_looks && !looks.at[l].same(look)) ++l;
+            if (l == n_looks) new (&looks.at[n_looks++]) GlyphLook(look);
+        }
+        prev_font = f;
+        prev_look = l;
         PackedGlyph& p = packed[i];
         p.x_advance = g.x_advance;
         p.glyph_id = g.glyph_id;
