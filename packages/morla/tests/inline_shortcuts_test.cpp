@@ -1,6 +1,7 @@
 // The shortcuts of short paragraphs (what a thread keeps of the chains it
 // read, the single line found without walking opportunities, the glyphs of
-// a text shaped on a memo's miss used as made) change no
+// a text shaped on a memo's miss used as made, a font's metric edges as the
+// thread last found them) change no
 // page: each document lays out to the same frames, glyphs, advances and
 // messages with them off and on, cold and through the caches.
 #include <string>
@@ -15,6 +16,7 @@ namespace morla_layout::inline_layout {
 void set_recent_settings(bool on) noexcept;
 void set_plain_sole_opportunity(bool on) noexcept;
 void set_fresh_shaped_glyphs(bool on) noexcept;
+void set_recent_edges(bool on) noexcept;
 }  // namespace morla_layout::inline_layout
 
 namespace {
@@ -25,6 +27,7 @@ void set_shortcuts(bool on) {
     morla_layout::inline_layout::set_recent_settings(on);
     morla_layout::inline_layout::set_plain_sole_opportunity(on);
     morla_layout::inline_layout::set_fresh_shaped_glyphs(on);
+    morla_layout::inline_layout::set_recent_edges(on);
 }
 
 void expect_as_without_shortcuts(const std::string& doc, const std::string& what) {
@@ -77,6 +80,9 @@ const std::vector<std::string> kTexts = {
     "9-a",
     "x--y",
     "1,000.50",
+    // Fonts and looks that alternate within a text.
+    "a漢b字c😀d",
+    "x,y.z;w,v",
 };
 
 std::string escaped(const std::string& s) {
@@ -128,6 +134,10 @@ TEST(ShortParagraphs, ShortcutsChangeNoPage) {
         "#set par.line(numbering: \"1\")",
         "#show table.cell: set text(size: 14pt)\n#show list: set text(lang: \"fr\")",
         "#set super(typographic: false)\n#show table.cell: super",
+        "#set text(top-edge: \"x-height\", bottom-edge: \"descender\")",
+        "#set text(top-edge: \"bounds\", bottom-edge: \"bounds\")",
+        "#set text(top-edge: 1.1em, bottom-edge: -0.3em)",
+        "#set text(top-edge: \"baseline\", bottom-edge: \"baseline\")",
     };
     for (const std::string& s : settings) expect_as_without_shortcuts(sampler(s), s);
 }
@@ -147,6 +157,20 @@ TEST(ShortParagraphs, NeighboursKeepTheirOwnSettings) {
         "#for l in (\"en\", \"de\", \"ja\", \"he\", \"en\") [#text(lang: l)[word 12-34 hyphenation] "
         "#parbreak()]\n";
     expect_as_without_shortcuts(doc, "neighbours");
+}
+
+// Runs in a row whose fonts, sizes or edges differ take the edges of their
+// own: more of them than the thread keeps, and back to the first.
+TEST(ShortParagraphs, NeighboursKeepTheirOwnEdges) {
+    const std::string doc =
+        "#set page(width: 300pt, height: auto)\n#set text(font: \"Source Serif 4\")\n"
+        "#let looks = ((:), (size: 14pt), (top-edge: \"x-height\"), (bottom-edge: \"descender\"),\n"
+        "  (font: \"JetBrains Mono\"), (top-edge: \"ascender\", bottom-edge: \"bounds\"),\n"
+        "  (size: 14pt, top-edge: \"cap-height\"), (:), (font: \"JetBrains Mono\", size: 8pt))\n"
+        "#table(columns: 3, ..looks.map(l => text(..l)[Ag 12]), ..looks.rev().map(l => text(..l)[yÅ]))\n"
+        "#for l in looks [#text(..l)[item Ag] #text(size: 9pt)[and gy] #parbreak()]\n"
+        "#for l in looks [- #text(..l)[Ag] mixed 漢字 😀\n]\n";
+    expect_as_without_shortcuts(doc, "edges");
 }
 
 }  // namespace

@@ -90,10 +90,21 @@ public:
     explicit SpanCursor(const std::vector<SpanEntry>& spans) noexcept
         : spans_(spans.data()), n_(spans.size()) {}
 
-    std::pair<morla_syntax::Span, std::uint16_t> find(std::size_t at, std::uint64_t internal) {
+    // `internal` is the run's offset, already held to 16 bits.
+    std::pair<morla_syntax::Span, std::uint16_t> find(std::size_t at, std::uint16_t internal) {
         const auto sat = [](std::uint64_t v) {
             return static_cast<std::uint16_t>(std::min<std::uint64_t>(v, 65535));
         };
+        const auto within = [&](std::size_t start) {
+            const std::size_t off = at - start;
+            return sat((off <= 65535 ? off : 0) + std::uint64_t{internal});
+        };
+        // Still within the entry found last, as a run's glyphs mostly are:
+        // the search below would stop at it again.
+        if (at >= last_ && at < end_) {
+            last_ = at;
+            return {span_, within(start_)};
+        }
         // The first entry that ends past the byte covers it (empty ones end
         // where they start).
         const auto ends_by = [&](const SpanEntry& e) { return e.start + e.len <= at; };
@@ -105,11 +116,13 @@ public:
         last_ = at;
         if (index_ < n_ && spans_[index_].start <= at) {
             const SpanEntry& e = spans_[index_];
-            const std::size_t off = at - e.start;
-            const std::uint64_t base = off <= 65535 ? off : 0;
-            return {e.span, sat(base + sat(internal))};
+            start_ = e.start;
+            end_ = e.start + e.len;
+            span_ = e.span;
+            return {e.span, within(e.start)};
         }
-        return {morla_syntax::Span(), sat(internal)};
+        end_ = 0;
+        return {morla_syntax::Span(), internal};
     }
 
 private:
@@ -119,6 +132,9 @@ private:
     std::size_t n_;
     std::size_t index_ = 0;  // the first entry ending past `last_`
     std::size_t last_ = 0;
+    // The entry found last, [start_, end_); none when end_ is 0.
+    std::size_t start_ = 0, end_ = 0;
+    morla_syntax::Span span_;
 };
 
 }  // namespace
@@ -311,7 +327,8 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
                  double width, Abs top, Emit&& emit) {
     const RunProperties& props = *look.props;
     const Abs size = props.size;
-    const std::uint64_t internal_offset = props.internal_offset;
+    const auto internal_offset =
+        static_cast<std::uint16_t>(std::min<std::uint64_t>(props.internal_offset, 65535));
     const auto [first, last] = t.all();
     const std::size_t n = static_cast<std::size_t>(last - first);
     const std::size_t kept_begin = t.kept_begin, kept_end = t.kept_end;

@@ -1101,6 +1101,7 @@ void ShapedGlyphs::pack(std::string_view str, const std::vector<ShapedGlyph>& gl
     } looks;
     std::array<const Font*, kMaxGlyphs> fonts;
     std::size_t n_looks = 0, n_fonts = 0;
+    std::size_t prev_look = 0, prev_font = 0;
     bool fits = glyphs.size() <= kMaxGlyphs;
     for (std::size_t i = 0; fits && i < glyphs.size(); ++i) {
         const ShapedGlyph& g = glyphs[i];
@@ -1109,13 +1110,23 @@ void ShapedGlyphs::pack(std::string_view str, const std::vector<ShapedGlyph>& gl
             fits = false;
             break;
         }
-        std::size_t f = 0;
-        while (f < n_fonts && !fonts[f]->ptr_eq(g.font)) ++f;
-        if (f == n_fonts) fonts[n_fonts++] = &g.font;
+        // Fonts and looks are listed once each: the previous glyph's, which
+        // a glyph mostly shares, is the only match when it matches.
+        std::size_t f = prev_font;
+        if (f == n_fonts || !fonts[f]->ptr_eq(g.font)) {
+            f = 0;
+            while (f < n_fonts && !fonts[f]->ptr_eq(g.font)) ++f;
+            if (f == n_fonts) fonts[n_fonts++] = &g.font;
+        }
         const GlyphLook look{g.x_offset, g.y_offset, g.size, g.adjustability, g.script};
-        std::size_t l = 0;
-        while (l < n_looks && !looks.at[l].same(look)) ++l;
-        if (l == n_looks) new (&looks.at[n_looks++]) GlyphLook(look);
+        std::size_t l = prev_look;
+        if (l == n_looks || !looks.at[l].same(look)) {
+            l = 0;
+            while (l < n_looks && !looks.at[l].same(look)) ++l;
+            if (l == n_looks) new (&looks.at[n_looks++]) GlyphLook(look);
+        }
+        prev_font = f;
+        prev_look = l;
         PackedGlyph& p = packed[i];
         p.x_advance = g.x_advance;
         p.glyph_id = g.glyph_id;
@@ -1641,6 +1652,39 @@ struct EdgeFontView {
 
 }  // namespace
 
+namespace {
+
+std::atomic<bool> g_recent_edges{true};
+bool recent_edges_used() noexcept { return g_recent_edges.load(std::memory_order_relaxed); }
+
+// A font's edges by metrics at a size, as last found on this thread: the
+// runs of a table's cells and of a list's items ask for the same one or
+// two. The font is held, so that its object is not another font's later.
+std::pair<Abs, Abs> metric_edges(const Font& f, morla_library::foundations::cast::TopEdgeMetric top,
+                                 morla_library::foundations::enums::BottomEdgeMetric bottom, Abs size) {
+    struct Last {
+        std::optional<Font> font;
+        std::uint64_t size = 0;
+        morla_library::foundations::cast::TopEdgeMetric top{};
+        morla_library::foundations::enums::BottomEdgeMetric bottom{};
+        std::pair<Abs, Abs> edges;
+    };
+    thread_local std::array<Last, 2> recent;
+    thread_local std::size_t next = 0;
+    const auto size_bits = std::bit_cast<std::uint64_t>(size.to_raw());
+    for (const Last& l : recent)
+        if (l.font && l.font->ptr_eq(f) && l.size == size_bits && l.top == top && l.bottom == bottom)
+            return l.edges;
+    Last& slot = recent[next];
+    next = (next + 1) % recent.size();
+    slot = Last{f, size_bits, top, bottom, text_edges_with(f, top, bottom, size, std::nullopt)};
+    return slot.edges;
+}
+
+}  // namespace
+
+void set_recent_edges(bool on) noexcept { g_recent_edges.store(on, std::memory_order_relaxed); }
+
 std::pair<Abs, Abs> text_edges_with(const Font& f, const morla_library::foundations::cast::TopEdge& top,
                                     const morla_library::foundations::enums::BottomEdge& bottom, Abs size,
                                     std::optional<std::uint16_t> glyph) {
@@ -1699,12 +1743,15 @@ std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine, Abs size,
     const bool by_glyph =
         (top_metric && *top_metric == morla_library::foundations::cast::TopEdgeMetric::Bounds) ||
         (bottom_metric && *bottom_metric == morla_library::foundations::enums::BottomEdgeMetric::Bounds);
+    // Metric edges alone: the font's, as the thread last found them.
+    const bool metrics_only = !by_glyph && top_metric && bottom_metric && recent_edges_used();
     Abs top, bottom;
     const Font* last = nullptr;
     for (const ShapedGlyph *g = t.kept_data(), *e = g + t.kept_len(); g != e; ++g) {
         if (!by_glyph && last && last->ptr_eq(g->font)) continue;
         last = &g->font;
-        auto [a, b] = text_edges_with(g->font, top_edge, bottom_edge, size, g->glyph_id);
+        auto [a, b] = metrics_only ? metric_edges(g->font, *top_metric, *bottom_metric, size)
+                                   : text_edges_with(g->font, top_edge, bottom_edge, size, g->glyph_id);
         top = std::max(top, a);
         bottom = std::max(bottom, b);
     }
