@@ -114,11 +114,14 @@ bool plain_property(const fs::StyleEntry& entry, bool added) {
     return p->field == field_of<&BlockElem::above>() || p->field == field_of<&BlockElem::below>();
 }
 
-// The show-set styles realisation gives the cell, in its order, when no
-// other rule of the chain can touch the cell or what it shows, but regex
-// rules (into `regexes`) that may not match its text; false otherwise.
-bool cell_show_set(const Content& cell, const StyleChain& chain, fs::Styles& map,
-                   std::vector<const lib::foundations::str::Regex*>& regexes) {
+// What of the chain's rules can touch cells of `elem` or what they show:
+// into `steps`, in the order realisation applies them, the show-set rules
+// on the element, and into `regexes` the regex rules that may not match the
+// text; false when any other rule could, or a rule on the element with no
+// filter does more than set styles.
+bool chain_show_sets(const fc::ElementRecord& elem, const StyleChain& chain,
+                     std::vector<DirectChainCache::ShowSet>& steps,
+                     std::vector<const lib::foundations::str::Regex*>& regexes) {
     namespace sl = lib::foundations::selector;
     for (const StyleChain* link = &chain; link; link = link->parent) {
         for (std::size_t i = link->len; i-- > 0;) {
@@ -141,15 +144,29 @@ bool cell_show_set(const Content& cell, const StyleChain& chain, fs::Styles& map
             const auto* by_elem = sel->get_if<sl::ElemSelector>();
             if (!by_elem) return false;
             if (met(by_elem->elem)) return false;
-            if (by_elem->elem != &cell.elem()) continue;
-            if (by_elem->has_filters && !sl::selector_matches(*sel, cell, &chain)) continue;
+            if (by_elem->elem != &elem) continue;
+            // A rule that does more than set plain styles stops the cells it
+            // applies to: all of them, or those its filter matches.
             const auto* set = std::get_if<fs::RecipeStyles>(&recipe->transform);
-            if (!set) return false;
-            for (const fs::StyleEntry& s : set->get().entries()) {
-                if (!plain_property(s, true)) return false;
-            }
-            fs::styles_append(map, set->get());
+            bool plain = set != nullptr;
+            for (std::size_t k = 0; plain && k < set->get().entries().size(); ++k)
+                plain = plain_property(set->get().entries()[k], true);
+            if (!by_elem->has_filters && !plain) return false;
+            steps.push_back({by_elem->has_filters ? sel : nullptr, plain ? &set->get() : nullptr});
         }
+    }
+    return true;
+}
+
+// The show-set styles realisation gives the cell, in its order, from the
+// chain's rules on its element; false where a rule that does more applies.
+bool cell_show_set(const Content& cell, const StyleChain& chain,
+                   std::span<const DirectChainCache::ShowSet> steps, fs::Styles& map) {
+    for (const DirectChainCache::ShowSet& step : steps) {
+        if (step.filtered && !lib::foundations::selector::selector_matches(*step.filtered, cell, &chain))
+            continue;
+        if (!step.styles) return false;
+        fs::styles_append(map, *step.styles);
     }
     return true;
 }
@@ -244,11 +261,21 @@ Frame place_in_region(Frame frame, const StyleChain& styles, const Regions& regi
 
 template <class Cell>
 std::optional<Fragment> direct_body(const Content& content, Engine& engine, Locator locator,
-                                    StyleChain styles, const Regions& regions) {
+                                    StyleChain styles, const Regions& regions, DirectChainCache* known) {
     const Cell& cell = content.as<Cell>();
+    DirectChainCache::Answer fresh;
+    const DirectChainCache::Answer* answer = known ? known->find(content.elem(), styles) : nullptr;
+    if (!answer) {
+        fresh.elem = &content.elem();
+        fresh.direct =
+            chain_show_sets(content.elem(), styles, fresh.steps, fresh.regexes) && paged_target(styles);
+        answer = &fresh;
+        if (known && known->keep(fresh, styles)) answer = known->find(content.elem(), styles);
+    }
+    if (!answer->direct) return std::nullopt;
     fs::Styles map;
-    std::vector<const lib::foundations::str::Regex*> regexes;
-    if (!cell_show_set(content, styles, map, regexes) || !paged_target(styles)) return std::nullopt;
+    if (!cell_show_set(content, styles, answer->steps, map)) return std::nullopt;
+    const std::vector<const lib::foundations::str::Regex*>& regexes = answer->regexes;
     const StyleChain shown = map.empty() ? styles : StyleChain(map, &styles);
     const lib::foundations::smart::Smart<lib::layout::grid::InsetSides> inset =
         el::get_resolved<&Cell::inset>(cell, shown);
@@ -364,8 +391,34 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
 
 void set_direct_cells(bool on) noexcept { g_direct_cells.store(on, std::memory_order_relaxed); }
 
+namespace {
+
+// The same link: its entries never change while it lives, nor the older
+// links it stands on.
+bool same_link(const StyleChain& a, const StyleChain& b) {
+    return a.entries == b.entries && a.len == b.len && a.parent == b.parent;
+}
+
+}  // namespace
+
+const DirectChainCache::Answer* DirectChainCache::find(const fc::ElementRecord& elem,
+                                                       const StyleChain& chain) const {
+    if (!same_link(chain_, chain)) return nullptr;
+    for (const std::unique_ptr<Answer>& a : answers_) {
+        if (a->elem == &elem) return a.get();
+    }
+    return nullptr;
+}
+
+bool DirectChainCache::keep(Answer& answer, const StyleChain& chain) {
+    if (answers_.empty()) chain_ = chain;
+    if (!same_link(chain_, chain)) return false;
+    answers_.push_back(std::make_unique<Answer>(std::move(answer)));
+    return true;
+}
+
 std::optional<Fragment> direct_cell_body(const Content& cell, Engine& engine, Locator locator,
-                                         StyleChain styles, const Regions& regions) {
+                                         StyleChain styles, const Regions& regions, DirectChainCache* known) {
     if (!g_direct_cells.load(std::memory_order_relaxed)) return std::nullopt;
     if (cell.label() || cell.location() || cell.is_rule_applied(0)) return std::nullopt;
     const auto& e = cell.elem();
@@ -373,8 +426,8 @@ std::optional<Fragment> direct_cell_body(const Content& cell, Engine& engine, Lo
         e.capability_of<fc::ShowSettable>() || e.capability_of<fc::Synthesizable>())
         return std::nullopt;
     if (!flow::native_rules_pass(engine, &native_rules_known)) return std::nullopt;
-    if (cell.is<TableCell>()) return direct_body<TableCell>(cell, engine, locator, styles, regions);
-    if (cell.is<GridCell>()) return direct_body<GridCell>(cell, engine, locator, styles, regions);
+    if (cell.is<TableCell>()) return direct_body<TableCell>(cell, engine, locator, styles, regions, known);
+    if (cell.is<GridCell>()) return direct_body<GridCell>(cell, engine, locator, styles, regions, known);
     return std::nullopt;
 }
 
