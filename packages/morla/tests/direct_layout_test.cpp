@@ -171,6 +171,7 @@ TEST(Cells, DirectCellsUnderRulesOnCellsEqualTheGeneralLayout) {
         "#show table.cell.where(x: 1): set page(width: 150pt)",
         "#show table.cell.where(x: 0): emph",
         "#show table.cell: set text(fill: red)\n#show table.cell: set block(fill: red)",
+        "#set align(center)\n#show table.cell.where(x: 0): set align(right + bottom)",
     };
     const std::string tables[] = {
         "#table(columns: 2, table.header([H], [*I*]), " + body + ")\n",
@@ -178,6 +179,7 @@ TEST(Cells, DirectCellsUnderRulesOnCellsEqualTheGeneralLayout) {
             ")], [#show table.cell.where(x: 0): strong\n#table(columns: 2, " + body + ")], [x])\n",
         "#[#show table.cell.where(x: 0): set text(fill: red)\n#table(columns: 2, " + body + ")]\n" +
             "#table(columns: 2, " + body + ")\n#grid(columns: 2, " + body + ")\n",
+        "#table(columns: (40pt, 40pt), [x], [many words that wrap], [y z], [w])\n",
     };
     for (const std::string& r : rules) {
         for (const std::string& t : tables) {

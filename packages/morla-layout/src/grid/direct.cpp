@@ -242,10 +242,13 @@ std::optional<Frame> tagged_run(Engine& engine, const Wrapper& wrapper,
     return flow::flow_plain_run(engine, pieces, flow_locator, regions, std::nullopt, &start, &end);
 }
 
+lib::layout::ResolvedAlignment resolved_alignment(const StyleChain& styles) {
+    return lib::layout::alignment_resolve(el::get_from_styles<lib::layout::align::AlignElem, 0>(styles),
+                                          styles);
+}
+
 // The frame's place in its flow's region, as distribution finishes it.
-Frame place_in_region(Frame frame, const StyleChain& styles, const Regions& regions) {
-    const lib::layout::ResolvedAlignment align =
-        lib::layout::alignment_resolve(el::get_from_styles<lib::layout::align::AlignElem, 0>(styles), styles);
+Frame place_in_region(Frame frame, const lib::layout::ResolvedAlignment& align, const Regions& regions) {
     const Size size{regions.expand.x ? regions.size.x : std::min(frame.width(), regions.size.x),
                     regions.expand.y ? regions.size.y : frame.height()};
     Frame out = Frame::soft(size);
@@ -269,6 +272,11 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
         fresh.elem = &content.elem();
         fresh.direct =
             chain_show_sets(content.elem(), styles, fresh.steps, fresh.regexes) && paged_target(styles);
+        if (fresh.direct) {
+            const LinkHidden state = link_and_hidden_from_styles(styles);
+            fresh.plain = !state.link && !state.hidden;
+            fresh.align = resolved_alignment(styles);
+        }
         answer = &fresh;
         if (known && known->keep(fresh, styles)) answer = known->find(content.elem(), styles);
     }
@@ -283,8 +291,14 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
     fs::Styles aligned;
     if (!align.is_auto()) aligned.push(el::property<lib::layout::align::AlignElem, 0>(align.get()));
     const StyleChain chain = aligned.empty() ? shown : StyleChain(aligned, &shown);
-    const LinkHidden state = link_and_hidden_from_styles(chain);
-    if (state.link || state.hidden) return std::nullopt;
+    // Most cells add nothing to the grid's chain: its answers are theirs.
+    const bool grids_chain = map.empty() && aligned.empty();
+    if (grids_chain) {
+        if (!answer->plain) return std::nullopt;
+    } else {
+        const LinkHidden state = link_and_hidden_from_styles(chain);
+        if (state.link || state.hidden) return std::nullopt;
+    }
     Wrapper wrapper;
     const Content* text = &cell.body;
     if (plain_wrapper(cell.body)) {
@@ -373,17 +387,16 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
     frame.translate(
         Point{left.abs + pad::ratio_of(left.rel, grown.x), top.abs + pad::ratio_of(top.rel, grown.y)});
 
+    const lib::layout::ResolvedAlignment a = grids_chain ? answer->align : resolved_alignment(chain);
     // What the flow's collection reports of the padding to a width watch.
     if (inline_layout::WidthWatch* watch = inline_layout::width_watch(); watch && watch->fixed) {
         const bool had = watch->inset_pad;
         watch->inset_pad = false;
-        const lib::layout::ResolvedAlignment a = lib::layout::alignment_resolve(
-            el::get_from_styles<lib::layout::align::AlignElem, 0>(chain), chain);
         watch->fixed = had && left.rel == 0.0 && top.rel == 0.0 && right.rel == 0.0 && bottom.rel == 0.0 &&
                        a.x == lib::layout::AxisAlignment::Start;
     }
     Fragment out;
-    out.push_back(place_in_region(std::move(frame), chain, regions));
+    out.push_back(place_in_region(std::move(frame), a, regions));
     return out;
 }
 

@@ -14,6 +14,7 @@
 #include "morla_layout/flow/fragment.hpp"
 #include "morla_layout/grid/layout.hpp"
 #include "morla_library/diag.hpp"
+#include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/frame.hpp"
 #include "morla_library/layout/grid/cell_grid.hpp"
 #include "morla_library/layout/regions.hpp"
@@ -153,6 +154,10 @@ public:
         bool direct = false;
         std::vector<ShowSet> steps;
         std::vector<const morla_library::foundations::str::Regex*> regexes;
+        // Under the chain alone (no styles of a cell's own on top): whether
+        // nothing links or hides the cells, and the alignment they take.
+        bool plain = false;
+        morla_library::layout::ResolvedAlignment align{};
     };
     // The answer kept for cells of `elem` under `chain`, if any.
     const Answer* find(const morla_library::foundations::content::ElementRecord& elem,
