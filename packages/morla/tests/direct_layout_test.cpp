@@ -155,6 +155,41 @@ TEST(Cells, DirectCellsAcrossPagesEqualTheGeneralLayout) {
     }
 }
 
+// Rules on cells found once for a whole grid: filtered ones that match some
+// cells and not others, in every order with unfiltered ones, rules that
+// stop the cells they match, and grids in cells or after one another
+// under other rules.
+TEST(Cells, DirectCellsUnderRulesOnCellsEqualTheGeneralLayout) {
+    const std::string body = "[a], [b c], [*d*], [e], [_f_], [g], [h i], [j]";
+    const std::string rules[] = {
+        "#show table.cell.where(y: 0): set text(weight: \"bold\")\n#show table.cell: set text(fill: green)",
+        "#show table.cell: set text(fill: green)\n#show table.cell.where(y: 0): set text(fill: blue)",
+        "#show table.cell.where(x: 1): set text(fill: blue)\n#show table.cell.where(y: 1): set text(fill: "
+        "red)\n#show table.cell.where(x: 1): set text(size: 14pt)",
+        "#show table.cell.where(x: 0): it => [(#it)]\n#show table.cell.where(y: 1): set text(fill: red)",
+        "#show table.cell.where(y: 2): set block(fill: red)\n#show table.cell: set text(fill: red)",
+        "#show table.cell.where(x: 1): set page(width: 150pt)",
+        "#show table.cell.where(x: 0): emph",
+        "#show table.cell: set text(fill: red)\n#show table.cell: set block(fill: red)",
+        "#set align(center)\n#show table.cell.where(x: 0): set align(right + bottom)",
+    };
+    const std::string tables[] = {
+        "#table(columns: 2, table.header([H], [*I*]), " + body + ")\n",
+        "#table(columns: 2, [outer], [#show table.cell: set text(fill: red)\n#table(columns: 2, " + body +
+            ")], [#show table.cell.where(x: 0): strong\n#table(columns: 2, " + body + ")], [x])\n",
+        "#[#show table.cell.where(x: 0): set text(fill: red)\n#table(columns: 2, " + body + ")]\n" +
+            "#table(columns: 2, " + body + ")\n#grid(columns: 2, " + body + ")\n",
+        "#table(columns: (40pt, 40pt), [x], [many words that wrap], [y z], [w])\n",
+    };
+    for (const std::string& r : rules) {
+        for (const std::string& t : tables) {
+            expect_as_general(
+                "#set page(width: 200pt, height: auto)\n#set text(font: \"Source Serif 4\")\n" + r + "\n" + t,
+                r + "\n" + t);
+        }
+    }
+}
+
 // Items of plain text and items of anything else, in tight and wide lists,
 // nested, across pages and in narrow columns.
 TEST(Items, DirectBodiesEqualTheGeneralLayout) {

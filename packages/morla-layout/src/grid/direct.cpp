@@ -114,11 +114,14 @@ bool plain_property(const fs::StyleEntry& entry, bool added) {
     return p->field == field_of<&BlockElem::above>() || p->field == field_of<&BlockElem::below>();
 }
 
-// The show-set styles realisation gives the cell, in its order, when no
-// other rule of the chain can touch the cell or what it shows, but regex
-// rules (into `regexes`) that may not match its text; false otherwise.
-bool cell_show_set(const Content& cell, const StyleChain& chain, fs::Styles& map,
-                   std::vector<const lib::foundations::str::Regex*>& regexes) {
+// What of the chain's rules can touch cells of `elem` or what they show:
+// into `steps`, in the order realisation applies them, the show-set rules
+// on the element, and into `regexes` the regex rules that may not match the
+// text; false when any other rule could, or a rule on the element with no
+// filter does more than set styles.
+bool chain_show_sets(const fc::ElementRecord& elem, const StyleChain& chain,
+                     std::vector<DirectChainCache::ShowSet>& steps,
+                     std::vector<const lib::foundations::str::Regex*>& regexes) {
     namespace sl = lib::foundations::selector;
     for (const StyleChain* link = &chain; link; link = link->parent) {
         for (std::size_t i = link->len; i-- > 0;) {
@@ -141,15 +144,29 @@ bool cell_show_set(const Content& cell, const StyleChain& chain, fs::Styles& map
             const auto* by_elem = sel->get_if<sl::ElemSelector>();
             if (!by_elem) return false;
             if (met(by_elem->elem)) return false;
-            if (by_elem->elem != &cell.elem()) continue;
-            if (by_elem->has_filters && !sl::selector_matches(*sel, cell, &chain)) continue;
+            if (by_elem->elem != &elem) continue;
+            // A rule that does more than set plain styles stops the cells it
+            // applies to: all of them, or those its filter matches.
             const auto* set = std::get_if<fs::RecipeStyles>(&recipe->transform);
-            if (!set) return false;
-            for (const fs::StyleEntry& s : set->get().entries()) {
-                if (!plain_property(s, true)) return false;
-            }
-            fs::styles_append(map, set->get());
+            bool plain = set != nullptr;
+            for (std::size_t k = 0; plain && k < set->get().entries().size(); ++k)
+                plain = plain_property(set->get().entries()[k], true);
+            if (!by_elem->has_filters && !plain) return false;
+            steps.push_back({by_elem->has_filters ? sel : nullptr, plain ? &set->get() : nullptr});
         }
+    }
+    return true;
+}
+
+// The show-set styles realisation gives the cell, in its order, from the
+// chain's rules on its element; false where a rule that does more applies.
+bool cell_show_set(const Content& cell, const StyleChain& chain,
+                   std::span<const DirectChainCache::ShowSet> steps, fs::Styles& map) {
+    for (const DirectChainCache::ShowSet& step : steps) {
+        if (step.filtered && !lib::foundations::selector::selector_matches(*step.filtered, cell, &chain))
+            continue;
+        if (!step.styles) return false;
+        fs::styles_append(map, *step.styles);
     }
     return true;
 }
@@ -225,10 +242,13 @@ std::optional<Frame> tagged_run(Engine& engine, const Wrapper& wrapper,
     return flow::flow_plain_run(engine, pieces, flow_locator, regions, std::nullopt, &start, &end);
 }
 
+lib::layout::ResolvedAlignment resolved_alignment(const StyleChain& styles) {
+    return lib::layout::alignment_resolve(el::get_from_styles<lib::layout::align::AlignElem, 0>(styles),
+                                          styles);
+}
+
 // The frame's place in its flow's region, as distribution finishes it.
-Frame place_in_region(Frame frame, const StyleChain& styles, const Regions& regions) {
-    const lib::layout::ResolvedAlignment align =
-        lib::layout::alignment_resolve(el::get_from_styles<lib::layout::align::AlignElem, 0>(styles), styles);
+Frame place_in_region(Frame frame, const lib::layout::ResolvedAlignment& align, const Regions& regions) {
     const Size size{regions.expand.x ? regions.size.x : std::min(frame.width(), regions.size.x),
                     regions.expand.y ? regions.size.y : frame.height()};
     Frame out = Frame::soft(size);
@@ -244,11 +264,26 @@ Frame place_in_region(Frame frame, const StyleChain& styles, const Regions& regi
 
 template <class Cell>
 std::optional<Fragment> direct_body(const Content& content, Engine& engine, Locator locator,
-                                    StyleChain styles, const Regions& regions) {
+                                    StyleChain styles, const Regions& regions, DirectChainCache* known) {
     const Cell& cell = content.as<Cell>();
+    DirectChainCache::Answer fresh;
+    const DirectChainCache::Answer* answer = known ? known->find(content.elem(), styles) : nullptr;
+    if (!answer) {
+        fresh.elem = &content.elem();
+        fresh.direct =
+            chain_show_sets(content.elem(), styles, fresh.steps, fresh.regexes) && paged_target(styles);
+        if (fresh.direct) {
+            const LinkHidden state = link_and_hidden_from_styles(styles);
+            fresh.plain = !state.link && !state.hidden;
+            fresh.align = resolved_alignment(styles);
+        }
+        answer = &fresh;
+        if (known && known->keep(fresh, styles)) answer = known->find(content.elem(), styles);
+    }
+    if (!answer->direct) return std::nullopt;
     fs::Styles map;
-    std::vector<const lib::foundations::str::Regex*> regexes;
-    if (!cell_show_set(content, styles, map, regexes) || !paged_target(styles)) return std::nullopt;
+    if (!cell_show_set(content, styles, answer->steps, map)) return std::nullopt;
+    const std::vector<const lib::foundations::str::Regex*>& regexes = answer->regexes;
     const StyleChain shown = map.empty() ? styles : StyleChain(map, &styles);
     const lib::foundations::smart::Smart<lib::layout::grid::InsetSides> inset =
         el::get_resolved<&Cell::inset>(cell, shown);
@@ -256,8 +291,14 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
     fs::Styles aligned;
     if (!align.is_auto()) aligned.push(el::property<lib::layout::align::AlignElem, 0>(align.get()));
     const StyleChain chain = aligned.empty() ? shown : StyleChain(aligned, &shown);
-    const LinkHidden state = link_and_hidden_from_styles(chain);
-    if (state.link || state.hidden) return std::nullopt;
+    // Most cells add nothing to the grid's chain: its answers are theirs.
+    const bool grids_chain = map.empty() && aligned.empty();
+    if (grids_chain) {
+        if (!answer->plain) return std::nullopt;
+    } else {
+        const LinkHidden state = link_and_hidden_from_styles(chain);
+        if (state.link || state.hidden) return std::nullopt;
+    }
     Wrapper wrapper;
     const Content* text = &cell.body;
     if (plain_wrapper(cell.body)) {
@@ -346,17 +387,16 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
     frame.translate(
         Point{left.abs + pad::ratio_of(left.rel, grown.x), top.abs + pad::ratio_of(top.rel, grown.y)});
 
+    const lib::layout::ResolvedAlignment a = grids_chain ? answer->align : resolved_alignment(chain);
     // What the flow's collection reports of the padding to a width watch.
     if (inline_layout::WidthWatch* watch = inline_layout::width_watch(); watch && watch->fixed) {
         const bool had = watch->inset_pad;
         watch->inset_pad = false;
-        const lib::layout::ResolvedAlignment a = lib::layout::alignment_resolve(
-            el::get_from_styles<lib::layout::align::AlignElem, 0>(chain), chain);
         watch->fixed = had && left.rel == 0.0 && top.rel == 0.0 && right.rel == 0.0 && bottom.rel == 0.0 &&
                        a.x == lib::layout::AxisAlignment::Start;
     }
     Fragment out;
-    out.push_back(place_in_region(std::move(frame), chain, regions));
+    out.push_back(place_in_region(std::move(frame), a, regions));
     return out;
 }
 
@@ -364,8 +404,34 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
 
 void set_direct_cells(bool on) noexcept { g_direct_cells.store(on, std::memory_order_relaxed); }
 
+namespace {
+
+// The same link: its entries never change while it lives, nor the older
+// links it stands on.
+bool same_link(const StyleChain& a, const StyleChain& b) {
+    return a.entries == b.entries && a.len == b.len && a.parent == b.parent;
+}
+
+}  // namespace
+
+const DirectChainCache::Answer* DirectChainCache::find(const fc::ElementRecord& elem,
+                                                       const StyleChain& chain) const {
+    if (!same_link(chain_, chain)) return nullptr;
+    for (const std::unique_ptr<Answer>& a : answers_) {
+        if (a->elem == &elem) return a.get();
+    }
+    return nullptr;
+}
+
+bool DirectChainCache::keep(Answer& answer, const StyleChain& chain) {
+    if (answers_.empty()) chain_ = chain;
+    if (!same_link(chain_, chain)) return false;
+    answers_.push_back(std::make_unique<Answer>(std::move(answer)));
+    return true;
+}
+
 std::optional<Fragment> direct_cell_body(const Content& cell, Engine& engine, Locator locator,
-                                         StyleChain styles, const Regions& regions) {
+                                         StyleChain styles, const Regions& regions, DirectChainCache* known) {
     if (!g_direct_cells.load(std::memory_order_relaxed)) return std::nullopt;
     if (cell.label() || cell.location() || cell.is_rule_applied(0)) return std::nullopt;
     const auto& e = cell.elem();
@@ -373,8 +439,8 @@ std::optional<Fragment> direct_cell_body(const Content& cell, Engine& engine, Lo
         e.capability_of<fc::ShowSettable>() || e.capability_of<fc::Synthesizable>())
         return std::nullopt;
     if (!flow::native_rules_pass(engine, &native_rules_known)) return std::nullopt;
-    if (cell.is<TableCell>()) return direct_body<TableCell>(cell, engine, locator, styles, regions);
-    if (cell.is<GridCell>()) return direct_body<GridCell>(cell, engine, locator, styles, regions);
+    if (cell.is<TableCell>()) return direct_body<TableCell>(cell, engine, locator, styles, regions, known);
+    if (cell.is<GridCell>()) return direct_body<GridCell>(cell, engine, locator, styles, regions, known);
     return std::nullopt;
 }
 

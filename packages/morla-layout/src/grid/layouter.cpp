@@ -86,7 +86,7 @@ SourceResult<Abs> GridLayouter::measure_cell_width(const lg::Cell& cell, Engine&
             watch.inset_pad = rules::cell_body_padded(cell.body, styles);
             SourceResult<Fragment> laid = [&] {
                 const inline_layout::WidthWatchScope scope(watch);
-                return layout_grid_cell(cell, inner, locator, styles, pod, false);
+                return layout_cell(cell, inner, locator, pod, false);
             }();
             MORLA_TRY_ASSIGN(Fragment frags, std::move(laid));
             if (frags.size() != 1) morla_utils::panic("a measured grid cell gave more than one frame");
@@ -411,8 +411,8 @@ SourceResult<std::vector<Frame>> GridLayouter::layout_multi_row(Engine& engine, 
         if (!cell || cell->rowspan != 1) continue;
         const Abs width = span_width(x, cell->colspan);
         const Regions pod{Size{width, heights[0]}, regions.full, backlog, std::nullopt, {true, true}};
-        MORLA_TRY_ASSIGN(Fragment frags, layout_grid_cell(*cell, engine, cell_locator(x, y, d), styles, pod,
-                                                          row.is_repetition));
+        MORLA_TRY_ASSIGN(Fragment frags,
+                         layout_cell(*cell, engine, cell_locator(x, y, d), pod, row.is_repetition));
         const Abs dx = offset_of(x);
         const Point pos{right_to_left ? nan_zero(total_width - dx - width) : dx, Abs::zero()};
         for (std::size_t i = 0; i < frags.size() && i < frames.size(); ++i)
@@ -448,7 +448,7 @@ SourceResult<Frame> GridLayouter::layout_single_row(Engine& engine, std::size_t 
             const lg::Cell* cell = cell_at(x, y);
             const Regions pod{
                 Size{span_width(x, cell->colspan), height}, full, {}, std::nullopt, {true, true}};
-            return layout_grid_cell(*cell, e, cell_locator(x, y, d), styles, pod, row.is_repetition);
+            return layout_cell(*cell, e, cell_locator(x, y, d), pod, row.is_repetition);
         });
     std::size_t next = 0;
     for (std::size_t x : xs) {
@@ -509,7 +509,7 @@ SourceResult<MeasuredRow> GridLayouter::measure_auto_row(Engine& engine, std::si
                 unbreakable == 0
                     ? Regions{Size{width, regions.size.y}, regions.full, backlog, last, regions.expand}
                     : Regions{Size{width, Abs::inf()}, Abs::inf(), {}, std::nullopt, regions.expand};
-            return layout_grid_cell(*cell, e, cell_locator(x, y, d), styles, pod, row.is_repetition);
+            return layout_cell(*cell, e, cell_locator(x, y, d), pod, row.is_repetition);
         });
     for (std::size_t i = 0; i < xs.size(); ++i) {
         const std::size_t x = xs[i];

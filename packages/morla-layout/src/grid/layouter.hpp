@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -13,11 +14,19 @@
 #include "morla_layout/flow/fragment.hpp"
 #include "morla_layout/grid/layout.hpp"
 #include "morla_library/diag.hpp"
+#include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/frame.hpp"
 #include "morla_library/layout/grid/cell_grid.hpp"
 #include "morla_library/layout/regions.hpp"
 #include "morla_library/layout/units.hpp"
 #include "morla_syntax/span.hpp"
+
+namespace morla_library::foundations::str {
+class Regex;
+}
+namespace morla_library::foundations::selector {
+class Selector;
+}
 
 namespace morla_layout::grid {
 
@@ -128,11 +137,52 @@ SourceResult<T> take_cell(Engine& engine, CellOutcome<T>& out) {
     return std::move(*out.result);
 }
 
+// What the direct path finds in a grid's chain for a kind of cell: the
+// show rules on the cell it applies itself and the regex rules that may
+// match its text, or that the cells are not its. Found once for the grid:
+// the chain is the same for all its cells.
+class DirectChainCache {
+public:
+    // A show-set rule on the cell's element, with its filter if it has one;
+    // without styles, a rule that stops the direct path where it applies.
+    struct ShowSet {
+        const morla_library::foundations::selector::Selector* filtered = nullptr;
+        const morla_library::foundations::styles::Styles* styles = nullptr;
+    };
+    struct Answer {
+        const morla_library::foundations::content::ElementRecord* elem = nullptr;
+        bool direct = false;
+        std::vector<ShowSet> steps;
+        std::vector<const morla_library::foundations::str::Regex*> regexes;
+        // Under the chain alone (no styles of a cell's own on top): whether
+        // nothing links or hides the cells, and the alignment they take.
+        bool plain = false;
+        morla_library::layout::ResolvedAlignment align{};
+    };
+    // The answer kept for cells of `elem` under `chain`, if any.
+    const Answer* find(const morla_library::foundations::content::ElementRecord& elem,
+                       const StyleChain& chain) const;
+    // Takes an answer found under `chain` when it is the chain of those
+    // kept (or the first).
+    bool keep(Answer& answer, const StyleChain& chain);
+
+private:
+    StyleChain chain_;
+    std::vector<std::unique_ptr<Answer>> answers_;
+};
+
 // A cell element whose body is plain text, laid out as its show rule and
 // the flows around it would lay it out, without them (direct.cpp); none
-// where anything could make that differ, and the caller lays it out.
+// where anything could make that differ, and the caller lays it out. With
+// `known`, the answers about the chain are taken from it and kept in it.
 std::optional<Fragment> direct_cell_body(const Content& cell, Engine& engine, Locator locator,
-                                         StyleChain styles, const Regions& regions);
+                                         StyleChain styles, const Regions& regions,
+                                         DirectChainCache* known = nullptr);
+// A grid cell laid out, as the public entry, with the grid's answers about
+// its chain.
+SourceResult<Fragment> layout_grid_cell(const lg::Cell& cell, Engine& engine, Locator locator,
+                                        StyleChain styles, Regions regions, bool is_repetition,
+                                        DirectChainCache* known);
 // Whether plain cells are laid out so (on; off for tests that compare).
 void set_direct_cells(bool on) noexcept;
 // Whether measured cells keep their frames for their rows (on; off for
@@ -165,6 +215,11 @@ public:
     Abs span_width(std::size_t x, std::size_t colspan) const;
     Abs offset_of(std::size_t x) const;  // sum of the widths left of x
     Locator cell_locator(std::size_t x, std::size_t y, std::size_t disambiguator) const;
+    // A cell laid out under the grid's chain, with its answers about it.
+    SourceResult<Fragment> layout_cell(const lg::Cell& cell, Engine& engine, Locator locator,
+                                       const Regions& pod, bool is_repetition) const {
+        return layout_grid_cell(cell, engine, locator, styles, pod, is_repetition, &direct_chain);
+    }
 
     // Cells independent of each other, laid out one after the other by
     // `f(i, engine)`, each reporting into a sink of its own; `take_cell`
@@ -247,6 +302,8 @@ public:
     Fragment render_fills_and_lines();
 
     // ---- state ----------------------------------------------------------------------------------
+    // What the direct path found of `styles` for the cells.
+    mutable DirectChainCache direct_chain;
     Regions regions;
     // By y * cols + x; positions without a cell are not set.
     std::vector<Locator> cell_locators;

@@ -54,15 +54,15 @@ bool tag_copy(Content& copy, bool is_repetition) {
 // anew each time: its key would hash it through for every layout. (An
 // unpadded body's children are cached one by one, as in any flow.)
 SourceResult<Fragment> cell_body_fragment(const Content& body, Engine& engine, Locator locator,
-                                          StyleChain styles, Regions regions) {
+                                          StyleChain styles, Regions regions, DirectChainCache* known) {
     if (!rules::cell_body_padded(body, styles)) {
-        if (std::optional<Fragment> direct = direct_cell_body(body, engine, locator, styles, regions))
+        if (std::optional<Fragment> direct = direct_cell_body(body, engine, locator, styles, regions, known))
             return std::move(*direct);
         return flow::layout_fragment_uncached(engine, body, locator, styles, regions);
     }
     if (platform_memo::passes_through()) {
         const platform_memo::BodyLevelScope level;
-        if (std::optional<Fragment> direct = direct_cell_body(body, engine, locator, styles, regions))
+        if (std::optional<Fragment> direct = direct_cell_body(body, engine, locator, styles, regions, known))
             return std::move(*direct);
         return flow::layout_fragment_uncached(engine, body, locator, styles, regions);
     }
@@ -82,7 +82,8 @@ SourceResult<Fragment> cell_body_fragment(const Content& body, Engine& engine, L
             Engine inner{engine.routines, w, i, s, r};
             // The padding's block: this entry covers it.
             const platform_memo::BypassScope bypass(1);
-            if (std::optional<Fragment> direct = direct_cell_body(body, inner, locator, styles, regions))
+            if (std::optional<Fragment> direct =
+                    direct_cell_body(body, inner, locator, styles, regions, known))
                 return std::move(*direct);
             return flow::layout_fragment_uncached(inner, body, locator, styles, regions);
         },
@@ -105,6 +106,12 @@ SourceResult<Fragment> layout_table(const flow::Content& elem, Engine& engine, L
 
 SourceResult<Fragment> layout_grid_cell(const lg::Cell& cell, Engine& engine, Locator locator,
                                         StyleChain styles, Regions regions, bool is_repetition) {
+    return layout_grid_cell(cell, engine, locator, styles, std::move(regions), is_repetition, nullptr);
+}
+
+SourceResult<Fragment> layout_grid_cell(const lg::Cell& cell, Engine& engine, Locator locator,
+                                        StyleChain styles, Regions regions, bool is_repetition,
+                                        DirectChainCache* known) {
     SiblingLocator split(locator);
     const Content& body = cell.body;
     std::optional<Content> tagged;
@@ -118,7 +125,7 @@ SourceResult<Fragment> layout_grid_cell(const lg::Cell& cell, Engine& engine, Lo
         tagged = std::move(copy);
     }
     const Locator body_locator = split.next(span_key(body.span()));
-    MORLA_TRY_ASSIGN(Fragment frames, cell_body_fragment(body, engine, body_locator, styles, regions));
+    MORLA_TRY_ASSIGN(Fragment frames, cell_body_fragment(body, engine, body_locator, styles, regions, known));
     if (tagged && !frames.empty()) {
         const lib::introspection::tag::TagMarks marks{true, true};
         const auto location = *tagged->location();
