@@ -226,6 +226,9 @@ public:
     }
     // Called once the body has returned.
     std::vector<morla_utils::Arc<EntryBase>> take_children() noexcept { return std::move(children_); }
+    // The same, for an entry to copy: the list keeps its storage for the
+    // next run, which would otherwise grow it again from nothing.
+    const std::vector<morla_utils::Arc<EntryBase>>& children() const noexcept { return children_; }
 
 private:
     void append(std::vector<morla_utils::Arc<EntryBase>>& to,
@@ -270,10 +273,11 @@ void note_use(const morla_utils::Arc<EntryBase>& entry) {
     if (!fresh(*entry)) {
         entry->pass.store(pass, std::memory_order_relaxed);
         entry->age.store(0, std::memory_order_relaxed);
+        // Those it was built from are mostly fresh already (a new entry's
+        // body has just used them): the walk's list holds only the others.
         std::vector<EntryBase*> todo;
-        if (!entry->children.empty()) {
-            todo.reserve(entry->children.size());
-            for (const morla_utils::Arc<EntryBase>& c : entry->children) todo.push_back(c.get());
+        for (const morla_utils::Arc<EntryBase>& c : entry->children) {
+            if (!fresh(*c)) todo.push_back(c.get());
         }
         while (!todo.empty()) {
             EntryBase* e = todo.back();
@@ -782,7 +786,7 @@ void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot
     }
     if (reads != 0) e.read_list = read_lists().intern(*run, n, reads);
     e.muts.reserve(muts);
-    e.children = run->take_children();
+    e.children.assign(run->children().begin(), run->children().end());
     for (std::size_t i = 0; i < n; ++i) {
         auto slot = static_cast<std::uint32_t>(i);
         for (const Call& c : run->at(i).muts()) e.muts.emplace_back(c, slot);

@@ -493,6 +493,66 @@ TEST_F(MemoTest, EvictsEntriesUnusedForMaxAgeCompiles) {
     EXPECT_EQ(platform_memo::total_entries(), 0u);
 }
 
+// Keys that fall in one shard and on a few home slots of its table, so that
+// they make long runs of probes: drops from the middle of those runs must
+// leave every other key reachable.
+platform_memo::Hash128 crowded_key(std::size_t i) {
+    const std::uint64_t hi = 16 * (i + 1);
+    return platform_memo::Hash128{(hi * 0x9E3779B97F4A7C15ull) ^ (i % 3), hi};
+}
+
+int read_by_parity(TrackedStore store, std::size_t i, int& runs) {
+    static Memo<int> memo("test read_by_parity");
+    return memo.call(
+        crowded_key(i),
+        [&](TrackedStore store) {
+            ++runs;
+            return store.get(i % 2) + static_cast<int>(i);
+        },
+        store);
+}
+
+TEST_F(MemoTest, CrowdedKeysStayReachableAsOthersAreDropped) {
+    constexpr std::size_t kKeys = 300;
+    Store a({1, 2});
+    int runs = 0;
+    for (std::size_t i = 0; i < kKeys; ++i)
+        EXPECT_EQ(read_by_parity(TrackedStore(a), i, runs), 1 + int(i % 2) + int(i));
+    EXPECT_EQ(runs, int(kKeys));
+
+    // Eviction drops the odd keys, which the even ones sit among.
+    platform_memo::evict(1);
+    for (std::size_t i = 0; i < kKeys; i += 2) read_by_parity(TrackedStore(a), i, runs);
+    platform_memo::evict(1);
+    EXPECT_EQ(platform_memo::total_entries(), kKeys / 2);
+    for (std::size_t i = 0; i < kKeys; ++i) read_by_parity(TrackedStore(a), i, runs);
+    EXPECT_EQ(runs, int(kKeys + kKeys / 2));
+
+    // A lookup that finds the previous pass's only entry stale drops it
+    // alone, from the back and from the middle of the runs.
+    platform_memo::set_single_compile(true);
+    Store b({1, 5});
+    platform_memo::Passes passes;
+    passes.begin();
+    for (std::size_t i = 0; i < kKeys; ++i) read_by_parity(TrackedStore(a), i, runs);
+    passes.end();
+    EXPECT_EQ(runs, int(kKeys + kKeys / 2));
+    passes.begin();
+    for (std::size_t i = kKeys - 1; i < kKeys; i -= 4) {
+        EXPECT_EQ(read_by_parity(TrackedStore(b), i, runs), 5 + int(i));
+    }
+    for (std::size_t i = 1; i < kKeys; i += 4) {
+        EXPECT_EQ(read_by_parity(TrackedStore(b), i, runs), 5 + int(i));
+    }
+    EXPECT_EQ(runs, int(2 * kKeys));
+    for (std::size_t i = 0; i < kKeys; ++i) {
+        EXPECT_EQ(read_by_parity(TrackedStore(b), i, runs), (i % 2 == 0 ? 1 : 5) + int(i));
+    }
+    EXPECT_EQ(runs, int(2 * kKeys));
+    passes.end();
+    EXPECT_EQ(platform_memo::total_entries(), kKeys);
+}
+
 TEST_F(MemoTest, PassThroughRunsEveryCall) {
     Store a({1, 2, 3});
     int runs = 0;
