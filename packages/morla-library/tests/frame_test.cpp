@@ -433,21 +433,24 @@ TEST(Regions, SingleFrame) {
 
 namespace {
 
+using morla_library::layout::Em;
+
+// A glyph of one advance and cluster, its span offset at its cluster.
+Glyph glyph(std::uint16_t id, double adv, std::uint16_t start, std::uint16_t end) {
+    Glyph g;
+    g.id = id;
+    g.x_advance = Em(adv);
+    g.range = {start, end};
+    g.span = {morla_syntax::Span(3), start};
+    return g;
+}
+
 // The bulk read of a run's placements gives what reading each glyph gives,
 // bit for bit (a -0.0 stays one), on runs with nothing rare and on runs
 // with each rare part: glyph 0, clusters of several glyphs, long clusters
 // and one that ends before it starts, offsets and vertical advances, more
 // distinct advances than the run lists, changing spans, a huge run.
 TEST(GlyphRun, PlacementsAreTheGlyphs) {
-    using morla_library::layout::Em;
-    const auto glyph = [](std::uint16_t id, double adv, std::uint16_t start, std::uint16_t end) {
-        Glyph g;
-        g.id = id;
-        g.x_advance = Em(adv);
-        g.range = {start, end};
-        g.span = {morla_syntax::Span(3), start};
-        return g;
-    };
     std::vector<std::vector<Glyph>> cases(9);
     cases[1] = {glyph(0, 0.5, 0, 1), glyph(7, 0.25, 1, 3), glyph(8, 0.0, 1, 3), glyph(0, -0.0, 3, 4)};
     cases[2] = {glyph(1, 0.5, 0, 300), glyph(2, 0.5, 300, 301), glyph(3, 0.5, 301, 556), glyph(4, 0.5, 5, 2),
@@ -538,15 +541,6 @@ TEST(GlyphRun, GivesBackEveryGlyphAsPushed) {
 // too many), a -0.0 beside a 0.0, clusters longer than 254 bytes, a
 // cluster that ends before it starts.
 TEST(GlyphRun, KeepsWhatDoesNotPack) {
-    using morla_library::layout::Em;
-    const auto glyph = [](std::uint16_t id, double adv, std::uint16_t start, std::uint16_t end) {
-        Glyph g;
-        g.id = id;
-        g.x_advance = Em(adv);
-        g.range = {start, end};
-        g.span = {morla_syntax::Span(3), start};
-        return g;
-    };
     std::vector<Glyph> many;
     for (std::uint16_t i = 0; i < 600; ++i) many.push_back(glyph(i, 0.001 * (i % 300), i, i + 1));
     std::vector<Glyph> few;

@@ -69,9 +69,26 @@ bool native_rules_pass(const Engine& engine, NativeRulesTest test) {
     return pass;
 }
 
+DirectRule direct_rule(const fs::Recipe* recipe) {
+    namespace sl = lib::foundations::selector;
+    DirectRule out;
+    if (!recipe) return out;
+    const sl::Selector* sel = sl::selector_of_value(recipe->selector);
+    if (!sel || sel->kind() == sl::SelectorKind::Label || sel->kind() == sl::SelectorKind::Location) {
+        out.kind = DirectRule::Kind::Passes;
+    } else if (const auto* by_regex = sel->get_if<sl::RegexSelector>()) {
+        out.kind = DirectRule::Kind::Regex;
+        out.regex = &by_regex->regex;
+    } else if (const auto* by_elem = sel->get_if<sl::ElemSelector>()) {
+        out.kind = DirectRule::Kind::Element;
+        out.selector = sel;
+        out.element = by_elem;
+    }
+    return out;
+}
+
 bool plain_run_chain(const Engine& engine, const StyleChain& chain,
                      std::vector<const lib::foundations::str::Regex*>& regexes) {
-    namespace sl = lib::foundations::selector;
     using lib::foundations::target::Target;
     regexes.clear();
     if (!native_rules_pass(engine, &leave_runs)) return false;
@@ -81,20 +98,13 @@ bool plain_run_chain(const Engine& engine, const StyleChain& chain,
         for (std::size_t i = link->len; i-- > 0;) {
             const fs::StyleEntry& e = link->entries[i];
             if (e.property()) continue;
-            const fs::Recipe* recipe = e.recipe();
-            // A revocation: the rules it lifts are not followed here.
-            if (!recipe) return false;
-            const auto* sel = sl::selector_of_value(recipe->selector);
-            // A rule on everything applies where it is written, not here.
-            if (!sel) continue;
-            // Plain pieces have no label and no location.
-            if (sel->kind() == sl::SelectorKind::Label || sel->kind() == sl::SelectorKind::Location) continue;
-            if (const auto* by_regex = sel->get_if<sl::RegexSelector>()) {
-                regexes.push_back(&by_regex->regex);
+            const DirectRule rule = direct_rule(e.recipe());
+            if (rule.kind == DirectRule::Kind::Passes) continue;
+            if (rule.kind == DirectRule::Kind::Regex) {
+                regexes.push_back(rule.regex);
                 continue;
             }
-            const auto* by_elem = sel->get_if<sl::ElemSelector>();
-            if (!by_elem || in_plain_run(by_elem->elem)) return false;
+            if (rule.kind == DirectRule::Kind::Unknown || in_plain_run(rule.element->elem)) return false;
         }
     }
     const LinkHidden state = link_and_hidden_from_styles(chain);

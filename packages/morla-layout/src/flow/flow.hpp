@@ -32,6 +32,10 @@ class Regex;
 namespace morla_library::native_rules {
 class NativeRuleMap;
 }
+namespace morla_library::foundations::selector {
+class Selector;
+struct ElemSelector;
+}  // namespace morla_library::foundations::selector
 namespace morla_library::layout::place {
 struct PlaceElem;
 }
@@ -333,6 +337,19 @@ bool plain_text_pieces(const Content& body, const StyleChain& chain, std::vector
 // rules and test on each thread; false without rules.
 using NativeRulesTest = bool (*)(const morla_library::native_rules::NativeRuleMap&);
 bool native_rules_pass(const Engine& engine, NativeRulesTest test);
+// A show rule as the direct paths judge it: one that cannot reach what they
+// lay out (a rule on everything applies where it is written; what they lay
+// out has no label and no location), a regex rule to try on the text, a
+// rule on an element, or one they cannot judge (a revocation, any other
+// selector).
+struct DirectRule {
+    enum class Kind : std::uint8_t { Passes, Regex, Element, Unknown };
+    Kind kind = Kind::Unknown;
+    const morla_library::foundations::str::Regex* regex = nullptr;
+    const morla_library::foundations::selector::Selector* selector = nullptr;
+    const morla_library::foundations::selector::ElemSelector* element = nullptr;
+};
+DirectRule direct_rule(const morla_library::foundations::styles::Recipe* recipe);
 // Whether realisation gives plain pieces under `chain` as they are, but
 // for the chain's regex rules (into `regexes`): no other rule of the chain
 // or of the engine can touch them, the target is paged and they are in no

@@ -131,18 +131,15 @@ bool chain_show_sets(const fc::ElementRecord& elem, const StyleChain& chain,
                 continue;
             }
             const fs::Recipe* recipe = e.recipe();
-            if (!recipe) return false;
-            const auto* sel = lib::foundations::selector::selector_of_value(recipe->selector);
-            // A rule on everything applies where it is written, not here.
-            if (!sel) continue;
-            // Nothing the direct path meets has a label or a location.
-            if (sel->kind() == sl::SelectorKind::Label || sel->kind() == sl::SelectorKind::Location) continue;
-            if (const auto* by_regex = sel->get_if<sl::RegexSelector>()) {
-                regexes.push_back(&by_regex->regex);
+            const flow::DirectRule rule = flow::direct_rule(recipe);
+            if (rule.kind == flow::DirectRule::Kind::Passes) continue;
+            if (rule.kind == flow::DirectRule::Kind::Regex) {
+                regexes.push_back(rule.regex);
                 continue;
             }
-            const auto* by_elem = sel->get_if<sl::ElemSelector>();
-            if (!by_elem) return false;
+            if (rule.kind == flow::DirectRule::Kind::Unknown) return false;
+            const sl::ElemSelector* by_elem = rule.element;
+            const sl::Selector* sel = rule.selector;
             if (met(by_elem->elem)) return false;
             if (by_elem->elem != &elem) continue;
             // A rule that does more than set plain styles stops the cells it
