@@ -27,6 +27,7 @@
 #include "morla_library/pdf/pdf.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_timing/timing.hpp"
+#include "morla_utils/utf8.hpp"
 #include "platform_memo/memo.hpp"
 #include "rules/blocks.hpp"
 #include "stack/stack.hpp"
@@ -141,23 +142,10 @@ bool unicode_space_or_format(char32_t c) {
 // Whether the text is printable without spaces, read as UTF-8; a malformed
 // sequence is not.
 bool printable_without_spaces(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b < 0x80) {
-            if (b <= ' ' || b > '~') return false;
-            ++i;
-            continue;
-        }
-        const std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-        if (n == 0 || b > 0xF4 || i + n > text.size()) return false;
-        char32_t c = b & (0x7F >> n);
-        for (std::size_t k = 1; k < n; ++k) {
-            const auto t = static_cast<unsigned char>(text[i + k]);
-            if ((t & 0xC0) != 0x80) return false;
-            c = (c << 6) | (t & 0x3F);
-        }
-        if (unicode_space_or_format(c)) return false;
-        i += n;
+    if (!morla_utils::utf8::is_valid(text)) return false;
+    for (std::size_t i = 0, len = 0; i < text.size(); i += len) {
+        const char32_t c = morla_utils::utf8::decode(text, i, len);
+        if (c < 0x80 ? c <= ' ' || c > '~' : unicode_space_or_format(c)) return false;
     }
     return true;
 }

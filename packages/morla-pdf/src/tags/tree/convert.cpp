@@ -347,23 +347,33 @@ TextAttrs text_attrs(const TagTree& tree, double size) {
     return attrs;
 }
 
+// Marked content in the locale interned as `locale`, if any: named on the
+// span where its group speaks another.
+OpenContent open_content(TagTree& tree, platform_pdf::Surface& surface, std::optional<std::uint32_t> locale,
+                         std::optional<double> text_size) {
+    platform_pdf::SpanProperties props;
+    if (locale) {
+        Group& g = tree.group(tree.surface.lang_group);
+        if (g.kind.lang == kNone) {
+            g.kind.lang = *locale;
+        } else if (g.kind.lang != *locale) {
+            const Locale& l = tree.locales[*locale];
+            props.lang = l.region ? l.lang + "-" + *l.region : l.lang;
+        }
+    }
+    OpenContent open{surface.begin_span(props), {}};
+    if (text_size && !tree.surface.attr_groups.empty()) open.attrs = text_attrs(tree, *text_size);
+    return open;
+}
+
 }  // namespace
 
 std::optional<OpenContent> begin_content(TagTree& tree, platform_pdf::Surface& surface,
                                          const std::optional<Locale>& lang, std::optional<double> text_size) {
     if (!tree.tagged || tree.surface.in_artifact) return std::nullopt;
-    platform_pdf::SpanProperties props;
-    if (lang) {
-        const std::uint32_t id = tree.intern_locale(*lang);
-        Group& g = tree.group(tree.surface.lang_group);
-        if (g.kind.lang == kNone)
-            g.kind.lang = id;
-        else if (g.kind.lang != id)
-            props.lang = lang->region ? lang->lang + "-" + *lang->region : lang->lang;
-    }
-    OpenContent open{surface.begin_span(props), {}};
-    if (text_size && !tree.surface.attr_groups.empty()) open.attrs = text_attrs(tree, *text_size);
-    return open;
+    std::optional<std::uint32_t> locale;
+    if (lang) locale = tree.intern_locale(*lang);
+    return open_content(tree, surface, locale, text_size);
 }
 
 std::optional<OpenContent> begin_text_content(
@@ -380,28 +390,13 @@ std::optional<OpenContent> begin_text_content(
         key |= std::uint64_t{1} << 56 | std::uint64_t{static_cast<unsigned char>(region->code[0])} << 24 |
                std::uint64_t{static_cast<unsigned char>(region->code[1])} << 32;
     }
-    std::uint32_t id;
-    if (key == tree.last_text_lang) {
-        id = tree.last_text_lang_id;
-    } else {
+    if (key != tree.last_text_lang) {
         Locale l{std::string(code), std::nullopt};
         if (region) l.region = std::string(region->as_str());
-        id = tree.intern_locale(l);
+        tree.last_text_lang_id = tree.intern_locale(l);
         tree.last_text_lang = key;
-        tree.last_text_lang_id = id;
     }
-    platform_pdf::SpanProperties props;
-    Group& g = tree.group(tree.surface.lang_group);
-    if (g.kind.lang == kNone) {
-        g.kind.lang = id;
-    } else if (g.kind.lang != id) {
-        // The interned locale has the key this run's would have.
-        const Locale& l = tree.locales[id];
-        props.lang = l.region ? l.lang + "-" + *l.region : l.lang;
-    }
-    OpenContent open{surface.begin_span(props), {}};
-    if (!tree.surface.attr_groups.empty()) open.attrs = text_attrs(tree, text_size);
-    return open;
+    return open_content(tree, surface, tree.last_text_lang_id, text_size);
 }
 
 void end_content(TagTree& tree, platform_pdf::Surface& surface, std::optional<OpenContent> content) {
