@@ -126,13 +126,8 @@ public:
     }
 
 private:
-    struct KeyHash {
-        std::size_t operator()(const morla_utils::Hash128& k) const noexcept {
-            return static_cast<std::size_t>(k.lo ^ k.hi);
-        }
-    };
     morla_syntax::Span span_;
-    std::unordered_map<morla_utils::Hash128, FrameItem, KeyHash> items_;
+    std::unordered_map<morla_utils::Hash128, FrameItem> items_;
 };
 
 vis::Shape line_shape(Point to, vis::FixedStroke stroke) {
