@@ -418,7 +418,10 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
             if (k == carrier) {
                 const Abs mx =
                     setup.right_to_left ? size.x - setup.indent - setup.marker_width : setup.indent;
-                item.push_child(Point{mx, marker_dy}, marker);
+                // The marker's block is taken over, with room made once for
+                // the body's entries.
+                item.push_child(Point{mx, marker_dy}, std::move(marker));
+                if (!item.is_empty()) item.items_make_mut().reserve(item.size_entries() + b.size_entries());
             }
             item.push_child(Point{setup.right_to_left ? Abs() : offset_x, body_dy}, std::move(b));
             // Kept whole as long as the page: the room the pushes made for
