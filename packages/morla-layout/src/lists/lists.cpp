@@ -367,7 +367,10 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
         if (state.regions.size.y.to_raw() <= kEpsilon && state.regions.can_advance()) {
             MORLA_TRY(stack::stack_finish_region(state));
         }
-        morla_timing::TimingScope item_timing("layout_item", entries[i].body.span().raw());
+        // The item's own: the located copies its tags hold are all that
+        // stays of it, not the list's originals beside them until its end.
+        const ListEntry entry = std::move(entries[i]);
+        morla_timing::TimingScope item_timing("layout_item", entry.body.span().raw());
         const Abs body_width =
             setup.body_width ? *setup.body_width : std::max(Abs(), state.regions.size.x - offset_x);
         const Size marker_size{setup.marker_width, state.regions.full};
@@ -380,14 +383,14 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
             run.reset();
         } else {
             MORLA_TRY_ASSIGN(marker,
-                             flow::layout_single_frame(engine, entries[i].marker, locators[i].marker, styles,
+                             flow::layout_single_frame(engine, entry.marker, locators[i].marker, styles,
                                                        SingleRegion{marker_size, {true, false}}));
         }
         Regions body_regions = state.regions;
         body_regions.size.x = body_width;
         body_regions.expand = {setup.body_width ? true : state.regions.expand.x, false};
         MORLA_TRY_ASSIGN(Fragment body,
-                         layout_body(engine, entries[i].body, locators[i].body, styles, body_regions));
+                         layout_body(engine, entry.body, locators[i].body, styles, body_regions));
         std::size_t carrier = carrier_index(body);
         Abs marker_dy;
         Abs body_dy;
@@ -398,14 +401,14 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
             } else if (d.to_raw() < 0) {
                 body_regions.size.y = body_regions.size.y + d;
                 MORLA_TRY_ASSIGN(
-                    body, layout_body(engine, entries[i].body, locators[i].body, styles, body_regions));
+                    body, layout_body(engine, entry.body, locators[i].body, styles, body_regions));
                 carrier = carrier_index(body);
                 body_dy = -d;
             }
         } else {
             const Abs h = body.empty() ? marker.height() : std::max(marker.height(), body[carrier].height());
             MORLA_TRY_ASSIGN(marker,
-                             flow::layout_single_frame(engine, entries[i].marker, locators[i].marker, styles,
+                             flow::layout_single_frame(engine, entry.marker, locators[i].marker, styles,
                                                        SingleRegion{{setup.marker_width, h}, {true, true}}));
         }
         Fragment frames;
