@@ -273,8 +273,8 @@ SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marke
     // A plain marker's entry holds its frame, and its reads take in its
     // location, which the next pass's introspection answers anew: in a
     // process that compiles once, only a layout of the list again within
-    // the pass could find it, so it is not kept there, and not looked for
-    // (its key and records cost a tenth of the marker): it is measured in place,
+    // the pass could find it, so it is not kept there, nor looked for (its
+    // key and records would be work for nothing): it is measured in place,
     // as a body its list's entry covers.
     if (plain && platform_memo::single_compile()) {
         const platform_memo::BodyLevelScope level;
@@ -400,8 +400,8 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
                 marker_dy = d;
             } else if (d.to_raw() < 0) {
                 body_regions.size.y = body_regions.size.y + d;
-                MORLA_TRY_ASSIGN(
-                    body, layout_body(engine, entry.body, locators[i].body, styles, body_regions));
+                MORLA_TRY_ASSIGN(body,
+                                 layout_body(engine, entry.body, locators[i].body, styles, body_regions));
                 carrier = carrier_index(body);
                 body_dy = -d;
             }
