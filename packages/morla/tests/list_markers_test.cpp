@@ -120,6 +120,10 @@ TEST(ListMarkers, NumbersEqualTheGeneralLayout) {
         "#set enum(numbering: \"1.a)\")",
         "#set enum(full: true)",
         "#set text(dir: rtl)",
+        // Numbers of several widths, placed off the origin of their item.
+        "#set enum(start: 95, indent: 5pt, number-align: center)",
+        "#set enum(start: 12, reversed: true, tight: false, spacing: 3pt)\n#set text(dir: rtl)",
+        "#set page(width: 30pt)",
     };
     for (const std::string& s : settings) {
         const std::string doc =

@@ -241,57 +241,61 @@ SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marke
                                             StyleChain styles, Abs available, bool plain, bool same) {
     static platform_memo::Memo<SourceResult<MeasuredMarker>>& memo =
         *new platform_memo::Memo<SourceResult<MeasuredMarker>>("morla_layout::lists::measure_marker");
-    const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
-        h.write_u64(lib::engine::routines_identity(engine.routines));
-        fc::content_hash(marker, h);
-        hash_chain(h, styles);
-        hash_locator(h, locator);
-        available.hash_into(h);
-        h.write_bool(plain);
-        h.write_bool(same);
-    });
+    const auto key_of = [&] {
+        return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+            h.write_u64(lib::engine::routines_identity(engine.routines));
+            fc::content_hash(marker, h);
+            hash_chain(h, styles);
+            hash_locator(h, locator);
+            available.hash_into(h);
+            h.write_bool(plain);
+            h.write_bool(same);
+        });
+    };
+    const auto body = [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
+                          const lib::engine::TrackedSink& s,
+                          const lib::engine::TrackedRoute& r) -> SourceResult<MeasuredMarker> {
+        Engine inner{engine.routines, w, i, s, r};
+        const platform_memo::BypassScope bypass(1);
+        // A plain marker is placed from this layout: its number is shaped
+        // for this once. A marker every item shows is shaped for all.
+        std::optional<inline_layout::UnkeptShapingScope> unkept;
+        if (plain && !same) unkept.emplace();
+        std::optional<SourceResult<Frame>> direct;
+        if (plain && !same) direct = direct_marker(inner, marker, locator, styles, available);
+        MORLA_TRY_ASSIGN(Frame f, direct ? std::move(*direct)
+                                         : flow::layout_single_frame(inner, marker, locator, styles,
+                                                                     SingleRegion{{available, Abs::inf()}}));
+        MeasuredMarker out{f.width(), std::nullopt};
+        if (plain && f.width() < available && one_run_at_start(f)) out.frame = std::move(f);
+        return out;
+    };
     // A plain marker's entry holds its frame, and its reads take in its
     // location, which the next pass's introspection answers anew: in a
     // process that compiles once, only a layout of the list again within
-    // the pass could find it, so it is not kept there.
-    const bool keep = !plain || !platform_memo::single_compile();
-    return memo.call_if(
-        key, [keep](const SourceResult<MeasuredMarker>&) { return keep; },
-        [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
-            const lib::engine::TrackedSink& s,
-            const lib::engine::TrackedRoute& r) -> SourceResult<MeasuredMarker> {
-            Engine inner{engine.routines, w, i, s, r};
-            const platform_memo::BypassScope bypass(1);
-            // A plain marker is placed from this layout: its number is shaped
-            // for this once. A marker every item shows is shaped for all.
-            std::optional<inline_layout::UnkeptShapingScope> unkept;
-            if (plain && !same) unkept.emplace();
-            std::optional<SourceResult<Frame>> direct;
-            if (plain && !same) direct = direct_marker(inner, marker, locator, styles, available);
-            MORLA_TRY_ASSIGN(Frame f, direct
-                                          ? std::move(*direct)
-                                          : flow::layout_single_frame(inner, marker, locator, styles,
-                                                                      SingleRegion{{available, Abs::inf()}}));
-            MeasuredMarker out{f.width(), std::nullopt};
-            if (plain && f.width() < available && one_run_at_start(f)) out.frame = std::move(f);
-            return out;
-        },
-        engine.world, engine.introspector, engine.sink, engine.route);
+    // the pass could find it, so it is not kept there, nor looked for (its
+    // key and records would be work for nothing): it is measured in place,
+    // as a body its list's entry covers.
+    if (plain && platform_memo::single_compile()) {
+        const platform_memo::BodyLevelScope level;
+        return body(engine.world, engine.introspector, engine.sink, engine.route);
+    }
+    return memo.call(key_of(), body, engine.world, engine.introspector, engine.sink, engine.route);
 }
 
 // The measured marker as its layout in the column of `width` gives it: a
 // line of one run has the same run, shifted by the line's alignment; the
-// tags stay at the start.
-Frame place_marker(const Frame& measured, Abs width, inline_layout::HAlign align) {
-    Frame out = measured;
+// tags stay at the start. The measured frame is taken over: its entries
+// move in place, not copied beside the measured ones.
+Frame place_marker(Frame measured, Abs width, inline_layout::HAlign align) {
     const double shift = inline_layout::line_shift(align, width.to_raw() - measured.width().to_raw());
-    // Only positions move: the run itself stays shared with the measured
-    // frame (the mutable look-up would copy it).
-    for (auto& e : out.items_make_mut()) {
+    // Only positions move: the run itself stays as it is (the mutable
+    // look-up would copy it).
+    for (auto& e : measured.items_make_mut()) {
         if (std::as_const(e.item).get_if<lib::layout::frame::TextItem>()) e.pos.x = Abs::raw(shift);
     }
-    out.set_size(Size{width, measured.height()});
-    return out;
+    measured.set_size(Size{width, measured.height()});
+    return measured;
 }
 
 // An item's body. Its entry's reads take in its tags' locations, which the
@@ -363,26 +367,30 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
         if (state.regions.size.y.to_raw() <= kEpsilon && state.regions.can_advance()) {
             MORLA_TRY(stack::stack_finish_region(state));
         }
-        morla_timing::TimingScope item_timing("layout_item", entries[i].body.span().raw());
+        // The item's own: the located copies its tags hold are all that
+        // stays of it, not the list's originals beside them until its end.
+        const ListEntry entry = std::move(entries[i]);
+        morla_timing::TimingScope item_timing("layout_item", entry.body.span().raw());
         const Abs body_width =
             setup.body_width ? *setup.body_width : std::max(Abs(), state.regions.size.x - offset_x);
         const Size marker_size{setup.marker_width, state.regions.full};
         // A measured run that fits the column is placed without a second
         // layout.
-        const std::optional<Frame>& run = measured[i];
+        std::optional<Frame>& run = measured[i];
         Frame marker;
         if (run && run->width() <= setup.marker_width && run->height() <= marker_size.y) {
-            marker = place_marker(*run, setup.marker_width, setup.marker_line_align);
+            marker = place_marker(std::move(*run), setup.marker_width, setup.marker_line_align);
+            run.reset();
         } else {
             MORLA_TRY_ASSIGN(marker,
-                             flow::layout_single_frame(engine, entries[i].marker, locators[i].marker, styles,
+                             flow::layout_single_frame(engine, entry.marker, locators[i].marker, styles,
                                                        SingleRegion{marker_size, {true, false}}));
         }
         Regions body_regions = state.regions;
         body_regions.size.x = body_width;
         body_regions.expand = {setup.body_width ? true : state.regions.expand.x, false};
         MORLA_TRY_ASSIGN(Fragment body,
-                         layout_body(engine, entries[i].body, locators[i].body, styles, body_regions));
+                         layout_body(engine, entry.body, locators[i].body, styles, body_regions));
         std::size_t carrier = carrier_index(body);
         Abs marker_dy;
         Abs body_dy;
@@ -392,15 +400,15 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
                 marker_dy = d;
             } else if (d.to_raw() < 0) {
                 body_regions.size.y = body_regions.size.y + d;
-                MORLA_TRY_ASSIGN(
-                    body, layout_body(engine, entries[i].body, locators[i].body, styles, body_regions));
+                MORLA_TRY_ASSIGN(body,
+                                 layout_body(engine, entry.body, locators[i].body, styles, body_regions));
                 carrier = carrier_index(body);
                 body_dy = -d;
             }
         } else {
             const Abs h = body.empty() ? marker.height() : std::max(marker.height(), body[carrier].height());
             MORLA_TRY_ASSIGN(marker,
-                             flow::layout_single_frame(engine, entries[i].marker, locators[i].marker, styles,
+                             flow::layout_single_frame(engine, entry.marker, locators[i].marker, styles,
                                                        SingleRegion{{setup.marker_width, h}, {true, true}}));
         }
         Fragment frames;
@@ -413,7 +421,10 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
             if (k == carrier) {
                 const Abs mx =
                     setup.right_to_left ? size.x - setup.indent - setup.marker_width : setup.indent;
-                item.push_child(Point{mx, marker_dy}, marker);
+                // The marker's block is taken over, with room made once for
+                // the body's entries.
+                item.push_child(Point{mx, marker_dy}, std::move(marker));
+                if (!item.is_empty()) item.items_make_mut().reserve(item.size_entries() + b.size_entries());
             }
             item.push_child(Point{setup.right_to_left ? Abs() : offset_x, body_dy}, std::move(b));
             // Kept whole as long as the page: the room the pushes made for
