@@ -904,47 +904,64 @@ bool repeats_last_run(const SurfaceImpl& s, const Arc<Font>& font, float size, s
 }
 
 // What push_transform(t), draw_glyphs and pop would write for the last
-// run again; the state after the `Q` is the one before the `q`.
-void write_last_run_at(SurfaceImpl& s, const Transform& t) {
+// run again under each of `ts`; the state after each `Q` is the one
+// before its `q`. The copies gather in a buffer that goes to the stream in
+// pieces, so that each costs its numbers and a few stores.
+void write_last_run_each(SurfaceImpl& s, std::span<const Transform> ts) {
     SurfaceImpl::LastRun& last = s.last_run;
     s.note_depth(1);
-    // Short operators go out with the head in one piece.
-    constexpr std::size_t kCopyRoom = 256;
-    char head[kMatrixRoom + 8 + kCopyRoom];
-    char* p = head;
-    *p++ = 'q';
-    *p++ = '\n';
-    if (t.sx == 1 && t.ky == 0 && t.kx == 0 && t.sy == 1 && !(t.tx == 0 && t.ty == 0)) {
-        // A translation, as put_matrix writes it.
-        std::memcpy(p, "1 0 0 1 ", 8);
-        p = put_real(p + 8, t.tx);
-        *p++ = ' ';
-        if (!last.ty_valid || !same_bits(last.ty, t.ty)) {
-            last.ty_size = static_cast<std::size_t>(put_real(last.ty_text, t.ty) - last.ty_text);
-            last.ty = t.ty;
-            last.ty_valid = true;
+    constexpr std::size_t kRoom = 8192;
+    // The most one copy writes: its head, a matrix, its operators and `Q`.
+    const std::size_t most = 2 + kMatrixRoom + 4 + last.ops_size + 2;
+    if (most > kRoom / 2) {
+        for (const Transform& t : ts) {
+            s.out.append("q\n");
+            if (!t.is_identity()) {
+                push_matrix(s.out, t);
+                s.out.append(" cm\n");
+            }
+            s.out.append(s.out, last.ops_at, last.ops_size);
+            s.out.append("Q\n");
         }
-        std::memcpy(p, last.ty_text, last.ty_size);
-        p += last.ty_size;
-        std::memcpy(p, " cm\n", 4);
-        p += 4;
-    } else if (!t.is_identity()) {
-        p = put_matrix(p, t);
-        std::memcpy(p, " cm\n", 4);
-        p += 4;
-    }
-    if (last.ops_size <= kCopyRoom) {
-        std::memcpy(p, s.out.data() + last.ops_at, last.ops_size);
-        p += last.ops_size;
-        *p++ = 'Q';
-        *p++ = '\n';
-        s.out.append(head, static_cast<std::size_t>(p - head));
         return;
     }
-    s.out.append(head, static_cast<std::size_t>(p - head));
-    s.out.append(s.out, last.ops_at, last.ops_size);
-    s.out.push_back('Q');
-    s.out.push_back('\n');
+    char buf[kRoom];
+    char* p = buf;
+    const std::size_t ops_size = last.ops_size;
+    for (const Transform& t : ts) {
+        if (static_cast<std::size_t>(buf + kRoom - p) < most) {
+            s.out.append(buf, static_cast<std::size_t>(p - buf));
+            p = buf;
+        }
+        *p++ = 'q';
+        *p++ = '\n';
+        if (t.sx == 1 && t.ky == 0 && t.kx == 0 && t.sy == 1 && !(t.tx == 0 && t.ty == 0)) {
+            // A translation, as put_matrix writes it.
+            std::memcpy(p, "1 0 0 1 ", 8);
+            p = put_real(p + 8, t.tx);
+            *p++ = ' ';
+            if (!last.ty_valid || !same_bits(last.ty, t.ty)) {
+                last.ty_size = static_cast<std::size_t>(put_real(last.ty_text, t.ty) - last.ty_text);
+                last.ty = t.ty;
+                last.ty_valid = true;
+            }
+            // The whole room: the bytes past the text are overwritten.
+            std::memcpy(p, last.ty_text, kRealRoom);
+            p += last.ty_size;
+            std::memcpy(p, " cm\n", 4);
+            p += 4;
+        } else if (!t.is_identity()) {
+            p = put_matrix(p, t);
+            std::memcpy(p, " cm\n", 4);
+            p += 4;
+        }
+        // The operators are in `out`, which the appends above may move.
+        std::memcpy(p, s.out.data() + last.ops_at, ops_size);
+        p += ops_size;
+        *p++ = 'Q';
+        *p++ = '\n';
+    }
+    s.out.append(buf, static_cast<std::size_t>(p - buf));
 }
 
 }  // namespace
@@ -953,7 +970,7 @@ void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float si
                              std::span<const Glyph> glyphs, std::string_view text) {
     auto& s = *impl_;
     if (repeats_last_run(s, font, size, glyphs, text)) {
-        write_last_run_at(s, t);
+        write_last_run_each(s, std::span<const Transform>(&t, 1));
         return;
     }
     SurfaceImpl::LastRun& last = s.last_run;
@@ -1021,7 +1038,7 @@ void Surface::draw_glyphs_at_each(std::span<const Transform> ts, const Arc<Font>
     }
     if (k == ts.size()) return;
     s.out.reserve(s.out.size() + (ts.size() - k) * (s.last_run.ops_size + 40));
-    for (; k < ts.size(); ++k) write_last_run_at(s, ts[k]);
+    write_last_run_each(s, ts.subspan(k));
 }
 
 void Surface::draw_glyph_outline(const Arc<Font>& font, uint16_t glyph, const Transform& t) {
