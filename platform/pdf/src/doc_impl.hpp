@@ -214,6 +214,10 @@ struct DocumentImpl {
     std::set<std::string> spot_conflicts;
     bool header_footer = false;  // artifacts of those subtypes were written
     int max_q_depth = 0;         // the deepest q nesting of any content stream
+    // The operators of the page finished last: pages of a document run
+    // alike, so the next one starts with that much room rather than
+    // growing into it copy by copy.
+    std::size_t last_page_bytes = 0;
     bool device_cmyk = false;    // a device CMYK colour was written
     Ref srgb_profile_stream;     // the sRGB profile, once a colour space uses it
 };
