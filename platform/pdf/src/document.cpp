@@ -100,6 +100,7 @@ detail::FontUsage& DocumentImpl::font_usage(const Arc<Font>& font) {
             u.ref = alloc();
             u.used.assign(n, 0);
             u.used[0] = 1;
+            u.plain_codes.assign(n, 0);
         } else {
             u.slot.assign(n, 0);
         }

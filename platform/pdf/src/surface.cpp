@@ -396,6 +396,19 @@ public:
         n_ = static_cast<std::size_t>(put_real(buf_ + n_, n) - buf_);
         count();
     }
+    // A two-byte code known to need no escape, in a literal string.
+    void plain_code(uint32_t c) {
+        if (!in_string_) {
+            if (items_ > 0) put(' ');
+            put('(');
+            in_string_ = true;
+            count();
+        }
+        room(2);
+        buf_[n_] = static_cast<char>((c >> 8) & 0xFF);
+        buf_[n_ + 1] = static_cast<char>(c & 0xFF);
+        n_ += 2;
+    }
     void code(uint32_t c, int bytes) {
         if (!in_string_) {
             if (items_ > 0 && !hex_) put(' ');
@@ -519,6 +532,8 @@ struct PlainGlyphs {
     uint8_t* used;
     const detail::GlyphText* states;
     const std::string* texts;
+    uint32_t* plain_codes;  // FontUsage::plain_codes
+    bool hex;
 };
 
 // Most glyphs of a run in an outline font each make a cluster of their
@@ -541,14 +556,19 @@ std::size_t write_plain_glyphs(const PlainGlyphs& glyph_run, std::size_t i, Text
         const uint32_t start = g.text_start, end = g.text_end;
         if (start > end || end > r.text.size()) break;
         const uint16_t gid = r.ids[i];
-        if (gid == 0 || r.states[gid] != detail::GlyphText::Text) break;
-        // Mostly a single byte.
-        const std::string& known = r.texts[gid];
         const std::size_t length = end - start;
-        if (known.size() != length) break;
         const char* const cluster = r.text.data() + start;
-        if (length == 1 ? known[0] != cluster[0] : !same_text(known, std::string_view(cluster, length)))
-            break;
+        // Mostly a glyph met before for the same single byte.
+        const uint32_t plain = r.plain_codes[gid];
+        const bool known_plain =
+            length == 1 && (plain >> 16) == (detail::FontUsage::kPlainCode >> 16 | uint8_t(cluster[0]));
+        if (!known_plain) {
+            if (gid == 0 || r.states[gid] != detail::GlyphText::Text) break;
+            const std::string& known = r.texts[gid];
+            if (known.size() != length) break;
+            if (length == 1 ? known[0] != cluster[0] : !same_text(known, std::string_view(cluster, length)))
+                break;
+        }
         const float want_x = x + g.x_offset;
         const float want_y = y + g.y_offset;
         if (want_y != seg_y) break;
@@ -557,7 +577,14 @@ std::size_t write_plain_glyphs(const PlainGlyphs& glyph_run, std::size_t i, Text
         // that is written: no adjustment (most glyphs).
         if (!(std::fabs((tx - want_x) * 10000.0f) < 4.5f)) adjust_to(w, tx, want_x);
         if (!w.open()) w.begin();
-        w.code(r.cids ? r.cids[gid] : gid, 2);
+        if (known_plain) {
+            w.plain_code(plain & 0xFFFF);
+        } else {
+            const uint32_t code = r.cids ? r.cids[gid] : gid;
+            w.code(code, 2);
+            if (length == 1 && !r.hex && (kEscapes[code >> 8] | kEscapes[code & 0xFF]) == 0)
+                r.plain_codes[gid] = detail::FontUsage::kPlainCode | uint32_t(uint8_t(cluster[0])) << 16 | code;
+        }
         tx += r.widths[gid] / 1000.0f;
         x += g.x_advance;
         y += g.y_advance;
@@ -665,7 +692,9 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
                             fi.cids.empty() ? nullptr : fi.cids.data(),
                             usage.used.data(),
                             usage.text_state.data(),
-                            usage.texts.data()};
+                            usage.texts.data(),
+                            usage.plain_codes.data(),
+                            doc->settings.readable};
 
     std::size_t i = 0;
     while (i < count) {
