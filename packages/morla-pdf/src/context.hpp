@@ -120,26 +120,35 @@ inline constexpr std::size_t kMaxNesting = 2048;
 // Lengths and transforms as the writer takes them: points in 32-bit floats.
 inline float to_pt(Abs a) { return static_cast<float>(a.to_raw() / 127.0); }
 platform_pdf::Transform writer_transform(const Transform& t);
+// A product with a translation that overflows counts as nothing.
+inline double finite_product(double factor, double raw) {
+    const double v = factor * raw;
+    return std::isfinite(v) ? v : 0.0;
+}
+// The translation part of transform_pre_concat(t, Transform::translate(x,
+// y)), bit for bit.
+inline Abs translated_x(const Transform& t, Abs x, Abs y) {
+    return Abs::raw(finite_product(t.sx.get(), x.to_raw()) + finite_product(t.kx.get(), y.to_raw()) +
+                    t.tx.to_raw());
+}
+inline Abs translated_y(const Transform& t, Abs x, Abs y) {
+    return Abs::raw(finite_product(t.ky.get(), x.to_raw()) + finite_product(t.sy.get(), y.to_raw()) +
+                    t.ty.to_raw());
+}
 // transform_pre_concat(t, Transform::translate(x, y)), bit for bit: the same
 // operations in the same order, without building the translation or the
-// call (the walk composes one for every entry and every copy).
+// call (the walk composes one for every entry and every copy). Its linear
+// part does not depend on (x, y).
 inline Transform pre_translate(const Transform& t, Abs x, Abs y) {
     using morla_library::layout::Ratio;
-    // A product with a translation that overflows counts as nothing.
-    const auto finite_product = [](double factor, double raw) {
-        const double v = factor * raw;
-        return std::isfinite(v) ? v : 0.0;
-    };
     const double one = 1.0, zero = 0.0;
     Transform out;
     out.sx = Ratio(t.sx.get() * one + t.kx.get() * zero);
     out.ky = Ratio(t.ky.get() * one + t.sy.get() * zero);
     out.kx = Ratio(t.sx.get() * zero + t.kx.get() * one);
     out.sy = Ratio(t.ky.get() * zero + t.sy.get() * one);
-    out.tx = Abs::raw(finite_product(t.sx.get(), x.to_raw()) + finite_product(t.kx.get(), y.to_raw()) +
-                      t.tx.to_raw());
-    out.ty = Abs::raw(finite_product(t.ky.get(), x.to_raw()) + finite_product(t.sy.get(), y.to_raw()) +
-                      t.ty.to_raw());
+    out.tx = translated_x(t, x, y);
+    out.ty = translated_y(t, x, y);
     return out;
 }
 // The four corners of (0, 0)-(w, h) under `t`, bounded; points.

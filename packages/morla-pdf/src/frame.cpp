@@ -22,11 +22,16 @@ namespace {
 // take no coordinate beyond the largest page, nor a factor that takes a
 // point beyond it. (Infinite steps count as 0 when transforms are
 // composed.) What lies farther is on no page and is left out.
-bool placeable(const Transform& t) {
+bool within_extent(double v) {
     constexpr double extent = morla_library::layout::transform::kMaxExtentPt;
-    const auto within = [](double v, double limit) { return std::isfinite(v) && std::abs(v) <= limit; };
-    return within(t.tx.to_pt(), extent) && within(t.ty.to_pt(), extent) && within(t.sx.get(), extent) &&
-           within(t.ky.get(), extent) && within(t.kx.get(), extent) && within(t.sy.get(), extent);
+    return std::isfinite(v) && std::abs(v) <= extent;
+}
+bool placeable_linear(const Transform& t) {
+    return within_extent(t.sx.get()) && within_extent(t.ky.get()) && within_extent(t.kx.get()) &&
+           within_extent(t.sy.get());
+}
+bool placeable(const Transform& t) {
+    return within_extent(t.tx.to_pt()) && within_extent(t.ty.to_pt()) && placeable_linear(t);
 }
 
 SourceResult<void> handle_group(const GroupItem& group, ExportContext& ctx, FrameContext& fc,
@@ -110,12 +115,21 @@ SourceResult<void> handle_text_copies(FrameContext& fc, const FrameEntry& c,
         if (res.is_err()) return res;
     }
     if (k == positions.size()) return {};
+    // What pre_translate and writer_transform make of each place: the
+    // linear part is every copy's.
+    const Transform& base = fc.top().transform;
+    const Transform linear = pre_translate(base, Abs(), Abs());
+    if (!placeable_linear(linear)) return {};
+    platform_pdf::Transform wt = writer_transform(linear);
     std::vector<platform_pdf::Transform> ts;
     ts.reserve(positions.size() - k);
     for (; k < positions.size(); ++k) {
         const Point pos = place(positions[k]);
-        const Transform t = pre_translate(fc.top().transform, pos.x, pos.y);
-        if (placeable(t)) ts.push_back(writer_transform(t));
+        const Abs tx = translated_x(base, pos.x, pos.y), ty = translated_y(base, pos.x, pos.y);
+        if (!within_extent(tx.to_pt()) || !within_extent(ty.to_pt())) continue;
+        wt.tx = to_pt(tx);
+        wt.ty = to_pt(ty);
+        ts.push_back(wt);
     }
     if (ts.empty()) return {};
     const TextItem& text = *item;

@@ -1,5 +1,6 @@
 #include "index.hpp"
 
+#include "context.hpp"
 #include "morla_library/layout/frame_item.hpp"
 
 namespace morla_pdf {
@@ -28,13 +29,11 @@ DocumentIndex::DocumentIndex(const morla_layout::pages::PagedDocument& doc) : do
             // Only groups that hold tags and the start tags need a place.
             if (const auto* g = e.item.get_if<GroupItem>()) {
                 if (!g->frame.holds_tags_or_links()) continue;
-                const Transform at =
-                    transform_pre_concat(top.transform, Transform::translate(e.pos.x, e.pos.y));
+                const Transform at = pre_translate(top.transform, e.pos.x, e.pos.y);
                 stack.push_back({&g->frame, 0, transform_pre_concat(at, g->transform())});
             } else if (const auto* t = e.item.get_if<Tag>()) {
                 if (t->kind != Tag::Kind::Start) continue;
-                const Transform at =
-                    transform_pre_concat(top.transform, Transform::translate(e.pos.x, e.pos.y));
+                const Transform at = pre_translate(top.transform, e.pos.x, e.pos.y);
                 if (positions_.emplace(t->location, Position{p + 1, {at.tx, at.ty}}).second)
                     order_.push_back(t->location);
             }

@@ -18,8 +18,7 @@ SourceResult<void> handle_shape(FrameContext& fc, const vz::Shape& shape, platfo
         marked = tags::begin_shape_artifact(ctx.tags, surface, type);
         if (fc.page_index && type != tags::ArtifactType::Background) {
             const auto b = shape.geometry.bbox(shape.stroke ? &*shape.stroke : nullptr);
-            const Transform at =
-                transform_pre_concat(fc.top().transform, Transform::translate(b.min.x, b.min.y));
+            const Transform at = pre_translate(fc.top().transform, b.min.x, b.min.y);
             tags::extend_bboxes(ctx.tags, *fc.page_index,
                                 transformed_bounds(at, Size{b.max.x - b.min.x, b.max.y - b.min.y}));
         }

@@ -135,8 +135,7 @@ SourceResult<void> handle_text(FrameContext& fc,
             // The em box of the run: from the ascender line to the descender.
             const Abs w = Abs::raw(width * text.size.to_raw());
             const Abs h = text.size;
-            Transform up =
-                transform_pre_concat(fc.top().transform, Transform::translate(Abs(), -text.size * 0.8));
+            const Transform up = pre_translate(fc.top().transform, Abs(), -text.size * 0.8);
             tags::extend_bboxes(ctx.tags, *fc.page_index, transformed_bounds(up, Size{w, h}));
         }
     }

@@ -162,8 +162,9 @@ TEST(Convert, TilingRepeatsItsFrame) {
 // text, a text and a shape away from the origin, pieces too large or hard
 // to be walked in place, a first copy at the origin and at minus zero; one
 // text filled with a gradient, stroked, in tagged output, copies that run
-// off the largest page (from the first one on, or after it), and two fills
-// of the same piece, one after the other.
+// off the largest page (from the first one on, or after it), two fills
+// of the same piece, one after the other, and fills in a group that skews
+// them or scales them off every page.
 TEST(Convert, RepeatCopiesAreWrittenAsTheirExpandedEntries) {
     const char* dejavu = pdf_test::kDejaVu;
     const tf::Font font = engine_font(dejavu);
@@ -177,12 +178,18 @@ TEST(Convert, RepeatCopiesAreWrittenAsTheirExpandedEntries) {
         bool tagged = false;
         double far = 0;  // copies on the largest page; none if negative
         bool twice = false;
+        lf::Transform group{};  // around the fill
     };
+    lf::Transform skew = lf::Transform::scale(Ratio(1.5), Ratio(0.75));
+    skew.kx = Ratio(0.3);
+    skew.ky = Ratio(-0.2);
     for (const Case c :
          {Case{1, false, 0.0}, Case{1, false, -0.0}, Case{2, false, 1.25}, Case{6, false, 0.5},
           Case{1, true, 0.0}, Case{1, false, 0.0, Kind::Gradient}, Case{1, false, 0.0, Kind::Stroked},
           Case{1, false, 0.0, Kind::Plain, true}, Case{1, false, 0.0, Kind::Plain, false, 3},
-          Case{1, false, 0.0, Kind::Plain, false, -1}, Case{1, false, 0.0, Kind::Plain, false, 0, true}}) {
+          Case{1, false, 0.0, Kind::Plain, false, -1}, Case{1, false, 0.0, Kind::Plain, false, 0, true},
+          Case{1, false, 0.25, Kind::Plain, false, 0, false, skew},
+          Case{1, false, 0.0, Kind::Plain, false, 0, false, lf::Transform::scale(Ratio(1e30), Ratio(1))}}) {
         SCOPED_TRACE(testing::Message() << c.entries << " " << static_cast<int>(c.kind) << " " << c.tagged
                                         << " " << c.far << " " << c.twice);
         lf::Frame piece = c.hard ? lf::Frame::hard(sz(6, 12)) : lf::Frame::soft(sz(6, 12));
@@ -214,7 +221,13 @@ TEST(Convert, RepeatCopiesAreWrittenAsTheirExpandedEntries) {
         const auto page = [&](const lf::Frame& f) {
             lf::Frame frame = lf::Frame::hard(sz(220, 60));
             frame.push_item(at(0, 0), rect_item(sz(2, 2), vz::Paint(rgb(1, 0, 0))));
-            frame.push_child(at(10.5, 30.25), f);
+            if (c.group.is_identity()) {
+                frame.push_child(at(10.5, 30.25), f);
+            } else {
+                lf::GroupItem group(f);
+                group.extra_mut().transform = c.group;
+                frame.push_item(at(10.5, 30.25), lf::FrameItem(std::move(group)));
+            }
             PagedDocument doc;
             doc.pages.push_back(page_of(frame));
             return export_ok(doc, options);

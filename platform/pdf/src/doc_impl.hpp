@@ -66,6 +66,12 @@ struct FontUsage {
     std::vector<uint8_t> used;
     std::vector<GlyphText> text_state;
     std::vector<std::string> texts;
+    // Outline fonts, per glyph: 0, or once the glyph stands for a text of
+    // one byte and its code's two bytes go into a literal string as they
+    // are, kPlainCode with that byte (bits 16 to 23) and the code. Both
+    // stay as they are once set.
+    static constexpr uint32_t kPlainCode = 1u << 24;
+    std::vector<uint32_t> plain_codes;
     // TrueType: a glyph drawn for a second text (a space for U+00A0, say)
     // gets a code of its own past the glyph ids, mapped to the same glyph
     // and to that text, so that no ActualText span is needed. Codes are
@@ -214,6 +220,10 @@ struct DocumentImpl {
     std::set<std::string> spot_conflicts;
     bool header_footer = false;  // artifacts of those subtypes were written
     int max_q_depth = 0;         // the deepest q nesting of any content stream
+    // The operators of the page finished last: pages of a document run
+    // alike, so the next one starts with that much room rather than
+    // growing into it copy by copy.
+    std::size_t last_page_bytes = 0;
     bool device_cmyk = false;    // a device CMYK colour was written
     Ref srgb_profile_stream;     // the sRGB profile, once a colour space uses it
 };

@@ -100,6 +100,7 @@ detail::FontUsage& DocumentImpl::font_usage(const Arc<Font>& font) {
             u.ref = alloc();
             u.used.assign(n, 0);
             u.used[0] = 1;
+            u.plain_codes.assign(n, 0);
         } else {
             u.slot.assign(n, 0);
         }
@@ -157,6 +158,7 @@ Surface Document::start_page(const PageSettings& page) {
     s->unit = unit;
     s->ctm = {1 / unit, 0, 0, -1 / unit, 0, height / unit};
     s->out.clear();
+    s->out.reserve(d.last_page_bytes + d.last_page_bytes / 8);
     for (float v : {1 / unit, 0.0f, 0.0f, -1 / unit, 0.0f, height / unit}) {
         push_real(s->out, v);
         s->out += ' ';
@@ -188,6 +190,7 @@ uint32_t Document::finish_page(Surface&& surface) {
     rec.finished = true;
     rec.mcids = impl->next_mcid;
     rec.contents = d.alloc();
+    d.last_page_bytes = impl->out.size();
     {
         Writer w(rec.resources, d.settings.readable, &d.limits);
         impl->res.write(w.value());

@@ -396,6 +396,19 @@ public:
         n_ = static_cast<std::size_t>(put_real(buf_ + n_, n) - buf_);
         count();
     }
+    // A two-byte code known to need no escape, in a literal string.
+    void plain_code(uint32_t c) {
+        if (!in_string_) {
+            if (items_ > 0) put(' ');
+            put('(');
+            in_string_ = true;
+            count();
+        }
+        room(2);
+        buf_[n_] = static_cast<char>((c >> 8) & 0xFF);
+        buf_[n_ + 1] = static_cast<char>(c & 0xFF);
+        n_ += 2;
+    }
     void code(uint32_t c, int bytes) {
         if (!in_string_) {
             if (items_ > 0 && !hex_) put(' ');
@@ -519,6 +532,8 @@ struct PlainGlyphs {
     uint8_t* used;
     const detail::GlyphText* states;
     const std::string* texts;
+    uint32_t* plain_codes;  // FontUsage::plain_codes
+    bool hex;
 };
 
 // Most glyphs of a run in an outline font each make a cluster of their
@@ -541,14 +556,19 @@ std::size_t write_plain_glyphs(const PlainGlyphs& glyph_run, std::size_t i, Text
         const uint32_t start = g.text_start, end = g.text_end;
         if (start > end || end > r.text.size()) break;
         const uint16_t gid = r.ids[i];
-        if (gid == 0 || r.states[gid] != detail::GlyphText::Text) break;
-        // Mostly a single byte.
-        const std::string& known = r.texts[gid];
         const std::size_t length = end - start;
-        if (known.size() != length) break;
         const char* const cluster = r.text.data() + start;
-        if (length == 1 ? known[0] != cluster[0] : !same_text(known, std::string_view(cluster, length)))
-            break;
+        // Mostly a glyph met before for the same single byte.
+        const uint32_t plain = r.plain_codes[gid];
+        const bool known_plain =
+            length == 1 && (plain >> 16) == (detail::FontUsage::kPlainCode >> 16 | uint8_t(cluster[0]));
+        if (!known_plain) {
+            if (gid == 0 || r.states[gid] != detail::GlyphText::Text) break;
+            const std::string& known = r.texts[gid];
+            if (known.size() != length) break;
+            if (length == 1 ? known[0] != cluster[0] : !same_text(known, std::string_view(cluster, length)))
+                break;
+        }
         const float want_x = x + g.x_offset;
         const float want_y = y + g.y_offset;
         if (want_y != seg_y) break;
@@ -557,7 +577,14 @@ std::size_t write_plain_glyphs(const PlainGlyphs& glyph_run, std::size_t i, Text
         // that is written: no adjustment (most glyphs).
         if (!(std::fabs((tx - want_x) * 10000.0f) < 4.5f)) adjust_to(w, tx, want_x);
         if (!w.open()) w.begin();
-        w.code(r.cids ? r.cids[gid] : gid, 2);
+        if (known_plain) {
+            w.plain_code(plain & 0xFFFF);
+        } else {
+            const uint32_t code = r.cids ? r.cids[gid] : gid;
+            w.code(code, 2);
+            if (length == 1 && !r.hex && (kEscapes[code >> 8] | kEscapes[code & 0xFF]) == 0)
+                r.plain_codes[gid] = detail::FontUsage::kPlainCode | uint32_t(uint8_t(cluster[0])) << 16 | code;
+        }
         tx += r.widths[gid] / 1000.0f;
         x += g.x_advance;
         y += g.y_advance;
@@ -665,7 +692,9 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
                             fi.cids.empty() ? nullptr : fi.cids.data(),
                             usage.used.data(),
                             usage.text_state.data(),
-                            usage.texts.data()};
+                            usage.texts.data(),
+                            usage.plain_codes.data(),
+                            doc->settings.readable};
 
     std::size_t i = 0;
     while (i < count) {
@@ -904,47 +933,64 @@ bool repeats_last_run(const SurfaceImpl& s, const Arc<Font>& font, float size, s
 }
 
 // What push_transform(t), draw_glyphs and pop would write for the last
-// run again; the state after the `Q` is the one before the `q`.
-void write_last_run_at(SurfaceImpl& s, const Transform& t) {
+// run again under each of `ts`; the state after each `Q` is the one
+// before its `q`. The copies gather in a buffer that goes to the stream in
+// pieces, so that each costs its numbers and a few stores.
+void write_last_run_each(SurfaceImpl& s, std::span<const Transform> ts) {
     SurfaceImpl::LastRun& last = s.last_run;
     s.note_depth(1);
-    // Short operators go out with the head in one piece.
-    constexpr std::size_t kCopyRoom = 256;
-    char head[kMatrixRoom + 8 + kCopyRoom];
-    char* p = head;
-    *p++ = 'q';
-    *p++ = '\n';
-    if (t.sx == 1 && t.ky == 0 && t.kx == 0 && t.sy == 1 && !(t.tx == 0 && t.ty == 0)) {
-        // A translation, as put_matrix writes it.
-        std::memcpy(p, "1 0 0 1 ", 8);
-        p = put_real(p + 8, t.tx);
-        *p++ = ' ';
-        if (!last.ty_valid || !same_bits(last.ty, t.ty)) {
-            last.ty_size = static_cast<std::size_t>(put_real(last.ty_text, t.ty) - last.ty_text);
-            last.ty = t.ty;
-            last.ty_valid = true;
+    constexpr std::size_t kRoom = 8192;
+    // The most one copy writes: its head, a matrix, its operators and `Q`.
+    const std::size_t most = 2 + kMatrixRoom + 4 + last.ops_size + 2;
+    if (most > kRoom / 2) {
+        for (const Transform& t : ts) {
+            s.out.append("q\n");
+            if (!t.is_identity()) {
+                push_matrix(s.out, t);
+                s.out.append(" cm\n");
+            }
+            s.out.append(s.out, last.ops_at, last.ops_size);
+            s.out.append("Q\n");
         }
-        std::memcpy(p, last.ty_text, last.ty_size);
-        p += last.ty_size;
-        std::memcpy(p, " cm\n", 4);
-        p += 4;
-    } else if (!t.is_identity()) {
-        p = put_matrix(p, t);
-        std::memcpy(p, " cm\n", 4);
-        p += 4;
-    }
-    if (last.ops_size <= kCopyRoom) {
-        std::memcpy(p, s.out.data() + last.ops_at, last.ops_size);
-        p += last.ops_size;
-        *p++ = 'Q';
-        *p++ = '\n';
-        s.out.append(head, static_cast<std::size_t>(p - head));
         return;
     }
-    s.out.append(head, static_cast<std::size_t>(p - head));
-    s.out.append(s.out, last.ops_at, last.ops_size);
-    s.out.push_back('Q');
-    s.out.push_back('\n');
+    char buf[kRoom];
+    char* p = buf;
+    const std::size_t ops_size = last.ops_size;
+    for (const Transform& t : ts) {
+        if (static_cast<std::size_t>(buf + kRoom - p) < most) {
+            s.out.append(buf, static_cast<std::size_t>(p - buf));
+            p = buf;
+        }
+        *p++ = 'q';
+        *p++ = '\n';
+        if (t.sx == 1 && t.ky == 0 && t.kx == 0 && t.sy == 1 && !(t.tx == 0 && t.ty == 0)) {
+            // A translation, as put_matrix writes it.
+            std::memcpy(p, "1 0 0 1 ", 8);
+            p = put_real(p + 8, t.tx);
+            *p++ = ' ';
+            if (!last.ty_valid || !same_bits(last.ty, t.ty)) {
+                last.ty_size = static_cast<std::size_t>(put_real(last.ty_text, t.ty) - last.ty_text);
+                last.ty = t.ty;
+                last.ty_valid = true;
+            }
+            // The whole room: the bytes past the text are overwritten.
+            std::memcpy(p, last.ty_text, kRealRoom);
+            p += last.ty_size;
+            std::memcpy(p, " cm\n", 4);
+            p += 4;
+        } else if (!t.is_identity()) {
+            p = put_matrix(p, t);
+            std::memcpy(p, " cm\n", 4);
+            p += 4;
+        }
+        // The operators are in `out`, which the appends above may move.
+        std::memcpy(p, s.out.data() + last.ops_at, ops_size);
+        p += ops_size;
+        *p++ = 'Q';
+        *p++ = '\n';
+    }
+    s.out.append(buf, static_cast<std::size_t>(p - buf));
 }
 
 }  // namespace
@@ -953,7 +999,7 @@ void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float si
                              std::span<const Glyph> glyphs, std::string_view text) {
     auto& s = *impl_;
     if (repeats_last_run(s, font, size, glyphs, text)) {
-        write_last_run_at(s, t);
+        write_last_run_each(s, std::span<const Transform>(&t, 1));
         return;
     }
     SurfaceImpl::LastRun& last = s.last_run;
@@ -1021,7 +1067,7 @@ void Surface::draw_glyphs_at_each(std::span<const Transform> ts, const Arc<Font>
     }
     if (k == ts.size()) return;
     s.out.reserve(s.out.size() + (ts.size() - k) * (s.last_run.ops_size + 40));
-    for (; k < ts.size(); ++k) write_last_run_at(s, ts[k]);
+    write_last_run_each(s, ts.subspan(k));
 }
 
 void Surface::draw_glyph_outline(const Arc<Font>& font, uint16_t glyph, const Transform& t) {

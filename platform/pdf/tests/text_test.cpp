@@ -448,7 +448,8 @@ TEST(Text, PlainGlyphsWriteWhatTheGeneralPathWrites) {
 // write, when the same run comes again (its operators are reused) and when
 // anything it depends on changed between: the colour, the state the stream
 // has set, the font, the glyphs, a nesting past the saved levels, marked
-// text, Type 3 glyphs and what conformance reports.
+// text, Type 3 glyphs and what conformance reports; and a run too long for
+// the copies' buffer.
 TEST(Text, RunsDrawnAtAPlaceWriteWhatPushDrawAndPopWrite) {
     struct Step {
         const char* font;
@@ -462,6 +463,8 @@ TEST(Text, RunsDrawnAtAPlaceWriteWhatPushDrawAndPopWrite) {
     const Color black = Rgb{0, 0, 0}, red = Rgb{255, 0, 0};
     // The glyph of A standing for "A" and then for "Å" is marked text.
     const std::string two = "A\xC3\x85";
+    // Operators longer than the copies' buffer takes.
+    const std::string dots(2500, '.');
     const std::vector<Step> steps = {
         {kDejaVu, ".", black},
         {kDejaVu, ".", black},
@@ -489,6 +492,8 @@ TEST(Text, RunsDrawnAtAPlaceWriteWhatPushDrawAndPopWrite) {
         {kDejaVu, ".", black, 0, false, false, 12.5f},
         {kDejaVu, ".", black, 0, false, false, -3},
         {kDejaVu, ".", black},
+        {kDejaVu, dots, black},
+        {kDejaVu, dots, black},
     };
     const auto draw = [&](Settings settings, bool at) {
         Document doc(settings);
@@ -545,7 +550,8 @@ TEST(Text, RunsDrawnAtAPlaceWriteWhatPushDrawAndPopWrite) {
 // each in turn writes: a row of dots, the row again, rows that change their
 // line, that scale or stay at the origin, runs that are never reused (a
 // stroke, a nesting past the saved levels), a new colour, Type 3 glyphs,
-// operators too long to copy with the head, and no transforms at all.
+// operators too long to copy with the head or to gather in the buffer, and
+// no transforms at all.
 TEST(Text, RunsDrawnAtEachTransformWriteWhatDrawingAtEachWrites) {
     struct Row {
         const char* font;
@@ -566,7 +572,7 @@ TEST(Text, RunsDrawnAtEachTransformWriteWhatDrawingAtEachWrites) {
     mixed.push_back(Transform{});
     mixed.push_back(Transform::translate(0, 0));
     mixed.push_back(Transform::translate(60, 120));
-    const std::string long_run(60, '.');
+    const std::string long_run(60, '.'), longer_run(2500, '.');
     const std::vector<Row> rows = {
         {kDejaVu, ".", black, row(5, 40, 50, 4.25f)},
         {kDejaVu, ".", black, row(5, 60, 50, 4.25f)},
@@ -579,6 +585,7 @@ TEST(Text, RunsDrawnAtEachTransformWriteWhatDrawingAtEachWrites) {
         {kDejaVu, ".", red, row(5, 190, 10, 4.25f), 3},
         {kEmoji, "\xF0\x9F\x98\x80", black, row(5, 200, 5, 12)},
         {kDejaVu, long_run, black, row(5, 230, 4, 0.5f)},
+        {kDejaVu, longer_run, black, row(5, 240, 3, 0.5f)},
         {kDejaVu, ".", black, row(5, 260, 1, 4.25f)},
     };
     const auto draw = [&](Settings settings, bool each) {
