@@ -12,6 +12,7 @@
 #include "morla_library/layout/length.hpp"
 #include "morla_library/layout/stack.hpp"
 #include "morla_timing/timing.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace morla_layout::stack {
 
@@ -42,47 +43,43 @@ struct PlainChildren {
     std::vector<const lib::foundations::str::Regex*> regexes;
 };
 
-// The stack whose child is being laid out on this thread, if any.
-thread_local PlainChildren* t_plain = nullptr;
+// The level a child's layout opens, made once for all of a stack's
+// children: the same route, and the same answer to its depth check.
+struct ChildLevel {
+    lib::engine::Route route;
+    Engine engine;
+    bool within;
 
-class PlainScope {
-public:
-    explicit PlainScope(PlainChildren& plain) noexcept : prev_(t_plain) { t_plain = &plain; }
-    ~PlainScope() { t_plain = prev_; }
-    PlainScope(const PlainScope&) = delete;
-    PlainScope& operator=(const PlainScope&) = delete;
-
-private:
-    PlainChildren* prev_;
+    explicit ChildLevel(Engine& outer)
+        : route(outer.route, std::nullopt, 1),
+          engine{outer.routines, outer.world, outer.introspector, outer.sink, lib::engine::TrackedRoute(route)},
+          within(lib::engine::layout_depth_check(engine.route).is_ok()) {}
+    ChildLevel(const ChildLevel&) = delete;
+    ChildLevel& operator=(const ChildLevel&) = delete;
 };
 
 // A child of plain text no rule can touch, laid out as its flow lays it
 // out when it makes one line in the first region; none otherwise, with
-// nothing reported. Run as the body of the child's memoised layout.
-std::optional<Fragment> direct_child(Engine& engine, const Content& content, Locator locator,
-                                     StyleChain styles, const Regions& regions) {
-    // The stack's children share its chain: it is asked about once.
-    PlainChildren* const shared = std::exchange(t_plain, nullptr);
-    if (!g_direct_children.load(std::memory_order_relaxed)) return std::nullopt;
+// nothing reported. `level`: the child's level, opened on the engine the
+// child's layout is given.
+std::optional<Fragment> plain_child(Engine& engine, ChildLevel& level, const Content& content, Locator locator,
+                                    StyleChain styles, const Regions& regions, PlainChildren& plain) {
     std::vector<flow::StyledPiece> pieces;
     if (!flow::plain_text_pieces(content, styles, pieces)) return std::nullopt;
-    PlainChildren own;
-    PlainChildren& plain = shared ? *shared : own;
     if (!plain.asked) {
         plain.asked = true;
         plain.allowed = flow::plain_run_chain(engine, styles, plain.regexes);
     }
-    if (!plain.allowed || flow::plain_run_matched(pieces, plain.regexes)) return std::nullopt;
-    // The level the body's layout opens.
-    const lib::engine::Route route(engine.route, std::nullopt, 1);
-    Engine inner{engine.routines, engine.world, engine.introspector, engine.sink,
-                 lib::engine::TrackedRoute(route)};
-    if (lib::engine::layout_depth_check(inner.route).is_err()) return std::nullopt;
-    std::optional<Frame> run = flow::flow_plain_run(inner, pieces, locator, regions, std::nullopt);
+    if (!plain.allowed || flow::plain_run_matched(pieces, plain.regexes) || !level.within) return std::nullopt;
+    std::optional<Frame> run = flow::flow_plain_run(level.engine, pieces, locator, regions, std::nullopt);
     if (!run) return std::nullopt;
     Fragment out;
     out.push_back(std::move(*run));
     return out;
+}
+
+bool finite_where_expanded(const Regions& regions) noexcept {
+    return (regions.size.x.is_finite() || !regions.expand.x) && (regions.size.y.is_finite() || !regions.expand.y);
 }
 
 }  // namespace
@@ -222,6 +219,7 @@ SourceResult<Fragment> layout_stack(const Content& elem, Engine& engine, Locator
     PlainChildren plain;
     // The children's chain, keyed once for all of them.
     std::optional<flow::ChainKey> chain;
+    std::optional<ChildLevel> level;
     for (const lib::layout::StackChild& child : e.children) {
         if (child.is_spacing()) {
             stack_push_spacing(state, child.spacing());
@@ -245,13 +243,20 @@ SourceResult<Fragment> layout_stack(const Content& elem, Engine& engine, Locator
         }
         const ResolvedAlignment align = lib::layout::alignment_resolve(child_alignment(c, styles), styles);
         const Locator child_locator = split.next(span_key(c.span()));
-        if (!chain) chain = flow::chain_key(styles);
-        SourceResult<Fragment> laid = [&] {
-            const PlainScope scope(plain);
-            return flow::layout_fragment_keyed(engine, c, child_locator, styles, *chain, state.regions, 1, {},
-                                               &direct_child);
-        }();
-        MORLA_TRY_ASSIGN(Fragment fragment, std::move(laid));
+        // A plain child is laid out in place, as a body the stack's entry
+        // covers: its own entry, keyed by its locator and regions, would
+        // serve a layout of this stack here again, which the stack's serves.
+        std::optional<Fragment> direct;
+        if (g_direct_children.load(std::memory_order_relaxed) && finite_where_expanded(state.regions)) {
+            const platform_memo::BodyLevelScope body_level;
+            if (!level) level.emplace(engine);
+            direct = plain_child(engine, *level, c, child_locator, styles, state.regions, plain);
+        }
+        if (!direct && !chain) chain = flow::chain_key(styles);
+        MORLA_TRY_ASSIGN(Fragment fragment,
+                         direct ? SourceResult<Fragment>(std::move(*direct))
+                                : flow::layout_fragment_keyed(engine, c, child_locator, styles, *chain,
+                                                              state.regions, 1, {}));
         MORLA_TRY(stack_push_fragment(state, std::move(fragment), align));
         after_block = true;
     }
