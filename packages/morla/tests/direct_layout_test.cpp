@@ -292,6 +292,7 @@ TEST(Stacks, DirectChildrenEqualTheGeneralLayout) {
         std::string deep = "[x]";
         for (int i = 0; i < depth; ++i) deep = "stack(dir: ltr, [a], " + deep + ")";
         expect_as_general("#" + deep + "\n", "deep " + std::to_string(depth));
+        expect_as_general("#context measure(" + deep + ").width\n", "measured deep " + std::to_string(depth));
     }
 }
 

@@ -66,7 +66,8 @@ struct ChildLevel {
 
 // Whether a child is one word, which a measurement tends to meet again:
 // a column's words are measured after its cells, and under a measurement
-// a child's entry is found by its text wherever it stands.
+// a child's entry is found by its text wherever it stands (its key takes
+// the measurement's anchor for its locator).
 bool one_word(std::span<const flow::StyledPiece> pieces) {
     if (pieces.size() != 1) return false;
     const auto* t = pieces.front().content->to_packed<lib::text::TextElem>();
@@ -85,9 +86,9 @@ struct InPlace {
 // A child of plain text no rule can touch, laid out as its flow lays it
 // out when it makes one line in the first region; none otherwise, with
 // nothing reported. `level`: the child's level, opened on the engine the
-// child's layout is given. In place, a word is left to its own entry,
-// with `keyed` Direct; `keyed` General when the child is not plain or does
-// not make one line.
+// child's layout is given. In place under a measurement, a word is left
+// to its own entry, with `keyed` Direct; `keyed` General when the child is
+// not plain or does not make one line.
 std::optional<Fragment> plain_child(Engine& engine, ChildLevel& level, const Content& content,
                                     Locator locator, StyleChain styles, const Regions& regions,
                                     PlainChildren& plain, const InPlace* in_place, Keyed& keyed) {
@@ -100,7 +101,7 @@ std::optional<Fragment> plain_child(Engine& engine, ChildLevel& level, const Con
     }
     if (!plain.allowed || flow::plain_run_matched(pieces, plain.regexes) || !level.within)
         return std::nullopt;
-    if (in_place && one_word(pieces)) {
+    if (in_place && in_place->measured && one_word(pieces)) {
         keyed = Keyed::Direct;
         return std::nullopt;
     }
@@ -312,7 +313,7 @@ SourceResult<Fragment> layout_stack(const Content& elem, Engine& engine, Locator
         // A plain child is laid out in place, as a body the stack's entry
         // covers: its own entry, keyed by its locator and regions, would
         // serve a layout of this stack here again, which the stack's serves.
-        // A word keeps its entry (see `one_word`).
+        // A measured word keeps its entry (see `one_word`).
         std::optional<Fragment> direct;
         Keyed keyed = Keyed::General;
         if (g_direct_children.load(std::memory_order_relaxed) && finite_where_expanded(state.regions)) {
