@@ -95,16 +95,17 @@ std::optional<Fragment> plain_child(Engine& engine, ChildLevel& level, const Con
     keyed = Keyed::General;
     std::vector<flow::StyledPiece> pieces;
     if (!flow::plain_text_pieces(content, styles, pieces)) return std::nullopt;
+    // The entry's body asks the rest.
+    if (in_place && in_place->measured && one_word(pieces)) {
+        keyed = Keyed::Direct;
+        return std::nullopt;
+    }
     if (!plain.asked) {
         plain.asked = true;
         plain.allowed = flow::plain_run_chain(engine, styles, plain.regexes);
     }
     if (!plain.allowed || flow::plain_run_matched(pieces, plain.regexes) || !level.within)
         return std::nullopt;
-    if (in_place && in_place->measured && one_word(pieces)) {
-        keyed = Keyed::Direct;
-        return std::nullopt;
-    }
     // In place under a measurement, which keeps only a size, the shaping
     // is not kept either.
     std::optional<platform_memo::BypassScope> measuring;
