@@ -275,7 +275,13 @@ TEST(Stacks, DirectChildrenEqualTheGeneralLayout) {
         // Stacks that share their first children, and children under other rules.
         "#context { let b = ([a], [bb], \"ccc\", [d d]); for i in range(1, 5) [#measure(stack(..b.slice(0, "
         "i))).width ] }\n" +
-        "#stack([two words], [b])\n#[#show \"o\": \"0\"\n#stack([two words], [b])]\n";
+        "#stack([two words], [b])\n#[#show \"o\": \"0\"\n#stack([two words], [b])]\n" +
+        // Stacks measured, whose shaping is not kept, then laid out with the
+        // same texts; measured inside a layout callback and inside a child.
+        "#context { let s = stack([shared text], [b c], \"shared text\"); [#measure(s).width]; s }\n" +
+        "#layout(size => [#measure(stack(..range(40).map(i => [row #i of many]))).width #size.width])\n" +
+        "#stack([x], [#context measure(stack([x], [yy], stack([x]))).width], [x])\n" +
+        "#context measure(block(width: 20pt, stack([wrapped words here], [b]))).height\n";
     for (const std::string& s : settings) {
         expect_as_general("#set page(width: 200pt, height: auto)\n#set text(font: \"Source Serif 4\")\n" + s +
                               "\n" + stacks,
@@ -286,6 +292,7 @@ TEST(Stacks, DirectChildrenEqualTheGeneralLayout) {
         std::string deep = "[x]";
         for (int i = 0; i < depth; ++i) deep = "stack(dir: ltr, [a], " + deep + ")";
         expect_as_general("#" + deep + "\n", "deep " + std::to_string(depth));
+        expect_as_general("#context measure(" + deep + ").width\n", "measured deep " + std::to_string(depth));
     }
 }
 

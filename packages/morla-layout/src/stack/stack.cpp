@@ -3,15 +3,21 @@
 
 #include <atomic>
 #include <cmath>
+#include <span>
+#include <string_view>
 #include <utility>
+#include <variant>
 
 #include "flow/flow.hpp"
 #include "layout_hash.hpp"
 #include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/introspection/locator.hpp"
 #include "morla_library/layout/align_elem.hpp"
 #include "morla_library/layout/length.hpp"
 #include "morla_library/layout/stack.hpp"
+#include "morla_library/text/text.hpp"
 #include "morla_timing/timing.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace morla_layout::stack {
 
@@ -42,6 +48,75 @@ struct PlainChildren {
     std::vector<const lib::foundations::str::Regex*> regexes;
 };
 
+// The level a child's layout opens, made once for all of a stack's
+// children: the same route, and the same answer to its depth check.
+struct ChildLevel {
+    lib::engine::Route route;
+    Engine engine;
+    bool within;
+
+    explicit ChildLevel(Engine& outer)
+        : route(outer.route, std::nullopt, 1),
+          engine{outer.routines, outer.world, outer.introspector, outer.sink,
+                 lib::engine::TrackedRoute(route)},
+          within(lib::engine::layout_depth_check(engine.route).is_ok()) {}
+    ChildLevel(const ChildLevel&) = delete;
+    ChildLevel& operator=(const ChildLevel&) = delete;
+};
+
+// Whether a child is one word, which a measurement tends to meet again:
+// a column's words are measured after its cells, and under a measurement
+// a child's entry is found by its text wherever it stands (its key takes
+// the measurement's anchor for its locator).
+bool one_word(std::span<const flow::StyledPiece> pieces) {
+    if (pieces.size() != 1) return false;
+    const auto* t = pieces.front().content->to_packed<lib::text::TextElem>();
+    return t && t->text.view().find(' ') == std::string_view::npos;
+}
+
+// How a child that is not laid out in place is laid out.
+enum class Keyed : std::uint8_t { Direct, General };
+
+// A stack whose children are laid out in its body.
+struct InPlace {
+    // Whether the stack lies under a measurement.
+    bool measured;
+};
+
+// A child of plain text no rule can touch, laid out as its flow lays it
+// out when it makes one line in the first region; none otherwise, with
+// nothing reported. `level`: the child's level, opened on the engine the
+// child's layout is given. In place under a measurement, a word is left
+// to its own entry, with `keyed` Direct; `keyed` General when the child is
+// not plain or does not make one line.
+std::optional<Fragment> plain_child(Engine& engine, ChildLevel& level, const Content& content,
+                                    Locator locator, StyleChain styles, const Regions& regions,
+                                    PlainChildren& plain, const InPlace* in_place, Keyed& keyed) {
+    keyed = Keyed::General;
+    std::vector<flow::StyledPiece> pieces;
+    if (!flow::plain_text_pieces(content, styles, pieces)) return std::nullopt;
+    // The entry's body asks the rest.
+    if (in_place && in_place->measured && one_word(pieces)) {
+        keyed = Keyed::Direct;
+        return std::nullopt;
+    }
+    if (!plain.asked) {
+        plain.asked = true;
+        plain.allowed = flow::plain_run_chain(engine, styles, plain.regexes);
+    }
+    if (!plain.allowed || flow::plain_run_matched(pieces, plain.regexes) || !level.within)
+        return std::nullopt;
+    // In place under a measurement, which keeps only a size, the shaping
+    // is not kept either.
+    std::optional<platform_memo::BypassScope> measuring;
+    if (in_place && in_place->measured) measuring.emplace(1);
+    std::optional<Frame> run = flow::flow_plain_run(level.engine, pieces, locator, regions, std::nullopt);
+    if (!run) return std::nullopt;
+    Fragment out;
+    out.push_back(std::move(*run));
+    return out;
+}
+
 // The stack whose child is being laid out on this thread, if any.
 thread_local PlainChildren* t_plain = nullptr;
 
@@ -56,33 +131,22 @@ private:
     PlainChildren* prev_;
 };
 
-// A child of plain text no rule can touch, laid out as its flow lays it
-// out when it makes one line in the first region; none otherwise, with
-// nothing reported. Run as the body of the child's memoised layout.
+// A plain child run as the body of its memoised layout.
 std::optional<Fragment> direct_child(Engine& engine, const Content& content, Locator locator,
                                      StyleChain styles, const Regions& regions) {
     // The stack's children share its chain: it is asked about once.
     PlainChildren* const shared = std::exchange(t_plain, nullptr);
     if (!g_direct_children.load(std::memory_order_relaxed)) return std::nullopt;
-    std::vector<flow::StyledPiece> pieces;
-    if (!flow::plain_text_pieces(content, styles, pieces)) return std::nullopt;
     PlainChildren own;
-    PlainChildren& plain = shared ? *shared : own;
-    if (!plain.asked) {
-        plain.asked = true;
-        plain.allowed = flow::plain_run_chain(engine, styles, plain.regexes);
-    }
-    if (!plain.allowed || flow::plain_run_matched(pieces, plain.regexes)) return std::nullopt;
-    // The level the body's layout opens.
-    const lib::engine::Route route(engine.route, std::nullopt, 1);
-    Engine inner{engine.routines, engine.world, engine.introspector, engine.sink,
-                 lib::engine::TrackedRoute(route)};
-    if (lib::engine::layout_depth_check(inner.route).is_err()) return std::nullopt;
-    std::optional<Frame> run = flow::flow_plain_run(inner, pieces, locator, regions, std::nullopt);
-    if (!run) return std::nullopt;
-    Fragment out;
-    out.push_back(std::move(*run));
-    return out;
+    ChildLevel level(engine);
+    Keyed keyed;
+    return plain_child(engine, level, content, locator, styles, regions, shared ? *shared : own, nullptr,
+                       keyed);
+}
+
+bool finite_where_expanded(const Regions& regions) noexcept {
+    return (regions.size.x.is_finite() || !regions.expand.x) &&
+           (regions.size.y.is_finite() || !regions.expand.y);
 }
 
 }  // namespace
@@ -222,6 +286,8 @@ SourceResult<Fragment> layout_stack(const Content& elem, Engine& engine, Locator
     PlainChildren plain;
     // The children's chain, keyed once for all of them.
     std::optional<flow::ChainKey> chain;
+    std::optional<ChildLevel> level;
+    InPlace in_place{false};
     for (const lib::layout::StackChild& child : e.children) {
         if (child.is_spacing()) {
             stack_push_spacing(state, child.spacing());
@@ -245,13 +311,34 @@ SourceResult<Fragment> layout_stack(const Content& elem, Engine& engine, Locator
         }
         const ResolvedAlignment align = lib::layout::alignment_resolve(child_alignment(c, styles), styles);
         const Locator child_locator = split.next(span_key(c.span()));
-        if (!chain) chain = flow::chain_key(styles);
-        SourceResult<Fragment> laid = [&] {
+        // A plain child is laid out in place, as a body the stack's entry
+        // covers: its own entry, keyed by its locator and regions, would
+        // serve a layout of this stack here again, which the stack's serves.
+        // A measured word keeps its entry (see `one_word`).
+        std::optional<Fragment> direct;
+        Keyed keyed = Keyed::General;
+        if (g_direct_children.load(std::memory_order_relaxed) && finite_where_expanded(state.regions)) {
+            const platform_memo::BodyLevelScope body_level;
+            if (!level) {
+                level.emplace(engine);
+                in_place.measured = std::holds_alternative<lib::introspection::locator::MeasureAnchor>(
+                    lib::introspection::locator::locator_resolve(locator));
+            }
+            direct =
+                plain_child(engine, *level, c, child_locator, styles, state.regions, plain, &in_place, keyed);
+        }
+        if (!direct && !chain) chain = flow::chain_key(styles);
+        Fragment fragment;
+        if (direct) {
+            fragment = std::move(*direct);
+        } else if (keyed == Keyed::General) {
+            MORLA_TRY_ASSIGN(fragment, flow::layout_fragment_keyed(engine, c, child_locator, styles, *chain,
+                                                                   state.regions, 1, {}));
+        } else {
             const PlainScope scope(plain);
-            return flow::layout_fragment_keyed(engine, c, child_locator, styles, *chain, state.regions, 1, {},
-                                               &direct_child);
-        }();
-        MORLA_TRY_ASSIGN(Fragment fragment, std::move(laid));
+            MORLA_TRY_ASSIGN(fragment, flow::layout_fragment_keyed(engine, c, child_locator, styles, *chain,
+                                                                   state.regions, 1, {}, &direct_child));
+        }
         MORLA_TRY(stack_push_fragment(state, std::move(fragment), align));
         after_block = true;
     }
