@@ -341,7 +341,7 @@ SourceResult<bool> try_group(RealizeState& s, const Content& content, const Styl
     while (OpenGroup* active = s.innermost()) {
         if (matching && matching->priority > active->rule->priority) break;
         if (cls.of(*active->rule) != GroupClass::NotPart && !active->interrupted) {
-            s.output.push_back(StyledPiece{&content, chain});
+            push_piece(s, content, chain);
             return true;
         }
         if (++closings > kMaxGroupClosings) {
@@ -352,7 +352,7 @@ SourceResult<bool> try_group(RealizeState& s, const Content& content, const Styl
     }
     if (!matching) return false;
     s.push_group(OpenGroup{s.output.size(), matching, false});
-    s.output.push_back(StyledPiece{&content, chain});
+    push_piece(s, content, chain);
     return true;
 }
 

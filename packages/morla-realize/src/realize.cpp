@@ -70,6 +70,20 @@ NativeIndex::NativeIndex(const lib::native_rules::NativeRuleMap& map) {
     }
 }
 
+void push_piece(RealizeState& s, const Content& content, const StyleChain& chain) {
+    if (!s.output.empty() && !chain.digest.get()) {
+        const StyleChain& last = s.output.back().styles;
+        if (last == chain) {
+            if (const auto digest = last.digest.get()) {
+                chain.digest.set(*digest);
+            } else {
+                last.digest.set(fnd::styles::style_chain_digest(chain));
+            }
+        }
+    }
+    s.output.push_back(StyledPiece{&content, chain});
+}
+
 DiagnosticList error_without_span(std::string_view message) {
     return lib::diag::error_at_span_list(morla_syntax::Span(), morla_utils::CompactStr(message));
 }
@@ -166,7 +180,7 @@ bool realize_plain_run(RealizeState& s, const Content& content, const StyleChain
     for (const Content& c : items) {
         if (!open && c.is<lib::text::SpaceElem>()) continue;
         open = true;
-        s.output.push_back(StyledPiece{&c, chain});
+        push_piece(s, c, chain);
     }
     if (open) {
         *s.mode.container = lib::realize::ContainerKind::Inline;
@@ -196,7 +210,7 @@ Status realize_rest(RealizeState& s, const Content& content, const StyleChain& c
     MORLA_TRY_ASSIGN(bool grouped, try_group(s, content, chain));
     if (grouped) return {};
     if (drop_filtered(s, content, chain)) return {};
-    s.output.push_back(StyledPiece{&content, chain});
+    push_piece(s, content, chain);
     return {};
 }
 
@@ -222,7 +236,7 @@ Status realize_node(RealizeState& s, const Content& content, const StyleChain& c
             content.span(), morla_utils::CompactStr("too many elements to lay out")));
     }
     if (content.is<TagElem>()) {
-        s.output.push_back(StyledPiece{&content, chain});
+        push_piece(s, content, chain);
         return {};
     }
     DepthGuard guard(s.depth);
