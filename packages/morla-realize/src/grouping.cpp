@@ -396,26 +396,32 @@ void squeeze_spaces(Pieces& out, std::size_t start) {
         }
         state = State::Absorbing;
     };
+    // Kept pieces move down only once something was dropped: most runs
+    // drop nothing and are left in place.
+    const auto keep = [&](std::size_t i) {
+        if (k != i) out[k] = out[i];
+        ++k;
+    };
     for (std::size_t i = start; i < out.size(); ++i) {
-        const StyledPiece p = out[i];
-        const Content& c = *p.content;
+        const Content& c = *out[i].content;
         if (c.is<TagElem>()) {
-            out[k++] = p;
+            keep(i);
         } else if (c.is<SpaceElem>()) {
             if (state != State::Supporting) continue;
             state = State::Space;
             space_at = k;
-            out[k++] = p;
+            keep(i);
         } else if (c.is<LinebreakElem>()) {
             destruct();
-            out[k++] = p;
+            keep(i);
         } else if (const auto* h = c.to_packed<lib::layout::spacing::HElem>()) {
-            const bool weak = fnd::element::get_resolved<&lib::layout::spacing::HElem::weak>(*h, p.styles);
+            const bool weak =
+                fnd::element::get_resolved<&lib::layout::spacing::HElem::weak>(*h, out[i].styles);
             if (h->amount.is_fr() || weak) destruct();
-            out[k++] = p;
+            keep(i);
         } else {
             state = State::Supporting;
-            out[k++] = p;
+            keep(i);
         }
     }
     destruct();

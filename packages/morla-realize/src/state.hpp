@@ -101,6 +101,13 @@ struct ChainRulesCache {
     std::shared_ptr<const ChainRules> rules;
 };
 
+// The target of a realisation's last chain asked, by the chain's identity.
+struct TargetCache {
+    bool known = false;
+    ChainIdentity chain;
+    std::size_t index = 0;
+};
+
 struct RulesAhead;
 
 // The native rules of one map by element, all targets at once: a lookup is
@@ -158,6 +165,7 @@ struct RealizeState {
     std::size_t visited = 0;
     const NativeIndex* native = nullptr;
     ChainRulesCache chain_rules;
+    TargetCache target;
     // The children of the sequence being walked whose rules are applied
     // ahead, if any.
     RulesAhead* ahead = nullptr;
