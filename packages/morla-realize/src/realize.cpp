@@ -71,7 +71,8 @@ NativeIndex::NativeIndex(const lib::native_rules::NativeRuleMap& map) {
 }
 
 void push_piece(RealizeState& s, const Content& content, const StyleChain& chain) {
-    if (!s.output.empty() && !chain.digest.get()) {
+    // Only a document's pieces are keyed by their chains (in page runs).
+    if (s.kind() == RealizationKind::DocumentRoot && !s.output.empty() && !chain.digest.get()) {
         const StyleChain& last = s.output.back().styles;
         if (last == chain) {
             if (const auto digest = last.digest.get()) {
@@ -81,7 +82,8 @@ void push_piece(RealizeState& s, const Content& content, const StyleChain& chain
             }
         }
     }
-    s.output.push_back(StyledPiece{&content, chain});
+    // Made in place: a temporary would copy the chain twice.
+    s.output.emplace_back(&content, chain);
 }
 
 DiagnosticList error_without_span(std::string_view message) {

@@ -187,10 +187,11 @@ struct RealizeState {
 
 // ---- the visit loop (realize.cpp) ------------------------------------------------
 
-// Appends a piece. Pieces in a row often share their chain (the tags around
-// located elements, the items of a list): from the second on, the chain's
-// digest is computed once on the shared link, so that the copies carry it
-// rather than each hashing the link again when layout keys its runs.
+// Appends a piece. A document's pieces in a row often share their chain
+// (the tags around located elements, the items of a list): from the second
+// on, the chain's digest is computed once on the shared link, so that the
+// copies carry it rather than each hashing the link again when layout keys
+// its page runs.
 void push_piece(RealizeState& s, const Content& content, const StyleChain& chain);
 
 Status realize_node(RealizeState& s, const Content& content, const StyleChain& chain);

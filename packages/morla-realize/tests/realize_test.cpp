@@ -327,9 +327,9 @@ TEST(Realize, PiecesOfClosedGroupsLeaveNoRoomBehind) {
     }
 }
 
-// Pieces in a row on one chain carry its digest, computed once on the
-// shared link; whatever carries one has the digest its entries give on a
-// fresh copy of the link, and pieces on other chains are left alone.
+// A document's pieces in a row on one chain carry its digest, computed once
+// on the shared link; whatever carries one has the digest its entries give
+// on a fresh copy of the link.
 TEST(Realize, PiecesInARowShareTheirChainsDigest) {
     using lib::layout::spacing::VElem;
     using lib::model::par::ParElem;
@@ -367,8 +367,8 @@ TEST(Realize, PiecesInARowShareTheirChainsDigest) {
                      30});
     for (Case& c : cases) {
         Realization run;
-        ContainerKind kind = ContainerKind::Block;
-        auto pieces = run(RealizeMode::container_body(kind), c.body);
+        lib::model::DocumentInfo info;
+        auto pieces = run(RealizeMode::document_root(info), c.body);
         ASSERT_TRUE(pieces.is_ok());
         std::size_t carried = 0;
         for (const lib::realize::StyledPiece& p : pieces.value()) {
