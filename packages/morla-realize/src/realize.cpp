@@ -70,22 +70,6 @@ NativeIndex::NativeIndex(const lib::native_rules::NativeRuleMap& map) {
     }
 }
 
-void push_piece(RealizeState& s, const Content& content, const StyleChain& chain) {
-    // Only a document's pieces are keyed by their chains (in page runs).
-    if (s.kind() == RealizationKind::DocumentRoot && !s.output.empty() && !chain.digest.get()) {
-        const StyleChain& last = s.output.back().styles;
-        if (last == chain) {
-            if (const auto digest = last.digest.get()) {
-                chain.digest.set(*digest);
-            } else {
-                last.digest.set(fnd::styles::style_chain_digest(chain));
-            }
-        }
-    }
-    // Made in place: a temporary would copy the chain twice.
-    s.output.emplace_back(&content, chain);
-}
-
 DiagnosticList error_without_span(std::string_view message) {
     return lib::diag::error_at_span_list(morla_syntax::Span(), morla_utils::CompactStr(message));
 }

@@ -191,8 +191,21 @@ struct RealizeState {
 // (the tags around located elements, the items of a list): from the second
 // on, the chain's digest is computed once on the shared link, so that the
 // copies carry it rather than each hashing the link again when layout keys
-// its page runs.
-void push_piece(RealizeState& s, const Content& content, const StyleChain& chain);
+// its page runs (only a document's pieces are keyed by their chains).
+inline void push_piece(RealizeState& s, const Content& content, const StyleChain& chain) {
+    if (s.kind() == RealizationKind::DocumentRoot && !s.output.empty() && !chain.digest.get()) {
+        const StyleChain& last = s.output.back().styles;
+        if (last == chain) {
+            if (const auto digest = last.digest.get()) {
+                chain.digest.set(*digest);
+            } else {
+                last.digest.set(lib::foundations::styles::style_chain_digest(chain));
+            }
+        }
+    }
+    // Made in place: a temporary would copy the chain twice.
+    s.output.emplace_back(&content, chain);
+}
 
 Status realize_node(RealizeState& s, const Content& content, const StyleChain& chain);
 // `local` must be stable (borrowed from content or stored) when not owned.
