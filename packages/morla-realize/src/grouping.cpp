@@ -341,7 +341,7 @@ SourceResult<bool> try_group(RealizeState& s, const Content& content, const Styl
     while (OpenGroup* active = s.innermost()) {
         if (matching && matching->priority > active->rule->priority) break;
         if (cls.of(*active->rule) != GroupClass::NotPart && !active->interrupted) {
-            s.output.push_back(StyledPiece{&content, chain});
+            push_piece(s, content, chain);
             return true;
         }
         if (++closings > kMaxGroupClosings) {
@@ -352,7 +352,7 @@ SourceResult<bool> try_group(RealizeState& s, const Content& content, const Styl
     }
     if (!matching) return false;
     s.push_group(OpenGroup{s.output.size(), matching, false});
-    s.output.push_back(StyledPiece{&content, chain});
+    push_piece(s, content, chain);
     return true;
 }
 
@@ -396,26 +396,32 @@ void squeeze_spaces(Pieces& out, std::size_t start) {
         }
         state = State::Absorbing;
     };
+    // Kept pieces move down only once something was dropped: most runs
+    // drop nothing and are left in place.
+    const auto keep = [&](std::size_t i) {
+        if (k != i) out[k] = out[i];
+        ++k;
+    };
     for (std::size_t i = start; i < out.size(); ++i) {
-        const StyledPiece p = out[i];
-        const Content& c = *p.content;
+        const Content& c = *out[i].content;
         if (c.is<TagElem>()) {
-            out[k++] = p;
+            keep(i);
         } else if (c.is<SpaceElem>()) {
             if (state != State::Supporting) continue;
             state = State::Space;
             space_at = k;
-            out[k++] = p;
+            keep(i);
         } else if (c.is<LinebreakElem>()) {
             destruct();
-            out[k++] = p;
+            keep(i);
         } else if (const auto* h = c.to_packed<lib::layout::spacing::HElem>()) {
-            const bool weak = fnd::element::get_resolved<&lib::layout::spacing::HElem::weak>(*h, p.styles);
+            const bool weak =
+                fnd::element::get_resolved<&lib::layout::spacing::HElem::weak>(*h, out[i].styles);
             if (h->amount.is_fr() || weak) destruct();
-            out[k++] = p;
+            keep(i);
         } else {
             state = State::Supporting;
-            out[k++] = p;
+            keep(i);
         }
     }
     destruct();

@@ -166,7 +166,7 @@ bool realize_plain_run(RealizeState& s, const Content& content, const StyleChain
     for (const Content& c : items) {
         if (!open && c.is<lib::text::SpaceElem>()) continue;
         open = true;
-        s.output.push_back(StyledPiece{&c, chain});
+        push_piece(s, c, chain);
     }
     if (open) {
         *s.mode.container = lib::realize::ContainerKind::Inline;
@@ -196,7 +196,7 @@ Status realize_rest(RealizeState& s, const Content& content, const StyleChain& c
     MORLA_TRY_ASSIGN(bool grouped, try_group(s, content, chain));
     if (grouped) return {};
     if (drop_filtered(s, content, chain)) return {};
-    s.output.push_back(StyledPiece{&content, chain});
+    push_piece(s, content, chain);
     return {};
 }
 
@@ -222,7 +222,7 @@ Status realize_node(RealizeState& s, const Content& content, const StyleChain& c
             content.span(), morla_utils::CompactStr("too many elements to lay out")));
     }
     if (content.is<TagElem>()) {
-        s.output.push_back(StyledPiece{&content, chain});
+        push_piece(s, content, chain);
         return {};
     }
     DepthGuard guard(s.depth);

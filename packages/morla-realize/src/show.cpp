@@ -186,13 +186,20 @@ void plan_rules(const ChainRules& rules, const Content& content, const Content& 
     }
 }
 
-const lib::native_rules::NativeShowRule* native_rule_for(const NativeIndex::Slot* slot,
+const lib::native_rules::NativeShowRule* native_rule_for(RealizeState& s, const NativeIndex::Slot* slot,
                                                          const StyleChain& chain) {
     if (!slot) return nullptr;
     if (slot->uniform) return slot->rules[0];
-    const auto* target = fnd::styles::style_chain_get<fnd::target::Target>(
-        chain, fnd::content::element_of<fnd::content::TargetElem>(), 0);
-    return slot->rules[static_cast<std::size_t>(target ? *target : fnd::target::Target::Paged)];
+    // The siblings of a sequence ask on one chain: its target is read once.
+    TargetCache& cache = s.target;
+    if (!cache.known || !cache.chain.of(chain)) {
+        const auto* target = fnd::styles::style_chain_get<fnd::target::Target>(
+            chain, fnd::content::element_of<fnd::content::TargetElem>(), 0);
+        cache.index = static_cast<std::size_t>(target ? *target : fnd::target::Target::Paged);
+        cache.chain = ChainIdentity(chain);
+        cache.known = true;
+    }
+    return slot->rules[cache.index];
 }
 
 // Whether a rule of the chain matches by more than the element's kind, so
@@ -265,7 +272,7 @@ void plan_for(RealizeState& s, const ChainRules& rules, const Content& content, 
     plan_rules(rules, content, clone ? *clone : content, chain, plan);
     clone.reset();
     if (plan.step == StepKind::None) {
-        plan.native = native_rule_for(native, chain);
+        plan.native = native_rule_for(s, native, chain);
         if (plan.native) plan.step = StepKind::Native;
     }
 }
@@ -284,7 +291,7 @@ bool needs_location(const Content& c) noexcept {
 morla_utils::Hash128 location_key(const Content& c) { return element_key(c); }
 
 bool applied_ahead(RealizeState& s, const Content& content, const StyleChain& chain) {
-    const lib::native_rules::NativeShowRule* rule = native_rule_for(native_slot(s, content), chain);
+    const lib::native_rules::NativeShowRule* rule = native_rule_for(s, native_slot(s, content), chain);
     return rule && rule->ahead;
 }
 

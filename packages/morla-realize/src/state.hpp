@@ -101,6 +101,13 @@ struct ChainRulesCache {
     std::shared_ptr<const ChainRules> rules;
 };
 
+// The target of a realisation's last chain asked, by the chain's identity.
+struct TargetCache {
+    bool known = false;
+    ChainIdentity chain;
+    std::size_t index = 0;
+};
+
 struct RulesAhead;
 
 // The native rules of one map by element, all targets at once: a lookup is
@@ -158,6 +165,7 @@ struct RealizeState {
     std::size_t visited = 0;
     const NativeIndex* native = nullptr;
     ChainRulesCache chain_rules;
+    TargetCache target;
     // The children of the sequence being walked whose rules are applied
     // ahead, if any.
     RulesAhead* ahead = nullptr;
@@ -178,6 +186,26 @@ struct RealizeState {
 };
 
 // ---- the visit loop (realize.cpp) ------------------------------------------------
+
+// Appends a piece. A document's pieces in a row often share their chain
+// (the tags around located elements, the items of a list): from the second
+// on, the chain's digest is computed once on the shared link, so that the
+// copies carry it rather than each hashing the link again when layout keys
+// its page runs (only a document's pieces are keyed by their chains).
+inline void push_piece(RealizeState& s, const Content& content, const StyleChain& chain) {
+    if (s.kind() == RealizationKind::DocumentRoot && !s.output.empty() && !chain.digest.get()) {
+        const StyleChain& last = s.output.back().styles;
+        if (last == chain) {
+            if (const auto digest = last.digest.get()) {
+                chain.digest.set(*digest);
+            } else {
+                last.digest.set(lib::foundations::styles::style_chain_digest(chain));
+            }
+        }
+    }
+    // Made in place: a temporary would copy the chain twice.
+    s.output.emplace_back(&content, chain);
+}
 
 Status realize_node(RealizeState& s, const Content& content, const StyleChain& chain);
 // `local` must be stable (borrowed from content or stored) when not owned.

@@ -327,6 +327,64 @@ TEST(Realize, PiecesOfClosedGroupsLeaveNoRoomBehind) {
     }
 }
 
+// A document's pieces in a row on one chain carry its digest, computed once
+// on the shared link; whatever carries one has the digest its entries give
+// on a fresh copy of the link.
+TEST(Realize, PiecesInARowShareTheirChainsDigest) {
+    using lib::layout::spacing::VElem;
+    using lib::model::par::ParElem;
+    const auto justify = [](bool on) {
+        return fnd::element::property<ParElem, fnd::element::field_index_of<ParElem, &ParElem::justify>()>(on);
+    };
+    std::uint64_t next = 1;
+    const auto located_v = [&] {
+        Content c = content_new(VElem{});
+        c.set_location(lib::introspection::location::Location(Hash128{next++, 7}));
+        return c;
+    };
+    const auto run_of = [&](int n) {
+        std::vector<Content> items;
+        for (int i = 0; i < n; ++i) items.push_back(located_v());
+        return seq(std::move(items));
+    };
+    struct Case {
+        Content body;
+        std::size_t carried;  // pieces that came with the digest
+    };
+    std::vector<Case> cases;
+    // One link under all of them.
+    cases.push_back({styled(run_of(50), justify(true)), 150});
+    // A new link for each element: shared by its tags and itself only.
+    {
+        std::vector<Content> items;
+        for (int i = 0; i < 20; ++i) items.push_back(styled(located_v(), justify(i % 2 == 0)));
+        cases.push_back({seq(std::move(items)), 60});
+    }
+    // Links nested and left again, the same entries on two parents.
+    cases.push_back({styled(seq({run_of(3), styled(run_of(3), justify(false)), run_of(3),
+                                 styled(run_of(1), justify(true))}),
+                            justify(true)),
+                     30});
+    for (Case& c : cases) {
+        Realization run;
+        lib::model::DocumentInfo info;
+        auto pieces = run(RealizeMode::document_root(info), c.body);
+        ASSERT_TRUE(pieces.is_ok());
+        std::size_t carried = 0;
+        for (const lib::realize::StyledPiece& p : pieces.value()) {
+            const StyleChain fresh(std::span<const fnd::styles::StyleEntry>(p.styles.entries, p.styles.len),
+                                   p.styles.parent);
+            const Hash128 expected = fnd::styles::style_chain_digest(fresh);
+            if (const auto digest = p.styles.digest.get()) {
+                ++carried;
+                EXPECT_EQ(*digest, expected);
+            }
+            EXPECT_EQ(fnd::styles::style_chain_digest(p.styles), expected);
+        }
+        EXPECT_EQ(carried, c.carried);
+    }
+}
+
 // On the stack the depth limit is sized for, whatever the main thread's.
 TEST(Realize, DeepNestingIsAnErrorNotACrash) {
     Content c = text("deep");
@@ -481,6 +539,62 @@ lib::native_rules::NativeRuleMap heading_rules() {
     lib::native_rules::native_rule_add(map, fnd::content::element_of<lib::model::heading::HeadingElem>(),
                                        fnd::target::Target::Paged, &part_using_rule, true);
     return map;
+}
+
+lib::diag::SourceResult<Content> paged_mark(const Content&, lib::engine::Engine&, const StyleChain&) {
+    return text("P");
+}
+lib::diag::SourceResult<Content> html_mark(const Content&, lib::engine::Engine&, const StyleChain&) {
+    return text("H");
+}
+lib::native_rules::NativeRuleMap marks_by_target() {
+    lib::native_rules::NativeRuleMap map;
+    const auto& heading = fnd::content::element_of<lib::model::heading::HeadingElem>();
+    lib::native_rules::native_rule_add(map, heading, fnd::target::Target::Paged, &paged_mark, false);
+    lib::native_rules::native_rule_add(map, heading, fnd::target::Target::Html, &html_mark, false);
+    return map;
+}
+
+// An element whose built-in rule differs by target gets the rule of its own
+// chain's target, however its siblings' chains went before it.
+TEST(Realize, TargetOfEachChainPicksTheBuiltInRule) {
+    const auto heading = [] {
+        lib::model::heading::HeadingElem h;
+        h.body = text("h");
+        return content_new(std::move(h));
+    };
+    const auto to = [](Content c, fnd::target::Target t) {
+        return styled(std::move(c),
+                      fnd::element::property<fnd::content::TargetElem,
+                                             fnd::element::field_index_of<fnd::content::TargetElem,
+                                                                          &fnd::content::TargetElem::target>()>(t));
+    };
+    using fnd::target::Target;
+    struct Case {
+        Content body;
+        std::string marks;
+    };
+    std::vector<Case> cases;
+    cases.push_back({seq({heading(), to(heading(), Target::Html), heading(),
+                          to(seq({heading(), heading()}), Target::Html), heading()}),
+                     "PHPHHP"});
+    cases.push_back({to(seq({heading(), to(heading(), Target::Paged), heading()}), Target::Html), "HPH"});
+    // The same styled value twice, under two targets.
+    const Content shared = to(heading(), Target::Html);
+    cases.push_back({seq({shared, to(seq({shared, heading()}), Target::Paged), shared}), "HHPH"});
+    for (Case& c : cases) {
+        Realization run;
+        run.routines.native_rules = &marks_by_target;
+        ContainerKind kind = ContainerKind::Block;
+        const std::string lines = run.lines(RealizeMode::container_body(kind), c.body);
+        std::string marks;
+        // The outcomes are the lines that start with a text.
+        for (std::size_t at = 0; at + 1 < lines.size(); at = lines.find('\n', at) + 1) {
+            if (lines[at] == '"') marks += lines[at + 1];
+            if (lines.find('\n', at) == std::string::npos) break;
+        }
+        EXPECT_EQ(marks, c.marks) << lines;
+    }
 }
 
 // In a single compile a heading's rule is applied anew in every pass, its
