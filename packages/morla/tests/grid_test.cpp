@@ -3,6 +3,7 @@
 // hostile grids that must end cleanly.
 #include "morla_library/layout/grid.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <string>
@@ -48,6 +49,7 @@ struct Drawn {
     double x, y, w, h;
     bool filled;
     std::optional<lib::visualize::FixedStroke> stroke;
+    std::optional<lib::visualize::Paint> fill;
 };
 struct Cell {
     lib::introspection::location::Location location;
@@ -86,7 +88,7 @@ void walk(const Frame& frame, double x, double y, Page& page) {
             const auto box = s->shape.geometry.bbox();
             page.shapes.push_back({at + box.min.x.to_pt(), down + box.min.y.to_pt(),
                                    (box.max.x - box.min.x).to_pt(), (box.max.y - box.min.y).to_pt(),
-                                   s->shape.fill.has_value(), s->shape.stroke});
+                                   s->shape.fill.has_value(), s->shape.stroke, s->shape.fill});
         }
         if (const auto* tag = e.item.get_if<lib::introspection::tag::Tag>()) {
             if (tag->elem && tag->elem->is<lib::model::table::TableCell>())
@@ -376,6 +378,85 @@ TEST(Grid, BordersCloseEveryRegion) {
         EXPECT_NEAR(top, 10, 1e-6);
         EXPECT_GT(bottom, last_row);
         EXPECT_LT(bottom, last_row + 20);
+    }
+}
+
+// Cells' fills, many of them equal and shared, each cover their own cell:
+// down a column they tile it row after row, in their cell's paint and the
+// width of its span, on every page, whatever the rows' heights; with one
+// paint, one per column or a new one in every row.
+TEST(Grid, FillsCoverTheirOwnCells) {
+    namespace vz = lib::visualize;
+    // By row: odd rows red, even ones blue and green.
+    enum class Paints { One, PerColumn, ByRow };
+    struct Case {
+        const char* fill;
+        Paints paints;
+        bool wrap;  // some cells wrap onto more lines: their rows are taller
+    };
+    const Case cases[] = {
+        {"red", Paints::One, false},
+        {"red", Paints::One, true},
+        {"(x, y) => if x == 0 { red } else { blue }", Paints::PerColumn, true},
+        {"(x, y) => if calc.odd(y) { red } else if x == 0 { blue } else { green }", Paints::ByRow, true}};
+    for (const Case& k : cases) {
+        for (const std::string dir : {"ltr", "rtl"}) {
+            const Compiled c = compile(
+                "#set page(width: 200pt, height: 150pt, margin: 10pt)\n#set text(size: 8pt, dir: " + dir +
+                ")\n#table(columns: (40pt, 60pt), inset: 2pt, stroke: none, fill: " + k.fill +
+                ",\n"
+                "  ..range(40).map(i => if " +
+                (k.wrap ? "calc.rem(i, 7) == 3" : "false") +
+                " { [a cell long enough to wrap onto lines] } else { [#i] }),\n"
+                "  table.cell(colspan: 2)[wide])\n");
+            ASSERT_TRUE(c.ok) << c.error;
+            ASSERT_GE(c.pages.size(), 2u) << dir;
+            const std::string what = dir + " " + k.fill + (k.wrap ? " wrapping" : "");
+            std::size_t wide = 0;
+            for (const Page& p : c.pages) {
+                std::vector<Drawn> fills = p.fills();
+                std::sort(fills.begin(), fills.end(),
+                          [](const Drawn& a, const Drawn& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+                // The spanning cell's fill apart, each column's cells top down.
+                std::vector<const Drawn*> column[2];
+                for (const Drawn& d : fills) {
+                    if (std::abs(d.w - 100) < 1e-6) {
+                        ++wide;
+                        continue;
+                    }
+                    const bool narrow = std::abs(d.w - 40) < 1e-6;
+                    ASSERT_TRUE(narrow || std::abs(d.w - 60) < 1e-6) << d.w;
+                    column[narrow ? 0 : 1].push_back(&d);
+                }
+                ASSERT_FALSE(column[0].empty()) << what;
+                ASSERT_EQ(column[0].size(), column[1].size()) << what;
+                const double gap =
+                    dir == "ltr" ? column[1][0]->x - column[0][0]->x : column[0][0]->x - column[1][0]->x;
+                EXPECT_NEAR(gap, dir == "ltr" ? 40 : 60, 1e-6) << what;
+                for (std::size_t r = 0; r < column[0].size(); ++r) {
+                    const Drawn& a = *column[0][r];
+                    const Drawn& b = *column[1][r];
+                    EXPECT_NEAR(a.y, b.y, 1e-6) << what;
+                    EXPECT_NEAR(a.h, b.h, 1e-6) << what;
+                    const bool same = vz::paint_eq(*a.fill, *b.fill);
+                    if (k.paints != Paints::ByRow) {
+                        EXPECT_EQ(same, k.paints == Paints::One) << what;
+                    }
+                    if (r + 1 == column[0].size()) continue;
+                    const Drawn& below = *column[0][r + 1];
+                    EXPECT_NEAR(a.x, below.x, 1e-6) << what;
+                    EXPECT_NEAR(a.y + a.h, below.y, 1e-6) << what;
+                    const bool by_row = k.paints == Paints::ByRow;
+                    EXPECT_EQ(vz::paint_eq(*a.fill, *below.fill), !by_row) << what;
+                    EXPECT_EQ(vz::paint_eq(*b.fill, *column[1][r + 1]->fill), !by_row) << what;
+                    // By row: red in both cells of every other row.
+                    if (by_row) {
+                        EXPECT_NE(same, vz::paint_eq(*below.fill, *column[1][r + 1]->fill)) << what;
+                    }
+                }
+            }
+            EXPECT_EQ(wide, 1u) << what;
+        }
     }
 }
 

@@ -204,7 +204,10 @@ public:
     morla_syntax::Span span;
     Abs font_size;
 
-    const lg::Cell* cell_at(std::size_t x, std::size_t y) const;
+    const lg::Cell* cell_at(std::size_t x, std::size_t y) const {
+        const lg::GridEntry* e = grid.entry_at(x, y);
+        return e ? std::get_if<lg::Cell>(e) : nullptr;
+    }
     // The cell covering (x, y) and its origin; none at gutter or empty
     // positions.
     std::optional<lg::TrackPos> parent_of(std::size_t x, std::size_t y) const { return grid.origin_of(x, y); }

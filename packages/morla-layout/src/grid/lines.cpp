@@ -2,11 +2,13 @@
 // cells' strokes into merged segments, thicker and more important ones on
 // top, all below the cells' content.
 #include <algorithm>
+#include <bit>
 #include <unordered_map>
 
 #include "layouter.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/layout/grid/per_cell.hpp"
+#include "morla_library/visualize/paint.hpp"
 #include "morla_library/visualize/shape.hpp"
 #include "morla_utils/hash.hpp"
 
@@ -47,20 +49,34 @@ bool stroke_same(const SharedStroke& a, const SharedStroke& b) {
     return a.ptr_eq(b) || vis::stroke_eq(a.get(), b.get());
 }
 
-// The preferred stroke with its unset parts from the other.
-OptStroke prefer(const OptStroke& preferred, const OptStroke& other) {
+const OptStroke& no_stroke() {
+    static const OptStroke none;
+    return none;
+}
+
+// Where a track's strokes folded from two are kept while it is looked at:
+// the others are taken where they stand, not copied.
+struct Folds {
+    OptStroke cell;
+    OptStroke last;
+};
+
+// The preferred stroke with its unset parts from the other: one of them, or
+// their fold, kept in `keep`.
+const OptStroke& prefer(const OptStroke& preferred, const OptStroke& other, OptStroke& keep) {
     if (!preferred) return other;
     if (!other) return preferred;
     // A stroke folded with an equal one is itself: neighbouring cells mostly
     // carry equal strokes, and folding allocates.
     if (stroke_same(*preferred, *other)) return preferred;
-    return lg::fold_shared_stroke(preferred, other);
+    keep = lg::fold_shared_stroke(preferred, other);
+    return keep;
 }
 
-OptStroke final_stroke(const LineStroke& line, const OptStroke& cell) {
+const OptStroke& final_stroke(const LineStroke& line, const OptStroke& cell, OptStroke& keep) {
     if (!line) return cell;
-    if (!*line) return std::nullopt;
-    return prefer(*line, cell);
+    if (!*line) return no_stroke();
+    return prefer(*line, cell, keep);
 }
 
 struct Track {
@@ -91,13 +107,14 @@ std::vector<Segment> segments(const std::vector<Track>& tracks, const std::vecto
                 line = OptStroke();
             }
         }
-        const auto [stroke, rank] = stroke_at(t.index, line);
-        if (stroke) {
-            if (current && current->rank == rank && stroke_same(current->stroke, *stroke)) {
+        Folds folds;
+        const auto [stroke, rank] = stroke_at(t.index, line, folds);
+        if (*stroke) {
+            if (current && current->rank == rank && stroke_same(current->stroke, **stroke)) {
                 current->length = nan_zero(current->length + t.size);
             } else {
                 if (current) out.push_back(std::move(*current));
-                current = Segment{*stroke, offset, t.size, rank};
+                current = Segment{**stroke, offset, t.size, rank};
             }
         } else if (current) {
             out.push_back(std::move(*current));
@@ -125,9 +142,34 @@ public:
         return made;
     }
 
+    // A cell's fill: the item of the fill before when it has the same size
+    // and paint (as cells down a column mostly have), which is what `item`
+    // finds for it, without making and hashing its shape.
+    FrameItem fill(Size size, const vis::Paint& paint) {
+        const std::uint64_t w = std::bit_cast<std::uint64_t>(size.x.to_raw());
+        const std::uint64_t h = std::bit_cast<std::uint64_t>(size.y.to_raw());
+        const morla_utils::Hash128 p =
+            morla_utils::hash128_with([&](morla_utils::Hasher& hasher) { vis::paint_hash(paint, hasher); });
+        if (last_fill_ && last_fill_->w == w && last_fill_->h == h && last_fill_->paint == p)
+            return last_fill_->item;
+        vis::Shape shape;
+        shape.geometry = vis::Curve::rect(size);
+        shape.fill = paint;
+        FrameItem made = item(std::move(shape));
+        last_fill_ = LastFill{w, h, p, made};
+        return made;
+    }
+
 private:
+    struct LastFill {
+        std::uint64_t w;
+        std::uint64_t h;
+        morla_utils::Hash128 paint;
+        FrameItem item;
+    };
     morla_syntax::Span span_;
     std::unordered_map<morla_utils::Hash128, FrameItem> items_;
+    std::optional<LastFill> last_fill_;
 };
 
 vis::Shape line_shape(Point to, vis::FixedStroke stroke) {
@@ -161,7 +203,7 @@ Fragment GridLayouter::render_fills_and_lines() {
     };
     auto origin = [&](std::size_t x, std::size_t y) { return grid.spanning_origin_of(x, y); };
     struct Side {
-        OptStroke stroke;
+        const OptStroke* stroke = &no_stroke();
         bool overridden = false;
     };
     std::vector<Track> column_tracks;
@@ -200,29 +242,30 @@ Fragment GridLayouter::render_fills_and_lines() {
             if (right_to_left) dx = nan_zero(total_width - dx);
             std::vector<const lg::Line*> lines;
             group_lines(grid.vlines, x, cols, std::nullopt, lines);
-            auto at = [&](std::size_t y, const LineStroke& line) -> std::pair<OptStroke, StrokeRank> {
+            auto at = [&](std::size_t y, const LineStroke& line,
+                          Folds& folds) -> std::pair<const OptStroke*, StrokeRank> {
                 if (x > 0 && x < cols) {
                     const auto p = origin(x, y);
-                    if (p && p->x < x) return {std::nullopt, 0};
+                    if (p && p->x < x) return {&no_stroke(), 0};
                 }
                 Side left, right;
                 if (x > 0) {
                     if (const auto p = origin(x - 1, y)) {
                         const lg::Cell* c = cell_at(p->x, p->y);
-                        left = {c->stroke.right, c->stroke_overridden.right};
+                        left = {&c->stroke.right, c->stroke_overridden.right};
                     }
                 }
                 if (x < cols) {
                     if (const auto p = origin(x, y)) {
                         const lg::Cell* c = cell_at(p->x, p->y);
-                        right = {c->stroke.left, c->stroke_overridden.left};
+                        right = {&c->stroke.left, c->stroke_overridden.left};
                     }
                 }
                 const StrokeRank rank = line ? 2 : (left.overridden || right.overridden) ? 1 : 0;
-                const OptStroke cell = left.overridden && !right.overridden
-                                           ? prefer(left.stroke, right.stroke)
-                                           : prefer(right.stroke, left.stroke);
-                return {final_stroke(line, cell), rank};
+                const OptStroke& cell = left.overridden && !right.overridden
+                                            ? prefer(*left.stroke, *right.stroke, folds.cell)
+                                            : prefer(*right.stroke, *left.stroke, folds.cell);
+                return {&final_stroke(line, cell, folds.last), rank};
             };
             for (const Segment& seg : segments(row_tracks, lines, grid.has_gutter, at)) emit(seg, true, dx);
         }
@@ -249,21 +292,22 @@ Fragment GridLayouter::render_fills_and_lines() {
             }
             const bool use_top_border = !prev_y && y != 0;
             const bool use_bottom_border = !last_region && y == rows && !(prev_y && *prev_y + 1 == rows);
-            auto at = [&](std::size_t x, const LineStroke& line) -> std::pair<OptStroke, StrokeRank> {
+            auto at = [&](std::size_t x, const LineStroke& line,
+                          Folds& folds) -> std::pair<const OptStroke*, StrokeRank> {
                 if (y > 0 && y < rows) {
                     const auto p = origin(x, y);
                     if (p && p->y < y) {
                         const auto first = std::find_if(pieces.begin(), pieces.end(),
                                                         [&](const RowPiece& rp) { return rp.y >= p->y; });
-                        if (first != pieces.end() && first->y < y) return {std::nullopt, 0};
+                        if (first != pieces.end() && first->y < y) return {&no_stroke(), 0};
                     }
                 }
                 Side top, bottom;
                 auto cell_side = [&](std::optional<lg::TrackPos> p, bool want_top) -> Side {
                     if (!p) return {};
                     const lg::Cell* c = cell_at(p->x, p->y);
-                    return want_top ? Side{c->stroke.top, c->stroke_overridden.top}
-                                    : Side{c->stroke.bottom, c->stroke_overridden.bottom};
+                    return want_top ? Side{&c->stroke.top, c->stroke_overridden.top}
+                                    : Side{&c->stroke.bottom, c->stroke_overridden.bottom};
                 };
                 if (use_top_border)
                     top = cell_side(origin(x, 0), true);
@@ -284,9 +328,9 @@ Fragment GridLayouter::render_fills_and_lines() {
                     top_wins = !footer_top &&
                                (from_header || use_top_border || (top.overridden && !bottom.overridden));
                 }
-                const OptStroke cell =
-                    top_wins ? prefer(top.stroke, bottom.stroke) : prefer(bottom.stroke, top.stroke);
-                return {final_stroke(line, cell), rank};
+                const OptStroke& cell = top_wins ? prefer(*top.stroke, *bottom.stroke, folds.cell)
+                                                 : prefer(*bottom.stroke, *top.stroke, folds.cell);
+                return {&final_stroke(line, cell, folds.last), rank};
             };
             for (const Segment& seg : segments(column_tracks, lines, grid.has_gutter, at))
                 emit(seg, false, dy);
@@ -325,12 +369,9 @@ Fragment GridLayouter::render_fills_and_lines() {
                             }
                         }
                         const Abs width = span_width(x, cell->colspan);
-                        vis::Shape shape;
-                        shape.geometry = vis::Curve::rect(Size{width, height});
-                        shape.fill = *cell->fill;
                         const Point pos{right_to_left ? nan_zero(nan_zero(total_width - dx) - width) : dx,
                                         fy};
-                        front.emplace_back(pos, shapes.item(std::move(shape)));
+                        front.emplace_back(pos, shapes.fill(Size{width, height}, *cell->fill));
                     }
                 }
                 fy = nan_zero(fy + h);

@@ -204,11 +204,6 @@ GridLayouter::GridLayouter(const lg::CellGrid& g, Regions r, Locator locator, St
     could_advance_at_start = regions.can_advance();
 }
 
-const lg::Cell* GridLayouter::cell_at(std::size_t x, std::size_t y) const {
-    const lg::GridEntry* e = grid.entry_at(x, y);
-    return e ? std::get_if<lg::Cell>(e) : nullptr;
-}
-
 Abs GridLayouter::resolve_rel(const Sizing& s, Abs base) const {
     const auto& r = s.rel_value();
     Abs em;

@@ -8,11 +8,6 @@ namespace morla_library::layout::grid {
 
 namespace {
 
-void check_inside(const CellGrid& g, std::size_t x, std::size_t y) {
-    if (x >= g.cols.size()) morla_utils::panic("cell grid: column outside the tracks");
-    if (y >= g.rows.size()) morla_utils::panic("cell grid: row outside the tracks");
-}
-
 // Content tracks, each followed by a gutter track when there is gutter; the
 // gutter after the last one is dropped.
 std::vector<Sizing> interleave(std::span<const Sizing> tracks, std::span<const Sizing> gutter,
@@ -39,34 +34,9 @@ std::vector<Sizing> interleave(std::span<const Sizing> tracks, std::span<const S
 
 }  // namespace
 
-const GridEntry* CellGrid::entry_at(std::size_t x, std::size_t y) const {
-    check_inside(*this, x, y);
-    const std::size_t c = content_cols();
-    std::size_t i;
-    if (has_gutter) {
-        if (x % 2 != 0 || y % 2 != 0) return nullptr;
-        i = (y / 2) * c + x / 2;
-    } else {
-        i = y * c + x;
-    }
-    return i < entries.size() ? &entries[i] : nullptr;
-}
-
-std::optional<TrackPos> CellGrid::origin_of(std::size_t x, std::size_t y) const {
-    const GridEntry* e = entry_at(x, y);
-    if (!e) return std::nullopt;
-    if (std::holds_alternative<Cell>(*e)) return TrackPos{x, y};
-    const std::size_t c = content_cols();
-    const std::size_t f = has_gutter ? 2 : 1;
-    const std::size_t p = std::get<Merged>(*e).parent;
-    return TrackPos{(p % c) * f, (p / c) * f};
-}
-
-std::optional<TrackPos> CellGrid::spanning_origin_of(std::size_t x, std::size_t y) const {
-    if (!has_gutter) return origin_of(x, y);
-    const std::optional<TrackPos> o = origin_of(x + x % 2, y + y % 2);
-    if (o && o->x <= x && o->y <= y) return o;
-    return std::nullopt;
+void CellGrid::outside(std::size_t x, std::size_t) const {
+    morla_utils::panic(x >= cols.size() ? "cell grid: column outside the tracks"
+                                        : "cell grid: row outside the tracks");
 }
 
 CellGrid assemble_cell_grid(std::span<const Sizing> col_tracks, std::span<const Sizing> row_tracks,

@@ -98,7 +98,41 @@ public:
     // As `origin_of`, and at gutter positions the cell whose span covers the
     // gutter on both sides.
     std::optional<TrackPos> spanning_origin_of(std::size_t x, std::size_t y) const;
+
+private:
+    [[noreturn]] void outside(std::size_t x, std::size_t y) const;
 };
+
+// Inline: layout asks for the entries of every row's cells several times,
+// and for their lines' neighbours.
+inline const GridEntry* CellGrid::entry_at(std::size_t x, std::size_t y) const {
+    if (x >= cols.size() || y >= rows.size()) outside(x, y);
+    std::size_t i;
+    if (has_gutter) {
+        if (x % 2 != 0 || y % 2 != 0) return nullptr;
+        i = (y / 2) * content_cols() + x / 2;
+    } else {
+        i = y * cols.size() + x;
+    }
+    return i < entries.size() ? &entries[i] : nullptr;
+}
+
+inline std::optional<TrackPos> CellGrid::origin_of(std::size_t x, std::size_t y) const {
+    const GridEntry* e = entry_at(x, y);
+    if (!e) return std::nullopt;
+    if (std::holds_alternative<Cell>(*e)) return TrackPos{x, y};
+    const std::size_t c = content_cols();
+    const std::size_t f = has_gutter ? 2 : 1;
+    const std::size_t p = std::get<Merged>(*e).parent;
+    return TrackPos{(p % c) * f, (p / c) * f};
+}
+
+inline std::optional<TrackPos> CellGrid::spanning_origin_of(std::size_t x, std::size_t y) const {
+    if (!has_gutter) return origin_of(x, y);
+    const std::optional<TrackPos> o = origin_of(x + x % 2, y + y % 2);
+    if (o && o->x <= x && o->y <= y) return o;
+    return std::nullopt;
+}
 
 // Feeds the whole grid: the cells' bodies carry their resolved look.
 void cell_grid_hash(const CellGrid& g, morla_utils::Hasher& h);
