@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <memory>
+#include <type_traits>
 
 #include "inline/util.hpp"
 #include "morla_layout/inline/box.hpp"
@@ -57,6 +60,15 @@ double hanging_amount(char32_t c) noexcept {
 namespace {
 
 constexpr std::size_t kMaxItemText = 65535;
+
+std::atomic<bool> g_plain_commit{true};
+bool plain_commit() noexcept { return g_plain_commit.load(std::memory_order_relaxed); }
+
+}  // namespace
+
+void set_plain_commit(bool on) noexcept { g_plain_commit.store(on, std::memory_order_relaxed); }
+
+namespace {
 
 // A highlight: its fill and per-side strokes over the rectangle, with the
 // rounded corners; em lengths are the text's size.
@@ -332,6 +344,14 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
     const auto [first, last] = t.all();
     const std::size_t n = static_cast<std::size_t>(last - first);
     const std::size_t kept_begin = t.kept_begin, kept_end = t.kept_end;
+    // Unjustified, every adjustment below is a zero of either sign: it
+    // leaves an advance, an offset and the width as they are unless one of
+    // them is a -0.0 (which a +0.0 would turn) or not a number.
+    const auto plain_value = [](double v) {
+        return v == v && std::bit_cast<std::uint64_t>(v) != std::bit_cast<std::uint64_t>(-0.0);
+    };
+    const bool unadjusted = ratio == 0 && extra == 0 && plain_value(width) && plain_commit();
+    const bool shrink = ratio < 0;
     double offset = 0;
     for (std::size_t gi = 0; gi < n;) {
         // A group: one font, one vertical offset, one size, and text items of
@@ -353,22 +373,28 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
         TextItem item{font, first[gi].size, props.fill, props.stroke, t.lang, t.region, {}, {}};
         morla_library::layout::frame::GlyphRun::Filler glyphs(item.glyphs, ge - gi);
         double item_width = 0;
+        // A group's glyphs share their size, and so what each justifiable
+        // one gets of the extra.
+        const double extra_at = nan_to_zero(extra / gsize);
         for (std::size_t k = gi; k < ge; ++k) {
             const ShapedGlyph& g = first[k];
             morla_library::layout::frame::Glyph out;
             const bool kept = k >= kept_begin && k < kept_end;
             double adv = 0, off = 0;
             if (kept) {
-                const bool shrink = ratio < 0;
-                const double al = shrink ? g.adjustability.shrink_left : g.adjustability.stretch_left;
-                const double ar = shrink ? g.adjustability.shrink_right : g.adjustability.stretch_right;
-                const double s = g.size.to_raw();
-                const double jl = nan_to_zero(al * ratio);
-                double jr = nan_to_zero(ar * ratio);
-                if (g.is_justifiable) jr += nan_to_zero(extra / s);
-                adv = nan_to_zero(g.x_advance + jl + jr);
-                off = nan_to_zero(g.x_offset + jl);
-                width += finite_or_zero(nan_to_zero((jl + jr) * s));
+                if (unadjusted && plain_value(g.x_advance) && plain_value(g.x_offset)) {
+                    adv = g.x_advance;
+                    off = g.x_offset;
+                } else {
+                    const double al = shrink ? g.adjustability.shrink_left : g.adjustability.stretch_left;
+                    const double ar = shrink ? g.adjustability.shrink_right : g.adjustability.stretch_right;
+                    const double jl = nan_to_zero(al * ratio);
+                    double jr = nan_to_zero(ar * ratio);
+                    if (g.is_justifiable) jr += extra_at;
+                    adv = nan_to_zero(g.x_advance + jl + jr);
+                    off = nan_to_zero(g.x_offset + jl);
+                    width += finite_or_zero(nan_to_zero((jl + jr) * gsize));
+                }
             }
             out.id = g.glyph_id;
             out.x_advance = morla_library::layout::Em(adv);
