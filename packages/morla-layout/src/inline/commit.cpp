@@ -439,6 +439,43 @@ Frame text_frame(const ShapedText& t, Engine& engine, const RunLook& look, SpanC
 
 }  // namespace
 
+namespace {
+
+// What goes into a line, in the order of its items: frames, and the entries
+// of soft frames that would only be inlined (text runs without decorations,
+// tags), kept in `entries` instead of frames of their own.
+struct Noted {
+    double x;
+    std::size_t key;
+    Frame frame;
+    Size size;
+    std::optional<Abs> baseline;
+    std::size_t first = 0;  // in `entries`
+    std::size_t count = 0;
+    bool own = false;  // entries, not a frame
+};
+struct LineLists {
+    std::vector<Noted> noted;
+    std::vector<FrameEntry> entries;
+};
+
+LineLists& line_lists() noexcept {
+    thread_local LineLists lists;
+    return lists;
+}
+
+// Lists that grew past this are let go rather than kept by the thread.
+constexpr std::size_t kKeptListRoom = 256;
+
+void give_back(LineLists&& lists) noexcept {
+    if (lists.noted.capacity() > kKeptListRoom || lists.entries.capacity() > 2 * kKeptListRoom) return;
+    lists.noted.clear();
+    lists.entries.clear();
+    line_lists() = std::move(lists);
+}
+
+}  // namespace
+
 double line_shift(HAlign align, double leftover) noexcept {
     return align == HAlign::Left ? 0 : align == HAlign::Center ? leftover / 2 : leftover;
 }
@@ -495,22 +532,13 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
     }
     ratio = nan_to_zero(ratio);
 
-    // What goes into the line, in the order of its items: frames, and the
-    // entries of soft frames that would only be inlined (text runs without
-    // decorations, tags), kept in `entries` instead of frames of their own.
-    struct Noted {
-        double x;
-        std::size_t key;
-        Frame frame;
-        Size size;
-        std::optional<Abs> baseline;
-        std::size_t first = 0;  // in `entries`
-        std::size_t count = 0;
-        bool own = false;  // entries, not a frame
-    };
-    std::vector<Noted> noted;
+    // The thread's lists, taken for this line (a box in it may lay out a
+    // paragraph of its own, which finds them taken and makes its own) and
+    // given back empty with their room.
+    LineLists lists = std::move(line_lists());
+    std::vector<Noted>& noted = lists.noted;
+    std::vector<FrameEntry>& entries = lists.entries;
     noted.reserve(line.items.size());
-    std::vector<FrameEntry> entries;
     // Mostly a text item and a link for a run.
     entries.reserve(2 * line.items.size());
     double top = 0, bottom = 0;
@@ -656,6 +684,7 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
     // more: a line frame is kept (a cell's, an entry's), so it gives back
     // what it does not use.
     out.shrink_to_fit();
+    give_back(std::move(lists));
     return out;
 }
 
