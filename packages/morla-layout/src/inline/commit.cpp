@@ -359,10 +359,12 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
         std::size_t ge = gi + 1;
         std::size_t lo = first[gi].range_start, hi = first[gi].range_end;
         const Font& font = first[gi].font;
-        while (ge < n && (first[ge].font.ptr_eq(font) || first[ge].font == font) &&
-               first[ge].y_offset == first[gi].y_offset && first[ge].size == first[gi].size) {
-            const std::size_t nlo = std::min(lo, first[ge].range_start),
-                              nhi = std::max(hi, first[ge].range_end);
+        const double y0 = first[gi].y_offset;
+        const Abs size0 = first[gi].size;
+        while (ge < n) {
+            const ShapedGlyph& h = first[ge];
+            if (!(h.font.ptr_eq(font) || h.font == font) || !(h.y_offset == y0) || !(h.size == size0)) break;
+            const std::size_t nlo = std::min(lo, h.range_start), nhi = std::max(hi, h.range_end);
             if (nhi - nlo > kMaxItemText) break;
             lo = nlo;
             hi = nhi;
