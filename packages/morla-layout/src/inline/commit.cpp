@@ -8,7 +8,6 @@
 #include <bit>
 #include <cmath>
 #include <memory>
-#include <type_traits>
 
 #include "inline/util.hpp"
 #include "morla_layout/inline/box.hpp"
@@ -375,8 +374,8 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
         TextItem item{font, first[gi].size, props.fill, props.stroke, t.lang, t.region, {}, {}};
         morla_library::layout::frame::GlyphRun::Filler glyphs(item.glyphs, ge - gi);
         double item_width = 0;
-        // A group's glyphs share their size, and so what each justifiable
-        // one gets of the extra.
+        // A group's glyphs share their size, and so mostly what each
+        // justifiable one gets of the extra.
         const double extra_at = nan_to_zero(extra / gsize);
         for (std::size_t k = gi; k < ge; ++k) {
             const ShapedGlyph& g = first[k];
@@ -390,12 +389,17 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
                 } else {
                     const double al = shrink ? g.adjustability.shrink_left : g.adjustability.stretch_left;
                     const double ar = shrink ? g.adjustability.shrink_right : g.adjustability.stretch_right;
+                    const double s = g.size.to_raw();
                     const double jl = nan_to_zero(al * ratio);
                     double jr = nan_to_zero(ar * ratio);
-                    if (g.is_justifiable) jr += extra_at;
+                    // (Sizes of a group are equal, but a zero's sign may differ.)
+                    if (g.is_justifiable)
+                        jr += std::bit_cast<std::uint64_t>(s) == std::bit_cast<std::uint64_t>(gsize)
+                                  ? extra_at
+                                  : nan_to_zero(extra / s);
                     adv = nan_to_zero(g.x_advance + jl + jr);
                     off = nan_to_zero(g.x_offset + jl);
-                    width += finite_or_zero(nan_to_zero((jl + jr) * gsize));
+                    width += finite_or_zero(nan_to_zero((jl + jr) * s));
                 }
             }
             out.id = g.glyph_id;
