@@ -1,7 +1,8 @@
 // The shortcuts of short paragraphs (what a thread keeps of the chains it
 // read, the single line found without walking opportunities, the glyphs of
 // a text shaped on a memo's miss used as made, a font's metric edges as the
-// thread last found them) change no
+// thread last found them, an unjustified line's advances kept without the
+// arithmetic of justification) change no
 // page: each document lays out to the same frames, glyphs, advances and
 // messages with them off and on, cold and through the caches.
 #include <string>
@@ -17,6 +18,7 @@ void set_recent_settings(bool on) noexcept;
 void set_plain_sole_opportunity(bool on) noexcept;
 void set_fresh_shaped_glyphs(bool on) noexcept;
 void set_recent_edges(bool on) noexcept;
+void set_plain_commit(bool on) noexcept;
 }  // namespace morla_layout::inline_layout
 
 namespace {
@@ -28,6 +30,7 @@ void set_shortcuts(bool on) {
     morla_layout::inline_layout::set_plain_sole_opportunity(on);
     morla_layout::inline_layout::set_fresh_shaped_glyphs(on);
     morla_layout::inline_layout::set_recent_edges(on);
+    morla_layout::inline_layout::set_plain_commit(on);
 }
 
 void expect_as_without_shortcuts(const std::string& doc, const std::string& what) {
@@ -80,6 +83,8 @@ const std::vector<std::string> kTexts = {
     "9-a",
     "x--y",
     "1,000.50",
+    // Marks placed on their base: offsets that are not zero.
+    "cafe\u0301 n\u0303o",
     // Fonts and looks that alternate within a text.
     "a漢b字c😀d",
     "x,y.z;w,v",
@@ -138,6 +143,9 @@ TEST(ShortParagraphs, ShortcutsChangeNoPage) {
         "#set text(top-edge: \"bounds\", bottom-edge: \"bounds\")",
         "#set text(top-edge: 1.1em, bottom-edge: -0.3em)",
         "#set text(top-edge: \"baseline\", bottom-edge: \"baseline\")",
+        // Spaces with no advance, glyphs pulled together, text of no size.
+        "#set text(spacing: 0%, tracking: -0.25em)",
+        "#set text(size: 0pt)\n#set par(justify: true)",
     };
     for (const std::string& s : settings) expect_as_without_shortcuts(sampler(s), s);
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <memory>
 
@@ -57,6 +59,15 @@ double hanging_amount(char32_t c) noexcept {
 namespace {
 
 constexpr std::size_t kMaxItemText = 65535;
+
+std::atomic<bool> g_plain_commit{true};
+bool plain_commit() noexcept { return g_plain_commit.load(std::memory_order_relaxed); }
+
+}  // namespace
+
+void set_plain_commit(bool on) noexcept { g_plain_commit.store(on, std::memory_order_relaxed); }
+
+namespace {
 
 // A highlight: its fill and per-side strokes over the rectangle, with the
 // rounded corners; em lengths are the text's size.
@@ -332,6 +343,14 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
     const auto [first, last] = t.all();
     const std::size_t n = static_cast<std::size_t>(last - first);
     const std::size_t kept_begin = t.kept_begin, kept_end = t.kept_end;
+    // Unjustified, every adjustment below is a zero of either sign: it
+    // leaves an advance, an offset and the width as they are unless one of
+    // them is a -0.0 (which a +0.0 would turn) or not a number.
+    const auto plain_value = [](double v) {
+        return v == v && std::bit_cast<std::uint64_t>(v) != std::bit_cast<std::uint64_t>(-0.0);
+    };
+    const bool unadjusted = ratio == 0 && extra == 0 && plain_value(width) && plain_commit();
+    const bool shrink = ratio < 0;
     double offset = 0;
     for (std::size_t gi = 0; gi < n;) {
         // A group: one font, one vertical offset, one size, and text items of
@@ -339,10 +358,12 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
         std::size_t ge = gi + 1;
         std::size_t lo = first[gi].range_start, hi = first[gi].range_end;
         const Font& font = first[gi].font;
-        while (ge < n && (first[ge].font.ptr_eq(font) || first[ge].font == font) &&
-               first[ge].y_offset == first[gi].y_offset && first[ge].size == first[gi].size) {
-            const std::size_t nlo = std::min(lo, first[ge].range_start),
-                              nhi = std::max(hi, first[ge].range_end);
+        const double y0 = first[gi].y_offset;
+        const Abs size0 = first[gi].size;
+        while (ge < n) {
+            const ShapedGlyph& h = first[ge];
+            if (!(h.font.ptr_eq(font) || h.font == font) || !(h.y_offset == y0) || !(h.size == size0)) break;
+            const std::size_t nlo = std::min(lo, h.range_start), nhi = std::max(hi, h.range_end);
             if (nhi - nlo > kMaxItemText) break;
             lo = nlo;
             hi = nhi;
@@ -353,22 +374,33 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
         TextItem item{font, first[gi].size, props.fill, props.stroke, t.lang, t.region, {}, {}};
         morla_library::layout::frame::GlyphRun::Filler glyphs(item.glyphs, ge - gi);
         double item_width = 0;
+        // A group's glyphs share their size, and so mostly what each
+        // justifiable one gets of the extra.
+        const double extra_at = nan_to_zero(extra / gsize);
         for (std::size_t k = gi; k < ge; ++k) {
             const ShapedGlyph& g = first[k];
             morla_library::layout::frame::Glyph out;
             const bool kept = k >= kept_begin && k < kept_end;
             double adv = 0, off = 0;
             if (kept) {
-                const bool shrink = ratio < 0;
-                const double al = shrink ? g.adjustability.shrink_left : g.adjustability.stretch_left;
-                const double ar = shrink ? g.adjustability.shrink_right : g.adjustability.stretch_right;
-                const double s = g.size.to_raw();
-                const double jl = nan_to_zero(al * ratio);
-                double jr = nan_to_zero(ar * ratio);
-                if (g.is_justifiable) jr += nan_to_zero(extra / s);
-                adv = nan_to_zero(g.x_advance + jl + jr);
-                off = nan_to_zero(g.x_offset + jl);
-                width += finite_or_zero(nan_to_zero((jl + jr) * s));
+                if (unadjusted && plain_value(g.x_advance) && plain_value(g.x_offset)) {
+                    adv = g.x_advance;
+                    off = g.x_offset;
+                } else {
+                    const double al = shrink ? g.adjustability.shrink_left : g.adjustability.stretch_left;
+                    const double ar = shrink ? g.adjustability.shrink_right : g.adjustability.stretch_right;
+                    const double s = g.size.to_raw();
+                    const double jl = nan_to_zero(al * ratio);
+                    double jr = nan_to_zero(ar * ratio);
+                    // (Sizes of a group are equal, but a zero's sign may differ.)
+                    if (g.is_justifiable)
+                        jr += std::bit_cast<std::uint64_t>(s) == std::bit_cast<std::uint64_t>(gsize)
+                                  ? extra_at
+                                  : nan_to_zero(extra / s);
+                    adv = nan_to_zero(g.x_advance + jl + jr);
+                    off = nan_to_zero(g.x_offset + jl);
+                    width += finite_or_zero(nan_to_zero((jl + jr) * s));
+                }
             }
             out.id = g.glyph_id;
             out.x_advance = morla_library::layout::Em(adv);
@@ -409,6 +441,43 @@ Frame text_frame(const ShapedText& t, Engine& engine, const RunLook& look, SpanC
     frame.set_size(Size{Abs::raw(finite_or_zero(width)), frame.height()});
     apply_link_and_hidden(frame, look.link);
     return frame;
+}
+
+}  // namespace
+
+namespace {
+
+// What goes into a line, in the order of its items: frames, and the entries
+// of soft frames that would only be inlined (text runs without decorations,
+// tags), kept in `entries` instead of frames of their own.
+struct Noted {
+    double x;
+    std::size_t key;
+    Frame frame;
+    Size size;
+    std::optional<Abs> baseline;
+    std::size_t first = 0;  // in `entries`
+    std::size_t count = 0;
+    bool own = false;  // entries, not a frame
+};
+struct LineLists {
+    std::vector<Noted> noted;
+    std::vector<FrameEntry> entries;
+};
+
+LineLists& line_lists() noexcept {
+    thread_local LineLists lists;
+    return lists;
+}
+
+// Lists that grew past this are let go rather than kept by the thread.
+constexpr std::size_t kKeptListRoom = 256;
+
+void give_back(LineLists&& lists) noexcept {
+    if (lists.noted.capacity() > kKeptListRoom || lists.entries.capacity() > 2 * kKeptListRoom) return;
+    lists.noted.clear();
+    lists.entries.clear();
+    line_lists() = std::move(lists);
 }
 
 }  // namespace
@@ -469,22 +538,13 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
     }
     ratio = nan_to_zero(ratio);
 
-    // What goes into the line, in the order of its items: frames, and the
-    // entries of soft frames that would only be inlined (text runs without
-    // decorations, tags), kept in `entries` instead of frames of their own.
-    struct Noted {
-        double x;
-        std::size_t key;
-        Frame frame;
-        Size size;
-        std::optional<Abs> baseline;
-        std::size_t first = 0;  // in `entries`
-        std::size_t count = 0;
-        bool own = false;  // entries, not a frame
-    };
-    std::vector<Noted> noted;
+    // The thread's lists, taken for this line (a box in it may lay out a
+    // paragraph of its own, which finds them taken and makes its own) and
+    // given back empty with their room.
+    LineLists lists = std::move(line_lists());
+    std::vector<Noted>& noted = lists.noted;
+    std::vector<FrameEntry>& entries = lists.entries;
     noted.reserve(line.items.size());
-    std::vector<FrameEntry> entries;
     // Mostly a text item and a link for a run.
     entries.reserve(2 * line.items.size());
     double top = 0, bottom = 0;
@@ -630,6 +690,7 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
     // more: a line frame is kept (a cell's, an entry's), so it gives back
     // what it does not use.
     out.shrink_to_fit();
+    give_back(std::move(lists));
     return out;
 }
 

@@ -772,7 +772,11 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
             return !turned_away(i);
         };
         // Asked of every glyph: the plain answer stays where it is asked.
-        const auto accepted = [&](unsigned int i) { return infos[i].codepoint != 0 && (plain || takes(i)); };
+        // With nothing to fall back for, the font takes every glyph.
+        const bool all_taken = !may_fall_back;
+        const auto accepted = [&](unsigned int i) {
+            return all_taken || (infos[i].codepoint != 0 && (plain || takes(i)));
+        };
         // A font that takes none of the text hands all of it to the next
         // family here, in this loop: a call per family would grow the stack
         // with the length of the font list.

@@ -86,6 +86,9 @@ void set_fresh_shaped_glyphs(bool on) noexcept;
 // Whether a run's edges by the font's metrics are found among the thread's
 // last (on unless a test compares against resolving them every time).
 void set_recent_edges(bool on) noexcept;
+// Whether a line's unjustified glyphs keep their advances without the
+// arithmetic of justification (on unless a test compares).
+void set_plain_commit(bool on) noexcept;
 
 struct Hash128Hasher {
     std::size_t operator()(const morla_utils::Hash128& h) const noexcept {
