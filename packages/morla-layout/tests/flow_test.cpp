@@ -2,6 +2,8 @@
 // sticky runs, migration of invisible content, spills and fractions.
 #include "flow/flow.hpp"
 
+#include <bit>
+#include <cmath>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -197,6 +199,96 @@ TEST(Distribute, BreakableBlockSpillsFourAndSixCentimetres) {
     ASSERT_EQ(heights.size(), 2u);
     EXPECT_NEAR(heights[0], 4, 1e-9);
     EXPECT_NEAR(heights[1], 6, 1e-9);
+}
+
+// The heights a spilled block has been given, and the backlog it is laid
+// out again with, against the plain list they stand for.
+TEST(Distribute, SpillHeightsMatchTheirList) {
+    using morla_layout::flow::SpillHeights;
+    const auto reference = [](const std::vector<Abs>& committed, std::span<const Abs> tail,
+                              std::optional<Abs> last, std::size_t min_len) {
+        std::vector<Abs> b = committed;
+        b.insert(b.end(), tail.begin(), tail.end());
+        while (b.size() > min_len && last && b.back() == *last) b.pop_back();
+        return b;
+    };
+    const auto bits = [](const std::vector<Abs>& v) {
+        std::vector<std::uint64_t> out;
+        for (Abs a : v) out.push_back(std::bit_cast<std::uint64_t>(a.to_raw()));
+        return out;
+    };
+    const Abs a = Abs::pt(700), b = Abs::pt(650), z = Abs::raw(0.0), nz = Abs::raw(-0.0);
+    const Abs nan = Abs::raw(std::nan(""));
+    const std::vector<std::vector<Abs>> heights = {
+        {},
+        {a},
+        {a, a, a, a, a},
+        {b, a, a, a},
+        {a, a, b, b, a, a},
+        {a, b, a, b, a, b},
+        {z, nz, z, nz, nz},
+        {a, nan, nan, a},
+    };
+    const std::vector<std::vector<Abs>> tails = {{}, {a}, {b, a}, {a, b}, {a, a, a}};
+    const std::vector<std::optional<Abs>> lasts = {std::nullopt, a, b, z, nz, nan};
+    for (std::size_t hi = 0; hi < heights.size(); ++hi) {
+        SpillHeights spill;
+        std::vector<Abs> list;
+        for (std::size_t n = 0;; ++n) {
+            ASSERT_EQ(spill.size(), list.size());
+            for (const auto& tail : tails) {
+                for (const auto& last : lasts) {
+                    for (std::size_t min_len = 0; min_len <= list.size() + tail.size() + 1; ++min_len) {
+                        EXPECT_EQ(bits(spill.backlog(tail, last, min_len)),
+                                  bits(reference(list, tail, last, min_len)))
+                            << "heights " << hi << " after " << n << ", tail of " << tail.size()
+                            << ", min " << min_len;
+                    }
+                }
+            }
+            if (n == heights[hi].size()) break;
+            spill.push_back(heights[hi][n]);
+            list.push_back(heights[hi][n]);
+        }
+        // A copy goes on from where the original was.
+        SpillHeights copy = spill;
+        copy.push_back(b);
+        list.push_back(b);
+        EXPECT_EQ(bits(copy.backlog({}, std::nullopt, 0)), bits(list));
+    }
+}
+
+// A block of fixed height spilled over many regions of a few heights gets
+// a frame of each region's height, to its last.
+TEST(Distribute, BreakableBlockSpillsOverManyRegions) {
+    std::vector<Abs> backlog;
+    for (int i = 0; i < 40; ++i) backlog.push_back(Abs::pt(i % 7 == 3 ? 60 : 100));
+    Regions r = region(30, backlog);
+    r.full = Abs::pt(100);
+    r.last = Abs::pt(100);
+    Env env;
+    Children c;
+    c.breakable(Abs::pt(30 + 37 * 100 + 25 * 60 + 55 * 100 + 10));
+    auto frags = run(env, c, r);
+    ASSERT_TRUE(frags.is_ok());
+    std::vector<double> got, want{30};
+    for (int i = 0;; ++i) {
+        const double h = i < 40 ? (i % 7 == 3 ? 60 : 100) : 100;
+        double left = 30 + 37 * 100 + 25 * 60 + 55 * 100 + 10;
+        for (double w : want) left -= w;
+        if (left <= h) {
+            want.push_back(left);
+            break;
+        }
+        want.push_back(h);
+    }
+    for (const auto& f : *frags) {
+        for (const auto& e : f.entries()) {
+            if (const auto* g = e.item.get_if<lib::layout::frame::GroupItem>())
+                got.push_back(std::round(g->frame.height().to_pt() * 1e6) / 1e6);
+        }
+    }
+    EXPECT_EQ(got, want);
 }
 
 TEST(Distribute, FractionsShareTheRest) {

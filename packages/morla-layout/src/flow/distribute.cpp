@@ -1,6 +1,7 @@
 // Flow distribution: as many children as fit into the first region, with
 // weak spacing that collapses, sticky runs, spills of breakable blocks, and
 // fractional spacing shared at the end.
+#include <bit>
 #include <cmath>
 
 #include "flow/flow.hpp"
@@ -51,6 +52,10 @@ bool migratable_item(const LaidItem& item) {
         default:
             return false;
     }
+}
+
+bool same_bits(Abs a, Abs b) {
+    return std::bit_cast<std::uint64_t>(a.to_raw()) == std::bit_cast<std::uint64_t>(b.to_raw());
 }
 
 bool full(const Regions& r) { return r.size.y.to_raw() <= lib::layout::kAbsEpsilon && r.can_advance(); }
@@ -189,11 +194,7 @@ struct Distributor {
             return FlowStop::end_region(false);
         }
         s.committed.push_back(regions.size.y);
-        std::vector<Abs> backlog = s.committed;
-        backlog.insert(backlog.end(), regions.backlog.begin(), regions.backlog.end());
-        while (backlog.size() > s.min_backlog_len && regions.last && backlog.back() == *regions.last) {
-            backlog.pop_back();
-        }
+        const std::vector<Abs> backlog = s.committed.backlog(regions.backlog, regions.last, s.min_backlog_len);
         s.min_backlog_len = std::max(s.min_backlog_len, backlog.size());
         Regions r = regions;
         r.size.y = s.first;
@@ -454,6 +455,41 @@ struct Distributor {
 };
 
 }  // namespace
+
+void SpillHeights::push_back(Abs h) {
+    if (run_count_ > 0 && !same_bits(run_, h)) {
+        head_.insert(head_.end(), run_count_, run_);
+        run_count_ = 0;
+    }
+    run_ = h;
+    ++run_count_;
+}
+
+std::vector<Abs> SpillHeights::backlog(std::span<const Abs> tail, std::optional<Abs> last,
+                                       std::size_t min_len) const {
+    std::size_t len = size() + tail.size();
+    while (last && len > min_len) {
+        if (len > size()) {
+            if (tail[len - 1 - size()] != *last) break;
+            --len;
+        } else if (len > head_.size()) {
+            // Within the run: all of it goes, or none.
+            if (run_ != *last) break;
+            len = std::max(min_len, head_.size());
+        } else {
+            if (head_[len - 1] != *last) break;
+            --len;
+        }
+    }
+    std::vector<Abs> out;
+    out.reserve(len);
+    const std::size_t from_head = std::min(len, head_.size());
+    out.insert(out.end(), head_.begin(), head_.begin() + static_cast<std::ptrdiff_t>(from_head));
+    const std::size_t from_run = std::min(len - from_head, run_count_);
+    out.insert(out.end(), from_run, run_);
+    out.insert(out.end(), tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(len - from_head - from_run));
+    return out;
+}
 
 FlowValue<Frame> distribute(FlowComposer& composer, Regions pod) {
     Distributor d{composer, pod, {}, std::nullopt, std::nullopt, std::nullopt};

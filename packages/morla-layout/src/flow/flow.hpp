@@ -214,11 +214,29 @@ struct FlowSettings {
     FlowKind kind = FlowKind::BlockFlow;
 };
 
+// The heights a spilled block was given so far, one for each region: a
+// list and the run of bit-identical heights that ends it, so that a block
+// spilled over many regions of one height is copied with the flow's work
+// (at every checkpoint) in constant time.
+class SpillHeights {
+public:
+    std::size_t size() const { return head_.size() + run_count_; }
+    void push_back(Abs h);
+    // The first `n` heights, then `tail` (the incoming backlog), less the
+    // heights equal to `last` at the end, but no shorter than `min_len`.
+    std::vector<Abs> backlog(std::span<const Abs> tail, std::optional<Abs> last, std::size_t min_len) const;
+
+private:
+    std::vector<Abs> head_;
+    Abs run_;
+    std::size_t run_count_ = 0;
+};
+
 struct BlockSpill {
     BreakableBlock* block = nullptr;
     Abs first;
     Abs full;
-    std::vector<Abs> committed;
+    SpillHeights committed;
     std::size_t min_backlog_len = 0;
     bool any_non_empty = false;
 };
