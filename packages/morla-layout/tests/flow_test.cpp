@@ -4,7 +4,9 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -289,6 +291,49 @@ TEST(Distribute, BreakableBlockSpillsOverManyRegions) {
         }
     }
     EXPECT_EQ(got, want);
+}
+
+// Tags waiting in runs, with spacing between them, go into the frame in
+// their order where the next frame starts; those at the end stay above
+// the trailing weak spacing that is dropped.
+TEST(Distribute, RunsOfTagsKeepTheirOrderAndPlace) {
+    const auto tag_lines = [](const lib::layout::Fragment& frags) {
+        std::vector<std::string> out;
+        for (const auto& f : frags) {
+            std::istringstream dump(morla_layout::dump_frame(f));
+            for (std::string line; std::getline(dump, line);) {
+                const auto at = line.find("tag (");
+                if (at != std::string::npos) out.push_back(line.substr(at));
+            }
+            out.push_back("--");
+        }
+        return out;
+    };
+    const auto tag = [](double y, int id) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "tag (0.00, %.2f) start %016x", y, id);
+        return std::string(buf);
+    };
+    Env env;
+    Children c;
+    c.tag().tag().tag().rel(10, 0).tag().block(10).tag().rel(5, 1).tag();
+    auto frags = run(env, c, region(100));
+    ASSERT_TRUE(frags.is_ok());
+    EXPECT_EQ(tag_lines(*frags), (std::vector<std::string>{tag(10, 1), tag(10, 2), tag(10, 3), tag(10, 4),
+                                                           tag(20, 5), tag(20, 6), "--"}));
+    // A long run before a block that moves to the next region goes with it.
+    const std::vector<Abs> backlog{Abs::pt(100)};
+    Env many;
+    Children m;
+    m.block(80);
+    for (int i = 0; i < 2000; ++i) m.tag();
+    m.block(50);
+    auto moved = run(many, m, region(100, backlog));
+    ASSERT_TRUE(moved.is_ok());
+    std::vector<std::string> want{"--"};
+    for (int i = 1; i <= 2000; ++i) want.push_back(tag(0, i));
+    want.push_back("--");
+    EXPECT_EQ(tag_lines(*moved), want);
 }
 
 TEST(Distribute, FractionsShareTheRest) {

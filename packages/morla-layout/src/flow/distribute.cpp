@@ -3,6 +3,7 @@
 // fractional spacing shared at the end.
 #include <bit>
 #include <cmath>
+#include <numeric>
 
 #include "flow/flow.hpp"
 #include "morla_layout/rect.hpp"
@@ -25,7 +26,11 @@ struct LaidItem {
     Abs amount;
     double fr = 0.0;
     UnbreakableBlock* block = nullptr;  // a fractional block
-    const Tag* tag = nullptr;
+    // A run of tags: the flow's children from `tags` up to `tags_end`, of
+    // which `tag_count` are tags.
+    const FlowChild* tags = nullptr;
+    const FlowChild* tags_end = nullptr;
+    std::size_t tag_count = 0;
     Frame frame;
     FixedAlign align;
     PlacedEntry* placed = nullptr;
@@ -70,11 +75,16 @@ struct Distributor {
     FlowWork& work() { return *composer.work; }
 
     void flush_pending_tags() {
-        work().each_pending_tag([&](const Tag* t) {
+        // One item for the tags waiting: a flow may hold many in a row.
+        std::size_t count = 0;
+        work().each_pending_tag([&](const Tag*) { ++count; });
+        if (count > 0) {
             LaidItem it(LaidItem::Kind::Tag);
-            it.tag = t;
+            it.tags = work().pending_from;
+            it.tags_end = work().children.data();
+            it.tag_count = count;
             items.push_back(std::move(it));
-        });
+        }
         work().pending_from = nullptr;
     }
 
@@ -383,7 +393,10 @@ struct Distributor {
         });
         if (first_push != items.end() && !(first_push->kind == LaidItem::Kind::InFlow &&
                                            first_push->frame.kind() == lib::layout::frame::FrameKind::Soft))
-            out.items_make_mut().reserve(items.size());
+            out.items_make_mut().reserve(std::accumulate(
+                items.begin(), items.end(), std::size_t{0}, [](std::size_t n, const LaidItem& it) {
+                    return n + (it.kind == LaidItem::Kind::Tag ? it.tag_count : 1);
+                }));
         const Abs free = size.y - used_h;
         Abs offset;
         AxisAlignment ruler = AxisAlignment::Start;
@@ -391,10 +404,13 @@ struct Distributor {
         std::size_t next_fr = 0;
         for (LaidItem& it : items) {
             switch (it.kind) {
-                case LaidItem::Kind::Tag:
-                    out.push_item(Point{Abs(), offset + align_position(ruler, free)},
-                                  lib::layout::frame::FrameItem(*it.tag));
+                case LaidItem::Kind::Tag: {
+                    const Point at{Abs(), offset + align_position(ruler, free)};
+                    for (const FlowChild* c = it.tags; c != it.tags_end; ++c) {
+                        if (c->kind == FlowChild::Kind::Tag) out.push_item(at, lib::layout::frame::FrameItem(*c->tag()));
+                    }
                     break;
+                }
                 case LaidItem::Kind::AbsSpace:
                     offset = offset + it.amount;
                     break;
