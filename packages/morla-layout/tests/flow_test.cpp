@@ -243,8 +243,8 @@ TEST(Distribute, SpillHeightsMatchTheirList) {
                     for (std::size_t min_len = 0; min_len <= list.size() + tail.size() + 1; ++min_len) {
                         EXPECT_EQ(bits(spill.backlog(tail, last, min_len)),
                                   bits(reference(list, tail, last, min_len)))
-                            << "heights " << hi << " after " << n << ", tail of " << tail.size()
-                            << ", min " << min_len;
+                            << "heights " << hi << " after " << n << ", tail of " << tail.size() << ", min "
+                            << min_len;
                     }
                 }
             }

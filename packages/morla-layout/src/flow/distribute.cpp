@@ -204,7 +204,8 @@ struct Distributor {
             return FlowStop::end_region(false);
         }
         s.committed.push_back(regions.size.y);
-        const std::vector<Abs> backlog = s.committed.backlog(regions.backlog, regions.last, s.min_backlog_len);
+        const std::vector<Abs> backlog =
+            s.committed.backlog(regions.backlog, regions.last, s.min_backlog_len);
         s.min_backlog_len = std::max(s.min_backlog_len, backlog.size());
         Regions r = regions;
         r.size.y = s.first;
@@ -407,7 +408,8 @@ struct Distributor {
                 case LaidItem::Kind::Tag: {
                     const Point at{Abs(), offset + align_position(ruler, free)};
                     for (const FlowChild* c = it.tags; c != it.tags_end; ++c) {
-                        if (c->kind == FlowChild::Kind::Tag) out.push_item(at, lib::layout::frame::FrameItem(*c->tag()));
+                        if (c->kind == FlowChild::Kind::Tag)
+                            out.push_item(at, lib::layout::frame::FrameItem(*c->tag()));
                     }
                     break;
                 }
@@ -503,7 +505,8 @@ std::vector<Abs> SpillHeights::backlog(std::span<const Abs> tail, std::optional<
     out.insert(out.end(), head_.begin(), head_.begin() + static_cast<std::ptrdiff_t>(from_head));
     const std::size_t from_run = std::min(len - from_head, run_count_);
     out.insert(out.end(), from_run, run_);
-    out.insert(out.end(), tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(len - from_head - from_run));
+    out.insert(out.end(), tail.begin(),
+               tail.begin() + static_cast<std::ptrdiff_t>(len - from_head - from_run));
     return out;
 }
 
