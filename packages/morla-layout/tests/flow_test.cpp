@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -334,6 +335,53 @@ TEST(Distribute, RunsOfTagsKeepTheirOrderAndPlace) {
     for (int i = 1; i <= 2000; ++i) want.push_back(tag(0, i));
     want.push_back("--");
     EXPECT_EQ(tag_lines(*moved), want);
+}
+
+// The handled locations of a flow's work and of its copies, which share
+// their log, against a set of each copy's own: copies made and restored
+// in any order see what they added and nothing else.
+TEST(Distribute, HandledLocationsBehaveAsCopiedSets) {
+    using lib::introspection::location::Location;
+    using morla_layout::flow::HandledLocations;
+    std::vector<HandledLocations> works(1);
+    std::vector<std::set<std::uint64_t>> sets(1);
+    std::uint64_t state = 42;
+    const auto next = [&](std::uint64_t n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (state >> 33) % n;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        const std::size_t w = next(works.size());
+        switch (next(4)) {
+            case 0:  // a checkpoint
+                if (works.size() < 8) {
+                    works.push_back(works[w]);
+                    sets.push_back(sets[w]);
+                }
+                break;
+            case 1: {  // a restore
+                const std::size_t from = next(works.size());
+                works[w] = works[from];
+                sets[w] = sets[from];
+                break;
+            }
+            default: {  // a region's insertions, repeats among them
+                std::vector<Location> locs;
+                for (std::uint64_t i = 0, n = next(4); i < n; ++i) {
+                    const std::uint64_t id = next(300) + 1;
+                    locs.push_back(Location(morla_utils::Hash128{id, id}));
+                    sets[w].insert(id);
+                }
+                works[w].add(locs);
+                break;
+            }
+        }
+        for (std::size_t i = 0; i < works.size(); ++i) {
+            for (std::uint64_t id = 1; id <= 300; id += 7)
+                ASSERT_EQ(works[i].contains(morla_utils::Hash128{id, id}), sets[i].count(id) > 0)
+                    << "step " << step << ", copy " << i << ", location " << id;
+        }
+    }
 }
 
 TEST(Distribute, FractionsShareTheRest) {

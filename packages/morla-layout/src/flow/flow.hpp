@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <unordered_set>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -241,7 +241,21 @@ struct BlockSpill {
     bool any_non_empty = false;
 };
 
-using LocationSet = std::unordered_set<Hash128>;
+// The locations of the floats and footnotes placed in earlier regions.
+// The copies of a flow's work (its checkpoints) share one log that only
+// grows, each seeing its entries up to its own count: adding to the log's
+// end costs what is added, and a copy that adds where another has gone on
+// takes a log of its own.
+class HandledLocations {
+public:
+    bool contains(Hash128 location) const;
+    void add(std::span<const Location> locations);
+
+private:
+    // Each location with its place in the order of adding.
+    std::shared_ptr<std::unordered_map<Hash128, std::size_t>> log_;
+    std::size_t count_ = 0;
+};
 
 struct FlowWork {
     std::optional<BlockSpill> spill;
@@ -251,7 +265,7 @@ struct FlowWork {
     // The tags waiting for the next frame: the tag children from this one
     // up to the current child (none when null).
     const FlowChild* pending_from = nullptr;
-    std::shared_ptr<LocationSet> handled;
+    HandledLocations handled;
     std::optional<std::vector<Frame>> note_spill;
     // Line numbers: how many the flow has counted so far, and (numbering
     // across the document) how many came before the flow.
