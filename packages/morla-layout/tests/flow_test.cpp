@@ -2,7 +2,12 @@
 // sticky runs, migration of invisible content, spills and fractions.
 #include "flow/flow.hpp"
 
+#include <bit>
+#include <cmath>
+#include <cstdio>
 #include <functional>
+#include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +202,186 @@ TEST(Distribute, BreakableBlockSpillsFourAndSixCentimetres) {
     ASSERT_EQ(heights.size(), 2u);
     EXPECT_NEAR(heights[0], 4, 1e-9);
     EXPECT_NEAR(heights[1], 6, 1e-9);
+}
+
+// The heights a spilled block has been given, and the backlog it is laid
+// out again with, against the plain list they stand for.
+TEST(Distribute, SpillHeightsMatchTheirList) {
+    using morla_layout::flow::SpillHeights;
+    const auto reference = [](const std::vector<Abs>& committed, std::span<const Abs> tail,
+                              std::optional<Abs> last, std::size_t min_len) {
+        std::vector<Abs> b = committed;
+        b.insert(b.end(), tail.begin(), tail.end());
+        while (b.size() > min_len && last && b.back() == *last) b.pop_back();
+        return b;
+    };
+    const auto bits = [](const std::vector<Abs>& v) {
+        std::vector<std::uint64_t> out;
+        for (Abs a : v) out.push_back(std::bit_cast<std::uint64_t>(a.to_raw()));
+        return out;
+    };
+    const Abs a = Abs::pt(700), b = Abs::pt(650), z = Abs::raw(0.0), nz = Abs::raw(-0.0);
+    const Abs nan = Abs::raw(std::nan(""));
+    const std::vector<std::vector<Abs>> heights = {
+        {},
+        {a},
+        {a, a, a, a, a},
+        {b, a, a, a},
+        {a, a, b, b, a, a},
+        {a, b, a, b, a, b},
+        {z, nz, z, nz, nz},
+        {a, nan, nan, a},
+    };
+    const std::vector<std::vector<Abs>> tails = {{}, {a}, {b, a}, {a, b}, {a, a, a}};
+    const std::vector<std::optional<Abs>> lasts = {std::nullopt, a, b, z, nz, nan};
+    for (std::size_t hi = 0; hi < heights.size(); ++hi) {
+        SpillHeights spill;
+        std::vector<Abs> list;
+        for (std::size_t n = 0;; ++n) {
+            ASSERT_EQ(spill.size(), list.size());
+            for (const auto& tail : tails) {
+                for (const auto& last : lasts) {
+                    for (std::size_t min_len = 0; min_len <= list.size() + tail.size() + 1; ++min_len) {
+                        EXPECT_EQ(bits(spill.backlog(tail, last, min_len)),
+                                  bits(reference(list, tail, last, min_len)))
+                            << "heights " << hi << " after " << n << ", tail of " << tail.size() << ", min "
+                            << min_len;
+                    }
+                }
+            }
+            if (n == heights[hi].size()) break;
+            spill.push_back(heights[hi][n]);
+            list.push_back(heights[hi][n]);
+        }
+        // A copy goes on from where the original was.
+        SpillHeights copy = spill;
+        copy.push_back(b);
+        list.push_back(b);
+        EXPECT_EQ(bits(copy.backlog({}, std::nullopt, 0)), bits(list));
+    }
+}
+
+// A block of fixed height spilled over many regions of a few heights gets
+// a frame of each region's height, to its last.
+TEST(Distribute, BreakableBlockSpillsOverManyRegions) {
+    std::vector<Abs> backlog;
+    for (int i = 0; i < 40; ++i) backlog.push_back(Abs::pt(i % 7 == 3 ? 60 : 100));
+    Regions r = region(30, backlog);
+    r.full = Abs::pt(100);
+    r.last = Abs::pt(100);
+    Env env;
+    Children c;
+    c.breakable(Abs::pt(30 + 37 * 100 + 25 * 60 + 55 * 100 + 10));
+    auto frags = run(env, c, r);
+    ASSERT_TRUE(frags.is_ok());
+    std::vector<double> got, want{30};
+    for (int i = 0;; ++i) {
+        const double h = i < 40 ? (i % 7 == 3 ? 60 : 100) : 100;
+        double left = 30 + 37 * 100 + 25 * 60 + 55 * 100 + 10;
+        for (double w : want) left -= w;
+        if (left <= h) {
+            want.push_back(left);
+            break;
+        }
+        want.push_back(h);
+    }
+    for (const auto& f : *frags) {
+        for (const auto& e : f.entries()) {
+            if (const auto* g = e.item.get_if<lib::layout::frame::GroupItem>())
+                got.push_back(std::round(g->frame.height().to_pt() * 1e6) / 1e6);
+        }
+    }
+    EXPECT_EQ(got, want);
+}
+
+// Tags waiting in runs, with spacing between them, go into the frame in
+// their order where the next frame starts; those at the end stay above
+// the trailing weak spacing that is dropped.
+TEST(Distribute, RunsOfTagsKeepTheirOrderAndPlace) {
+    const auto tag_lines = [](const lib::layout::Fragment& frags) {
+        std::vector<std::string> out;
+        for (const auto& f : frags) {
+            std::istringstream dump(morla_layout::dump_frame(f));
+            for (std::string line; std::getline(dump, line);) {
+                const auto at = line.find("tag (");
+                if (at != std::string::npos) out.push_back(line.substr(at));
+            }
+            out.push_back("--");
+        }
+        return out;
+    };
+    const auto tag = [](double y, int id) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "tag (0.00, %.2f) start %016x", y, id);
+        return std::string(buf);
+    };
+    Env env;
+    Children c;
+    c.tag().tag().tag().rel(10, 0).tag().block(10).tag().rel(5, 1).tag();
+    auto frags = run(env, c, region(100));
+    ASSERT_TRUE(frags.is_ok());
+    EXPECT_EQ(tag_lines(*frags), (std::vector<std::string>{tag(10, 1), tag(10, 2), tag(10, 3), tag(10, 4),
+                                                           tag(20, 5), tag(20, 6), "--"}));
+    // A long run before a block that moves to the next region goes with it.
+    const std::vector<Abs> backlog{Abs::pt(100)};
+    Env many;
+    Children m;
+    m.block(80);
+    for (int i = 0; i < 2000; ++i) m.tag();
+    m.block(50);
+    auto moved = run(many, m, region(100, backlog));
+    ASSERT_TRUE(moved.is_ok());
+    std::vector<std::string> want{"--"};
+    for (int i = 1; i <= 2000; ++i) want.push_back(tag(0, i));
+    want.push_back("--");
+    EXPECT_EQ(tag_lines(*moved), want);
+}
+
+// The handled locations of a flow's work and of its copies, which share
+// their log, against a set of each copy's own: copies made and restored
+// in any order see what they added and nothing else.
+TEST(Distribute, HandledLocationsBehaveAsCopiedSets) {
+    using lib::introspection::location::Location;
+    using morla_layout::flow::HandledLocations;
+    std::vector<HandledLocations> works(1);
+    std::vector<std::set<std::uint64_t>> sets(1);
+    std::uint64_t state = 42;
+    const auto next = [&](std::uint64_t n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (state >> 33) % n;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        const std::size_t w = next(works.size());
+        switch (next(4)) {
+            case 0:  // a checkpoint
+                if (works.size() < 8) {
+                    works.push_back(works[w]);
+                    sets.push_back(sets[w]);
+                }
+                break;
+            case 1: {  // a restore
+                const std::size_t from = next(works.size());
+                works[w] = works[from];
+                sets[w] = sets[from];
+                break;
+            }
+            default: {  // a region's insertions, repeats among them
+                std::vector<Location> locs;
+                for (std::uint64_t i = 0, n = next(4); i < n; ++i) {
+                    const std::uint64_t id = next(300) + 1;
+                    locs.push_back(Location(morla_utils::Hash128{id, id}));
+                    sets[w].insert(id);
+                }
+                works[w].add(locs);
+                break;
+            }
+        }
+        for (std::size_t i = 0; i < works.size(); ++i) {
+            for (std::uint64_t id = 1; id <= 300; id += 7)
+                ASSERT_EQ(works[i].contains(morla_utils::Hash128{id, id}), sets[i].count(id) > 0)
+                    << "step " << step << ", copy " << i << ", location " << id;
+        }
+    }
 }
 
 TEST(Distribute, FractionsShareTheRest) {

@@ -48,6 +48,27 @@ void InsertionArea::push_footnote(Abs gap, Frame frame) {
     footnotes.push_back(std::move(frame));
 }
 
+bool HandledLocations::contains(Hash128 location) const {
+    if (!log_) return false;
+    const auto it = log_->find(location);
+    return it != log_->end() && it->second < count_;
+}
+
+void HandledLocations::add(std::span<const Location> locations) {
+    if (locations.empty()) return;
+    if (!log_ || log_->size() != count_) {
+        auto own = std::make_shared<std::unordered_map<Hash128, std::size_t>>();
+        if (log_) {
+            for (const auto& [loc, at] : *log_)
+                if (at < count_) own->emplace(loc, at);
+        }
+        log_ = std::move(own);
+    }
+    for (const Location& l : locations) {
+        if (log_->emplace(l.hash(), count_).second) ++count_;
+    }
+}
+
 Abs FlowComposer::insertion_width() const { return std::max(column_area.width, parent_area.width); }
 
 namespace {
@@ -68,7 +89,7 @@ void append(morla_utils::Arc<const std::vector<T>>& list, T value) {
 }
 
 bool is_handled(const FlowComposer& c, Location loc) {
-    if (c.work->handled && c.work->handled->count(loc.hash())) return true;
+    if (c.work->handled.contains(loc.hash())) return true;
     return c.parent_area.handles(loc) || c.column_area.handles(loc);
 }
 
@@ -274,12 +295,7 @@ FlowResult place_float(FlowComposer& c, PlacedEntry* placed, Regions regions, bo
 
 SourceResult<Frame> finalize_insertions(InsertionArea area, FlowWork& work, Abs clearance, Abs gap,
                                         Frame inner) {
-    if (!area.handled.empty()) {
-        auto set =
-            work.handled ? std::make_shared<LocationSet>(*work.handled) : std::make_shared<LocationSet>();
-        for (const Location& l : area.handled) set->insert(l.hash());
-        work.handled = std::move(set);
-    }
+    work.handled.add(area.handled);
     if (area.top_floats.empty() && area.bottom_floats.empty() && !area.separator && area.footnotes.empty()) {
         return inner;
     }

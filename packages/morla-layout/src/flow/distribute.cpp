@@ -1,7 +1,9 @@
 // Flow distribution: as many children as fit into the first region, with
 // weak spacing that collapses, sticky runs, spills of breakable blocks, and
 // fractional spacing shared at the end.
+#include <bit>
 #include <cmath>
+#include <numeric>
 
 #include "flow/flow.hpp"
 #include "morla_layout/rect.hpp"
@@ -24,7 +26,11 @@ struct LaidItem {
     Abs amount;
     double fr = 0.0;
     UnbreakableBlock* block = nullptr;  // a fractional block
-    const Tag* tag = nullptr;
+    // A run of tags: the flow's children from `tags` up to `tags_end`, of
+    // which `tag_count` are tags.
+    const FlowChild* tags = nullptr;
+    const FlowChild* tags_end = nullptr;
+    std::size_t tag_count = 0;
     Frame frame;
     FixedAlign align;
     PlacedEntry* placed = nullptr;
@@ -53,6 +59,10 @@ bool migratable_item(const LaidItem& item) {
     }
 }
 
+bool same_bits(Abs a, Abs b) {
+    return std::bit_cast<std::uint64_t>(a.to_raw()) == std::bit_cast<std::uint64_t>(b.to_raw());
+}
+
 bool full(const Regions& r) { return r.size.y.to_raw() <= lib::layout::kAbsEpsilon && r.can_advance(); }
 
 struct Distributor {
@@ -65,11 +75,16 @@ struct Distributor {
     FlowWork& work() { return *composer.work; }
 
     void flush_pending_tags() {
-        work().each_pending_tag([&](const Tag* t) {
+        // One item for the tags waiting: a flow may hold many in a row.
+        std::size_t count = 0;
+        work().each_pending_tag([&](const Tag*) { ++count; });
+        if (count > 0) {
             LaidItem it(LaidItem::Kind::Tag);
-            it.tag = t;
+            it.tags = work().pending_from;
+            it.tags_end = work().children.data();
+            it.tag_count = count;
             items.push_back(std::move(it));
-        });
+        }
         work().pending_from = nullptr;
     }
 
@@ -189,11 +204,8 @@ struct Distributor {
             return FlowStop::end_region(false);
         }
         s.committed.push_back(regions.size.y);
-        std::vector<Abs> backlog = s.committed;
-        backlog.insert(backlog.end(), regions.backlog.begin(), regions.backlog.end());
-        while (backlog.size() > s.min_backlog_len && regions.last && backlog.back() == *regions.last) {
-            backlog.pop_back();
-        }
+        const std::vector<Abs> backlog =
+            s.committed.backlog(regions.backlog, regions.last, s.min_backlog_len);
         s.min_backlog_len = std::max(s.min_backlog_len, backlog.size());
         Regions r = regions;
         r.size.y = s.first;
@@ -382,7 +394,10 @@ struct Distributor {
         });
         if (first_push != items.end() && !(first_push->kind == LaidItem::Kind::InFlow &&
                                            first_push->frame.kind() == lib::layout::frame::FrameKind::Soft))
-            out.items_make_mut().reserve(items.size());
+            out.items_make_mut().reserve(std::accumulate(
+                items.begin(), items.end(), std::size_t{0}, [](std::size_t n, const LaidItem& it) {
+                    return n + (it.kind == LaidItem::Kind::Tag ? it.tag_count : 1);
+                }));
         const Abs free = size.y - used_h;
         Abs offset;
         AxisAlignment ruler = AxisAlignment::Start;
@@ -390,10 +405,14 @@ struct Distributor {
         std::size_t next_fr = 0;
         for (LaidItem& it : items) {
             switch (it.kind) {
-                case LaidItem::Kind::Tag:
-                    out.push_item(Point{Abs(), offset + align_position(ruler, free)},
-                                  lib::layout::frame::FrameItem(*it.tag));
+                case LaidItem::Kind::Tag: {
+                    const Point at{Abs(), offset + align_position(ruler, free)};
+                    for (const FlowChild* c = it.tags; c != it.tags_end; ++c) {
+                        if (c->kind == FlowChild::Kind::Tag)
+                            out.push_item(at, lib::layout::frame::FrameItem(*c->tag()));
+                    }
                     break;
+                }
                 case LaidItem::Kind::AbsSpace:
                     offset = offset + it.amount;
                     break;
@@ -454,6 +473,42 @@ struct Distributor {
 };
 
 }  // namespace
+
+void SpillHeights::push_back(Abs h) {
+    if (run_count_ > 0 && !same_bits(run_, h)) {
+        head_.insert(head_.end(), run_count_, run_);
+        run_count_ = 0;
+    }
+    run_ = h;
+    ++run_count_;
+}
+
+std::vector<Abs> SpillHeights::backlog(std::span<const Abs> tail, std::optional<Abs> last,
+                                       std::size_t min_len) const {
+    std::size_t len = size() + tail.size();
+    while (last && len > min_len) {
+        if (len > size()) {
+            if (tail[len - 1 - size()] != *last) break;
+            --len;
+        } else if (len > head_.size()) {
+            // Within the run: all of it goes, or none.
+            if (run_ != *last) break;
+            len = std::max(min_len, head_.size());
+        } else {
+            if (head_[len - 1] != *last) break;
+            --len;
+        }
+    }
+    std::vector<Abs> out;
+    out.reserve(len);
+    const std::size_t from_head = std::min(len, head_.size());
+    out.insert(out.end(), head_.begin(), head_.begin() + static_cast<std::ptrdiff_t>(from_head));
+    const std::size_t from_run = std::min(len - from_head, run_count_);
+    out.insert(out.end(), from_run, run_);
+    out.insert(out.end(), tail.begin(),
+               tail.begin() + static_cast<std::ptrdiff_t>(len - from_head - from_run));
+    return out;
+}
 
 FlowValue<Frame> distribute(FlowComposer& composer, Regions pod) {
     Distributor d{composer, pod, {}, std::nullopt, std::nullopt, std::nullopt};

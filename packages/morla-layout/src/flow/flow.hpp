@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <unordered_set>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -214,16 +214,48 @@ struct FlowSettings {
     FlowKind kind = FlowKind::BlockFlow;
 };
 
+// The heights a spilled block was given so far, one for each region: a
+// list and the run of bit-identical heights that ends it, so that a block
+// spilled over many regions of one height is copied with the flow's work
+// (at every checkpoint) in constant time.
+class SpillHeights {
+public:
+    std::size_t size() const { return head_.size() + run_count_; }
+    void push_back(Abs h);
+    // The first `n` heights, then `tail` (the incoming backlog), less the
+    // heights equal to `last` at the end, but no shorter than `min_len`.
+    std::vector<Abs> backlog(std::span<const Abs> tail, std::optional<Abs> last, std::size_t min_len) const;
+
+private:
+    std::vector<Abs> head_;
+    Abs run_;
+    std::size_t run_count_ = 0;
+};
+
 struct BlockSpill {
     BreakableBlock* block = nullptr;
     Abs first;
     Abs full;
-    std::vector<Abs> committed;
+    SpillHeights committed;
     std::size_t min_backlog_len = 0;
     bool any_non_empty = false;
 };
 
-using LocationSet = std::unordered_set<Hash128>;
+// The locations of the floats and footnotes placed in earlier regions.
+// The copies of a flow's work (its checkpoints) share one log that only
+// grows, each seeing its entries up to its own count: adding to the log's
+// end costs what is added, and a copy that adds where another has gone on
+// takes a log of its own.
+class HandledLocations {
+public:
+    bool contains(Hash128 location) const;
+    void add(std::span<const Location> locations);
+
+private:
+    // Each location with its place in the order of adding.
+    std::shared_ptr<std::unordered_map<Hash128, std::size_t>> log_;
+    std::size_t count_ = 0;
+};
 
 struct FlowWork {
     std::optional<BlockSpill> spill;
@@ -233,7 +265,7 @@ struct FlowWork {
     // The tags waiting for the next frame: the tag children from this one
     // up to the current child (none when null).
     const FlowChild* pending_from = nullptr;
-    std::shared_ptr<LocationSet> handled;
+    HandledLocations handled;
     std::optional<std::vector<Frame>> note_spill;
     // Line numbers: how many the flow has counted so far, and (numbering
     // across the document) how many came before the flow.
