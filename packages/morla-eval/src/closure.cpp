@@ -348,7 +348,7 @@ SourceResult<Value> eval_closure(const SyntaxNode& node, Vm& vm) {
         }
     }
     CapturesVisitor visitor(vm.scopes, BindingKind::CapturedByClosure);
-    visitor.visit(node);
+    visitor.visit_cached(node, vm.node_cache_owner());
     auto record = morla_utils::make_arc<ClosureRecord>(node, false, std::move(defaults), visitor.finish(),
                                                        positional, vm.scopes.base, plain);
     return Value::from_func(Func::closure(std::move(record), node_span(params)));
@@ -374,13 +374,57 @@ void CapturesVisitor::pop() {
 bool CapturesVisitor::bound(std::string_view name) const { return counts_.find(name) != counts_.end(); }
 
 void CapturesVisitor::capture(const SyntaxNode& ident, bool in_math) {
+    if (bound(node_text(ident).view())) return;
+    if (listing_) {
+        listing_->push_back({&ident, in_math});
+        return;
+    }
+    take(ident, in_math);
+}
+
+void CapturesVisitor::take(const SyntaxNode& ident, bool in_math) {
     const std::string_view name = node_text(ident).view();
-    if (bound(name)) return;
     auto found = in_math ? outer_.get_in_math(name) : outer_.get(name);
     if (found.is_err()) return;
     Binding copy = *found.value();
     copy.kind = capturer_;
     captured_.bind(node_text(ident), std::move(copy));
+}
+
+namespace {
+
+// The reads of a node's walk, as the thread found them last (keyed like the
+// Vm's node caches).
+struct CaptureList {
+    const SyntaxNode* node = nullptr;
+    std::uint64_t owner = 0;
+    std::vector<CapturesVisitor::Read> reads;
+};
+constexpr std::size_t kCaptureLists = 64;
+thread_local CaptureList t_capture_lists[kCaptureLists];
+std::atomic<bool> g_keep_capture_lists{true};
+
+}  // namespace
+
+void CapturesVisitor::keep_lists(bool on) noexcept { g_keep_capture_lists.store(on, std::memory_order_relaxed); }
+
+void CapturesVisitor::visit_cached(const SyntaxNode& node, std::uint64_t owner) {
+    if (!g_keep_capture_lists.load(std::memory_order_relaxed)) return visit(node);
+    const std::size_t slot =
+        static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(&node) * 0x9E3779B97F4A7C15ull) >> 58);
+    static_assert(kCaptureLists == 64);
+    CaptureList& list = t_capture_lists[slot];
+    if (list.node != &node || list.owner != owner) {
+        list.node = nullptr;  // until the list is whole
+        list.reads.clear();
+        listing_ = &list.reads;
+        visit(node);
+        listing_ = nullptr;
+        list.node = &node;
+        list.owner = owner;
+    }
+    // Looking names up evaluates nothing: the list stays in place.
+    for (const Read& read : list.reads) take(*read.ident, read.in_math);
 }
 
 void CapturesVisitor::visit_closure(const SyntaxNode& node) {

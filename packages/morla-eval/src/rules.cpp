@@ -204,7 +204,7 @@ SourceResult<Content> apply_rule(RuleEffect effect, Content rest, Vm& vm) {
 SourceResult<Value> eval_contextual(const SyntaxNode& node, Vm& vm) {
     const Expr body = ast::first_expr_child(node);
     call::CapturesVisitor visitor(vm.scopes, fnd::scope::BindingKind::CapturedByContext);
-    visitor.visit(*body.node);
+    visitor.visit_cached(*body.node, vm.node_cache_owner());
     // The library stays reachable from the body (imports, math lookups).
     auto record = morla_utils::make_arc<call::ClosureRecord>(*body.node, true, std::vector<Value>{},
                                                              visitor.finish(), 0, vm.scopes.base);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -321,6 +322,72 @@ TEST(Captures, InOrderOfFirstUseAndReadOnly) {
     EXPECT_EQ(names, (std::vector<std::string>{"a", "c", "b", "calc"}));
     EXPECT_EQ(closure.defaults().size(), 1u);
     EXPECT_EQ(closure.positional_params(), 1u);
+}
+
+// What the closures among a value's items (arrays nested) captured: names,
+// kinds, values and spans, through the records' hashes.
+void describe_captures(const Value& v, std::string& out) {
+    if (v.kind() == ValueKind::Array) {
+        for (const Value& item : v.as_array()) describe_captures(item, out);
+        return;
+    }
+    if (v.kind() != ValueKind::Func || v.as_func().kind() != morla_library::foundations::func::FuncKind::Closure)
+        return;
+    const auto& record = static_cast<const morla_eval::call::ClosureRecord&>(v.as_func().closure());
+    out += "[";
+    for (const auto& e : record.captured().entries()) {
+        out += std::string(e.name.view()) + "/" + std::to_string(static_cast<int>(e.binding.kind)) + " ";
+    }
+    const morla_utils::Hash128 h = record.hash();
+    out += std::to_string(h.lo) + ":" + std::to_string(h.hi) + "]";
+}
+
+TEST(Captures, ListedOnceAsWalkedEveryTime) {
+    // Closures made again and again at one place, against scopes that
+    // differ: shadowing, names bound later or in inner blocks, math,
+    // defaults, patterns, nested closures and loops.
+    const std::vector<std::string> cases = {
+        "let a = 1\nrange(3).map(i => { let b = i; (x) => x + a + b + i })",
+        "let a = 1\nlet b = 2\nrange(3).map(i => (x, y: a) => { let a = x; for k in (b,) { k }; a + b + i + "
+        "calc.pi + ((z) => z + b)(y) })",
+        "let v = 5\nrange(2).map(i => (x) => $v + x + i + pi$)",
+        "range(3).map(i => { let f = (x) => x + later; let later = i; (f, (y) => later) })",
+        "let out = ()\nfor i in range(3) { if i == 1 { let w = i; out.push((x) => w) } else { out.push((x) => w) "
+        "} }\nout",
+        "range(2).map(i => (x, y: i * 2, z: (w) => w + i) => (x, y, z))",
+        "range(2).map(i => ((a, b), ..rest) => { for (k, v) in (a: i) { v }; (a, b, k, v, rest, i) })",
+        "let f(n) = if n == 0 { (x) => x } else { let g = (x) => f(n - 1) + n; (g, f(n - 1)) }\nf(3)",
+        "let g = 1\nrange(2).map(i => { import calc: pi; let g = g + i; (x) => (pi, g, sys, x) })",
+        "let s = \"t\"\nrange(2).map(i => ((x) => x, (s) => s, (..s) => s, (i) => i + s.len()))",
+    };
+    const auto run_all = [&] {
+        std::vector<std::string> out;
+        for (const std::string& code : cases) {
+            eval_test::Outcome o = run_code(code);
+            std::string d = o.repr.value_or("(none)") + " ";
+            if (o.value) describe_captures(*o.value, d);
+            out.push_back(d);
+        }
+        return out;
+    };
+    platform_memo::set_enabled(false);
+    morla_eval::call::CapturesVisitor::keep_lists(false);
+    const std::vector<std::string> walked = run_all();
+    morla_eval::call::CapturesVisitor::keep_lists(true);
+    const std::vector<std::string> listed = run_all();
+    // Again with the lists kept from the first run, and on a thread of its own.
+    const std::vector<std::string> again = run_all();
+    std::vector<std::string> threaded;
+    std::thread([&] { threaded = run_all(); }).join();
+    platform_memo::set_enabled(true);
+    const std::vector<std::string> cached = run_all();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_NE(walked[i].find('['), std::string::npos) << cases[i] << "\n" << walked[i];
+        EXPECT_EQ(listed[i], walked[i]) << cases[i];
+        EXPECT_EQ(again[i], walked[i]) << cases[i];
+        EXPECT_EQ(threaded[i], walked[i]) << cases[i];
+        EXPECT_EQ(cached[i], walked[i]) << cases[i];
+    }
 }
 
 TEST(Values, ContentAndFunctionsGetTheExpressionSpan) {

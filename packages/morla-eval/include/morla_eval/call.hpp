@@ -206,10 +206,25 @@ class CapturesVisitor {
 public:
     CapturesVisitor(const Scopes& outer, BindingKind capturer) : outer_(outer), capturer_(capturer) {}
     void visit(const SyntaxNode& node);
+    // The same as `visit`, with the identifiers that the walk of `node`
+    // would look up outside it (a function of the syntax alone) found once
+    // per node and thread: `owner` keys the node's address as
+    // `Vm::node_cache_owner` does. A closure made in a loop is walked once.
+    void visit_cached(const SyntaxNode& node, std::uint64_t owner);
     Scope finish() { return std::move(captured_); }
+
+    // An identifier the walk looks up outside, in its order.
+    struct Read {
+        const SyntaxNode* ident;
+        bool in_math;
+    };
+    // Whether `visit_cached` keeps the lists (on by default; off in tests,
+    // to compare with the walk made every time).
+    static void keep_lists(bool on) noexcept;
 
 private:
     void capture(const SyntaxNode& ident, bool in_math);
+    void take(const SyntaxNode& ident, bool in_math);
     void bind(std::string_view name);
     void push() { marks_.push_back(stack_.size()); }
     void pop();
@@ -225,6 +240,8 @@ private:
     std::vector<std::string_view> stack_;
     std::vector<std::size_t> marks_;
     std::unordered_map<std::string_view, std::uint32_t> counts_;
+    // Where the walk lists its reads instead of taking them, if anywhere.
+    std::vector<Read>* listing_ = nullptr;
 };
 
 }  // namespace morla_eval::call

@@ -254,6 +254,9 @@ public:
     // what was decoded. Numbers of owners have the top bit set; Vm serials
     // never do.
     void key_node_cache_by(std::uint64_t owner) noexcept { nodes_owner_ = owner; }
+    // What keys this Vm's node caches: with a node's address, it names the
+    // node for as long as a cache entry can be found by it.
+    std::uint64_t node_cache_owner() const noexcept { return nodes_owner_; }
 
     // The counter of a name's class (see scope.hpp), read where it lives.
     const std::uint32_t& name_epoch_ref(std::string_view name) const noexcept {
