@@ -204,7 +204,9 @@ inline void push_piece(RealizeState& s, const Content& content, const StyleChain
         }
     }
     // Made in place: a temporary would copy the chain twice.
-    s.output.emplace_back(&content, chain);
+    StyledPiece& piece = s.output.emplace_back();
+    piece.content = &content;
+    piece.styles = chain;
 }
 
 Status realize_node(RealizeState& s, const Content& content, const StyleChain& chain);
