@@ -21,6 +21,7 @@
 #include "morla_eval/vm.hpp"
 #include "morla_layout/parallel.hpp"
 #include "morla_library/diag.hpp"
+#include "morla_library/foundations/value.hpp"
 #include "morla_pdf/export.hpp"
 #include "morla_utils/panic.hpp"
 #include "morla_utils/stack.hpp"
@@ -87,6 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             compile_to_pdf(text);
         } catch (const std::bad_alloc&) {
             // The budget ran out: the job fails, as it would for the tool.
+        } catch (const morla_library::foundations::ValueLimitError&) {
+            // The document's own value past what the walks take, met outside
+            // an evaluation (in layout, say): the job fails with its message.
         } catch (const morla_utils::InternalError& e) {
             fault("internal error: " + e.message());
         }
