@@ -453,7 +453,8 @@ public:
         room(4 + then.size());
         std::memcpy(buf_ + n_, "]TJ\n", 4);
         n_ += 4;
-        std::memcpy(buf_ + n_, then.data(), then.size());
+        // An empty view may have no data at all, which memcpy may not take.
+        if (!then.empty()) std::memcpy(buf_ + n_, then.data(), then.size());
         n_ += then.size();
         flush();
         open_ = false;
