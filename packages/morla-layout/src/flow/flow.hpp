@@ -361,6 +361,13 @@ SourceResult<Fragment> layout_fragment_keyed(Engine& engine, const Content& cont
 
 // ---- plain runs laid out directly (direct.cpp) ------------------------------------
 
+// Whether no axis is asked to expand into an unbounded size: a body laid
+// out in place (rather than through its own entry) needs regions so.
+inline bool finite_where_expanded(const Regions& regions) noexcept {
+    return (regions.size.x.is_finite() || !regions.expand.x) &&
+           (regions.size.y.is_finite() || !regions.expand.y);
+}
+
 // The pieces realisation gives a body of plain text under `chain` when no
 // rule touches them: a text, or texts with single spaces between them.
 // False for any other body.

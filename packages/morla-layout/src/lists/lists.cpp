@@ -304,9 +304,8 @@ Frame place_marker(Frame measured, Abs width, inline_layout::HAlign align) {
 // compiles once lays it out in place, as a body its list's entry covers.
 SourceResult<Fragment> layout_body(Engine& engine, const Content& body, Locator locator, StyleChain styles,
                                    const Regions& regions) {
-    const bool finite = (regions.size.x.is_finite() || !regions.expand.x) &&
-                        (regions.size.y.is_finite() || !regions.expand.y);
-    if (!platform_memo::single_compile() || platform_memo::passes_through() || !finite)
+    if (!platform_memo::single_compile() || platform_memo::passes_through() ||
+        !flow::finite_where_expanded(regions))
         return flow::layout_fragment_or_direct(engine, body, locator, styles, regions, &direct_body);
     {
         const platform_memo::BodyLevelScope level;

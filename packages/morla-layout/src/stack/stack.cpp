@@ -144,11 +144,6 @@ std::optional<Fragment> direct_child(Engine& engine, const Content& content, Loc
                        keyed);
 }
 
-bool finite_where_expanded(const Regions& regions) noexcept {
-    return (regions.size.x.is_finite() || !regions.expand.x) &&
-           (regions.size.y.is_finite() || !regions.expand.y);
-}
-
 }  // namespace
 
 void set_direct_children(bool on) noexcept { g_direct_children.store(on, std::memory_order_relaxed); }
@@ -317,7 +312,7 @@ SourceResult<Fragment> layout_stack(const Content& elem, Engine& engine, Locator
         // A measured word keeps its entry (see `one_word`).
         std::optional<Fragment> direct;
         Keyed keyed = Keyed::General;
-        if (g_direct_children.load(std::memory_order_relaxed) && finite_where_expanded(state.regions)) {
+        if (g_direct_children.load(std::memory_order_relaxed) && flow::finite_where_expanded(state.regions)) {
             const platform_memo::BodyLevelScope body_level;
             if (!level) {
                 level.emplace(engine);
