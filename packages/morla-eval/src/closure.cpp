@@ -406,7 +406,9 @@ std::atomic<bool> g_keep_capture_lists{true};
 
 }  // namespace
 
-void CapturesVisitor::keep_lists(bool on) noexcept { g_keep_capture_lists.store(on, std::memory_order_relaxed); }
+void CapturesVisitor::keep_lists(bool on) noexcept {
+    g_keep_capture_lists.store(on, std::memory_order_relaxed);
+}
 
 void CapturesVisitor::visit_cached(const SyntaxNode& node, std::uint64_t owner) {
     if (!g_keep_capture_lists.load(std::memory_order_relaxed)) return visit(node);

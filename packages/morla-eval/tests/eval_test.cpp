@@ -331,7 +331,8 @@ void describe_captures(const Value& v, std::string& out) {
         for (const Value& item : v.as_array()) describe_captures(item, out);
         return;
     }
-    if (v.kind() != ValueKind::Func || v.as_func().kind() != morla_library::foundations::func::FuncKind::Closure)
+    if (v.kind() != ValueKind::Func ||
+        v.as_func().kind() != morla_library::foundations::func::FuncKind::Closure)
         return;
     const auto& record = static_cast<const morla_eval::call::ClosureRecord&>(v.as_func().closure());
     out += "[";
@@ -352,8 +353,8 @@ TEST(Captures, ListedOnceAsWalkedEveryTime) {
         "calc.pi + ((z) => z + b)(y) })",
         "let v = 5\nrange(2).map(i => (x) => $v + x + i + pi$)",
         "range(3).map(i => { let f = (x) => x + later; let later = i; (f, (y) => later) })",
-        "let out = ()\nfor i in range(3) { if i == 1 { let w = i; out.push((x) => w) } else { out.push((x) => w) "
-        "} }\nout",
+        "let out = ()\nfor i in range(3) { if i == 1 { let w = i; out.push((x) => w) } "
+        "else { out.push((x) => w) } }\nout",
         "range(2).map(i => (x, y: i * 2, z: (w) => w + i) => (x, y, z))",
         "range(2).map(i => ((a, b), ..rest) => { for (k, v) in (a: i) { v }; (a, b, k, v, rest, i) })",
         "let f(n) = if n == 0 { (x) => x } else { let g = (x) => f(n - 1) + n; (g, f(n - 1)) }\nf(3)",

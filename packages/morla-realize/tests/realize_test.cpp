@@ -334,7 +334,8 @@ TEST(Realize, PiecesInARowShareTheirChainsDigest) {
     using lib::layout::spacing::VElem;
     using lib::model::par::ParElem;
     const auto justify = [](bool on) {
-        return fnd::element::property<ParElem, fnd::element::field_index_of<ParElem, &ParElem::justify>()>(on);
+        return fnd::element::property<ParElem, fnd::element::field_index_of<ParElem, &ParElem::justify>()>(
+            on);
     };
     std::uint64_t next = 1;
     const auto located_v = [&] {
@@ -564,10 +565,12 @@ TEST(Realize, TargetOfEachChainPicksTheBuiltInRule) {
         return content_new(std::move(h));
     };
     const auto to = [](Content c, fnd::target::Target t) {
-        return styled(std::move(c),
-                      fnd::element::property<fnd::content::TargetElem,
-                                             fnd::element::field_index_of<fnd::content::TargetElem,
-                                                                          &fnd::content::TargetElem::target>()>(t));
+        return styled(
+            std::move(c),
+            fnd::element::property<
+                fnd::content::TargetElem,
+                fnd::element::field_index_of<fnd::content::TargetElem, &fnd::content::TargetElem::target>()>(
+                t));
     };
     using fnd::target::Target;
     struct Case {

@@ -224,8 +224,8 @@ struct DocumentImpl {
     // alike, so the next one starts with that much room rather than
     // growing into it copy by copy.
     std::size_t last_page_bytes = 0;
-    bool device_cmyk = false;    // a device CMYK colour was written
-    Ref srgb_profile_stream;     // the sRGB profile, once a colour space uses it
+    bool device_cmyk = false;  // a device CMYK colour was written
+    Ref srgb_profile_stream;   // the sRGB profile, once a colour space uses it
 };
 
 // Fonts and images at the end: one job each, writing their objects under

@@ -584,7 +584,8 @@ std::size_t write_plain_glyphs(const PlainGlyphs& glyph_run, std::size_t i, Text
             const uint32_t code = r.cids ? r.cids[gid] : gid;
             w.code(code, 2);
             if (length == 1 && !r.hex && (kEscapes[code >> 8] | kEscapes[code & 0xFF]) == 0)
-                r.plain_codes[gid] = detail::FontUsage::kPlainCode | uint32_t(uint8_t(cluster[0])) << 16 | code;
+                r.plain_codes[gid] =
+                    detail::FontUsage::kPlainCode | uint32_t(uint8_t(cluster[0])) << 16 | code;
         }
         tx += r.widths[gid] / 1000.0f;
         x += g.x_advance;
