@@ -2,7 +2,6 @@
 #include "mrl_tools/file_world.hpp"
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -60,7 +59,11 @@ morla_utils::Result<std::string, FileError> FileWorld::read(morla_syntax::path::
     if (!std::filesystem::exists(path, ec)) return err(not_found);
     std::ifstream in(path, std::ios::binary);
     if (!in) return err(FileError{FileError::Kind::AccessDenied, {}});
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Block by block: an iterator over the stream costs far more per byte.
+    std::string text;
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, std::size_t(in.gcount()));
+    return text;
 }
 
 morla_utils::Result<morla_syntax::Source, FileError> FileWorld::source(morla_syntax::path::PathId id) const {

@@ -248,16 +248,26 @@ std::string int_base_text(std::int64_t n, std::uint32_t base) {
     // The magnitude as unsigned, so that the smallest integer does not overflow.
     std::uint64_t m =
         n < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-    char buf[64];
-    int len = 0;
-    while (m != 0) {
-        buf[len++] = "0123456789abcdefghijklmnopqrstuvwxyz"[m % base];
-        m /= base;
+    // Digits from the end of the buffer, the sign before them: one string made.
+    char buf[64 + kMinus.size()];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    if (base == 10) {
+        while (m != 0) {
+            *--p = char('0' + m % 10);
+            m /= 10;
+        }
+    } else {
+        while (m != 0) {
+            *--p = "0123456789abcdefghijklmnopqrstuvwxyz"[m % base];
+            m /= base;
+        }
     }
-    std::string out;
-    if (n < 0) out += kMinus;
-    for (int i = len - 1; i >= 0; --i) out += buf[i];
-    return out;
+    if (n < 0) {
+        p -= kMinus.size();
+        std::memcpy(p, kMinus.data(), kMinus.size());
+    }
+    return std::string(p, end);
 }
 
 std::string string_repr(std::string_view s) {

@@ -8,6 +8,7 @@
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/dict.hpp"
+#include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/str_patterns.hpp"
 #include "morla_library/foundations/ty.hpp"
@@ -196,6 +197,16 @@ SourceResult<Value> rev_call(Engine&, const Context&, Args& args) {
 }
 
 SourceResult<Value> construct_call(Engine&, const Context&, Args& args) {
+    // `str(n)` of an integer alone, the common call, skips the casting
+    // machinery: the same text as the general path below.
+    if (args.items.size() == 1) {
+        const args::Arg& only = args.items[0];
+        if (!only.name && only.value.is(ValueKind::Int)) {
+            const std::int64_t n = only.value.as_int();
+            args.items = {};
+            return Value::from_str(Str(repr::int_base_text(n, 10)));
+        }
+    }
     MORLA_TRY_ASSIGN(ToStrValue value, first_positional<ToStrCast>(args, "value"));
     MORLA_TRY_ASSIGN(std::optional<args::Spanned<std::int64_t>> base,
                      args::cast_named_arg_base_integer(args));
