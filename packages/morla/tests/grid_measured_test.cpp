@@ -26,7 +26,10 @@ void expect_as_fresh(const std::string& doc) {
     platform_memo::set_enabled(false);
     morla_layout::grid::set_direct_cells(false);
     morla_layout::grid::set_measured_frames(false);
-    const std::string fresh = full_dump(compile_source(doc));
+    const Outcome cold = compile_source(doc);
+    // A document that fails compares nothing.
+    EXPECT_TRUE(cold.doc.is_ok()) << doc;
+    const std::string fresh = full_dump(cold);
     morla_layout::grid::set_measured_frames(true);
     EXPECT_EQ(full_dump(compile_source(doc)), fresh) << doc;
     morla_layout::grid::set_direct_cells(true);
@@ -84,6 +87,25 @@ TEST(MeasuredCells, RowsLaidOutAgainEqualAFreshLayout) {
         // A grid, right to left.
         "#set page(width: 140pt, height: 80pt)\n#set text(dir: rtl)\n#grid(" + cols + ", gutter: 3pt, " +
             rows(20, "[text]") + ")\n",
+        // Cells that read the document beside plain ones: the table is laid
+        // out again in a later pass, its plain cells in the same places.
+        "#set page(width: 140pt, height: 80pt)\n#table(" + cols +
+            ", [#context counter(page).final().first()], [#context here().page()], [*p*], " +
+            rows(16, "[_plain_]") + ")\n",
+        // Show rules on cells and on their text, fractional and fixed rows,
+        // a cell of fixed height.
+        "#set page(width: 140pt, height: 90pt)\n#show table.cell.where(x: 1): set text(weight: \"bold\")\n"
+        "#show \"37\": [x]\n#table(" +
+            cols +
+            ", rows: (auto, 1fr, 12pt), inset: (x: 2pt, y: 10%), [a], [#block(height: 15pt)[b]], [c], " +
+            rows(9, "[*tall* words here]") + ")\n",
+        // Tables measured before they are laid out, two page runs on their
+        // own threads.
+        "#set page(width: 150pt, height: 90pt)\n#box(width: 100pt, table(" + cols + ", " + rows(3, "[w]") +
+            "))\n#layout(size => table(" + cols + ", " + rows(4, "[in a layout]") +
+            "))\n#context measure(table(" + cols + ", " + rows(2, "[m]") +
+            ")).height\n#set page(width: 130pt, height: 70pt)\n#table(" + cols + ", " +
+            rows(12, "[next run]") + ")\n",
     };
     for (const std::string& d : docs) expect_as_fresh(head + d);
 }
