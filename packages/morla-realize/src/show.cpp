@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "morla_library/foundations/selector.hpp"
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
+#include "morla_realize/realize.hpp"
 #include "morla_timing/timing.hpp"
 #include "state.hpp"
 
@@ -212,6 +214,9 @@ bool needs_synthesized(const ChainRules& rules, const fnd::content::ElementRecor
     return false;
 }
 
+// Read by every layout thread, set by tests between compiles.
+std::atomic<bool> g_shared_start_tags{true};
+
 morla_utils::Hash128 element_key(const Content& c) {
     morla_utils::Hasher h;
     fnd::content::content_hash(c, h);
@@ -255,11 +260,12 @@ Status prepare(Engine& engine, lib::introspection::locator::SiblingLocator* loca
     // for tagging): its tag shares the marked element, one copy for both.
     const std::optional<lib::introspection::location::Location> loc =
         start_tag ? elem.location() : std::nullopt;
-    if (loc && marks.findable) *start_tag = Tag::start_of(elem, marks);
+    const bool shared = !marks.findable && g_shared_start_tags.load(std::memory_order_relaxed);
+    if (loc && !shared) *start_tag = Tag::start_of(elem, marks);
     elem.mark_rule_applied(0);
     if (user_rule != 0) elem.mark_rule_applied(user_rule);
     if (loc) {
-        if (!marks.findable) *start_tag = Tag::start_of(elem, marks);
+        if (shared) *start_tag = Tag::start_of(elem, marks);
         if (end_tag) *end_tag = Tag::end_of(*loc, key(), marks);
     }
     return {};
@@ -415,3 +421,7 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
 }
 
 }  // namespace morla_realize::detail
+
+void morla_realize::set_shared_start_tags(bool on) noexcept {
+    detail::g_shared_start_tags.store(on, std::memory_order_relaxed);
+}
