@@ -38,11 +38,11 @@ std::vector<Case> cases() {
                          "#context [#query(heading).len() #here().page()]\n"});
     // Show rules that return their argument, nested rules, a rule on a field.
     out.push_back({"rules",
-                   pre + "#show enum.item: it => it\n#show list.item: it => [#it]\n"
+                   pre + "#show enum.item: it => it\n#show list.item: it => [#it]\n#show list.item: it => [(#it)]\n"
                          "#show enum.item.where(number: 3): it => [three: #it.body]\n"
                          "#show par: set text(fill: blue)\n#show heading: it => [H #it]\n"
                          "#show heading: it => it\n= Title\n" +
-                         repeated("+ one\n+ two\n#enum.item(3)[set]\n- bullet\n\nA paragraph.\n\n", 30)});
+                         repeated("+ one\n+ two\n#enum.item(3)[set]\n- bullet\n  - inner\n    + deeper\n\nA paragraph.\n\n", 30)});
     // Located elements asked for by query and locate, one placed again.
     out.push_back({"queries",
                    pre + "= First <first>\n#enum.item[labelled] <lab>\n+ other\n#figure(rect(), caption: [cap]) <fig>\n"
