@@ -104,7 +104,6 @@ TEST(ContentHandle, HashIsCachedAndClearedByFieldChangesOnly) {
     EXPECT_EQ(b.header().hash.get(), a.header().hash.get());
 }
 
-
 // A header change to what the header already holds keeps a shared handle
 // shared; a real change copies and leaves the other handles alone.
 TEST(ContentHandle, HeaderChangesCopyOnlyWhatChanges) {

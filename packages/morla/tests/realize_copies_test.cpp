@@ -30,31 +30,37 @@ std::string repeated(const std::string& s, int n) {
 }
 
 std::vector<Case> cases() {
-    const std::string pre = "#set page(width: 10cm, height: auto, margin: 1cm)\n#set heading(numbering: \"1.\")\n";
+    const std::string pre =
+        "#set page(width: 10cm, height: auto, margin: 1cm)\n#set heading(numbering: \"1.\")\n";
     std::vector<Case> out;
     // One value in 20,000 places, counted and asked for its place.
-    out.push_back({"shared",
-                   pre + "#let it = enum.item[same words]\n#for _ in range(20000) { it }\n"
-                         "#context [#query(heading).len() #here().page()]\n"});
+    out.push_back({"shared", pre + "#let it = enum.item[same words]\n#for _ in range(20000) { it }\n"
+                                   "#context [#query(heading).len() #here().page()]\n"});
     // Show rules that return their argument, nested rules, a rule on a field.
-    out.push_back({"rules",
-                   pre + "#show enum.item: it => it\n#show list.item: it => [#it]\n#show list.item: it => [(#it)]\n"
-                         "#show enum.item.where(number: 3): it => [three: #it.body]\n"
-                         "#show par: set text(fill: blue)\n#show heading: it => [H #it]\n"
-                         "#show heading: it => it\n= Title\n" +
-                         repeated("+ one\n+ two\n#enum.item(3)[set]\n- bullet\n  - inner\n    + deeper\n\nA paragraph.\n\n", 30)});
+    out.push_back(
+        {"rules",
+         pre +
+             "#show enum.item: it => it\n#show list.item: it => [#it]\n#show list.item: it => [(#it)]\n"
+             "#show enum.item.where(number: 3): it => [three: #it.body]\n"
+             "#show par: set text(fill: blue)\n#show heading: it => [H #it]\n"
+             "#show heading: it => it\n= Title\n" +
+             repeated(
+                 "+ one\n+ two\n#enum.item(3)[set]\n- bullet\n  - inner\n    + deeper\n\nA paragraph.\n\n",
+                 30)});
     // Located elements asked for by query and locate, one placed again.
-    out.push_back({"queries",
-                   pre + "= First <first>\n#enum.item[labelled] <lab>\n+ other\n#figure(rect(), caption: [cap]) <fig>\n"
-                         "#context [#query(<lab>).first().body #locate(<fig>).page() "
-                         "#query(figure).first().caption.body]\n"
-                         "#context query(heading).first()\n#context query(<first>).len()\n" +
-                         repeated("- x\n- y\n\n", 50)});
+    out.push_back(
+        {"queries",
+         pre +
+             "= First <first>\n#enum.item[labelled] <lab>\n+ other\n#figure(rect(), caption: [cap]) <fig>\n"
+             "#context [#query(<lab>).first().body #locate(<fig>).page() "
+             "#query(figure).first().caption.body]\n"
+             "#context query(heading).first()\n#context query(<first>).len()\n" +
+             repeated("- x\n- y\n\n", 50)});
     // Cells with rules on their fields, tables whose cells are realised.
-    out.push_back({"cells",
-                   pre + "#show table.cell.where(x: 0): strong\n#show table.cell: it => it\n"
-                         "#table(columns: 3, table.header([a], [b], [c]), " +
-                         repeated("[#text(red)[r]], [- l\n- m], [+ e], ", 40) + ")\n"});
+    out.push_back({"cells", pre +
+                                "#show table.cell.where(x: 0): strong\n#show table.cell: it => it\n"
+                                "#table(columns: 3, table.header([a], [b], [c]), " +
+                                repeated("[#text(red)[r]], [- l\n- m], [+ e], ", 40) + ")\n"});
     return out;
 }
 
