@@ -2,6 +2,7 @@
 // the content fields, casts and methods.
 #include "morla_library/foundations/content.hpp"
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,6 +104,50 @@ TEST(ContentHandle, HashIsCachedAndClearedByFieldChangesOnly) {
     EXPECT_EQ(b.header().hash.get(), a.header().hash.get());
 }
 
+// A header change to what the header already holds keeps a shared handle
+// shared; a real change copies and leaves the other handles alone.
+TEST(ContentHandle, HeaderChangesCopyOnlyWhatChanges) {
+    using Loc = fnd::content::Location;
+    const Loc here(morla_utils::Hash128{1, 2});
+    const Loc there(morla_utils::Hash128{3, 4});
+    const auto lab = fnd::label::label_from_str("x");
+    const auto other = fnd::label::label_from_str("y");
+    struct Case {
+        const char* what;
+        std::function<void(Content&)> same;
+        std::function<void(Content&)> change;
+    };
+    const Case cases[] = {
+        {"location", [&](Content& c) { c.set_location(here); }, [&](Content& c) { c.set_location(there); }},
+        {"label", [&](Content& c) { c.set_label(lab); }, [&](Content& c) { c.set_label(other); }},
+        {"rule 0", [](Content& c) { c.mark_rule_applied(0); }, [](Content& c) { c.mark_rule_applied(1); }},
+        {"rule 70", [](Content& c) { c.mark_rule_applied(70); }, [](Content& c) { c.mark_rule_applied(71); }},
+    };
+    for (const Case& k : cases) {
+        Content a = probe(3);
+        a.set_location(here);
+        a.set_label(lab);
+        a.mark_rule_applied(0);
+        a.mark_rule_applied(70);
+        morla_utils::Hasher ha;
+        content_hash(a, ha);
+        const morla_utils::Hash128 before = ha.finish128();
+        Content b = a;
+        k.same(b);
+        EXPECT_TRUE(b.ptr_eq(a)) << k.what;
+        k.change(b);
+        EXPECT_FALSE(b.ptr_eq(a)) << k.what;
+        morla_utils::Hasher h2;
+        content_hash(a, h2);
+        EXPECT_EQ(h2.finish128(), before) << k.what;
+        EXPECT_EQ(a.location(), here) << k.what;
+        EXPECT_EQ(a.label()->raw(), lab.raw()) << k.what;
+        EXPECT_FALSE(a.is_rule_applied(1) || a.is_rule_applied(71)) << k.what;
+        morla_utils::Hasher hb;
+        content_hash(b, hb);
+        EXPECT_NE(hb.finish128(), before) << k.what;
+    }
+}
 TEST(ContentHandle, ConcurrentHashingAgrees) {
     Content c = seq({text("a"), text("b"), probe(2)});
     std::vector<morla_utils::Hash128> seen(8);

@@ -245,6 +245,11 @@ Status close_group_range(RealizeState& s, const GroupRule& rule, std::size_t sta
     out.resize(end);
     Pieces tags;
     if (!rule.keeps_tags) {
+        // Sized once: a long list sets aside tens of thousands of tags, and
+        // growing the list would hold it twice at the step.
+        tags.reserve(static_cast<std::size_t>(
+            std::count_if(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
+                          [](const StyledPiece& p) { return p.content->is<TagElem>(); })));
         std::size_t k = start;
         for (std::size_t i = start; i < out.size(); ++i) {
             if (out[i].content->is<TagElem>()) {

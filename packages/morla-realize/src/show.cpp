@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "morla_library/foundations/selector.hpp"
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
+#include "morla_realize/realize.hpp"
 #include "morla_timing/timing.hpp"
 #include "state.hpp"
 
@@ -212,6 +214,9 @@ bool needs_synthesized(const ChainRules& rules, const fnd::content::ElementRecor
     return false;
 }
 
+// Read by every layout thread, set by tests between compiles.
+std::atomic<bool> g_shared_start_tags{true};
+
 morla_utils::Hash128 element_key(const Content& c) {
     morla_utils::Hasher h;
     fnd::content::content_hash(c, h);
@@ -219,12 +224,13 @@ morla_utils::Hash128 element_key(const Content& c) {
 }
 
 // The element as its rule sees it: located (at `given`, or through the
-// locator), synthesized, its fields filled from the styles; its show-set
+// locator), synthesized, its fields filled from the styles, marked prepared
+// and, when `user_rule` is not 0, marked for that rule too; its show-set
 // styles join `map`, and the tags around it are made when asked for.
 Status prepare(Engine& engine, lib::introspection::locator::SiblingLocator* locator,
                std::optional<lib::introspection::location::Location> given, const Content& content,
                const StyleChain& chain, const fnd::content::Synthesizable* synth, Styles& map, Content& elem,
-               std::optional<Tag>* start_tag, std::optional<Tag>* end_tag) {
+               std::optional<Tag>* start_tag, std::optional<Tag>* end_tag, std::size_t user_rule = 0) {
     // The key is the element's as it came, wanted only where it is
     // located: most elements are not.
     std::optional<morla_utils::Hash128> key_of;
@@ -248,13 +254,20 @@ Status prepare(Engine& engine, lib::introspection::locator::SiblingLocator* loca
         if (field.fill_from_styles && !field.required && !field.is_set(elem))
             field.fill_from_styles(elem, styled);
     }
-    if (start_tag) {
-        if (auto loc = elem.location()) {
-            *start_tag = Tag::start_of(elem, marks);
-            if (end_tag) *end_tag = Tag::end_of(*loc, key(), marks);
-        }
-    }
+    // A findable element's tag holds it as it was before the marks: that is
+    // what queries return, and placed again it is prepared again. Nothing
+    // reads the marks of an element that cannot be found (only its fields,
+    // for tagging): its tag shares the marked element, one copy for both.
+    const std::optional<lib::introspection::location::Location> loc =
+        start_tag ? elem.location() : std::nullopt;
+    const bool shared = !marks.findable && g_shared_start_tags.load(std::memory_order_relaxed);
+    if (loc && !shared) *start_tag = Tag::start_of(elem, marks);
     elem.mark_rule_applied(0);
+    if (user_rule != 0) elem.mark_rule_applied(user_rule);
+    if (loc) {
+        if (shared) *start_tag = Tag::start_of(elem, marks);
+        if (end_tag) *end_tag = Tag::end_of(*loc, key(), marks);
+    }
     return {};
 }
 
@@ -362,7 +375,7 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
         if (synth && !plan.prepared && plan.step != StepKind::None) reuse.emplace(s.engine);
         if (!plan.prepared)
             MORLA_TRY(prepare(s.engine, &s.locator, std::nullopt, content, chain, synth, plan.map, elem,
-                              &start_tag, &end_tag));
+                              &start_tag, &end_tag, plan.step == StepKind::User ? plan.index : 0));
         const StyleChain styled = plan.map.empty() ? chain : StyleChain(plan.map, &chain);
         if (plan.step == StepKind::User) {
             elem.mark_rule_applied(plan.index);
@@ -408,3 +421,7 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
 }
 
 }  // namespace morla_realize::detail
+
+void morla_realize::set_shared_start_tags(bool on) noexcept {
+    detail::g_shared_start_tags.store(on, std::memory_order_relaxed);
+}

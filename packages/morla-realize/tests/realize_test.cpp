@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/label.hpp"
 #include "morla_library/foundations/regex.hpp"
 #include "morla_library/foundations/selector.hpp"
 #include "morla_library/foundations/target.hpp"
@@ -23,7 +25,9 @@
 #include "morla_library/layout/page.hpp"
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/model/document.hpp"
+#include "morla_library/model/enum.hpp"
 #include "morla_library/model/heading.hpp"
+#include "morla_library/model/list.hpp"
 #include "morla_library/model/par.hpp"
 #include "morla_library/native_rules.hpp"
 #include "morla_library/text/linebreak.hpp"
@@ -635,3 +639,116 @@ TEST(RealizeAcrossPasses, WhatAnUnkeptRuleUsedStaysForTheNextPass) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a realisation gives, as the memo and introspection see it: every
+// piece's content hash, and each start tag's findability and element (its
+// full hash where it can be found, else its location, label and fields).
+struct TagView {
+    std::vector<std::string> lines;
+    // Start tags of elements that cannot be found, and how many of them
+    // hold the very element the pieces hold.
+    std::size_t unfindable = 0;
+    std::size_t shared = 0;
+};
+
+std::string hex(Hash128 h) { return std::to_string(h.hi) + ":" + std::to_string(h.lo); }
+
+Hash128 full_hash(const Content& c) {
+    morla_utils::Hasher h;
+    fnd::content::content_hash(c, h);
+    return h.finish128();
+}
+
+TagView realized_tags(const Content& body) {
+    using lib::introspection::tag::Tag;
+    using lib::introspection::tag::TagElem;
+    Realization run;
+    lib::model::DocumentInfo info;
+    auto pieces = run(RealizeMode::document_root(info), body);
+    TagView out;
+    if (pieces.is_err()) {
+        out.lines.push_back("error");
+        return out;
+    }
+    // The elements the pieces hold, the items inside the lists included.
+    std::unordered_set<const fnd::content::ContentHeader*> held;
+    for (const auto& p : pieces.value()) {
+        held.insert(&p.content->header());
+        if (const auto* e = p.content->to_packed<lib::model::enum_::EnumElem>())
+            for (const Content& c : e->children) held.insert(&c.header());
+        if (const auto* l = p.content->to_packed<lib::model::list::ListElem>())
+            for (const Content& c : l->children) held.insert(&c.header());
+    }
+    for (const auto& p : pieces.value()) {
+        out.lines.push_back(std::string(p.content->elem().name) + " " + hex(full_hash(*p.content)));
+        const TagElem* t = p.content->to_packed<TagElem>();
+        if (!t || t->tag.kind != Tag::Kind::Start || !t->tag.elem) continue;
+        const Content& e = *t->tag.elem;
+        std::string line = "  start " + std::string(e.elem().name) + " at " + hex(e.location()->hash());
+        if (t->tag.marks.findable) {
+            line += " findable " + hex(full_hash(e));
+        } else {
+            ++out.unfindable;
+            out.shared += held.count(&e.header());
+            line += " fields " + hex(fnd::content::content_field_hash(e));
+            line += e.label() ? " labelled" : "";
+        }
+        out.lines.push_back(line);
+    }
+    return out;
+}
+
+Content enum_item(std::string_view body) {
+    lib::model::enum_::EnumItem item;
+    item.body = text(body);
+    return content_new(std::move(item));
+}
+Content list_item(std::string_view body) {
+    lib::model::list::ListItem item;
+    item.body = text(body);
+    return content_new(std::move(item));
+}
+
+}  // namespace
+
+// An element that cannot be found (a list's item, a paragraph) is located
+// and marked in one copy that its start tag shares; a findable one's tag
+// holds it unmarked. Either way the pieces, their hashes and every tag's
+// element are those of a tag holding its own copy.
+TEST(Realize, UnfindableElementsShareTheirPreparedCopyWithTheirTag) {
+    // One value in 20,000 places, labelled and already located items,
+    // bullet items, paragraphs, items inside styled content.
+    const Content shared = enum_item("same");
+    std::vector<Content> many;
+    for (int i = 0; i < 20000; ++i) {
+        many.push_back(shared);
+        many.push_back(space());
+    }
+    Content labelled = enum_item("labelled");
+    labelled.set_label(fnd::label::label_from_str("lab"));
+    Content located = enum_item("located");
+    located.set_location(lib::introspection::location::Location(Hash128{9, 9}));
+    const fnd::styles::Property wide = page_width();
+    const std::vector<Content> bodies = {
+        seq(many),
+        seq({shared, space(), labelled, space(), located, space(), shared}),
+        seq({list_item("a"), list_item("a"), parbreak(), text("par"), parbreak(), shared}),
+        seq({text("a"), space(), styled(seq({shared, shared}), document_author()), parbreak(),
+             styled(list_item("b"), wide)}),
+    };
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        morla_realize::set_shared_start_tags(false);
+        const TagView own = realized_tags(bodies[i]);
+        morla_realize::set_shared_start_tags(true);
+        const TagView one = realized_tags(bodies[i]);
+        EXPECT_EQ(one.lines, own.lines) << i;
+        EXPECT_GT(one.unfindable, 0u) << i;
+        EXPECT_EQ(one.shared, one.unfindable) << i;
+        EXPECT_EQ(own.shared, 0u) << i;
+    }
+    // The shared value itself is left as it was.
+    EXPECT_FALSE(shared.location() || shared.is_rule_applied(0));
+    EXPECT_EQ(shared.header().applied.words_view().size(), 0u);
+}

@@ -99,12 +99,17 @@ ContentHeader& Content::make_mut() {
     return h;
 }
 
-void Content::set_label(morla_utils::pico::PicoStr label) { make_unique().label = label.raw(); }
+// A change that changes nothing copies nothing: the content may be shared.
+void Content::set_label(morla_utils::pico::PicoStr label) {
+    if (raw_->label != label.raw()) make_unique().label = label.raw();
+}
 
-void Content::set_location(Location loc) { make_unique().location = loc; }
+void Content::set_location(Location loc) {
+    if (raw_->location != loc) make_unique().location = loc;
+}
 
 void Content::mark_rule_applied(std::size_t index) {
-    morla_utils::bitset::bitset_insert(make_unique().applied, index);
+    if (!raw_->applied.contains(index)) morla_utils::bitset::bitset_insert(make_unique().applied, index);
 }
 
 const scope::Scope& ElementRecord::scope_ref() const {

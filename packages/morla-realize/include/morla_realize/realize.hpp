@@ -56,6 +56,11 @@ morla_library::diag::SourceResult<std::string> math_ir_document_debug(
     const morla_library::engine::Routines& routines, const morla_library::world::World& world,
     morla_library::diag::Sink& sink, const morla_library::foundations::content::Content& content);
 
+// For tests: whether the start tag of an element that cannot be found
+// shares the element's one prepared copy (the default) or holds a copy
+// made before the marks, as a findable element's does.
+void set_shared_start_tags(bool on) noexcept;
+
 // One line per piece: the content's developer form, then the style entries
 // of its chain that realisation or the document added, outermost first.
 std::string pieces_debug(std::span<const StyledPiece> pieces);

@@ -1,0 +1,80 @@
+// An element that cannot be found (a list's item, a paragraph, a cell) is
+// located and marked in one copy, which its start tag shares: the pages,
+// the messages and what queries, locations and show rules see are those of
+// a tag holding its own copy, cold, through the caches and on threads.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "compile_support.hpp"
+#include "platform_memo/memo.hpp"
+
+namespace morla_realize {
+void set_shared_start_tags(bool on) noexcept;
+}
+
+namespace {
+
+using namespace compile_test;
+
+struct Case {
+    const char* what;
+    std::string doc;
+};
+
+std::string repeated(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+std::vector<Case> cases() {
+    const std::string pre =
+        "#set page(width: 10cm, height: auto, margin: 1cm)\n#set heading(numbering: \"1.\")\n";
+    std::vector<Case> out;
+    // One value in 20,000 places, counted and asked for its place.
+    out.push_back({"shared", pre + "#let it = enum.item[same words]\n#for _ in range(20000) { it }\n"
+                                   "#context [#query(heading).len() #here().page()]\n"});
+    // Show rules that return their argument, nested rules, a rule on a field.
+    out.push_back(
+        {"rules",
+         pre +
+             "#show enum.item: it => it\n#show list.item: it => [#it]\n#show list.item: it => [(#it)]\n"
+             "#show enum.item.where(number: 3): it => [three: #it.body]\n"
+             "#show par: set text(fill: blue)\n#show heading: it => [H #it]\n"
+             "#show heading: it => it\n= Title\n" +
+             repeated(
+                 "+ one\n+ two\n#enum.item(3)[set]\n- bullet\n  - inner\n    + deeper\n\nA paragraph.\n\n",
+                 30)});
+    // Located elements asked for by query and locate, one placed again.
+    out.push_back(
+        {"queries",
+         pre +
+             "= First <first>\n#enum.item[labelled] <lab>\n+ other\n#figure(rect(), caption: [cap]) <fig>\n"
+             "#context [#query(<lab>).first().body #locate(<fig>).page() "
+             "#query(figure).first().caption.body]\n"
+             "#context query(heading).first()\n#context query(<first>).len()\n" +
+             repeated("- x\n- y\n\n", 50)});
+    // Cells with rules on their fields, tables whose cells are realised.
+    out.push_back({"cells", pre +
+                                "#show table.cell.where(x: 0): strong\n#show table.cell: it => it\n"
+                                "#table(columns: 3, table.header([a], [b], [c]), " +
+                                repeated("[#text(red)[r]], [- l\n- m], [+ e], ", 40) + ")\n"});
+    return out;
+}
+
+TEST(RealizeCopies, SharedStartTagsGiveWhatOwnCopiesGive) {
+    for (const Case& c : cases()) {
+        platform_memo::set_enabled(false);
+        morla_realize::set_shared_start_tags(false);
+        const std::string own = full_dump(compile_source(c.doc));
+        morla_realize::set_shared_start_tags(true);
+        EXPECT_EQ(full_dump(compile_source(c.doc)), own) << c.what;
+        platform_memo::set_enabled(true);
+        EXPECT_EQ(own.find("error"), std::string::npos) << c.what;
+        expect_through_caches(c.doc, own, c.what);
+    }
+}
+
+}  // namespace
