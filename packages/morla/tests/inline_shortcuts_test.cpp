@@ -184,6 +184,24 @@ TEST(ShortParagraphs, RunsUnderOtherElementsStylesKeepTheirOwn) {
     expect_as_without_shortcuts(doc, "other elements");
 }
 
+// More words than a thread keeps of its last, under two plans, then again
+// the other way round: each is shaped as on its own, whether the thread
+// still has it, lost it to others of its set or never had it (a word
+// longer than it keeps).
+TEST(ShortParagraphs, WordsBeyondWhatAThreadKeeps) {
+    std::string words;
+    for (int i = 0; i < 3000; ++i) {
+        std::string w;
+        for (int n = i + 26; n > 0; n /= 26) w += static_cast<char>('a' + n % 26);
+        words += w + (i % 10 == 9 ? "\n\n" : " ");
+    }
+    const std::string longest(32, 'w'), longer(33, 'w');
+    const std::string doc = "#set page(width: 300pt, height: auto)\n#set text(font: \"Source Serif 4\")\n" +
+                            words + "#text(features: (\"smcp\",))[" + words + "]\n" + longest + " " + longer +
+                            " " + longest + "\n\n#text(size: 9pt)[" + words + "]\n";
+    expect_as_without_shortcuts(doc, "many words");
+}
+
 // Runs in a row whose fonts, sizes or edges differ take the edges of their
 // own: more of them than the thread keeps, and back to the first.
 TEST(ShortParagraphs, NeighboursKeepTheirOwnEdges) {
