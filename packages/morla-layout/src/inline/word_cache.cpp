@@ -495,7 +495,9 @@ namespace {
 // They are kept in sets of a few by a hash of the plan and the word, the
 // oldest of a full set giving way: the few hundred words and pieces of
 // like paragraphs (a list's items, a table's cells) then seldom push each
-// other out. 2,048 words, about 130 KB a thread.
+// other out. 1,024 words (more cost more memory than they save time),
+// about 66 KB, made by a thread when it first shapes: as thread-local
+// storage every thread would have them from its start.
 struct RecentWord {
     std::uint64_t hash = 0;
     morla_utils::Hash128 plan;
@@ -503,7 +505,7 @@ struct RecentWord {
     morla_utils::Arc<WordGlyphs> glyphs;
 };
 constexpr std::size_t kRecentWays = 4;
-constexpr std::size_t kRecentSets = 512;
+constexpr std::size_t kRecentSets = 256;
 struct RecentSet {
     std::array<RecentWord, kRecentWays> ways;
     std::uint8_t next = 0;
@@ -517,11 +519,12 @@ struct RecentLookup {
     RecentWord* slot;
     bool found;
 };
-RecentLookup recent_slot(morla_utils::Hash128 plan, std::string_view word) noexcept {
-    thread_local std::array<RecentSet, kRecentSets> recent;
+RecentLookup recent_slot(morla_utils::Hash128 plan, std::string_view word) {
+    thread_local std::unique_ptr<std::array<RecentSet, kRecentSets>> recent;
+    if (!recent) recent = std::make_unique<std::array<RecentSet, kRecentSets>>();
     std::uint64_t h = plan.lo ^ 0xcbf29ce484222325ull;
     for (const char c : word) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-    RecentSet& set = recent[(h ^ h >> 29) % kRecentSets];
+    RecentSet& set = (*recent)[(h ^ h >> 29) % kRecentSets];
     for (RecentWord& w : set.ways)
         if (w.hash == h && w.glyphs && w.plan == plan && w.word == word) return {&w, true};
     RecentWord& oldest = set.ways[set.next];
