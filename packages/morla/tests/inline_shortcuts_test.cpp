@@ -184,10 +184,9 @@ TEST(ShortParagraphs, RunsUnderOtherElementsStylesKeepTheirOwn) {
     expect_as_without_shortcuts(doc, "other elements");
 }
 
-// More words than a thread keeps of its last, under two plans, then again
-// the other way round: each is shaped as on its own, whether the thread
-// still has it, lost it to others of its set or never had it (a word
-// longer than it keeps).
+// More words than a thread keeps of its last, under three plans in turn:
+// each is shaped as on its own, whether the thread still has it, lost it
+// to others of its set or never had it (a word longer than it keeps).
 TEST(ShortParagraphs, WordsBeyondWhatAThreadKeeps) {
     std::string words;
     for (int i = 0; i < 3000; ++i) {
