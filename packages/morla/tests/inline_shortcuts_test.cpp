@@ -167,6 +167,40 @@ TEST(ShortParagraphs, NeighboursKeepTheirOwnSettings) {
     expect_as_without_shortcuts(doc, "neighbours");
 }
 
+// Runs whose newest styles hold nothing shaping reads (an item's nesting,
+// a rule of another element, a show rule) are shaped by the styles below
+// them: runs whose styles differ just below such a link, in a row and
+// nested, keep their own.
+TEST(ShortParagraphs, RunsUnderOtherElementsStylesKeepTheirOwn) {
+    const std::string doc =
+        "#set page(width: 200pt, height: auto)\n#set text(font: \"Source Serif 4\")\n"
+        "#for s in (8pt, 9pt, 8pt, 14pt) [#text(size: s)[#set enum(start: 2)\n#set list(indent: 1pt)\n"
+        "word 12 #text(lang: \"de\")[#set heading(numbering: \"1\")\nwort]] #parbreak()]\n"
+        "#for f in (\"smcp\", \"liga\", \"smcp\") [#text(features: (f,))[#show \"x\": \"y\"\n"
+        "#set block(spacing: 1pt)\nfix ffi] #parbreak()]\n"
+        "+ one\n  + two\n    + three #text(size: 6pt)[small]\n+ four\n- a\n  - b #text(dir: rtl)[abc]\n"
+        "#text(size: 12pt)[+ big\n+ bigger\n  - nested]\n"
+        "#table(columns: 2, [+ x\n+ y], text(size: 7pt)[+ x\n+ y])\n";
+    expect_as_without_shortcuts(doc, "other elements");
+}
+
+// More words than a thread keeps of its last, under three plans in turn:
+// each is shaped as on its own, whether the thread still has it, lost it
+// to others of its set or never had it (a word longer than it keeps).
+TEST(ShortParagraphs, WordsBeyondWhatAThreadKeeps) {
+    std::string words;
+    for (int i = 0; i < 3000; ++i) {
+        std::string w;
+        for (int n = i + 26; n > 0; n /= 26) w += static_cast<char>('a' + n % 26);
+        words += w + (i % 10 == 9 ? "\n\n" : " ");
+    }
+    const std::string longest(32, 'w'), longer(33, 'w');
+    const std::string doc = "#set page(width: 300pt, height: auto)\n#set text(font: \"Source Serif 4\")\n" +
+                            words + "#text(features: (\"smcp\",))[" + words + "]\n" + longest + " " + longer +
+                            " " + longest + "\n\n#text(size: 9pt)[" + words + "]\n";
+    expect_as_without_shortcuts(doc, "many words");
+}
+
 // Runs in a row whose fonts, sizes or edges differ take the edges of their
 // own: more of them than the thread keeps, and back to the first.
 TEST(ShortParagraphs, NeighboursKeepTheirOwnEdges) {

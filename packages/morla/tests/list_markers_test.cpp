@@ -124,6 +124,10 @@ TEST(ListMarkers, NumbersEqualTheGeneralLayout) {
         "#set enum(start: 95, indent: 5pt, number-align: center)",
         "#set enum(start: 12, reversed: true, tight: false, spacing: 3pt)\n#set text(dir: rtl)",
         "#set page(width: 30pt)",
+        // Lists of other styles before, between and inside: the numbers of
+        // each take their own.
+        "#[#set text(size: 14pt)\n+ a\n+ b\n]\n#[#set enum(number-align: center)\n+ a\n+ b\n  + c\n  + d\n]\n"
+        "#text(lang: \"de\", fill: red)[+ a\n+ b\n]",
     };
     for (const std::string& s : settings) {
         const std::string doc =

@@ -350,23 +350,44 @@ std::shared_ptr<const RunStyle> run_style(const StyleChain& styles, const morla_
                                     [&] { return std::make_shared<const RunStyle>(read_run_style(styles)); });
 }
 
+// The elements whose properties shaping reads.
+const std::array<const morla_library::foundations::content::ElementRecord*, 3>& shaping_elements() {
+    static const std::array<const morla_library::foundations::content::ElementRecord*, 3> elems{
+        &morla_library::foundations::content::element_of<TextElem>(),
+        &morla_library::foundations::content::element_of<morla_library::model::par::ParElem>(),
+        &morla_library::foundations::content::element_of<morla_library::math::equation::EquationElem>()};
+    return elems;
+}
+
 // The hash of what shaping reads of a chain.
 morla_utils::Hash128 read_shaping_properties_hash(const StyleChain& styles) {
+    const auto& e = shaping_elements();
     return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
-        hash_chain_properties(
-            h, styles,
-            {&morla_library::foundations::content::element_of<TextElem>(),
-             &morla_library::foundations::content::element_of<morla_library::model::par::ParElem>(),
-             &morla_library::foundations::content::element_of<
-                 morla_library::math::equation::EquationElem>()});
+        hash_chain_properties(h, styles, {e[0], e[1], e[2]});
     });
+}
+
+// Whether a link holds a property that shaping reads.
+bool holds_shaping_property(const StyleChain& link) {
+    const auto& elems = shaping_elements();
+    for (std::size_t i = 0; i < link.len; ++i)
+        if (link.entries[i].key_elem &&
+            std::find(elems.begin(), elems.end(), link.entries[i].key_elem) != elems.end())
+            return true;
+    return false;
 }
 
 // The same, kept by the chain's digest: the runs of like paragraphs share
 // their chain's content, and walking a long chain's properties costs more
-// than its digest, which the chain keeps once made.
+// than its digest, which the chain keeps once made. Newest links that hold
+// nothing shaping reads (an item's nesting, a show rule) hash as nothing:
+// the chain below them stands for the chain there, and its digest may be
+// made where theirs is not.
 morla_utils::Hash128 shaping_properties_hash(const StyleChain& styles) {
-    return read_by_digest<morla_utils::Hash128>(styles, [&] { return read_shaping_properties_hash(styles); });
+    const StyleChain* read = &styles;
+    if (recent_settings())
+        while (!read->digest.get() && read->parent && !holds_shaping_property(*read)) read = read->parent;
+    return read_by_digest<morla_utils::Hash128>(*read, [&] { return read_shaping_properties_hash(*read); });
 }
 
 struct ShapingContext {

@@ -492,21 +492,45 @@ namespace {
 // The words a thread shaped last, in front of the shared cache: a word
 // found here skips the key's hashing and the shared table. Shaping a word
 // reads nothing tracked, so an answer kept here is the cache's answer.
+// They are kept in sets of a few by a hash of the plan and the word, the
+// oldest of a full set giving way: the few hundred words and pieces of
+// like paragraphs (a list's items, a table's cells) then seldom push each
+// other out. 1,024 words (more cost more memory than they save time),
+// about 66 KB, made by a thread when it first shapes: as thread-local
+// storage every thread would have them from its start.
 struct RecentWord {
+    std::uint64_t hash = 0;
     morla_utils::Hash128 plan;
     std::string word;
     morla_utils::Arc<WordGlyphs> glyphs;
 };
-constexpr std::size_t kRecentWords = 1024;
+constexpr std::size_t kRecentWays = 4;
+constexpr std::size_t kRecentSets = 256;
+struct RecentSet {
+    std::array<RecentWord, kRecentWays> ways;
+    std::uint8_t next = 0;
+};
 // Longer words go to the shared cache alone: what a thread keeps stays
 // small whatever the text.
 constexpr std::size_t kRecentWordBytes = 32;
 
-RecentWord& recent_slot(morla_utils::Hash128 plan, std::string_view word) noexcept {
-    thread_local std::array<RecentWord, kRecentWords> recent;
+// The slot that holds the word (`found`), else the one it is to take.
+struct RecentLookup {
+    RecentWord* slot;
+    bool found;
+};
+RecentLookup recent_slot(morla_utils::Hash128 plan, std::string_view word) {
+    thread_local std::unique_ptr<std::array<RecentSet, kRecentSets>> recent;
+    if (!recent) recent = std::make_unique<std::array<RecentSet, kRecentSets>>();
     std::uint64_t h = plan.lo ^ 0xcbf29ce484222325ull;
     for (const char c : word) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-    return recent[(h ^ h >> 29) % kRecentWords];
+    RecentSet& set = (*recent)[(h ^ h >> 29) % kRecentSets];
+    for (RecentWord& w : set.ways)
+        if (w.hash == h && w.glyphs && w.plan == plan && w.word == word) return {&w, true};
+    RecentWord& oldest = set.ways[set.next];
+    set.next = static_cast<std::uint8_t>((set.next + 1) % kRecentWays);
+    oldest.hash = h;
+    return {&oldest, false};
 }
 
 }  // namespace
@@ -562,8 +586,10 @@ bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_fon
         const bool last = k == cuts.size();
         const std::size_t end = last ? text.size() : cuts[k] + 1;
         const std::string_view word = text.substr(start, end - start);
-        RecentWord* slot = recent && word.size() <= kRecentWordBytes ? &recent_slot(plan_key, word) : nullptr;
-        if (slot && slot->glyphs && slot->plan == plan_key && slot->word == word) {
+        const RecentLookup found = recent && word.size() <= kRecentWordBytes ? recent_slot(plan_key, word)
+                                                                             : RecentLookup{nullptr, false};
+        RecentWord* slot = found.slot;
+        if (found.found) {
             shaped = slot->glyphs.get();
         } else {
             held = shape_word(word);

@@ -169,11 +169,12 @@ std::optional<PlainMarker> plain_marker(const Content& marker) {
 // body) laid out as realisation and the body's flow lay it out, without
 // them: its one line between the tags of the marker. None where that is
 // not one line (narrower than `narrower_than` if given) in the first
-// region; the caller then lays it out.
+// region; the caller then lays it out. `recurring`: every item's text has
+// these styles on the list's, whose digest is made (`layout_items`).
 std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
                                    const lib::foundations::content::StyledElem& styled, Locator locator,
                                    StyleChain styles, const Regions& regions,
-                                   std::optional<Abs> narrower_than) {
+                                   std::optional<Abs> narrower_than, bool recurring) {
     // The levels the container's layout opens, then the marker's rule.
     const lib::engine::Route route(engine.route, std::nullopt, 1);
     Engine inner{engine.routines, engine.world, engine.introspector, engine.sink,
@@ -182,6 +183,9 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
     const lib::engine::Route shown(inner.route, std::nullopt, 1);
     if (lib::engine::show_rule_depth_check(lib::engine::TrackedRoute(shown)).is_err()) return std::nullopt;
     const StyleChain chain(styled.styles, &styles);
+    // The same chain for every item: with its digest (one link's hash on
+    // the list's), the paragraph's reads of it are the thread's last.
+    if (recurring && styles.digest.get()) lib::foundations::styles::style_chain_digest(chain);
     std::vector<lib::realize::StyledPiece> pieces;
     if (!flow::plain_text_pieces(styled.child, chain, pieces)) return std::nullopt;
 
@@ -211,7 +215,7 @@ std::optional<SourceResult<Frame>> direct_marker(Engine& engine, const Content& 
     const platform_memo::BodyLevelScope level;
     std::optional<Frame> out =
         direct_tagged(engine, marker, *plain->styled, locator, styles,
-                      Regions::one({Size{available, Abs::inf()}, {false, false}}), available);
+                      Regions::one({Size{available, Abs::inf()}, {false, false}}), available, true);
     if (!out) return std::nullopt;
     return SourceResult<Frame>(std::move(*out));
 }
@@ -226,8 +230,8 @@ std::optional<Fragment> direct_body(Engine& engine, const Content& body, Locator
     const Content& inner = body.as<lib::pdf::PdfMarkerTag>().body;
     if (!inner.is<fc::StyledElem>() || inner.label() || inner.location()) return std::nullopt;
     if (lib::foundations::styles::style_chain_has_recipes(styles)) return std::nullopt;
-    std::optional<Frame> out =
-        direct_tagged(engine, body, inner.as<fc::StyledElem>(), locator, styles, regions, std::nullopt);
+    std::optional<Frame> out = direct_tagged(engine, body, inner.as<fc::StyledElem>(), locator, styles,
+                                             regions, std::nullopt, false);
     if (!out) return std::nullopt;
     Fragment frags;
     frags.push_back(std::move(*out));
@@ -334,6 +338,11 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
     // Columns never get a negative width: deep nesting or large indents
     // leave a body of no width that overflows, not a frame of negative size.
     const Abs available = std::max(Abs(), width - setup.indent - setup.body_indent);
+    // The items' texts are laid out on the list's chain: it gets its digest
+    // once (which the copies of it keep), and so do the numbers' styles on
+    // it (`direct_tagged`), so that the paragraphs' reads of them are the
+    // thread's last.
+    if (entries.size() > 1) lib::foundations::styles::style_chain_digest(styles);
     Abs widest;
     std::vector<std::optional<Frame>> measured(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
