@@ -37,11 +37,12 @@ struct PagedIntrospector::Impl {
     };
     static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-    // Locations to element indices: open addressing over a power-of-two
-    // table of small slots (an index and a few bits of the hash), so that
-    // a table of many elements stays in cache; the full hash is compared in
-    // the element's entry. Locations are hashes already.
-    class LocationTable {
+    // Hashes to indices: open addressing over a power-of-two table of small
+    // slots (an index and a few bits of the hash), so that a table of many
+    // elements stays in cache; the full hash is compared in the list it
+    // indexes (for locations, the element's entry, which a lookup reads
+    // anyway). The keys are hashes already.
+    class HashTable {
     public:
         void reserve(std::size_t n) {
             std::size_t cap = 16;
@@ -49,28 +50,29 @@ struct PagedIntrospector::Impl {
             slots_.assign(cap, Slot{});
             mask_ = cap - 1;
         }
-        // Places `index` at the location unless the location is there
-        // already (then false).
-        bool insert(Hash128 key, std::uint32_t index, const std::vector<Entry>& entries) {
+        // Places `index` at the key unless the key is there already; the
+        // index found there, or kNone when placed.
+        template <class KeyOf>
+        std::uint32_t insert(Hash128 key, std::uint32_t index, const KeyOf& key_of) {
             const std::uint32_t check = check_of(key);
             for (std::size_t i = home(key);; i = (i + 1) & mask_) {
                 Slot& s = slots_[i];
                 if (s.index_plus_one == 0) {
                     s = Slot{index + 1, check};
-                    return true;
+                    return kNone;
                 }
-                if (s.check == check && entries[s.index_plus_one - 1].location == key) return false;
+                if (s.check == check && key_of(s.index_plus_one - 1) == key) return s.index_plus_one - 1;
             }
         }
-        // The index at the location, or kNone.
-        std::uint32_t find(Hash128 key, const std::vector<Entry>& entries) const {
+        // The index at the key, or kNone.
+        template <class KeyOf>
+        std::uint32_t find(Hash128 key, const KeyOf& key_of) const {
             if (slots_.empty()) return kNone;
             const std::uint32_t check = check_of(key);
             for (std::size_t i = home(key);; i = (i + 1) & mask_) {
                 const Slot& s = slots_[i];
                 if (s.index_plus_one == 0) return kNone;
-                if (s.check == check && entries[s.index_plus_one - 1].location == key)
-                    return s.index_plus_one - 1;
+                if (s.check == check && key_of(s.index_plus_one - 1) == key) return s.index_plus_one - 1;
             }
         }
 
@@ -90,11 +92,12 @@ struct PagedIntrospector::Impl {
         std::size_t mask_ = 0;
     };
 
-    // A locator key and an element it was given to; sorted by key, then
-    // in document order.
-    struct Keyed {
+    // A locator key and the first and last elements given it; the others
+    // follow in document order through `key_next`.
+    struct KeyChain {
         Hash128 key;
-        std::uint32_t index;
+        std::uint32_t first;
+        std::uint32_t last;
     };
 
     // The query cache's reader-writer lock. Readers mark themselves in a
@@ -143,9 +146,11 @@ struct PagedIntrospector::Impl {
     std::vector<Entry> elements;
     // One past the last element laid out inside each, by index.
     std::vector<std::uint32_t> ends;
-    LocationTable locations;
+    HashTable locations;
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> labels;
-    std::vector<Keyed> keys;
+    std::vector<KeyChain> keys;
+    HashTable key_table;
+    std::vector<std::uint32_t> key_next;  // by element index; kNone ends a chain
     std::vector<std::optional<model::numbering::Numbering>> page_numberings;
     std::vector<Content> page_supplements;
     std::size_t page_count = 1;
@@ -153,7 +158,10 @@ struct PagedIntrospector::Impl {
     mutable ReadMostlyLock cache_lock;
     mutable std::unordered_map<Hash128, ContentList> cache;
 
-    std::uint32_t find(Location l) const { return locations.find(l.hash(), elements); }
+    auto location_of() const {
+        return [this](std::uint32_t i) -> const Hash128& { return elements[i].location; };
+    }
+    std::uint32_t find(Location l) const { return locations.find(l.hash(), location_of()); }
 
     ContentList make_list(std::vector<std::uint32_t> indices) const {
         auto run = morla_utils::make_arc<ElementRun>();
@@ -331,16 +339,32 @@ PagedIntrospector::PagedIntrospector(PagedIntrospectorInput input) : impl_(std::
     std::vector<std::uint32_t> kept(given + 1);
     m.elements.reserve(given);
     m.ends.reserve(given);
+    m.key_next.reserve(given);
     m.locations.reserve(given);
+    std::size_t keyed = 0;
+    for (const PagedElement& e : input.elements) keyed += e.key.has_value();
+    m.key_table.reserve(keyed);
+    m.keys.reserve(keyed);
     for (std::size_t i = 0; i < given; ++i) {
         PagedElement& e = input.elements[i];
         kept[i] = static_cast<std::uint32_t>(m.elements.size());
         const std::optional<Location> loc = e.content.location();
         if (!loc) morla_utils::panic("an introspector was given an element without a location");
         const auto index = static_cast<std::uint32_t>(m.elements.size());
-        if (!m.locations.insert(loc->hash(), index, m.elements)) continue;
+        if (m.locations.insert(loc->hash(), index, m.location_of()) != Impl::kNone) continue;
         if (const auto label = e.content.label()) m.labels[label->raw()].push_back(index);
-        if (e.key) m.keys.push_back(Impl::Keyed{*e.key, index});
+        m.key_next.push_back(Impl::kNone);
+        if (e.key) {
+            const auto chain = static_cast<std::uint32_t>(m.keys.size());
+            const std::uint32_t known = m.key_table.insert(
+                *e.key, chain, [&m](std::uint32_t k) -> const Hash128& { return m.keys[k].key; });
+            if (known == Impl::kNone) {
+                m.keys.push_back(Impl::KeyChain{*e.key, index, index});
+            } else {
+                m.key_next[m.keys[known].last] = index;
+                m.keys[known].last = index;
+            }
+        }
         // For now an index of the given list; made one of ours below.
         m.ends.push_back(static_cast<std::uint32_t>(std::min(std::max(e.end, i + 1), given)));
         const fnd::content::ElementRecord* record = &e.content.elem();
@@ -349,11 +373,6 @@ PagedIntrospector::PagedIntrospector(PagedIntrospectorInput input) : impl_(std::
     kept[given] = static_cast<std::uint32_t>(m.elements.size());
     for (std::size_t i = 0; i < m.elements.size(); ++i)
         m.ends[i] = std::max<std::uint32_t>(kept[m.ends[i]], static_cast<std::uint32_t>(i + 1));
-    std::sort(m.keys.begin(), m.keys.end(), [](const Impl::Keyed& a, const Impl::Keyed& b) {
-        if (a.key.hi != b.key.hi) return a.key.hi < b.key.hi;
-        if (a.key.lo != b.key.lo) return a.key.lo < b.key.lo;
-        return a.index < b.index;
-    });
     std::vector<std::uint32_t> labelled;
     for (std::size_t i = 0; i < m.elements.size(); ++i) {
         if (m.elements[i].content.label()) labelled.push_back(static_cast<std::uint32_t>(i));
@@ -405,21 +424,24 @@ std::size_t PagedIntrospector::label_count(Label label) const {
 }
 
 std::optional<Location> PagedIntrospector::locator(Hash128 key, Location base) const {
-    const std::vector<Impl::Keyed>& keys = impl_->keys;
-    auto first = std::lower_bound(keys.begin(), keys.end(), key, [](const Impl::Keyed& k, Hash128 want) {
-        return k.key.hi != want.hi ? k.key.hi < want.hi : k.key.lo < want.lo;
-    });
-    if (first == keys.end() || !(first->key == key)) return std::nullopt;
-    auto last = first + 1;
-    while (last != keys.end() && last->key == key) ++last;
+    const Impl& m = *impl_;
+    const std::uint32_t chain =
+        m.key_table.find(key, [&m](std::uint32_t k) -> const Hash128& { return m.keys[k].key; });
+    if (chain == Impl::kNone) return std::nullopt;
     // In document order: the first at or after the base, else the first of
-    // all (and that one for an unknown base).
-    auto location = [&](auto it) { return Location(impl_->elements[it->index].location); };
-    const std::uint32_t b = impl_->find(base);
-    if (b == Impl::kNone) return location(first);
-    auto at =
-        std::lower_bound(first, last, b, [](const Impl::Keyed& k, std::uint32_t i) { return k.index < i; });
-    return location(at == last ? first : at);
+    // all (that one too for an unknown base).
+    const std::uint32_t first = m.keys[chain].first;
+    std::uint32_t pick = first;
+    const std::uint32_t b = m.find(base);
+    if (b != Impl::kNone) {
+        for (std::uint32_t i = first; i != Impl::kNone; i = m.key_next[i]) {
+            if (i >= b) {
+                pick = i;
+                break;
+            }
+        }
+    }
+    return Location(m.elements[pick].location);
 }
 
 std::size_t PagedIntrospector::pages(Location) const { return impl_->page_count; }
