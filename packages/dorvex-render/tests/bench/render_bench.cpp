@@ -77,7 +77,7 @@ void BM_CollectTemplateWarnings(benchmark::State& state) {
         return;
     }
     std::size_t glyphs = 0;
-    for (const auto& t : diagnose::walk_document(compiled.value().document).texts) glyphs += t.glyphs.size();
+    for (const auto& t : diagnose::walk_document(compiled.value().document).texts) glyphs += t.glyph_count;
     for (auto _ : state)
         benchmark::DoNotOptimize(diagnose::collect_template_warnings(compiled.value().document, {}));
     state.counters["pages"] = double(compiled.value().document.pages.size());
