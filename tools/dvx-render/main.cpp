@@ -28,6 +28,7 @@
 #include "failure.hpp"
 #include "morla_utils/panic.hpp"
 #include "mrl_tools/main_stack.hpp"
+#include "platform_memo/memo.hpp"
 #include "tool_io.hpp"
 
 namespace {
@@ -245,6 +246,8 @@ int run(int argc, char** argv) {
             print_note(note);
     }
     found = {};  // its record of every run is not held beside the export's
+    // The memoised work is never asked for again: what the document does not hold goes now.
+    platform_memo::evict(0);
     if (positional.size() == 2 || preview) {
         auto pdf = dorvex_render::export_pdf(compiled.value(), switches);
         if (pdf.is_err()) return dvx_render_tool::print_failure(pdf.error());
