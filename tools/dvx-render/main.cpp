@@ -249,7 +249,7 @@ int run(int argc, char** argv) {
     // The memoised work is never asked for again: what the document does not hold goes now.
     platform_memo::evict(0);
     if (positional.size() == 2 || preview) {
-        auto pdf = dorvex_render::export_pdf(compiled.value(), switches);
+        auto pdf = dorvex_render::export_pdf(std::move(compiled).value(), switches);
         if (pdf.is_err()) return dvx_render_tool::print_failure(pdf.error());
         if (positional.size() == 2 &&
             !dvx_core_tool::write_output_file(std::string(positional[1]), pdf.value()))
