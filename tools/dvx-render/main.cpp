@@ -227,6 +227,8 @@ int run(int argc, char** argv) {
     auto compiled = dorvex_render::compile_with_world(*source, std::move(files), settings);
     if (compiled.is_err()) return dvx_render_tool::print_failure(compiled.error());
     for (const std::string& w : compiled.value().warnings) std::cout << "warning compile text=" << w << "\n";
+    // The memoised work is never asked for again: what the document does not hold goes now.
+    platform_memo::evict(0);
     diagnose::DocumentCheck found =
         diagnose::collect_template_warnings(compiled.value().document, diagnose::CheckLimits{});
     for (const dorvex_core::Warning& w : found.warnings) {
@@ -246,8 +248,6 @@ int run(int argc, char** argv) {
             print_note(note);
     }
     found = {};  // its record of every run is not held beside the export's
-    // The memoised work is never asked for again: what the document does not hold goes now.
-    platform_memo::evict(0);
     if (positional.size() == 2 || preview) {
         auto pdf = dorvex_render::export_pdf(std::move(compiled).value(), switches);
         if (pdf.is_err()) return dvx_render_tool::print_failure(pdf.error());
