@@ -337,6 +337,7 @@ PagedIntrospector::PagedIntrospector(PagedIntrospectorInput input) : impl_(std::
     // kept[i]: the index the i-th given element has among those kept (for
     // a dropped one, the index the next kept one gets).
     std::vector<std::uint32_t> kept(given + 1);
+    std::vector<std::uint32_t> labelled;
     m.elements.reserve(given);
     m.ends.reserve(given);
     m.key_next.reserve(given);
@@ -352,7 +353,10 @@ PagedIntrospector::PagedIntrospector(PagedIntrospectorInput input) : impl_(std::
         if (!loc) morla_utils::panic("an introspector was given an element without a location");
         const auto index = static_cast<std::uint32_t>(m.elements.size());
         if (m.locations.insert(loc->hash(), index, m.location_of()) != Impl::kNone) continue;
-        if (const auto label = e.content.label()) m.labels[label->raw()].push_back(index);
+        if (const auto label = e.content.label()) {
+            m.labels[label->raw()].push_back(index);
+            labelled.push_back(index);
+        }
         m.key_next.push_back(Impl::kNone);
         if (e.key) {
             const auto chain = static_cast<std::uint32_t>(m.keys.size());
@@ -373,10 +377,6 @@ PagedIntrospector::PagedIntrospector(PagedIntrospectorInput input) : impl_(std::
     kept[given] = static_cast<std::uint32_t>(m.elements.size());
     for (std::size_t i = 0; i < m.elements.size(); ++i)
         m.ends[i] = std::max<std::uint32_t>(kept[m.ends[i]], static_cast<std::uint32_t>(i + 1));
-    std::vector<std::uint32_t> labelled;
-    for (std::size_t i = 0; i < m.elements.size(); ++i) {
-        if (m.elements[i].content.label()) labelled.push_back(static_cast<std::uint32_t>(i));
-    }
     m.labelled = m.make_list(std::move(labelled));
     m.page_numberings = std::move(input.page_numberings);
     m.page_supplements = std::move(input.page_supplements);
