@@ -28,7 +28,6 @@
 #include "failure.hpp"
 #include "morla_utils/panic.hpp"
 #include "mrl_tools/main_stack.hpp"
-#include "platform_memo/memo.hpp"
 #include "tool_io.hpp"
 
 namespace {
@@ -227,8 +226,6 @@ int run(int argc, char** argv) {
     auto compiled = dorvex_render::compile_with_world(*source, std::move(files), settings);
     if (compiled.is_err()) return dvx_render_tool::print_failure(compiled.error());
     for (const std::string& w : compiled.value().warnings) std::cout << "warning compile text=" << w << "\n";
-    // The memoised work is never asked for again: what the document does not hold goes now.
-    platform_memo::evict(0);
     diagnose::DocumentCheck found =
         diagnose::collect_template_warnings(compiled.value().document, diagnose::CheckLimits{});
     for (const dorvex_core::Warning& w : found.warnings) {
