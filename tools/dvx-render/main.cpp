@@ -226,7 +226,7 @@ int run(int argc, char** argv) {
     auto compiled = dorvex_render::compile_with_world(*source, std::move(files), settings);
     if (compiled.is_err()) return dvx_render_tool::print_failure(compiled.error());
     for (const std::string& w : compiled.value().warnings) std::cout << "warning compile text=" << w << "\n";
-    const diagnose::DocumentCheck found =
+    diagnose::DocumentCheck found =
         diagnose::collect_template_warnings(compiled.value().document, diagnose::CheckLimits{});
     for (const dorvex_core::Warning& w : found.warnings) {
         const auto view = dorvex_core::warning_view::warning_view(w, dorvex_core::i18n::Lang::En);
@@ -244,8 +244,9 @@ int run(int argc, char** argv) {
         for (const diagnose::TemplateNote& note : diagnose::query_template_notes(compiled.value().document))
             print_note(note);
     }
+    found = {};  // its record of every run is not held beside the export's
     if (positional.size() == 2 || preview) {
-        auto pdf = dorvex_render::export_pdf(compiled.value(), switches);
+        auto pdf = dorvex_render::export_pdf(std::move(compiled).value(), switches);
         if (pdf.is_err()) return dvx_render_tool::print_failure(pdf.error());
         if (positional.size() == 2 &&
             !dvx_core_tool::write_output_file(std::string(positional[1]), pdf.value()))

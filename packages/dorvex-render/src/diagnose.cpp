@@ -62,23 +62,36 @@ public:
         std::uint8_t state = 0;  // 0 unknown, 1 no outline, 2 known
         double y_min = 0, y_max = 0;
     };
-    const Entry& get(const morla_library::text::font::Font& font, std::uint16_t glyph) {
+    // The boxes of one font: a run looks its font up once.
+    class Font {
+    public:
+        explicit Font(const morla_library::text::font::Font& font, std::vector<Entry>& entries)
+            : font_(font), entries_(entries) {}
+        const Entry& get(std::uint16_t glyph) {
+            if (glyph >= entries_.size()) entries_.resize(std::size_t(glyph) + 1);
+            Entry& e = entries_[glyph];
+            if (e.state == 0) {
+                const auto b = font_.glyph_bounds(glyph);
+                e.state = b ? 2 : 1;
+                if (b) {
+                    e.y_min = b->y_min;
+                    e.y_max = b->y_max;
+                }
+            }
+            return e;
+        }
+
+    private:
+        const morla_library::text::font::Font& font_;
+        std::vector<Entry>& entries_;
+    };
+    Font of(const morla_library::text::font::Font& font) {
         const void* key = font.shaping_face();
         if (key != last_key_) {
             last_key_ = key;
             last_ = &fonts_[key];
         }
-        if (glyph >= last_->size()) last_->resize(std::size_t(glyph) + 1);
-        Entry& e = (*last_)[glyph];
-        if (e.state == 0) {
-            const auto b = font.glyph_bounds(glyph);
-            e.state = b ? 2 : 1;
-            if (b) {
-                e.y_min = b->y_min;
-                e.y_max = b->y_max;
-            }
-        }
-        return e;
+        return Font(font, *last_);
     }
 
 private:
@@ -128,11 +141,11 @@ void walk_frame(Walk& w, const frame::Frame& f, const Affine& t, std::uint64_t p
             const double scale = size / font.units_per_em();
             double width_em = 0;
             std::optional<double> top, bottom;
-            found.glyphs.reserve(text->glyphs.size());
+            found.glyph_count = text->glyphs.size();
+            BoundsCache::Font boxes = w.bounds.of(font);
             for (const frame::Glyph& g : text->glyphs) {
-                found.glyphs.push_back(g.id);
                 width_em += g.x_advance.get();
-                const BoundsCache::Entry& b = w.bounds.get(font, g.id);
+                const BoundsCache::Entry& b = boxes.get(g.id);
                 if (b.state == 2) {
                     top = top ? std::max(*top, b.y_max) : b.y_max;
                     bottom = bottom ? std::min(*bottom, b.y_min) : b.y_min;

@@ -109,18 +109,33 @@ morla_pdf::PdfOptions export_options(const ExportSwitches& switches) {
     return options;
 }
 
-morla_utils::Result<std::string, RenderFailure> export_pdf(const Compiled& compiled,
-                                                           const ExportSwitches& switches) {
+namespace {
+
+template <class Document>
+morla_utils::Result<std::string, RenderFailure> export_with(Document&& document,
+                                                            const ExportSwitches& switches) {
     const morla_pdf::PdfOptions options = export_options(switches);
     auto bytes = [&] {
         MORLA_TIMING_SCOPE("pdf");
-        return morla_pdf::export_document(compiled.document, options);
+        return morla_pdf::export_document(std::forward<Document>(document), options);
     }();
     if (bytes.is_ok()) return std::move(bytes).value();
     RenderFailure failure;
     std::tie(failure.message, failure.hint) = first_error_message(bytes.error());
     failure.export_issue = classify_export_error(failure.message, switches);
     return morla_utils::err(std::move(failure));
+}
+
+}  // namespace
+
+morla_utils::Result<std::string, RenderFailure> export_pdf(const Compiled& compiled,
+                                                           const ExportSwitches& switches) {
+    return export_with(compiled.document, switches);
+}
+
+morla_utils::Result<std::string, RenderFailure> export_pdf(Compiled&& compiled,
+                                                           const ExportSwitches& switches) {
+    return export_with(std::move(compiled.document), switches);
 }
 
 std::optional<ExportIssue> classify_export_error(std::string_view message, const ExportSwitches& switches) {

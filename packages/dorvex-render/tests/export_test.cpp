@@ -120,4 +120,37 @@ TEST(Export, AStandardsFailureIsClassified) {
     EXPECT_TRUE(export_pdf(compiled.value(), {}).is_ok());
 }
 
+TEST(Export, ADocumentGivenUpExportsAsOneKept) {
+    // Pages whose frames go as they are written: the same bytes, the same
+    // failure, as from the document kept.
+    const std::string pages =
+        "#set document(title: \"Pages\")\n#set heading(numbering: \"1.\")\n= One "
+        "<one>\n#lorem(300)\n#table(columns: 3, "
+        "..range(90).map(str))\n"
+        "#pagebreak()\n== Two\nSee @one. #link(<one>)[back]\n#pagebreak()\n#lorem(50)\n";
+    const struct {
+        std::string text;
+        ExportSwitches switches;
+    } cases[] = {
+        {pages, {true, false, false}},
+        {pages, {true, true, true}},
+        {"=== Deep\n", {true, false, true}},
+    };
+    for (const auto& c : cases) {
+        auto kept = compile_with_world(c.text, {}, {std::nullopt, false, true});
+        auto given = compile_with_world(c.text, {}, {std::nullopt, false, true});
+        ASSERT_TRUE(kept.is_ok() && given.is_ok()) << c.text;
+        ASSERT_FALSE(kept.value().document.pages.empty());
+        const auto a = export_pdf(kept.value(), c.switches);
+        const auto b = export_pdf(std::move(given).value(), c.switches);
+        ASSERT_EQ(a.is_ok(), b.is_ok()) << c.text;
+        if (a.is_ok()) {
+            EXPECT_EQ(a.value(), b.value());
+        } else {
+            EXPECT_EQ(a.error().message, b.error().message);
+            EXPECT_EQ(a.error().export_issue, b.error().export_issue);
+        }
+    }
+}
+
 }  // namespace

@@ -1,8 +1,11 @@
 // The introspector's sixteen questions on a hand-built document, the empty
 // introspector, and the tracked handle's record of a pass.
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -258,6 +261,73 @@ TEST(PagedIntrospector, DeepNestingAndOddSpans) {
     EXPECT_EQ(doc.query(Selector::within(strongs(), Selector::location(loc(1000))).value()).size(),
               kDepth - 1);
     EXPECT_TRUE(doc.query(Selector::within(strongs(), Selector::location(loc(7))).value()).empty());
+}
+
+TEST(PagedIntrospector, ManyElementsAnswerAsAWalkOverTheirList) {
+    // Enough elements for long probe runs, locations given again (kept
+    // where they first appear), and pairs of locations whose hashes mix to
+    // the same table slot and check bits: each answer is the one a plain
+    // walk over the given list finds.
+    constexpr std::size_t kCount = 60000;
+    auto twin = [](morla_utils::Hash128 h) {
+        const std::uint64_t hi = h.hi + 0x1234567;
+        return morla_utils::Hash128{h.lo ^ (h.hi * 0x9E3779B97F4A7C15ull) ^ (hi * 0x9E3779B97F4A7C15ull), hi};
+    };
+    struct Given {
+        morla_utils::Hash128 location;
+        std::uint64_t page;
+        std::optional<morla_utils::Hash128> key;
+    };
+    std::vector<Given> given;
+    for (std::size_t n = 0; n < kCount; ++n) {
+        const morla_utils::Hash128 h{n * 0x2545F4914F6CDD1Dull + 3, n ^ 0xABCDEFull};
+        morla_utils::Hash128 at = h;
+        if (n % 3 == 1) at = twin(given.back().location);
+        if (n % 11 == 5) at = given[n / 2].location;
+        std::optional<morla_utils::Hash128> key;
+        if (n % 4 != 0) key = morla_utils::Hash128{n % 13, 1};
+        given.push_back({at, n % 17 + 1, key});
+    }
+    intro_test::DocBuilder b;
+    for (const Given& g : given) {
+        Content c =
+            fnd::content::content_new(morla_library::model::strong::StrongElem{std::nullopt, text("s")});
+        c.set_location(Location(g.location));
+        b.add(std::move(c), g.page).input().elements.back().key = g.key;
+    }
+    const intro::PagedIntrospector doc(b.take());
+
+    // The walk: first appearances in order, their pages, and the kept
+    // elements under each locator key.
+    std::vector<morla_utils::Hash128> kept;
+    std::unordered_map<morla_utils::Hash128, std::size_t> index;
+    std::unordered_map<morla_utils::Hash128, std::uint64_t> page;
+    std::map<std::uint64_t, std::vector<std::size_t>> under_key;
+    for (const Given& g : given) {
+        if (!index.emplace(g.location, kept.size()).second) continue;
+        page[g.location] = g.page;
+        if (g.key) under_key[g.key->lo].push_back(kept.size());
+        kept.push_back(g.location);
+    }
+    ASSERT_EQ(doc.element_count(), kept.size());
+    for (const morla_utils::Hash128& h : kept) {
+        const Location l(h);
+        ASSERT_EQ(doc.page(l), page[h]);
+        ASSERT_EQ(doc.query_first(Selector::location(l))->location(), l);
+        ASSERT_EQ(ids(doc.query(Selector::location(l))), (Ids{h.lo}));
+        // A twin never given is not found, though it mixes alike.
+        const morla_utils::Hash128 other = twin(twin(h));
+        if (!index.count(other)) ASSERT_FALSE(doc.position(Location(other)));
+    }
+    for (const auto& [k, at] : under_key) {
+        for (std::size_t base : {std::size_t(0), kept.size() / 3, kept.size() - 1, at.back(), at.front()}) {
+            auto next = std::lower_bound(at.begin(), at.end(), base);
+            const std::size_t want = next == at.end() ? at.front() : *next;
+            EXPECT_EQ(doc.locator({k, 1}, Location(kept[base])), Location(kept[want])) << k << " " << base;
+        }
+        EXPECT_EQ(doc.locator({k, 1}, Location(morla_utils::Hash128{7, 7})), Location(kept[at.front()]));
+    }
+    EXPECT_FALSE(doc.locator({99, 1}, Location(kept[0])));
 }
 
 TEST(EmptyIntrospector, KnowsNothing) {

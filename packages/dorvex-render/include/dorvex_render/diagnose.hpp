@@ -31,8 +31,8 @@ struct Rect {
 
 struct TextFinding {
     std::string font_family;
-    std::vector<std::uint16_t> glyphs;
     std::string text;
+    std::size_t glyph_count = 0;
     std::vector<char32_t> missing;
     std::uint64_t page = 0;
     Rect bounds;

@@ -24,6 +24,10 @@ morla_pdf::PdfOptions export_options(const ExportSwitches& switches);
 
 morla_utils::Result<std::string, RenderFailure> export_pdf(const Compiled& compiled,
                                                            const ExportSwitches& switches);
+// The same from a compiled document given up: each page's frames go once
+// the page is written.
+morla_utils::Result<std::string, RenderFailure> export_pdf(Compiled&& compiled,
+                                                           const ExportSwitches& switches);
 
 // None unless PDF/A or PDF/UA was asked for.
 std::optional<ExportIssue> classify_export_error(std::string_view message, const ExportSwitches& switches);

@@ -33,7 +33,7 @@ std::size_t to_pdf(const std::string& source) {
     auto compiled = compile_with_world(source, {}, kSettings);
     if (compiled.is_err()) return 0;
     benchmark::DoNotOptimize(diagnose::collect_template_warnings(compiled.value().document, {}));
-    auto pdf = export_pdf(compiled.value(), {true, false, false});
+    auto pdf = export_pdf(std::move(compiled).value(), {true, false, false});
     return pdf.is_ok() ? pdf.value().size() : 0;
 }
 
@@ -77,7 +77,7 @@ void BM_CollectTemplateWarnings(benchmark::State& state) {
         return;
     }
     std::size_t glyphs = 0;
-    for (const auto& t : diagnose::walk_document(compiled.value().document).texts) glyphs += t.glyphs.size();
+    for (const auto& t : diagnose::walk_document(compiled.value().document).texts) glyphs += t.glyph_count;
     for (auto _ : state)
         benchmark::DoNotOptimize(diagnose::collect_template_warnings(compiled.value().document, {}));
     state.counters["pages"] = double(compiled.value().document.pages.size());

@@ -31,15 +31,18 @@ struct PagedIntrospector::Impl {
         // The element's record beside it: a scan by element type reads this
         // list only, not every element's own allocation.
         const fnd::content::ElementRecord* elem;
+        // The location's hash, which a lookup compares here, in the entry
+        // it goes on to read anyway.
+        Hash128 location;
     };
-    struct Span {
-        std::uint32_t index;
-        std::uint32_t end;
-    };
+    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-    // Locations to their spans: open addressing over a power-of-two table,
-    // one probe for most questions (locations are hashes already).
-    class LocationTable {
+    // Hashes to indices: open addressing over a power-of-two table of small
+    // slots (an index and a few bits of the hash), so that a table of many
+    // elements stays in cache; the full hash is compared in the list it
+    // indexes (for locations, the element's entry, which a lookup reads
+    // anyway). The keys are hashes already.
+    class HashTable {
     public:
         void reserve(std::size_t n) {
             std::size_t cap = 16;
@@ -47,42 +50,54 @@ struct PagedIntrospector::Impl {
             slots_.assign(cap, Slot{});
             mask_ = cap - 1;
         }
-        // False when the location is already in the table.
-        bool insert(Hash128 key, Span span) {
+        // Places `index` at the key unless the key is there already; the
+        // index found there, or kNone when placed.
+        template <class KeyOf>
+        std::uint32_t insert(Hash128 key, std::uint32_t index, const KeyOf& key_of) {
+            const std::uint32_t check = check_of(key);
             for (std::size_t i = home(key);; i = (i + 1) & mask_) {
                 Slot& s = slots_[i];
-                if (!s.used) {
-                    s = Slot{key, span, true};
-                    return true;
+                if (s.index_plus_one == 0) {
+                    s = Slot{index + 1, check};
+                    return kNone;
                 }
-                if (s.key == key) return false;
+                if (s.check == check && key_of(s.index_plus_one - 1) == key) return s.index_plus_one - 1;
             }
         }
-        Span* find(Hash128 key) {
-            return const_cast<Span*>(static_cast<const LocationTable*>(this)->find(key));
-        }
-        const Span* find(Hash128 key) const {
-            if (slots_.empty()) return nullptr;
+        // The index at the key, or kNone.
+        template <class KeyOf>
+        std::uint32_t find(Hash128 key, const KeyOf& key_of) const {
+            if (slots_.empty()) return kNone;
+            const std::uint32_t check = check_of(key);
             for (std::size_t i = home(key);; i = (i + 1) & mask_) {
                 const Slot& s = slots_[i];
-                if (!s.used) return nullptr;
-                if (s.key == key) return &s.span;
+                if (s.index_plus_one == 0) return kNone;
+                if (s.check == check && key_of(s.index_plus_one - 1) == key) return s.index_plus_one - 1;
             }
         }
 
     private:
         struct Slot {
-            Hash128 key{};
-            Span span{0, 0};
-            bool used = false;
+            std::uint32_t index_plus_one = 0;  // 0: empty
+            std::uint32_t check = 0;
         };
-        std::size_t home(Hash128 key) const noexcept {
-            return static_cast<std::size_t>(
-                       (key.lo ^ (key.hi * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull >> 32) &
-                   mask_;
+        static std::uint64_t mix(Hash128 key) noexcept {
+            return (key.lo ^ (key.hi * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
         }
+        std::size_t home(Hash128 key) const noexcept {
+            return static_cast<std::size_t>(mix(key) >> 32) & mask_;
+        }
+        static std::uint32_t check_of(Hash128 key) noexcept { return static_cast<std::uint32_t>(mix(key)); }
         std::vector<Slot> slots_;
         std::size_t mask_ = 0;
+    };
+
+    // A locator key and the first and last elements given it; the others
+    // follow in document order through `key_next`.
+    struct KeyChain {
+        Hash128 key;
+        std::uint32_t first;
+        std::uint32_t last;
     };
 
     // The query cache's reader-writer lock. Readers mark themselves in a
@@ -129,9 +144,13 @@ struct PagedIntrospector::Impl {
     };
 
     std::vector<Entry> elements;
-    LocationTable locations;
+    // One past the last element laid out inside each, by index.
+    std::vector<std::uint32_t> ends;
+    HashTable locations;
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> labels;
-    std::unordered_map<Hash128, std::vector<Location>> keys;
+    std::vector<KeyChain> keys;
+    HashTable key_table;
+    std::vector<std::uint32_t> key_next;  // by element index; kNone ends a chain
     std::vector<std::optional<model::numbering::Numbering>> page_numberings;
     std::vector<Content> page_supplements;
     std::size_t page_count = 1;
@@ -139,7 +158,10 @@ struct PagedIntrospector::Impl {
     mutable ReadMostlyLock cache_lock;
     mutable std::unordered_map<Hash128, ContentList> cache;
 
-    const Span* find(Location l) const { return locations.find(l.hash()); }
+    auto location_of() const {
+        return [this](std::uint32_t i) -> const Hash128& { return elements[i].location; };
+    }
+    std::uint32_t find(Location l) const { return locations.find(l.hash(), location_of()); }
 
     ContentList make_list(std::vector<std::uint32_t> indices) const {
         auto run = morla_utils::make_arc<ElementRun>();
@@ -186,9 +208,9 @@ struct PagedIntrospector::Impl {
                 return make_list(std::move(hits));
             }
             case SelectorKind::Location: {
-                const Span* s = find(selector.get_if<sel::LocationSelector>()->location);
-                if (!s) return make_list({});
-                return make_list({s->index});
+                const std::uint32_t s = find(selector.get_if<sel::LocationSelector>()->location);
+                if (s == kNone) return make_list({});
+                return make_list({s});
             }
             case SelectorKind::Label: {
                 auto it = labels.find(selector.get_if<sel::LabelSelector>()->label.raw());
@@ -256,7 +278,7 @@ struct PagedIntrospector::Impl {
                 std::vector<std::uint32_t> kept;
                 for (std::size_t a = 0; a < ancestors.size(); ++a) {
                     const std::uint32_t idx = ancestors.index(a);
-                    const std::uint32_t end = locations.find(elements[idx].content.location()->hash())->end;
+                    const std::uint32_t end = ends[idx];
                     std::uint32_t from = idx + 1;
                     // Nested ancestors: what an outer one took is not taken again.
                     if (!kept.empty()) from = std::max(from, kept.back() + 1);
@@ -273,16 +295,16 @@ struct PagedIntrospector::Impl {
     // Every result element is one of ours: it carries a known location.
     std::uint32_t index_of(const Content& c) const {
         const std::optional<Location> l = c.location();
-        const Span* s = l ? find(*l) : nullptr;
-        if (!s) morla_utils::panic("an introspector's answer is not one of its elements");
-        return s->index;
+        const std::uint32_t s = l ? find(*l) : kNone;
+        if (s == kNone) morla_utils::panic("an introspector's answer is not one of its elements");
+        return s;
     }
 
     std::optional<Content> query_first(const Selector& selector) const {
         if (const auto* l = selector.get_if<sel::LocationSelector>()) {
-            const Span* s = find(l->location);
-            if (!s) return std::nullopt;
-            return elements[s->index].content;
+            const std::uint32_t s = find(l->location);
+            if (s == kNone) return std::nullopt;
+            return elements[s].content;
         }
         if (const auto* l = selector.get_if<sel::LabelSelector>()) {
             auto it = labels.find(l->label.raw());
@@ -302,45 +324,59 @@ struct PagedIntrospector::Impl {
     }
 
     const Entry* entry(Location l) const {
-        const Span* s = find(l);
-        return s ? &elements[s->index] : nullptr;
+        const std::uint32_t s = find(l);
+        return s == kNone ? nullptr : &elements[s];
     }
 };
 
 PagedIntrospector::PagedIntrospector(PagedIntrospectorInput input) : impl_(std::make_unique<Impl>()) {
     Impl& m = *impl_;
-    if (input.elements.size() >= std::numeric_limits<std::uint32_t>::max())
+    const std::size_t given = input.elements.size();
+    if (given >= std::numeric_limits<std::uint32_t>::max())
         morla_utils::panic("too many located elements for one introspector");
     // kept[i]: the index the i-th given element has among those kept (for
     // a dropped one, the index the next kept one gets).
-    std::vector<std::uint32_t> kept(input.elements.size() + 1);
-    m.elements.reserve(input.elements.size());
-    m.locations.reserve(input.elements.size());
-    std::vector<std::size_t> ends;
-    ends.reserve(input.elements.size());
-    for (std::size_t i = 0; i < input.elements.size(); ++i) {
+    std::vector<std::uint32_t> kept(given + 1);
+    std::vector<std::uint32_t> labelled;
+    m.elements.reserve(given);
+    m.ends.reserve(given);
+    m.key_next.reserve(given);
+    m.locations.reserve(given);
+    std::size_t keyed = 0;
+    for (const PagedElement& e : input.elements) keyed += e.key.has_value();
+    m.key_table.reserve(keyed);
+    m.keys.reserve(keyed);
+    for (std::size_t i = 0; i < given; ++i) {
         PagedElement& e = input.elements[i];
         kept[i] = static_cast<std::uint32_t>(m.elements.size());
         const std::optional<Location> loc = e.content.location();
         if (!loc) morla_utils::panic("an introspector was given an element without a location");
         const auto index = static_cast<std::uint32_t>(m.elements.size());
-        if (!m.locations.insert(loc->hash(), Impl::Span{index, index + 1})) continue;
-        if (const auto label = e.content.label()) m.labels[label->raw()].push_back(index);
-        if (e.key) m.keys[*e.key].push_back(*loc);
-        ends.push_back(std::max(e.end, i + 1));
+        if (m.locations.insert(loc->hash(), index, m.location_of()) != Impl::kNone) continue;
+        if (const auto label = e.content.label()) {
+            m.labels[label->raw()].push_back(index);
+            labelled.push_back(index);
+        }
+        m.key_next.push_back(Impl::kNone);
+        if (e.key) {
+            const auto chain = static_cast<std::uint32_t>(m.keys.size());
+            const std::uint32_t known = m.key_table.insert(
+                *e.key, chain, [&m](std::uint32_t k) -> const Hash128& { return m.keys[k].key; });
+            if (known == Impl::kNone) {
+                m.keys.push_back(Impl::KeyChain{*e.key, index, index});
+            } else {
+                m.key_next[m.keys[known].last] = index;
+                m.keys[known].last = index;
+            }
+        }
+        // For now an index of the given list; made one of ours below.
+        m.ends.push_back(static_cast<std::uint32_t>(std::min(std::max(e.end, i + 1), given)));
         const fnd::content::ElementRecord* record = &e.content.elem();
-        m.elements.push_back(Impl::Entry{std::move(e.content), e.position, record});
+        m.elements.push_back(Impl::Entry{std::move(e.content), e.position, record, loc->hash()});
     }
-    kept[input.elements.size()] = static_cast<std::uint32_t>(m.elements.size());
-    for (std::size_t i = 0; i < m.elements.size(); ++i) {
-        const std::size_t given_end = std::min(ends[i], input.elements.size());
-        m.locations.find(m.elements[i].content.location()->hash())->end =
-            std::max<std::uint32_t>(kept[given_end], static_cast<std::uint32_t>(i + 1));
-    }
-    std::vector<std::uint32_t> labelled;
-    for (std::size_t i = 0; i < m.elements.size(); ++i) {
-        if (m.elements[i].content.label()) labelled.push_back(static_cast<std::uint32_t>(i));
-    }
+    kept[given] = static_cast<std::uint32_t>(m.elements.size());
+    for (std::size_t i = 0; i < m.elements.size(); ++i)
+        m.ends[i] = std::max<std::uint32_t>(kept[m.ends[i]], static_cast<std::uint32_t>(i + 1));
     m.labelled = m.make_list(std::move(labelled));
     m.page_numberings = std::move(input.page_numberings);
     m.page_supplements = std::move(input.page_supplements);
@@ -374,11 +410,11 @@ diag::StrResult<Content> PagedIntrospector::query_label(Label label) const {
 ContentList PagedIntrospector::all() const { return impl_->labelled; }
 
 std::size_t PagedIntrospector::query_count_before(const Selector& selector, Location location) const {
-    const Impl::Span* s = impl_->find(location);
+    const std::uint32_t s = impl_->find(location);
     return impl_->with_answer(selector, [s](const ContentList& list) -> std::size_t {
-        if (!s) return list.size();
-        const std::size_t p = list.lower_bound(s->index);
-        return p < list.size() && list.index(p) == s->index ? p + 1 : p;
+        if (s == Impl::kNone) return list.size();
+        const std::size_t p = list.lower_bound(s);
+        return p < list.size() && list.index(p) == s ? p + 1 : p;
     });
 }
 
@@ -388,25 +424,24 @@ std::size_t PagedIntrospector::label_count(Label label) const {
 }
 
 std::optional<Location> PagedIntrospector::locator(Hash128 key, Location base) const {
-    auto it = impl_->keys.find(key);
-    if (it == impl_->keys.end() || it->second.empty()) return std::nullopt;
-    const std::vector<Location>& candidates = it->second;
-    if (candidates.size() == 1) return candidates.front();
-    constexpr std::uint64_t kUnknown = std::numeric_limits<std::uint64_t>::max();
-    const Impl::Span* b = impl_->find(base);
-    const std::uint64_t base_index = b ? b->index : kUnknown;
-    std::optional<Location> best;
-    std::uint64_t best_d = kUnknown;
-    for (const Location& c : candidates) {
-        const Impl::Span* s = impl_->find(c);
-        // Unsigned wrap-around: candidates before the base come last.
-        const std::uint64_t d = (s ? std::uint64_t(s->index) : kUnknown) - base_index;
-        if (!best || d < best_d) {
-            best = c;
-            best_d = d;
+    const Impl& m = *impl_;
+    const std::uint32_t chain =
+        m.key_table.find(key, [&m](std::uint32_t k) -> const Hash128& { return m.keys[k].key; });
+    if (chain == Impl::kNone) return std::nullopt;
+    // In document order: the first at or after the base, else the first of
+    // all (that one too for an unknown base).
+    const std::uint32_t first = m.keys[chain].first;
+    std::uint32_t pick = first;
+    const std::uint32_t b = m.find(base);
+    if (b != Impl::kNone) {
+        for (std::uint32_t i = first; i != Impl::kNone; i = m.key_next[i]) {
+            if (i >= b) {
+                pick = i;
+                break;
+            }
         }
     }
-    return best;
+    return Location(m.elements[pick].location);
 }
 
 std::size_t PagedIntrospector::pages(Location) const { return impl_->page_count; }
