@@ -175,10 +175,14 @@ morla_utils::Result<RenderedDoc, EngineError> typeset_guarded(TypesetInput input
     dorvex_emit::math::take_formula_slot(input.warnings,
                                          dorvex_emit::math::formula_slot_count(input.document.warnings));
 
-    const dorvex_render::diagnose::DocumentCheck check =
+    dorvex_render::diagnose::DocumentCheck check =
         dorvex_render::diagnose::collect_template_warnings(compiled.value().document, TEMPLATE_LIMITS);
+    // Only the pages' sizes and the warnings are read below: the record of
+    // every run goes, and the document is given up to the export, each
+    // page's frames going once written.
+    check.texts = {};
     const dorvex_render::ExportSwitches switches{settings.deterministic, input.pdf_a, input.pdf_ua};
-    auto pdf = dorvex_render::export_pdf(compiled.value(), switches);
+    auto pdf = dorvex_render::export_pdf(std::move(compiled).value(), switches);
     if (pdf.is_err()) return morla_utils::err(EngineError::from_render_failure(pdf.error()));
     RenderedDoc out;
     out.pages.reserve(check.page_sizes.size());
