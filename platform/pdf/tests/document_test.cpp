@@ -370,6 +370,40 @@ TEST(Document, EqualCallsGiveEqualBytes) {
     expect_valid(path);
 }
 
+// Pages whose operators add up to megabytes are compressed before the
+// finish, batch by batch: every page keeps its own content, and the file is
+// the same on one thread as on several.
+TEST(Document, LongDocumentsCompressTheirPagesOnTheWay) {
+    constexpr int kPages = 12, kRects = 12000;
+    auto write = [&](unsigned threads) {
+        Settings s;
+        s.threads = threads;
+        Document doc(s);
+        for (int i = 0; i < kPages; ++i) {
+            auto p = doc.start_page(page_size(600, 600));
+            p.set_fill(Fill{Gray{0}});
+            for (int k = 0; k < kRects; ++k)
+                p.draw_path(rect(static_cast<float>((k * 7 + i) % 590), static_cast<float>(k % 590), 1, 1));
+            doc.finish_page(std::move(p));
+        }
+        return finish_ok(doc);
+    };
+    const std::string one = write(1);
+    EXPECT_EQ(one, write(4));
+    const auto path = write_pdf(one);
+    expect_valid(path);
+    const std::string plain = uncompressed(path);
+    EXPECT_EQ(count(plain, " m\n"), static_cast<std::size_t>(kPages) * kRects);
+    // Each page holds its own rectangles: page i's first one starts at i.
+    for (int i = 0; i < kPages; ++i) {
+        const std::size_t at = plain.find("%% Contents for page " + std::to_string(i + 1) + "\n");
+        ASSERT_NE(at, std::string::npos) << i;
+        const std::size_t first = plain.find(" m\n", at);
+        const std::size_t line = plain.rfind('\n', first);
+        EXPECT_EQ(plain.substr(line + 1, first - line - 1), std::to_string(i) + " 0") << i;
+    }
+}
+
 // Cross-reference entries: the offset in ten digits, or more past them.
 TEST(Document, XrefEntriesPadOffsetsToTenDigits) {
     for (std::size_t off : {std::size_t{0}, std::size_t{7}, std::size_t{15}, std::size_t{123456789},

@@ -16,6 +16,26 @@ TagTree::TagTree(const morla_library::model::DocumentInfo& info, const PdfOption
     groups.push(std::move(root));
 }
 
+void release_tree(TagTree& tree) {
+    tree.sequence = {};
+    tree.splits = {};
+    tree.parks = {};
+    tree.groups = {};
+    tree.tags = {};
+    tree.tables = {};
+    tree.grids = {};
+    tree.figures = {};
+    tree.lists = {};
+    tree.outlines = {};
+    tree.bboxes = {};
+    tree.stack = {};
+    tree.logical_children = {};
+    tree.located = {};
+    tree.by_location = {};
+    tree.parked = {};
+    tree.annotations = {};
+}
+
 GroupId push_group_raw(TagTree& tree, GroupKind kind, morla_syntax::Span span, GroupId parent, bool weak) {
     if (parent != kNone && parent >= tree.groups.size()) morla_utils::panic("parent group out of range");
     Group g;

@@ -464,6 +464,9 @@ struct FinishedTags {
     platform_pdf::TagTree tree;
 };
 morla_library::diag::SourceResult<FinishedTags> finish_tags(TagTree& tree);
+// Gives back the memory of the groups, tags and contexts once the tree is
+// finished (their structure lives on in the finished tree).
+void release_tree(TagTree& tree);
 
 // Tables: the row kinds and cells as the grid laid them out, and their rows,
 // header cells, scopes and borders when the tree is finished.
