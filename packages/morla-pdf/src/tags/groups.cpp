@@ -17,23 +17,23 @@ TagTree::TagTree(const morla_library::model::DocumentInfo& info, const PdfOption
 }
 
 void release_tree(TagTree& tree) {
-    tree.sequence = {};
-    tree.splits = {};
-    tree.parks = {};
-    tree.groups = {};
-    tree.tags = {};
-    tree.tables = {};
-    tree.grids = {};
-    tree.figures = {};
-    tree.lists = {};
-    tree.outlines = {};
-    tree.bboxes = {};
-    tree.stack = {};
-    tree.logical_children = {};
-    tree.located = {};
-    tree.by_location = {};
-    tree.parked = {};
-    tree.annotations = {};
+    give_back(tree.sequence);
+    give_back(tree.splits);
+    give_back(tree.parks);
+    give_back(tree.groups);
+    give_back(tree.tags);
+    give_back(tree.tables);
+    give_back(tree.grids);
+    give_back(tree.figures);
+    give_back(tree.lists);
+    give_back(tree.outlines);
+    give_back(tree.bboxes);
+    give_back(tree.stack);
+    give_back(tree.logical_children);
+    give_back(tree.located);
+    give_back(tree.by_location);
+    give_back(tree.parked);
+    give_back(tree.annotations);
 }
 
 GroupId push_group_raw(TagTree& tree, GroupKind kind, morla_syntax::Span span, GroupId parent, bool weak) {

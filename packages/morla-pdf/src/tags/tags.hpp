@@ -44,6 +44,12 @@ using morla_library::foundations::content::Content;
 using morla_library::introspection::location::Location;
 using Locale = morla_library::model::DocumentInfo::Locale;
 
+// Empties a container and frees its room (`v = {}` would keep the room).
+template <class T>
+void give_back(T& v) {
+    v = T();
+}
+
 // A vector whose push answers the new element's index.
 template <class T>
 class IdVec {

@@ -497,9 +497,9 @@ void cell_tag(TableCtx& ctx, TableCtxCell& cell, SideCache& cache, platform_pdf:
 // The cells live on as their tags; resolution reads only the table's own
 // fields.
 void release_cells(TableCtx& ctx) {
-    ctx.cells = {};
-    ctx.slots = {};
-    ctx.row_kinds = {};
+    give_back(ctx.cells);
+    give_back(ctx.slots);
+    give_back(ctx.row_kinds);
 }
 
 }  // namespace
