@@ -104,8 +104,8 @@ struct Planner {
     std::unordered_set<std::string> ids;
     std::vector<const TagElement*> header_users;
 
-    void walk(const std::vector<TagNode>& nodes, Ref parent, std::size_t self) {
-        for (const auto& n : nodes) {
+    void walk(std::vector<TagNode>& nodes, Ref parent, std::size_t self) {
+        for (auto& n : nodes) {
             if (auto* e = n.element()) {
                 std::size_t at = plan.elements.size();
                 plan.elements.push_back({e, d.alloc(), parent, -1, 0});
@@ -150,6 +150,13 @@ struct Planner {
     }
 };
 
+std::size_t count_elements(const std::vector<TagNode>& nodes) {
+    std::size_t n = 0;
+    for (const auto& c : nodes)
+        if (const TagElement* e = c.element()) n += 1 + count_elements(e->children);
+    return n;
+}
+
 }  // namespace
 
 StructPlan plan_struct_tree(DocumentImpl& d) {
@@ -171,6 +178,7 @@ StructPlan plan_struct_tree(DocumentImpl& d) {
     }
     plan.root = d.alloc();
     plan.document = d.alloc();
+    plan.elements.reserve(count_elements(d.tag_tree->children));
     Planner pl{d, plan, {}, {}};
     pl.walk(d.tag_tree->children, plan.document, SIZE_MAX);
     for (const TagElement* e : pl.header_users)
@@ -308,7 +316,15 @@ Ref write_struct_tree(DocumentImpl& d, const StructPlan& plan, const std::vector
     const std::vector<TagNode>& top = d.tag_tree->children;
 
     // Elements: each child's position follows its parent's in `elements`.
+    // Once an element's subtree is written its children are given back, so
+    // that the tree shrinks while the objects that say it grow.
+    std::vector<std::size_t> open;
     for (std::size_t i = 0; i < plan.elements.size(); ++i) {
+        while (!open.empty() && plan.elements[open.back()].end <= i) {
+            std::vector<TagNode>().swap(plan.elements[open.back()].e->children);
+            open.pop_back();
+        }
+        open.push_back(i);
         const auto& pe = plan.elements[i];
         const Tag& t = pe.e->tag;
         std::string type = struct_type_name(t);

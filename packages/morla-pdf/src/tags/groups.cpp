@@ -78,12 +78,12 @@ void push_content(std::vector<GroupChild>& children, const TextAttrs& attrs, pla
         return;
     }
     if (!children.empty()) {
-        if (auto* run = std::get_if<TextRun>(&children.back()); run && run->attrs == attrs) {
-            run->items.push_back(id);
+        if (auto* run = std::get_if<std::unique_ptr<TextRun>>(&children.back()); run && (*run)->attrs == attrs) {
+            (*run)->items.push_back(id);
             return;
         }
     }
-    children.emplace_back(TextRun{{id}, attrs});
+    children.emplace_back(std::make_unique<TextRun>(TextRun{{id}, attrs}));
 }
 
 bool is_ancestor(const TagTree& tree, GroupId ancestor, GroupId g) {

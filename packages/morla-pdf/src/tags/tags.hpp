@@ -167,7 +167,10 @@ struct TextRun {
     std::vector<platform_pdf::ContentId> items;
     TextAttrs attrs;
 };
-using GroupChild = std::variant<ChildGroup, platform_pdf::ContentId, AnnotationChild, TextRun>;
+// Runs are held apart: most children are groups and plain content, and a
+// table holds a child list for every cell and row.
+using GroupChild =
+    std::variant<ChildGroup, platform_pdf::ContentId, AnnotationChild, std::unique_ptr<TextRun>>;
 
 struct Group {
     std::vector<GroupChild> children;
