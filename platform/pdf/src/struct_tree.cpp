@@ -1,6 +1,7 @@
 #include "struct_tree.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <unordered_set>
 
@@ -198,15 +199,39 @@ const char* numbering_name(ListNumbering n) {
     return k[static_cast<int>(n)];
 }
 
-void push_rgb(Array& a, Rgb8 c) {
-    a.item().raw(unit_byte(c.r));
-    a.item().raw(unit_byte(c.g));
-    a.item().raw(unit_byte(c.b));
-}
+// A short array of items known to be written as they are, in one piece:
+// items are parted by single spaces in either form of the file, and no
+// limit counts them. Every cell of a table has such arrays.
+class ShortArray {
+public:
+    ShortArray() { buf_[n_++] = '['; }
+    ShortArray& item(std::string_view s) {
+        if (n_ + s.size() + 2 > sizeof buf_) morla_utils::panic("a short array too long");
+        if (items_++ > 0) buf_[n_++] = ' ';
+        std::memcpy(buf_ + n_, s.data(), s.size());
+        n_ += s.size();
+        return *this;
+    }
+    ShortArray& rgb(Rgb8 c) {
+        ShortArray a;
+        a.item(unit_byte(c.r)).item(unit_byte(c.g)).item(unit_byte(c.b));
+        return item(a.text());
+    }
+    std::string_view text() {
+        buf_[n_] = ']';
+        return {buf_, n_ + 1};
+    }
+
+private:
+    char buf_[128];
+    std::size_t n_ = 0;
+    std::size_t items_ = 0;
+};
 
 void rgb_value(Obj o, Rgb8 c) {
-    Array a = o.array();
-    push_rgb(a, c);
+    ShortArray a;
+    a.item(unit_byte(c.r)).item(unit_byte(c.g)).item(unit_byte(c.b));
+    o.raw(a.text());
 }
 
 void write_attributes(DocumentImpl& d, Dict& el, const TagAttributes& at) {
@@ -228,19 +253,21 @@ void write_attributes(DocumentImpl& d, Dict& el, const TagAttributes& at) {
             b.push_real(r.x0).push_real(r.y0).push_real(r.x1).push_real(r.y1);
         }
         if (at.border_style) {
-            Array b = l.key("BorderStyle").array();
+            ShortArray b;
             for (auto s : *at.border_style)
-                b.item().raw(s == BorderStyle::None    ? "/None"
-                             : s == BorderStyle::Solid ? "/Solid"
-                                                       : "/Dashed");
+                b.item(s == BorderStyle::None    ? "/None"
+                       : s == BorderStyle::Solid ? "/Solid"
+                                                 : "/Dashed");
+            l.key("BorderStyle").raw(b.text());
         }
         if (at.border_thickness) {
             Array b = l.key("BorderThickness").array();
             for (float v : *at.border_thickness) b.push_real(v);
         }
         if (at.border_color) {
-            Array b = l.key("BorderColor").array();
-            for (auto c : *at.border_color) rgb_value(b.item(), c);
+            ShortArray b;
+            for (auto c : *at.border_color) b.rgb(c);
+            l.key("BorderColor").raw(b.text());
         }
         if (at.background_color) rgb_value(l.key("BackgroundColor"), *at.background_color);
         if (at.baseline_shift) l.pair_real("BaselineShift", *at.baseline_shift);
