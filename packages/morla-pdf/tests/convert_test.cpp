@@ -727,7 +727,9 @@ TEST(Convert, IndexPlacesStartTagsThroughGroups) {
 
     // Many elements met in an order unlike their locations', each again on
     // the next page: every one keeps its first place, none is lost.
-    const auto many = [](std::uint64_t k) { return Location(morla_utils::Hash128{k * 7919 % 1000, 1000 - k % 7}); };
+    const auto many = [](std::uint64_t k) {
+        return Location(morla_utils::Hash128{k * 7919 % 1000, 1000 - k % 7});
+    };
     lf::Frame a = lf::Frame::hard(sz(400, 400)), b = lf::Frame::hard(sz(400, 400));
     for (std::uint64_t k = 0; k < 300; ++k) {
         a.push_item(at(static_cast<double>(k), 1), lf::FrameItem(Tag::start(many(k))));

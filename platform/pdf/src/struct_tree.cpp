@@ -255,9 +255,7 @@ void write_attributes(DocumentImpl& d, Dict& el, const TagAttributes& at) {
         if (at.border_style) {
             ShortArray b;
             for (auto s : *at.border_style)
-                b.item(s == BorderStyle::None    ? "/None"
-                       : s == BorderStyle::Solid ? "/Solid"
-                                                 : "/Dashed");
+                b.item(s == BorderStyle::None ? "/None" : s == BorderStyle::Solid ? "/Solid" : "/Dashed");
             l.key("BorderStyle").raw(b.text());
         }
         if (at.border_thickness) {

@@ -78,7 +78,8 @@ void push_content(std::vector<GroupChild>& children, const TextAttrs& attrs, pla
         return;
     }
     if (!children.empty()) {
-        if (auto* run = std::get_if<std::unique_ptr<TextRun>>(&children.back()); run && (*run)->attrs == attrs) {
+        if (auto* run = std::get_if<std::unique_ptr<TextRun>>(&children.back());
+            run && (*run)->attrs == attrs) {
             (*run)->items.push_back(id);
             return;
         }

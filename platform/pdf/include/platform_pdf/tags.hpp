@@ -127,9 +127,9 @@ struct TagAttributes {
 
 struct Tag {
     TagKind kind = TagKind::P;
-    uint16_t level = 1;                // headings
-    OptText title;  // headings
-    OptText id;     // bytes; header cells are named by it
+    uint16_t level = 1;  // headings
+    OptText title;       // headings
+    OptText id;          // bytes; header cells are named by it
     TagAttributes attrs;
     // The caller's source location, attached to problems found in the tag.
     std::optional<uint64_t> location;
