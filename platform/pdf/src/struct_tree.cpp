@@ -234,7 +234,74 @@ void rgb_value(Obj o, Rgb8 c) {
     o.raw(a.text());
 }
 
-void write_attributes(DocumentImpl& d, Dict& el, const TagAttributes& at) {
+void write_layout(DocumentImpl& d, Dict& l, const TagAttributes& at) {
+    // Names written here need no escapes: they go in as their syntax.
+    l.key("O").raw("/Layout");
+    if (at.placement) l.key("Placement").raw(*at.placement == Placement::Block ? "/Block" : "/Inline");
+    if (at.bbox) {
+        const Rect r = d.pages[at.bbox->page].to_default(at.bbox->rect);
+        Array b = l.key("BBox").array();
+        b.push_real(r.x0).push_real(r.y0).push_real(r.x1).push_real(r.y1);
+    }
+    if (at.border_style) {
+        ShortArray b;
+        for (auto s : *at.border_style)
+            b.item(s == BorderStyle::None ? "/None" : s == BorderStyle::Solid ? "/Solid" : "/Dashed");
+        l.key("BorderStyle").raw(b.text());
+    }
+    if (at.border_thickness) {
+        Array b = l.key("BorderThickness").array();
+        for (float v : *at.border_thickness) b.push_real(v);
+    }
+    if (at.border_color) {
+        ShortArray b;
+        for (auto c : *at.border_color) b.rgb(c);
+        l.key("BorderColor").raw(b.text());
+    }
+    if (at.background_color) rgb_value(l.key("BackgroundColor"), *at.background_color);
+    if (at.baseline_shift) l.pair_real("BaselineShift", *at.baseline_shift);
+    if (at.line_height) l.pair_real("LineHeight", *at.line_height);
+    if (at.decoration_type) {
+        static constexpr const char* k[] = {"/None", "/Underline", "/Overline", "/LineThrough"};
+        l.key("TextDecorationType").raw(k[static_cast<int>(*at.decoration_type) & 3]);
+    }
+    if (at.decoration_color) rgb_value(l.key("TextDecorationColor"), *at.decoration_color);
+    if (at.decoration_thickness) l.pair_real("TextDecorationThickness", *at.decoration_thickness);
+}
+
+// The borders and fill of the table cell written last, and the layout
+// dictionary written for them: a table's cells mostly share theirs, and a
+// cell like the one before takes the same bytes. Kept only for the compact
+// form, where a dictionary's bytes do not depend on its depth.
+struct CellLayoutMemo {
+    bool valid = false;
+    std::optional<Sides4<BorderStyle>> style;
+    std::optional<Sides4<float>> thickness;
+    std::optional<Sides4<Rgb8>> color;
+    std::optional<Rgb8> background;
+    std::string text;
+
+    static bool cell_only(const TagAttributes& at) {
+        return !at.placement && !at.bbox && !at.baseline_shift && !at.line_height && !at.decoration_type &&
+               !at.decoration_color && !at.decoration_thickness;
+    }
+    bool matches(const TagAttributes& at) const {
+        const bool same_thickness = thickness.has_value() == at.border_thickness.has_value() &&
+                                    (!thickness || std::memcmp(thickness->data(), at.border_thickness->data(),
+                                                               sizeof(*thickness)) == 0);
+        return valid && style == at.border_style && same_thickness && color == at.border_color &&
+               background == at.background_color;
+    }
+    void keep(const TagAttributes& at) {
+        valid = true;
+        style = at.border_style;
+        thickness = at.border_thickness;
+        color = at.border_color;
+        background = at.background_color;
+    }
+};
+
+void write_attributes(DocumentImpl& d, Dict& el, const TagAttributes& at, CellLayoutMemo& memo) {
     bool layout = at.placement || at.bbox || at.border_style || at.border_thickness || at.border_color ||
                   at.background_color || at.baseline_shift || at.line_height || at.decoration_type ||
                   at.decoration_color || at.decoration_thickness;
@@ -243,39 +310,21 @@ void write_attributes(DocumentImpl& d, Dict& el, const TagAttributes& at) {
     if (!layout && !list && !table) return;
     Array a = el.key("A").array();
     if (layout) {
-        Dict l = a.item().dict();
-        // Names written here need no escapes: they go in as their syntax.
-        l.key("O").raw("/Layout");
-        if (at.placement) l.key("Placement").raw(*at.placement == Placement::Block ? "/Block" : "/Inline");
-        if (at.bbox) {
-            const Rect r = d.pages[at.bbox->page].to_default(at.bbox->rect);
-            Array b = l.key("BBox").array();
-            b.push_real(r.x0).push_real(r.y0).push_real(r.x1).push_real(r.y1);
+        if (d.settings.readable || !CellLayoutMemo::cell_only(at)) {
+            Dict l = a.item().dict();
+            write_layout(d, l, at);
+        } else {
+            if (!memo.matches(at)) {
+                memo.text.clear();
+                Writer w(memo.text, false, &d.limits);
+                {
+                    Dict l = w.value().dict();
+                    write_layout(d, l, at);
+                }
+                memo.keep(at);
+            }
+            a.item().raw(memo.text);
         }
-        if (at.border_style) {
-            ShortArray b;
-            for (auto s : *at.border_style)
-                b.item(s == BorderStyle::None ? "/None" : s == BorderStyle::Solid ? "/Solid" : "/Dashed");
-            l.key("BorderStyle").raw(b.text());
-        }
-        if (at.border_thickness) {
-            Array b = l.key("BorderThickness").array();
-            for (float v : *at.border_thickness) b.push_real(v);
-        }
-        if (at.border_color) {
-            ShortArray b;
-            for (auto c : *at.border_color) b.rgb(c);
-            l.key("BorderColor").raw(b.text());
-        }
-        if (at.background_color) rgb_value(l.key("BackgroundColor"), *at.background_color);
-        if (at.baseline_shift) l.pair_real("BaselineShift", *at.baseline_shift);
-        if (at.line_height) l.pair_real("LineHeight", *at.line_height);
-        if (at.decoration_type) {
-            static constexpr const char* k[] = {"/None", "/Underline", "/Overline", "/LineThrough"};
-            l.key("TextDecorationType").raw(k[static_cast<int>(*at.decoration_type) & 3]);
-        }
-        if (at.decoration_color) rgb_value(l.key("TextDecorationColor"), *at.decoration_color);
-        if (at.decoration_thickness) l.pair_real("TextDecorationThickness", *at.decoration_thickness);
     }
     if (list) {
         Dict l = a.item().dict();
@@ -344,6 +393,7 @@ Ref write_struct_tree(DocumentImpl& d, const StructPlan& plan, const std::vector
     // Once an element's subtree is written its children are given back, so
     // that the tree shrinks while the objects that say it grow.
     std::vector<std::size_t> open;
+    CellLayoutMemo memo;
     for (std::size_t i = 0; i < plan.elements.size(); ++i) {
         while (!open.empty() && plan.elements[open.back()].end <= i) {
             std::vector<TagNode>().swap(plan.elements[open.back()].e->children);
@@ -368,7 +418,7 @@ Ref write_struct_tree(DocumentImpl& d, const StructPlan& plan, const std::vector
             if (t.attrs.alt) el.pair_text("Alt", *t.attrs.alt);
             if (t.attrs.actual_text) el.pair_text("ActualText", *t.attrs.actual_text);
             if (t.attrs.expansion) el.pair_text("E", *t.attrs.expansion);
-            write_attributes(d, el, t.attrs);
+            write_attributes(d, el, t.attrs, memo);
             write_kids(d, el, pe.e->children, plan, next, pe.page, annots);
         });
     }
