@@ -263,6 +263,8 @@ SourceResult<std::string> export_pages(const PagedDocument& doc, const PdfOption
     if (auto r = embed_attachments(ctx); r.is_err()) return morla_utils::err(std::move(r).error());
     auto finished_tags = tags::finish_tags(ctx.tags);
     if (finished_tags.is_err()) return morla_utils::err(std::move(finished_tags).error());
+    // The writer's tree holds all that is left of the groups.
+    tags::release_tree(ctx.tags);
     if (options.tagged) writer.set_tag_tree(std::move(finished_tags.value().tree));
     writer.set_outline(document_outline(ctx));
     writer.set_metadata(document_metadata(doc.info, options, finished_tags.value().language));

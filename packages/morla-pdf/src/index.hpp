@@ -6,7 +6,6 @@
 // document order, the position of a location).
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "morla_layout/pages/document.hpp"
@@ -30,23 +29,30 @@ public:
     std::vector<morla_library::foundations::content::Content> query() const {
         std::vector<morla_library::foundations::content::Content> out;
         if (!doc_.introspector) return out;
-        for (const Location& loc : order_) {
-            auto elem =
-                doc_.introspector->query_first(morla_library::foundations::selector::Selector::location(loc));
+        for (const Entry& e : entries_) {
+            auto elem = doc_.introspector->query_first(
+                morla_library::foundations::selector::Selector::location(e.location));
             if (elem && elem->template is<E>()) out.push_back(std::move(*elem));
         }
         return out;
     }
 
 private:
-    struct Hasher {
-        std::size_t operator()(const Location& l) const noexcept {
-            return static_cast<std::size_t>(l.hash().lo);
-        }
+    struct Entry {
+        Location location;
+        Position position;
     };
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+    std::size_t slot_of(const Location& loc) const;
+    void insert(const Location& loc, const Position& pos);
+
     const morla_layout::pages::PagedDocument& doc_;
-    std::vector<Location> order_;
-    std::unordered_map<Location, Position, Hasher> positions_;
+    // Each location once with its first position, in document order, and
+    // an open table of their indices by location (a power of two of
+    // slots): a table's cells are many, and flat lists hold them in far
+    // less than a map of nodes.
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> slots_;
 };
 
 }  // namespace morla_pdf

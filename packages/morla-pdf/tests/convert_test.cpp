@@ -724,6 +724,28 @@ TEST(Convert, IndexPlacesStartTagsThroughGroups) {
     expect_at(3, 1, 37, 48);
     expect_at(4, 2, 43, 54);
     EXPECT_FALSE(index.position(location_of(5)).has_value());
+
+    // Many elements met in an order unlike their locations', each again on
+    // the next page: every one keeps its first place, none is lost.
+    const auto many = [](std::uint64_t k) {
+        return Location(morla_utils::Hash128{k * 7919 % 1000, 1000 - k % 7});
+    };
+    lf::Frame a = lf::Frame::hard(sz(400, 400)), b = lf::Frame::hard(sz(400, 400));
+    for (std::uint64_t k = 0; k < 300; ++k) {
+        a.push_item(at(static_cast<double>(k), 1), lf::FrameItem(Tag::start(many(k))));
+        b.push_item(at(static_cast<double>(k), 2), lf::FrameItem(Tag::start(many(299 - k))));
+    }
+    PagedDocument twice;
+    twice.pages.push_back(page_of(std::move(a)));
+    twice.pages.push_back(page_of(std::move(b)));
+    const morla_pdf::DocumentIndex big(twice);
+    for (std::uint64_t k = 0; k < 300; ++k) {
+        const auto p = big.position(many(k));
+        ASSERT_TRUE(p.has_value()) << k;
+        EXPECT_EQ(p->page, 1u) << k;
+        EXPECT_NEAR(p->point.x.to_pt(), static_cast<double>(k), 1e-9) << k;
+    }
+    EXPECT_FALSE(big.position(Location(morla_utils::Hash128{5, 1000})).has_value());
 }
 
 }  // namespace

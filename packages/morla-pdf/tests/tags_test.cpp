@@ -926,7 +926,7 @@ TEST(Tags, GroupStoreOperations) {
     children.emplace_back(tg::ChildGroup{0});
     tg::push_content(children, strong, {0, 5});
     ASSERT_EQ(children.size(), 5u);
-    EXPECT_EQ(std::get<tg::TextRun>(children[2]).items.size(), 2u);
+    EXPECT_EQ(std::get<std::unique_ptr<tg::TextRun>>(children[2])->items.size(), 2u);
     // Outline levels 1, 3, 2 and a huge one: the cap holds the nesting.
     tg::GroupKind k;
     k.kind = tg::Kind::Outline;

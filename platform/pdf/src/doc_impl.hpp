@@ -132,6 +132,12 @@ struct DocumentImpl {
     // Stream data an object's bytes leave out, by object number - 1.
     std::unordered_map<std::size_t, detail::SharedBody> bodies;
     std::vector<detail::Job> jobs;
+    // Pages' operators waiting in `jobs`, and the errors of jobs run before
+    // `finish`: pending pages are compressed once they hold this much, so
+    // that a long document never holds all its operators uncompressed.
+    std::size_t pending_job_bytes = 0;
+    static constexpr std::size_t kPendingJobBytes = std::size_t(4) << 20;
+    std::vector<Error> job_errors;
     std::vector<Error> errors;
     std::vector<detail::PageRecord> pages;
     std::vector<detail::FontUsage> fonts;

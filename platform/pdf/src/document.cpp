@@ -75,6 +75,23 @@ std::vector<JobOutput> run_jobs(std::vector<Job>& jobs, unsigned threads) {
     return out;
 }
 
+// Runs the jobs made so far and places their objects; their errors wait
+// in `job_errors` for `finish`.
+void run_pending_jobs(DocumentImpl& d) {
+    auto outputs = run_jobs(d.jobs, d.settings.threads);
+    d.jobs.clear();
+    d.pending_job_bytes = 0;
+    for (auto& o : outputs) {
+        for (auto& obj : o.objects) d.put(std::move(obj));
+        for (auto& e : o.errors) d.job_errors.push_back(std::move(e));
+        d.limits.array_too_long |= o.limits.array_too_long;
+        d.limits.dict_too_large |= o.limits.dict_too_large;
+        d.limits.real_too_large |= o.limits.real_too_large;
+        d.limits.string_too_long |= o.limits.string_too_long;
+        d.limits.name_too_long |= o.limits.name_too_long;
+    }
+}
+
 }  // namespace
 
 }  // namespace detail
@@ -191,6 +208,7 @@ uint32_t Document::finish_page(Surface&& surface) {
     rec.mcids = impl->next_mcid;
     rec.contents = d.alloc();
     d.last_page_bytes = impl->out.size();
+    d.pending_job_bytes += impl->out.size();
     {
         Writer w(rec.resources, d.settings.readable, &d.limits);
         impl->res.write(w.value());
@@ -203,6 +221,7 @@ uint32_t Document::finish_page(Surface&& surface) {
             {ref, detail::stream_object(ref, data, detail::StreamKind::Content, o, [](Dict&) {})});
         return out;
     });
+    if (d.pending_job_bytes >= DocumentImpl::kPendingJobBytes) detail::run_pending_jobs(d);
     return impl->index;
 }
 
@@ -378,6 +397,10 @@ morla_utils::Result<std::string, std::vector<Error>> Document::finish() {
         });
     }
     Ref struct_root = detail::write_struct_tree(d, plan, annots);
+    // The tree is written: its elements and their numbering go back before
+    // the file is assembled, which holds every object and the file at once.
+    plan = detail::StructPlan();
+    d.tag_tree.reset();
     Ref output_intent = detail::write_output_intent(d);
 
     // Fonts and images: their objects are made on worker threads.
@@ -389,17 +412,8 @@ morla_utils::Result<std::string, std::vector<Error>> Document::finish() {
     Ref metadata = d.alloc();
 
     // Fonts allocate their sub-objects when their jobs are made; jobs run now.
-    auto outputs = detail::run_jobs(d.jobs, d.settings.threads);
-    d.jobs.clear();
-    for (auto& o : outputs) {
-        for (auto& obj : o.objects) d.put(std::move(obj));
-        for (auto& e : o.errors) errors.push_back(std::move(e));
-        d.limits.array_too_long |= o.limits.array_too_long;
-        d.limits.dict_too_large |= o.limits.dict_too_large;
-        d.limits.real_too_large |= o.limits.real_too_large;
-        d.limits.string_too_long |= o.limits.string_too_long;
-        d.limits.name_too_long |= o.limits.name_too_long;
-    }
+    detail::run_pending_jobs(d);
+    for (auto& e : d.job_errors) errors.push_back(std::move(e));
 
     d.put_object(catalog, [&](Obj o) {
         Dict c = o.dict();

@@ -1,6 +1,7 @@
 #include "struct_tree.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <unordered_set>
 
@@ -104,8 +105,8 @@ struct Planner {
     std::unordered_set<std::string> ids;
     std::vector<const TagElement*> header_users;
 
-    void walk(const std::vector<TagNode>& nodes, Ref parent, std::size_t self) {
-        for (const auto& n : nodes) {
+    void walk(std::vector<TagNode>& nodes, Ref parent, std::size_t self) {
+        for (auto& n : nodes) {
             if (auto* e = n.element()) {
                 std::size_t at = plan.elements.size();
                 plan.elements.push_back({e, d.alloc(), parent, -1, 0});
@@ -150,6 +151,13 @@ struct Planner {
     }
 };
 
+std::size_t count_elements(const std::vector<TagNode>& nodes) {
+    std::size_t n = 0;
+    for (const auto& c : nodes)
+        if (const TagElement* e = c.element()) n += 1 + count_elements(e->children);
+    return n;
+}
+
 }  // namespace
 
 StructPlan plan_struct_tree(DocumentImpl& d) {
@@ -171,6 +179,7 @@ StructPlan plan_struct_tree(DocumentImpl& d) {
     }
     plan.root = d.alloc();
     plan.document = d.alloc();
+    plan.elements.reserve(count_elements(d.tag_tree->children));
     Planner pl{d, plan, {}, {}};
     pl.walk(d.tag_tree->children, plan.document, SIZE_MAX);
     for (const TagElement* e : pl.header_users)
@@ -190,18 +199,109 @@ const char* numbering_name(ListNumbering n) {
     return k[static_cast<int>(n)];
 }
 
-void push_rgb(Array& a, Rgb8 c) {
-    a.item().raw(unit_byte(c.r));
-    a.item().raw(unit_byte(c.g));
-    a.item().raw(unit_byte(c.b));
-}
+// A short array of items known to be written as they are, in one piece:
+// items are parted by single spaces in either form of the file, and no
+// limit counts them. Every cell of a table has such arrays.
+class ShortArray {
+public:
+    ShortArray() { buf_[n_++] = '['; }
+    ShortArray& item(std::string_view s) {
+        if (n_ + s.size() + 2 > sizeof buf_) morla_utils::panic("a short array too long");
+        if (items_++ > 0) buf_[n_++] = ' ';
+        std::memcpy(buf_ + n_, s.data(), s.size());
+        n_ += s.size();
+        return *this;
+    }
+    ShortArray& rgb(Rgb8 c) {
+        ShortArray a;
+        a.item(unit_byte(c.r)).item(unit_byte(c.g)).item(unit_byte(c.b));
+        return item(a.text());
+    }
+    std::string_view text() {
+        buf_[n_] = ']';
+        return {buf_, n_ + 1};
+    }
+
+private:
+    char buf_[128];
+    std::size_t n_ = 0;
+    std::size_t items_ = 0;
+};
 
 void rgb_value(Obj o, Rgb8 c) {
-    Array a = o.array();
-    push_rgb(a, c);
+    ShortArray a;
+    a.item(unit_byte(c.r)).item(unit_byte(c.g)).item(unit_byte(c.b));
+    o.raw(a.text());
 }
 
-void write_attributes(DocumentImpl& d, Dict& el, const TagAttributes& at) {
+void write_layout(DocumentImpl& d, Dict& l, const TagAttributes& at) {
+    // Names written here need no escapes: they go in as their syntax.
+    l.key("O").raw("/Layout");
+    if (at.placement) l.key("Placement").raw(*at.placement == Placement::Block ? "/Block" : "/Inline");
+    if (at.bbox) {
+        const Rect r = d.pages[at.bbox->page].to_default(at.bbox->rect);
+        Array b = l.key("BBox").array();
+        b.push_real(r.x0).push_real(r.y0).push_real(r.x1).push_real(r.y1);
+    }
+    if (at.border_style) {
+        ShortArray b;
+        for (auto s : *at.border_style)
+            b.item(s == BorderStyle::None ? "/None" : s == BorderStyle::Solid ? "/Solid" : "/Dashed");
+        l.key("BorderStyle").raw(b.text());
+    }
+    if (at.border_thickness) {
+        Array b = l.key("BorderThickness").array();
+        for (float v : *at.border_thickness) b.push_real(v);
+    }
+    if (at.border_color) {
+        ShortArray b;
+        for (auto c : *at.border_color) b.rgb(c);
+        l.key("BorderColor").raw(b.text());
+    }
+    if (at.background_color) rgb_value(l.key("BackgroundColor"), *at.background_color);
+    if (at.baseline_shift) l.pair_real("BaselineShift", *at.baseline_shift);
+    if (at.line_height) l.pair_real("LineHeight", *at.line_height);
+    if (at.decoration_type) {
+        static constexpr const char* k[] = {"/None", "/Underline", "/Overline", "/LineThrough"};
+        l.key("TextDecorationType").raw(k[static_cast<int>(*at.decoration_type) & 3]);
+    }
+    if (at.decoration_color) rgb_value(l.key("TextDecorationColor"), *at.decoration_color);
+    if (at.decoration_thickness) l.pair_real("TextDecorationThickness", *at.decoration_thickness);
+}
+
+// The borders and fill of the table cell written last, and the layout
+// dictionary written for them: a table's cells mostly share theirs, and a
+// cell like the one before takes the same bytes. Kept only for the compact
+// form, where a dictionary's bytes do not depend on its depth.
+struct CellLayoutMemo {
+    bool valid = false;
+    std::optional<Sides4<BorderStyle>> style;
+    std::optional<Sides4<float>> thickness;
+    std::optional<Sides4<Rgb8>> color;
+    std::optional<Rgb8> background;
+    std::string text;
+
+    static bool cell_only(const TagAttributes& at) {
+        return !at.placement && !at.bbox && !at.baseline_shift && !at.line_height && !at.decoration_type &&
+               !at.decoration_color && !at.decoration_thickness;
+    }
+    bool matches(const TagAttributes& at) const {
+        const bool same_thickness = thickness.has_value() == at.border_thickness.has_value() &&
+                                    (!thickness || std::memcmp(thickness->data(), at.border_thickness->data(),
+                                                               sizeof(*thickness)) == 0);
+        return valid && style == at.border_style && same_thickness && color == at.border_color &&
+               background == at.background_color;
+    }
+    void keep(const TagAttributes& at) {
+        valid = true;
+        style = at.border_style;
+        thickness = at.border_thickness;
+        color = at.border_color;
+        background = at.background_color;
+    }
+};
+
+void write_attributes(DocumentImpl& d, Dict& el, const TagAttributes& at, CellLayoutMemo& memo) {
     bool layout = at.placement || at.bbox || at.border_style || at.border_thickness || at.border_color ||
                   at.background_color || at.baseline_shift || at.line_height || at.decoration_type ||
                   at.decoration_color || at.decoration_thickness;
@@ -210,39 +310,21 @@ void write_attributes(DocumentImpl& d, Dict& el, const TagAttributes& at) {
     if (!layout && !list && !table) return;
     Array a = el.key("A").array();
     if (layout) {
-        Dict l = a.item().dict();
-        // Names written here need no escapes: they go in as their syntax.
-        l.key("O").raw("/Layout");
-        if (at.placement) l.key("Placement").raw(*at.placement == Placement::Block ? "/Block" : "/Inline");
-        if (at.bbox) {
-            const Rect r = d.pages[at.bbox->page].to_default(at.bbox->rect);
-            Array b = l.key("BBox").array();
-            b.push_real(r.x0).push_real(r.y0).push_real(r.x1).push_real(r.y1);
+        if (d.settings.readable || !CellLayoutMemo::cell_only(at)) {
+            Dict l = a.item().dict();
+            write_layout(d, l, at);
+        } else {
+            if (!memo.matches(at)) {
+                memo.text.clear();
+                Writer w(memo.text, false, &d.limits);
+                {
+                    Dict l = w.value().dict();
+                    write_layout(d, l, at);
+                }
+                memo.keep(at);
+            }
+            a.item().raw(memo.text);
         }
-        if (at.border_style) {
-            Array b = l.key("BorderStyle").array();
-            for (auto s : *at.border_style)
-                b.item().raw(s == BorderStyle::None    ? "/None"
-                             : s == BorderStyle::Solid ? "/Solid"
-                                                       : "/Dashed");
-        }
-        if (at.border_thickness) {
-            Array b = l.key("BorderThickness").array();
-            for (float v : *at.border_thickness) b.push_real(v);
-        }
-        if (at.border_color) {
-            Array b = l.key("BorderColor").array();
-            for (auto c : *at.border_color) rgb_value(b.item(), c);
-        }
-        if (at.background_color) rgb_value(l.key("BackgroundColor"), *at.background_color);
-        if (at.baseline_shift) l.pair_real("BaselineShift", *at.baseline_shift);
-        if (at.line_height) l.pair_real("LineHeight", *at.line_height);
-        if (at.decoration_type) {
-            static constexpr const char* k[] = {"/None", "/Underline", "/Overline", "/LineThrough"};
-            l.key("TextDecorationType").raw(k[static_cast<int>(*at.decoration_type) & 3]);
-        }
-        if (at.decoration_color) rgb_value(l.key("TextDecorationColor"), *at.decoration_color);
-        if (at.decoration_thickness) l.pair_real("TextDecorationThickness", *at.decoration_thickness);
     }
     if (list) {
         Dict l = a.item().dict();
@@ -308,7 +390,16 @@ Ref write_struct_tree(DocumentImpl& d, const StructPlan& plan, const std::vector
     const std::vector<TagNode>& top = d.tag_tree->children;
 
     // Elements: each child's position follows its parent's in `elements`.
+    // Once an element's subtree is written its children are given back, so
+    // that the tree shrinks while the objects that say it grow.
+    std::vector<std::size_t> open;
+    CellLayoutMemo memo;
     for (std::size_t i = 0; i < plan.elements.size(); ++i) {
+        while (!open.empty() && plan.elements[open.back()].end <= i) {
+            std::vector<TagNode>().swap(plan.elements[open.back()].e->children);
+            open.pop_back();
+        }
+        open.push_back(i);
         const auto& pe = plan.elements[i];
         const Tag& t = pe.e->tag;
         std::string type = struct_type_name(t);
@@ -327,7 +418,7 @@ Ref write_struct_tree(DocumentImpl& d, const StructPlan& plan, const std::vector
             if (t.attrs.alt) el.pair_text("Alt", *t.attrs.alt);
             if (t.attrs.actual_text) el.pair_text("ActualText", *t.attrs.actual_text);
             if (t.attrs.expansion) el.pair_text("E", *t.attrs.expansion);
-            write_attributes(d, el, t.attrs);
+            write_attributes(d, el, t.attrs, memo);
             write_kids(d, el, pe.e->children, plan, next, pe.page, annots);
         });
     }

@@ -15,7 +15,8 @@ struct StructPlan {
     std::vector<std::vector<int64_t>> annot_key;
     int64_t next_key = 0;
     struct Element {
-        const TagElement* e;
+        // Its children are given back once its subtree is written.
+        TagElement* e;
         Ref ref;
         Ref parent;
         int64_t page = -1;    // the page of its first marked content

@@ -1,5 +1,6 @@
 // Documents: pages and their tree, navigation, metadata, attachments, the
 // writer's errors and limits, and equal bytes for equal calls.
+#include <limits>
 #include <thread>
 
 #include "fixtures.hpp"
@@ -368,6 +369,115 @@ TEST(Document, EqualCallsGiveEqualBytes) {
     EXPECT_EQ(binary, 3u);  // the byte-order mark of the XMP packet
     auto path = write_pdf(r);
     expect_valid(path);
+}
+
+// Pages whose operators add up to megabytes are compressed before the
+// finish, batch by batch: every page keeps its own content, and the file is
+// the same on one thread as on several.
+TEST(Document, LongDocumentsCompressTheirPagesOnTheWay) {
+    constexpr int kPages = 12, kRects = 12000;
+    auto write = [&](unsigned threads) {
+        Settings s;
+        s.threads = threads;
+        Document doc(s);
+        for (int i = 0; i < kPages; ++i) {
+            auto p = doc.start_page(page_size(600, 600));
+            p.set_fill(Fill{Gray{0}});
+            for (int k = 0; k < kRects; ++k)
+                p.draw_path(rect(static_cast<float>((k * 7 + i) % 590), static_cast<float>(k % 590), 1, 1));
+            doc.finish_page(std::move(p));
+        }
+        return finish_ok(doc);
+    };
+    const std::string one = write(1);
+    EXPECT_EQ(one, write(4));
+    const auto path = write_pdf(one);
+    expect_valid(path);
+    const std::string plain = uncompressed(path);
+    EXPECT_EQ(count(plain, " m\n"), static_cast<std::size_t>(kPages) * kRects);
+    // Each page holds its own rectangles: page i's first one starts at i.
+    for (int i = 0; i < kPages; ++i) {
+        const std::size_t at = plain.find("%% Contents for page " + std::to_string(i + 1) + "\n");
+        ASSERT_NE(at, std::string::npos) << i;
+        const std::size_t first = plain.find(" m\n", at);
+        const std::size_t line = plain.rfind('\n', first);
+        EXPECT_EQ(plain.substr(line + 1, first - line - 1), std::to_string(i) + " 0") << i;
+    }
+}
+
+// A table cell whose borders and fill equal the cell's before takes the
+// bytes written for that one: each cell's attributes read as they do when
+// it is written alone.
+TEST(Document, CellsWithEqualBordersShareTheirAttributeBytes) {
+    using S = BorderStyle;
+    const Sides4<S> solid{S::Solid, S::Solid, S::Solid, S::Solid};
+    const Sides4<S> mixed{S::Solid, S::None, S::Dashed, S::Solid};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<TagAttributes> cells(12);
+    cells[0].border_style = solid;
+    cells[1].border_style = solid;
+    cells[2].border_style = solid;
+    cells[2].border_thickness = Sides4<float>{1, 1, 1, 1};
+    cells[3].border_style = solid;
+    cells[3].border_thickness = Sides4<float>{0, 0, 0, 0};
+    cells[4].border_style = solid;
+    cells[4].border_thickness = Sides4<float>{-0.0f, 0, 0, 0};
+    cells[5].border_style = mixed;
+    cells[5].border_thickness = Sides4<float>{nan, 0.5f, 2, 0};
+    cells[5].border_color = Sides4<Rgb8>{Rgb8{255, 0, 0}, Rgb8{}, Rgb8{}, Rgb8{0, 0, 1}};
+    cells[5].background_color = Rgb8{10, 20, 30};
+    cells[6] = cells[5];
+    cells[6].background_color = Rgb8{10, 20, 31};
+    cells[7] = cells[6];
+    cells[7].bbox = TagBBox{0, Rect{1, 2, 3, 4}};
+    cells[8] = cells[6];
+    cells[9].background_color = Rgb8{10, 20, 31};
+    cells[10].headers = {"h"};
+    cells[11] = cells[0];
+    // The attribute array of every data cell, in the order written.
+    auto attributes = [](const std::vector<TagAttributes>& tags) {
+        Settings settings;
+        settings.tagged = true;
+        Document doc(settings);
+        auto page = doc.start_page(page_size(100, 100));
+        std::vector<TagNode> row;
+        Tag h;
+        h.kind = TagKind::TH;
+        h.id = "h";
+        const ContentId hid = page.begin_span({});
+        page.end_marked();
+        row.push_back(tag_node(h, {tag_node(hid)}));
+        for (const auto& attrs : tags) {
+            Tag t;
+            t.kind = TagKind::TD;
+            t.attrs = attrs;
+            const ContentId id = page.begin_span({});
+            page.end_marked();
+            row.push_back(tag_node(t, {tag_node(id)}));
+        }
+        doc.finish_page(std::move(page));
+        TagTree tree;
+        Tag table, row_tag;
+        table.kind = TagKind::Table;
+        row_tag.kind = TagKind::TR;
+        tree.children.push_back(tag_node(table, {tag_node(row_tag, std::move(row))}));
+        doc.set_tag_tree(std::move(tree));
+        const std::string file = finish_ok(doc);
+        std::vector<std::string> out;
+        for (auto at = file.find("/S /TD"); at != std::string::npos; at = file.find("/S /TD", at + 1)) {
+            const auto a = file.find("/A ", at), k = file.find("/K ", at);
+            out.push_back(a < k ? file.substr(a, k - a) : std::string());
+        }
+        return out;
+    };
+    const auto together = attributes(cells);
+    ASSERT_EQ(together.size(), cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const auto alone = attributes({cells[i]});
+        ASSERT_EQ(alone.size(), 1u);
+        EXPECT_EQ(together[i], alone[0]) << i;
+    }
+    EXPECT_NE(together[0].find("/BorderStyle [/Solid /Solid /Solid /Solid]"), std::string::npos);
 }
 
 // Cross-reference entries: the offset in ten digits, or more past them.

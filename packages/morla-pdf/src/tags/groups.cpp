@@ -16,6 +16,26 @@ TagTree::TagTree(const morla_library::model::DocumentInfo& info, const PdfOption
     groups.push(std::move(root));
 }
 
+void release_tree(TagTree& tree) {
+    give_back(tree.sequence);
+    give_back(tree.splits);
+    give_back(tree.parks);
+    give_back(tree.groups);
+    give_back(tree.tags);
+    give_back(tree.tables);
+    give_back(tree.grids);
+    give_back(tree.figures);
+    give_back(tree.lists);
+    give_back(tree.outlines);
+    give_back(tree.bboxes);
+    give_back(tree.stack);
+    give_back(tree.logical_children);
+    give_back(tree.located);
+    give_back(tree.by_location);
+    give_back(tree.parked);
+    give_back(tree.annotations);
+}
+
 GroupId push_group_raw(TagTree& tree, GroupKind kind, morla_syntax::Span span, GroupId parent, bool weak) {
     if (parent != kNone && parent >= tree.groups.size()) morla_utils::panic("parent group out of range");
     Group g;
@@ -58,12 +78,13 @@ void push_content(std::vector<GroupChild>& children, const TextAttrs& attrs, pla
         return;
     }
     if (!children.empty()) {
-        if (auto* run = std::get_if<TextRun>(&children.back()); run && run->attrs == attrs) {
-            run->items.push_back(id);
+        if (auto* run = std::get_if<std::unique_ptr<TextRun>>(&children.back());
+            run && (*run)->attrs == attrs) {
+            (*run)->items.push_back(id);
             return;
         }
     }
-    children.emplace_back(TextRun{{id}, attrs});
+    children.emplace_back(std::make_unique<TextRun>(TextRun{{id}, attrs}));
 }
 
 bool is_ancestor(const TagTree& tree, GroupId ancestor, GroupId g) {

@@ -253,7 +253,8 @@ void resolve_node(Resolver& r, std::uint32_t& parent_lang, BBoxSlot* parent_box,
         if (!slot) morla_utils::panic("initialized annotation node");
         out.push_back(platform_pdf::tag_node(*slot));
         slot.reset();
-    } else if (const auto* run = std::get_if<TextRun>(&child)) {
+    } else if (const auto* held = std::get_if<std::unique_ptr<TextRun>>(&child)) {
+        const TextRun* run = held->get();
         std::vector<TagNode> leaves;
         for (const auto& c : run->items) leaves.push_back(platform_pdf::tag_node(c));
         const TextAttrs& a = run->attrs;

@@ -44,6 +44,12 @@ using morla_library::foundations::content::Content;
 using morla_library::introspection::location::Location;
 using Locale = morla_library::model::DocumentInfo::Locale;
 
+// Empties a container and frees its room (`v = {}` would keep the room).
+template <class T>
+void give_back(T& v) {
+    v = T();
+}
+
 // A vector whose push answers the new element's index.
 template <class T>
 class IdVec {
@@ -161,7 +167,10 @@ struct TextRun {
     std::vector<platform_pdf::ContentId> items;
     TextAttrs attrs;
 };
-using GroupChild = std::variant<ChildGroup, platform_pdf::ContentId, AnnotationChild, TextRun>;
+// Runs are held apart: most children are groups and plain content, and a
+// table holds a child list for every cell and row.
+using GroupChild =
+    std::variant<ChildGroup, platform_pdf::ContentId, AnnotationChild, std::unique_ptr<TextRun>>;
 
 struct Group {
     std::vector<GroupChild> children;
@@ -464,6 +473,9 @@ struct FinishedTags {
     platform_pdf::TagTree tree;
 };
 morla_library::diag::SourceResult<FinishedTags> finish_tags(TagTree& tree);
+// Gives back the memory of the groups, tags and contexts once the tree is
+// finished (their structure lives on in the finished tree).
+void release_tree(TagTree& tree);
 
 // Tables: the row kinds and cells as the grid laid them out, and their rows,
 // header cells, scopes and borders when the tree is finished.

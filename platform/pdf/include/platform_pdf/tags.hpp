@@ -66,12 +66,43 @@ struct TagBBox {
     Rect rect;
 };
 
+// An optional text kept out of line: most elements carry none of their
+// texts, and a tree of big tables holds an element for every cell.
+class OptText {
+public:
+    OptText() = default;
+    OptText(std::nullopt_t) {}
+    OptText(std::string s) : text_(std::make_unique<std::string>(std::move(s))) {}
+    OptText(const char* s) : OptText(std::string(s)) {}
+    OptText(std::optional<std::string> s) {
+        if (s) text_ = std::make_unique<std::string>(std::move(*s));
+    }
+    OptText(const OptText& o) : text_(o.text_ ? std::make_unique<std::string>(*o.text_) : nullptr) {}
+    OptText& operator=(const OptText& o) {
+        if (this != &o) text_ = o.text_ ? std::make_unique<std::string>(*o.text_) : nullptr;
+        return *this;
+    }
+    OptText(OptText&&) noexcept = default;
+    OptText& operator=(OptText&&) noexcept = default;
+
+    bool has_value() const noexcept { return text_ != nullptr; }
+    explicit operator bool() const noexcept { return has_value(); }
+    const std::string& operator*() const noexcept { return *text_; }
+    std::string& operator*() noexcept { return *text_; }
+    const std::string* operator->() const noexcept { return text_.get(); }
+    std::string* operator->() noexcept { return text_.get(); }
+    void reset() noexcept { text_.reset(); }
+
+private:
+    std::unique_ptr<std::string> text_;
+};
+
 // One value per attribute; an unset field is no attribute.
 struct TagAttributes {
-    std::optional<std::string> alt;
-    std::optional<std::string> actual_text;
-    std::optional<std::string> expansion;
-    std::optional<std::string> lang;
+    OptText alt;
+    OptText actual_text;
+    OptText expansion;
+    OptText lang;
     // Layout
     std::optional<Placement> placement;
     std::optional<TagBBox> bbox;
@@ -91,14 +122,14 @@ struct TagAttributes {
     std::vector<std::string> headers;  // identifiers of header cells
     std::optional<uint32_t> row_span;
     std::optional<uint32_t> col_span;
-    std::optional<std::string> summary;
+    OptText summary;
 };
 
 struct Tag {
     TagKind kind = TagKind::P;
-    uint16_t level = 1;                // headings
-    std::optional<std::string> title;  // headings
-    std::optional<std::string> id;     // bytes; header cells are named by it
+    uint16_t level = 1;  // headings
+    OptText title;       // headings
+    OptText id;          // bytes; header cells are named by it
     TagAttributes attrs;
     // The caller's source location, attached to problems found in the tag.
     std::optional<uint64_t> location;

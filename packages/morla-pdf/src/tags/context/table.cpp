@@ -494,6 +494,14 @@ void cell_tag(TableCtx& ctx, TableCtxCell& cell, SideCache& cache, platform_pdf:
     cell_layout_attributes(ctx, cell, cache, t.attrs);
 }
 
+// The cells live on as their tags; resolution reads only the table's own
+// fields.
+void release_cells(TableCtx& ctx) {
+    give_back(ctx.cells);
+    give_back(ctx.slots);
+    give_back(ctx.row_kinds);
+}
+
 }  // namespace
 
 void finish_table(TagTree& tree, TableCtx& ctx) {
@@ -504,6 +512,7 @@ void finish_table(TagTree& tree, TableCtx& ctx) {
         for (auto& s : ctx.slots)
             if (auto* ref = std::get_if<CellRef>(&s))
                 push_child(tree, ctx.group, ctx.cells[ref->index].group);
+        release_cells(ctx);
         return;
     }
     const std::uint64_t rows = ctx.slots.size() / ctx.width;
@@ -568,6 +577,7 @@ void finish_table(TagTree& tree, TableCtx& ctx) {
             push_child(tree, tr, cell->group);
         }
     }
+    release_cells(ctx);
 }
 
 }  // namespace morla_pdf::tags
