@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "morla_utils/arc.hpp"
 #include "morla_utils/compact_str.hpp"
 #include "morla_utils/cow_vec.hpp"
+#include "morla_utils/hash_table.hpp"
 #include "morla_utils/stable_list.hpp"
 
 using morla_utils::Arc;
@@ -243,3 +246,91 @@ TEST(InlineStableList, RecordsStayPut) {
 }
 
 }  // namespace
+
+// The hash table against a map of the same operations: keys that share
+// their low bits (long lines of taken slots, lines that wrap around the
+// end), erasing inside a line, dropping by `retain`, and growing and
+// shrinking through it.
+namespace {
+
+struct Held {
+    std::shared_ptr<int> v;
+    explicit operator bool() const noexcept { return static_cast<bool>(v); }
+};
+
+}  // namespace
+
+TEST(HashTable, AgreesWithAMapThroughInsertsErasesAndRetains) {
+    using morla_utils::Hash128;
+    morla_utils::HashTable<Held> table;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, int> model;
+    std::uint64_t state = 12345;
+    const auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return state >> 17;
+    };
+    const auto key_of = [](std::uint64_t r) {
+        // Low bits from a few values, so that homes collide, many near the
+        // table's end: lines wrap.
+        const std::uint64_t lows[] = {0, 1, 15, 14, 31, 1023, 1022};
+        return Hash128{(r % 97) * 4096 + lows[r % 7], r % 13};
+    };
+    const auto check = [&] {
+        ASSERT_EQ(table.size(), model.size());
+        for (const auto& [k, v] : model) {
+            Held* h = table.find(Hash128{k.first, k.second});
+            ASSERT_NE(h, nullptr);
+            EXPECT_EQ(*h->v, v);
+        }
+        std::size_t seen = 0;
+        table.for_each([&](const Hash128& k, const Held& h) {
+            ++seen;
+            auto it = model.find({k.lo, k.hi});
+            ASSERT_NE(it, model.end());
+            EXPECT_EQ(*h.v, it->second);
+        });
+        EXPECT_EQ(seen, model.size());
+    };
+    for (int round = 0; round < 40; ++round) {
+        for (int i = 0; i < 300; ++i) {
+            const std::uint64_t r = next();
+            const Hash128 k = key_of(r);
+            const std::pair<std::uint64_t, std::uint64_t> mk{k.lo, k.hi};
+            const int op = static_cast<int>(r % 3);
+            if (op < 2) {
+                const int v = static_cast<int>(r % 1000);
+                auto [at, fresh] = table.try_emplace(k, Held{std::make_shared<int>(v)});
+                const bool was = model.count(mk) != 0;
+                EXPECT_EQ(fresh, !was);
+                if (!was) model[mk] = v;
+                EXPECT_EQ(*at->v, model[mk]);
+            } else if (Held* h = table.find(k)) {
+                table.erase(h);
+                model.erase(mk);
+                EXPECT_EQ(table.find(k), nullptr);
+            } else {
+                EXPECT_EQ(model.count(mk), 0u);
+            }
+        }
+        check();
+        // Every few rounds most go, each asked once; the others change.
+        if (round % 5 == 4) {
+            std::map<std::pair<std::uint64_t, std::uint64_t>, int> asked;
+            table.retain([&](const Hash128& k, Held& h) {
+                ++asked[{k.lo, k.hi}];
+                if (*h.v % 4 != 0) {
+                    model.erase({k.lo, k.hi});
+                    return false;
+                }
+                h.v = std::make_shared<int>(*h.v + 1);
+                model[{k.lo, k.hi}] = *h.v;
+                return true;
+            });
+            for (const auto& [k, n] : asked) EXPECT_EQ(n, 1) << k.first;
+            check();
+        }
+    }
+    table.retain([](const Hash128&, Held&) { return false; });
+    EXPECT_TRUE(table.empty());
+    EXPECT_EQ(table.find(Hash128{0, 0}), nullptr);
+}

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "morla_utils/hash_table.hpp"
 #include "morla_utils/spin.hpp"
 
 namespace platform_memo {
@@ -385,6 +386,8 @@ struct Bucket {
     }
 
     std::size_t size() const noexcept { return first ? 1 + (more ? more->list.size() : 0) : 0; }
+    // Whether it holds an entry (a bucket in a table always does).
+    explicit operator bool() const noexcept { return static_cast<bool>(first); }
     const Arc<EntryBase>& at(std::size_t i) const noexcept { return i == 0 ? first : more->list[i - 1]; }
     // Puts `added` after the entries held.
     void add(Arc<EntryBase> added) {
@@ -512,7 +515,7 @@ private:
     static constexpr std::size_t kShards = 16;
     struct alignas(64) Shard {
         morla_utils::SharedSpinLock mu;  // every insert takes it: a probe, rarely a list's compare
-        std::unordered_map<Hash128, Arc<ReadList>> map;
+        morla_utils::HashTable<Arc<ReadList>> map;
     };
     Shard shards_[kShards];
 };
@@ -550,9 +553,8 @@ Arc<ReadList> ReadLists::intern(Run& run, std::size_t n, std::size_t count) {
     Shard& sh = shards_[digest.hi % kShards];
     {
         std::lock_guard lock(sh.mu);
-        auto it = sh.map.find(digest);
-        if (it != sh.map.end() && it->second->records.size() == count && matches(*it->second))
-            return it->second;
+        const Arc<ReadList>* held = sh.map.find(digest);
+        if (held && (*held)->records.size() == count && matches(**held)) return *held;
     }
     auto made = morla_utils::make_arc<ReadList>();
     made->records.reserve(count);
@@ -565,8 +567,8 @@ Arc<ReadList> ReadLists::intern(Run& run, std::size_t n, std::size_t count) {
     std::lock_guard lock(sh.mu);
     // Another thread may have made it meanwhile; a colliding digest keeps
     // the one held and this list stays unshared.
-    auto [it, fresh] = sh.map.try_emplace(digest, made);
-    if (!fresh && it->second->records.size() == count && matches(*it->second)) return it->second;
+    auto [held, fresh] = sh.map.try_emplace(digest, made);
+    if (!fresh && (*held)->records.size() == count && matches(**held)) return *held;
     return made;
 }
 
@@ -574,18 +576,18 @@ void ReadLists::release(Arc<ReadList> list) {
     Arc<ReadList> gone;
     Shard& sh = shards_[list->digest.hi % kShards];
     std::lock_guard lock(sh.mu);
-    auto it = sh.map.find(list->digest);
+    Arc<ReadList>* held = sh.map.find(list->digest);
     list = nullptr;
-    if (it != sh.map.end() && it->second.use_count() == 1) {
-        gone = std::move(it->second);
-        sh.map.erase(it);
+    if (held && held->use_count() == 1) {
+        gone = std::move(*held);
+        sh.map.erase(held);
     }
 }
 
 void ReadLists::collect(std::unordered_set<const ReadList*>& out) {
     for (Shard& sh : shards_) {
         std::lock_guard lock(sh.mu);
-        for (const auto& [digest, list] : sh.map) out.insert(list.get());
+        sh.map.for_each([&](const Hash128&, const Arc<ReadList>& list) { out.insert(list.get()); });
     }
 }
 
@@ -593,14 +595,11 @@ void ReadLists::sweep() {
     std::vector<Arc<ReadList>> gone;
     for (Shard& sh : shards_) {
         std::lock_guard lock(sh.mu);
-        for (auto it = sh.map.begin(); it != sh.map.end();) {
-            if (it->second.use_count() == 1) {
-                gone.push_back(std::move(it->second));
-                it = sh.map.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        sh.map.retain([&](const Hash128&, Arc<ReadList>& list) {
+            if (list.use_count() != 1) return true;
+            gone.push_back(std::move(list));
+            return false;
+        });
     }
 }
 
@@ -615,7 +614,7 @@ struct CacheCore::Impl {
 
     struct alignas(64) Shard {
         mutable morla_utils::SharedSpinLock mu;
-        std::unordered_map<Hash128, Bucket> map;
+        morla_utils::HashTable<Bucket> map;
         std::size_t entries = 0;
     };
 
@@ -631,8 +630,7 @@ struct CacheCore::Impl {
     void drop_if(const F& drop, std::vector<Bucket>& garbage) {
         for (Shard& sh : shards) {
             std::unique_lock lock(sh.mu);
-            for (auto it = sh.map.begin(); it != sh.map.end();) {
-                const Bucket& old = it->second;
+            sh.map.retain([&](const Hash128&, Bucket& old) {
                 // The list of those kept is made only once one is dropped.
                 std::vector<Arc<EntryBase>> kept;
                 bool dropped = false;
@@ -647,19 +645,13 @@ struct CacheCore::Impl {
                         kept.push_back(e);
                     }
                 }
-                if (!dropped) {
-                    ++it;
-                    continue;
-                }
+                if (!dropped) return true;
                 sh.entries -= old.size() - kept.size();
-                garbage.push_back(std::move(it->second));
-                if (kept.empty()) {
-                    it = sh.map.erase(it);
-                } else {
-                    it->second = Bucket(kept);
-                    ++it;
-                }
-            }
+                garbage.push_back(std::move(old));
+                if (kept.empty()) return false;
+                old = Bucket(kept);
+                return true;
+            });
         }
     }
 
@@ -726,9 +718,9 @@ Arc<EntryBase> CacheCore::lookup(Hash128 key, const Slot* slots, std::size_t n) 
     {
         Impl::Shard& sh = impl_->shard(key);
         std::shared_lock lock(sh.mu);
-        auto it = sh.map.find(key);
-        if (it == sh.map.end()) return nullptr;
-        bucket = it->second;
+        const Bucket* held = sh.map.find(key);
+        if (held == nullptr) return nullptr;
+        bucket = *held;
     }
     // A single entry is checked directly; several share their answers.
     Answers answers;
@@ -752,10 +744,10 @@ Arc<EntryBase> CacheCore::lookup(Hash128 key, const Slot* slots, std::size_t n) 
             Bucket gone;
             Impl::Shard& sh = impl_->shard(key);
             std::unique_lock lock(sh.mu);
-            auto it = sh.map.find(key);
-            if (it != sh.map.end() && it->second.size() == 1 && it->second.first.get() == only.get()) {
-                gone = std::move(it->second);
-                sh.map.erase(it);
+            Bucket* held = sh.map.find(key);
+            if (held && held->size() == 1 && held->first.get() == only.get()) {
+                gone = std::move(*held);
+                sh.map.erase(held);
                 --sh.entries;
             }
         }
@@ -804,18 +796,24 @@ void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot
     {
         Impl::Shard& sh = impl_->shard(key);
         std::unique_lock lock(sh.mu);
-        Bucket& slot = sh.map[key];
+        Bucket* slot = sh.map.find(key);
         // Another thread may have computed the same entry meanwhile.
         bool found = false;
-        for (std::size_t i = 0; i < slot.size() && !found; ++i) {
-            if (same_records(*slot.at(i), e)) {
-                kept = slot.at(i);
+        for (std::size_t i = 0; slot && i < slot->size() && !found; ++i) {
+            if (same_records(*slot->at(i), e)) {
+                kept = slot->at(i);
                 found = true;
             }
         }
         if (!found) {
-            old = slot.more;
-            slot.add(std::move(entry));
+            if (slot) {
+                old = slot->more;
+                slot->add(std::move(entry));
+            } else {
+                Bucket made;
+                made.add(std::move(entry));
+                sh.map.try_emplace(key, std::move(made));
+            }
             ++sh.entries;
         }
     }
@@ -931,7 +929,7 @@ void drop_stale(std::uint32_t pass, const void* type, const void* value) {
         for (const CacheCore::Impl* impl : r.caches) {
             for (const auto& sh : impl->shards) {
                 std::shared_lock shard_lock(sh.mu);
-                for (const auto& [key, bucket] : sh.map) {
+                sh.map.for_each([&](const Hash128&, const Bucket& bucket) {
                     for (std::size_t i = 0; i < bucket.size(); ++i) {
                         const Arc<EntryBase>& e = bucket.at(i);
                         if (e->pass.load(std::memory_order_relaxed) != pass) continue;
@@ -942,7 +940,7 @@ void drop_stale(std::uint32_t pass, const void* type, const void* value) {
                             }
                         }
                     }
-                }
+                });
             }
         }
     }
@@ -998,11 +996,11 @@ std::size_t total_read_lists() {
     for (const detail::CacheCore::Impl* impl : r.caches) {
         for (const auto& sh : impl->shards) {
             std::shared_lock shard_lock(sh.mu);
-            for (const auto& [key, bucket] : sh.map) {
+            sh.map.for_each([&](const Hash128&, const detail::Bucket& bucket) {
                 for (std::size_t i = 0; i < bucket.size(); ++i) {
                     if (const detail::ReadList* list = bucket.at(i)->read_list.get()) lists.insert(list);
                 }
-            }
+            });
         }
     }
     detail::read_lists().collect(lists);
@@ -1018,7 +1016,7 @@ std::string key_digest() {
             std::vector<Hash128> keys;
             for (const auto& sh : impl->shards) {
                 std::shared_lock shard_lock(sh.mu);
-                for (const auto& [key, bucket] : sh.map) keys.push_back(key);
+                sh.map.for_each([&](const Hash128& key, const detail::Bucket&) { keys.push_back(key); });
             }
             if (!keys.empty()) caches.emplace_back(impl->name, std::move(keys));
         }
