@@ -70,9 +70,10 @@ struct ListItemsSetup {
     // Every marker is plain text (see `measure_marker`), its lines aligned
     // so.
     bool plain_markers = false;
-    // Every item shows the same marker: its shaping is kept for the next,
-    // and it is laid out as usual (realised, a list's marker is a paragraph
-    // of its own, tagged so, which the direct layout does not make).
+    // Every item shows the same marker, a list's: its shaping is kept for
+    // the next, and realised it is a paragraph of its own (its alignment,
+    // the outermost style, closes the text's group and the paragraph at
+    // once), located and tagged inside the marker's tags.
     bool same_markers = false;
     inline_layout::HAlign marker_line_align = inline_layout::HAlign::Left;
 };
@@ -171,10 +172,12 @@ std::optional<PlainMarker> plain_marker(const Content& marker) {
 // not one line (narrower than `narrower_than` if given) in the first
 // region; the caller then lays it out. `recurring`: every item's text has
 // these styles on the list's, whose digest is made (`layout_items`).
+// `paragraph`: the text is a paragraph of its own (a list's marker), whose
+// tags go inside the marker's.
 std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
                                    const lib::foundations::content::StyledElem& styled, Locator locator,
                                    StyleChain styles, const Regions& regions,
-                                   std::optional<Abs> narrower_than, bool recurring) {
+                                   std::optional<Abs> narrower_than, bool recurring, bool paragraph) {
     // The levels the container's layout opens, then the marker's rule.
     const lib::engine::Route route(engine.route, std::nullopt, 1);
     Engine inner{engine.routines, engine.world, engine.introspector, engine.sink,
@@ -188,6 +191,12 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
     if (recurring && styles.digest.get()) lib::foundations::styles::style_chain_digest(chain);
     std::vector<lib::realize::StyledPiece> pieces;
     if (!flow::plain_text_pieces(styled.child, chain, pieces)) return std::nullopt;
+    // A paragraph's first line is indented where an inline run's is not.
+    if (paragraph) {
+        const inline_layout::ParBase base = inline_layout::par_base_from_styles(chain);
+        const auto& amount = base.first_line_indent.amount;
+        if ((amount && !amount->is_zero()) || !base.hanging_indent.is_zero()) return std::nullopt;
+    }
 
     // The marker is located and tagged as its realisation does it.
     const morla_utils::Hash128 key =
@@ -201,12 +210,42 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
     const lib::introspection::tag::TagMarks marks{false, true};
     const lib::introspection::tag::Tag start = lib::introspection::tag::Tag::start_of(std::move(elem), marks);
     const lib::introspection::tag::Tag end = lib::introspection::tag::Tag::end_of(loc, key, marks);
-    return flow::flow_plain_run(inner, pieces, locator, regions, narrower_than, &start, &end);
+    if (!paragraph) return flow::flow_plain_run(inner, pieces, locator, regions, narrower_than, &start, &end);
+
+    // The paragraph its group makes of the text, located next and tagged
+    // as a findable element, its fields filled from the text's chain.
+    lib::model::par::ParElem par;
+    par.body = styled.child;
+    Content built = fc::content_new(std::move(par));
+    if (!styled.child.span().is_detached()) built.set_span(styled.child.span());
+    const morla_utils::Hash128 par_key =
+        morla_utils::hash128_with([&](morla_utils::Hasher& h) { fc::content_hash(built, h); });
+    const auto par_loc = sibling.next_location(inner, par_key, built.span());
+    built.set_location(par_loc);
+    for (const fc::FieldRecord& field : built.elem().fields) {
+        if (field.fill_from_styles && !field.required && !field.is_set(built))
+            field.fill_from_styles(built, chain);
+    }
+    const lib::introspection::tag::TagMarks par_marks{true, true};
+    const lib::introspection::tag::Tag par_start =
+        lib::introspection::tag::Tag::start_of(std::move(built), par_marks);
+    const lib::introspection::tag::Tag par_end =
+        lib::introspection::tag::Tag::end_of(par_loc, par_key, par_marks);
+    std::optional<Frame> out =
+        flow::flow_plain_run(inner, pieces, locator, regions, narrower_than, &par_start, &par_end);
+    if (!out) return std::nullopt;
+    // The marker's tags around the paragraph's, where the flow puts them.
+    std::vector<lib::layout::frame::FrameEntry>& entries = out->items_make_mut();
+    const Point end_at = entries.back().pos;
+    entries.reserve(entries.size() + 2);
+    entries.insert(entries.begin(), lib::layout::frame::FrameEntry(Point{}, lib::layout::frame::FrameItem(start)));
+    entries.emplace_back(end_at, lib::layout::frame::FrameItem(end));
+    return out;
 }
 
 // A plain marker laid out directly, in the column of `available`.
 std::optional<SourceResult<Frame>> direct_marker(Engine& engine, const Content& marker, Locator locator,
-                                                 StyleChain styles, Abs available) {
+                                                 StyleChain styles, Abs available, bool paragraph) {
     if (!g_direct_markers.load(std::memory_order_relaxed) || !available.is_finite()) return std::nullopt;
     const std::optional<PlainMarker> plain = plain_marker(marker);
     if (!plain) return std::nullopt;
@@ -215,7 +254,8 @@ std::optional<SourceResult<Frame>> direct_marker(Engine& engine, const Content& 
     const platform_memo::BodyLevelScope level;
     std::optional<Frame> out =
         direct_tagged(engine, marker, *plain->styled, locator, styles,
-                      Regions::one({Size{available, Abs::inf()}, {false, false}}), available, true);
+                      Regions::one({Size{available, Abs::inf()}, {false, false}}), available, true,
+                      paragraph);
     if (!out) return std::nullopt;
     return SourceResult<Frame>(std::move(*out));
 }
@@ -231,7 +271,7 @@ std::optional<Fragment> direct_body(Engine& engine, const Content& body, Locator
     if (!inner.is<fc::StyledElem>() || inner.label() || inner.location()) return std::nullopt;
     if (lib::foundations::styles::style_chain_has_recipes(styles)) return std::nullopt;
     std::optional<Frame> out = direct_tagged(engine, body, inner.as<fc::StyledElem>(), locator, styles,
-                                             regions, std::nullopt, false);
+                                             regions, std::nullopt, false, false);
     if (!out) return std::nullopt;
     Fragment frags;
     frags.push_back(std::move(*out));
@@ -266,7 +306,7 @@ SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marke
         std::optional<inline_layout::UnkeptShapingScope> unkept;
         if (plain && !same) unkept.emplace();
         std::optional<SourceResult<Frame>> direct;
-        if (plain && !same) direct = direct_marker(inner, marker, locator, styles, available);
+        if (plain) direct = direct_marker(inner, marker, locator, styles, available, same);
         MORLA_TRY_ASSIGN(Frame f, direct ? std::move(*direct)
                                          : flow::layout_single_frame(inner, marker, locator, styles,
                                                                      SingleRegion{{available, Abs::inf()}}));
