@@ -258,11 +258,11 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
         flow::flow_plain_run(inner, pieces, locator, regions, narrower_than, &par_start, &par_end);
     if (!out) return std::nullopt;
     // The marker's tags around the paragraph's, where the flow puts them.
-    std::vector<FrameEntry>& entries = out->items_make_mut();
-    const Point end_at = entries.back().pos;
-    entries.reserve(entries.size() + 2);
-    entries.insert(entries.begin(), FrameEntry(Point{}, FrameItem(start)));
-    entries.emplace_back(end_at, FrameItem(end));
+    const Point end_at = out->entries().back().pos;
+    std::vector<FrameEntry> before;
+    before.emplace_back(Point{}, FrameItem(start));
+    out->prepend_items(std::move(before));
+    out->push_item(end_at, FrameItem(end));
     if (model) *model = *out;
     return out;
 }
