@@ -97,11 +97,23 @@ TEST(ListMarkers, DirectMarkersEqualTheGeneralLayout) {
         "#set page(width: 12pt)",
         "#set page(height: 30pt)",
         "#set text(size: 0pt)",
+        // A list's marker is a paragraph of its own: styled markers, a
+        // paragraph's indents and numbered lines, and the paragraphs found.
+        "#set list(marker: text(fill: red)[•])",
+        "#set list(marker: (text(overhang: false)[•], [‣], [–]))",
+        "#set list(marker: context [•])",
+        "#set list(marker: [])",
+        "#set par(first-line-indent: 1em)",
+        "#set par(hanging-indent: 1em)",
+        "#set par(first-line-indent: (amount: 1em, all: true))\n#set text(dir: rtl)",
+        "#set par.line(numbering: \"1\")",
+        "#context query(par).map(p => repr(p.body) + repr(p.fields().keys())).join()",
     };
     for (const std::string& s : settings) {
         const std::string doc =
             "#set page(width: 200pt, height: auto)\n#set text(font: \"Source Serif 4\")\n" + s + "\n" +
-            items + "#box(width: 60pt)[\n" + items + "]\n#table(columns: 2, [\n" + items + "], [x])\n";
+            items + "#box(width: 60pt)[\n" + items + "]\n#table(columns: 2, [\n" + items + "], [x])\n" +
+            "#box[\n" + items + "]\n";
         expect_as_general(doc, s);
     }
 }
@@ -124,6 +136,7 @@ TEST(ListMarkers, NumbersEqualTheGeneralLayout) {
         "#set enum(start: 95, indent: 5pt, number-align: center)",
         "#set enum(start: 12, reversed: true, tight: false, spacing: 3pt)\n#set text(dir: rtl)",
         "#set page(width: 30pt)",
+        "#set par.line(numbering: \"1\")",
         // Lists of other styles before, between and inside: the numbers of
         // each take their own.
         "#[#set text(size: 14pt)\n+ a\n+ b\n]\n#[#set enum(number-align: center)\n+ a\n+ b\n  + c\n  + d\n]\n"
@@ -156,6 +169,7 @@ TEST(ListMarkers, BodiesEqualTheGeneralLayout) {
         "#set page(height: 50pt)",
         "#set page(width: 40pt)",
         "#show \"o\": \"0\"",
+        "#set par.line(numbering: \"1\")",
     };
     for (const std::string& s : settings) {
         const std::string doc =
@@ -171,6 +185,28 @@ TEST(ListMarkers, ManyItemsOfOneMarker) {
     std::string doc = "#set page(height: 200pt)\n#set text(font: \"Source Serif 4\")\n";
     for (int i = 0; i < 300; ++i) doc += "- item " + std::to_string(i) + "\n";
     expect_as_general(doc, "many");
+}
+
+// Many items of one marker at three depths, breaking across short pages,
+// right to left, in a measured cell and with a paragraph made by a marker
+// found: every marker is its own, tagged and located as a fresh layout.
+TEST(ListMarkers, ManyItemsAtDepthsAcrossPages) {
+    std::string items;
+    for (int i = 0; i < 40; ++i) {
+        items += "- item " + std::to_string(i) + "\n  - inner " + std::to_string(i) +
+                 " with some words to wrap\n    - deepest\n    - again\n";
+    }
+    const std::string settings[] = {
+        "",
+        "#set text(dir: rtl)\n#set list(marker-align: center)",
+        "#set list(marker: [--], tight: false)",
+    };
+    for (const std::string& s : settings) {
+        const std::string doc =
+            "#set page(width: 120pt, height: 90pt)\n#set text(font: \"Source Serif 4\")\n" + s + "\n" +
+            items + "#table(columns: (auto, 1fr), [\n" + items + "], [x])\n#context query(par).len()\n";
+        expect_as_general(doc, s);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "flow/flow.hpp"
+#include "inline/width_watch.hpp"
 #include "layout_hash.hpp"
 #include "morla_layout/inline/collect.hpp"
 #include "morla_layout/inline/commit.hpp"
@@ -70,9 +71,10 @@ struct ListItemsSetup {
     // Every marker is plain text (see `measure_marker`), its lines aligned
     // so.
     bool plain_markers = false;
-    // Every item shows the same marker: its shaping is kept for the next,
-    // and it is laid out as usual (realised, a list's marker is a paragraph
-    // of its own, tagged so, which the direct layout does not make).
+    // Every item shows the same marker, a list's: its shaping is kept for
+    // the next, and realised it is a paragraph of its own (its alignment,
+    // the outermost style, closes the text's group and the paragraph at
+    // once), located and tagged inside the marker's tags.
     bool same_markers = false;
     inline_layout::HAlign marker_line_align = inline_layout::HAlign::Left;
 };
@@ -171,10 +173,15 @@ std::optional<PlainMarker> plain_marker(const Content& marker) {
 // not one line (narrower than `narrower_than` if given) in the first
 // region; the caller then lays it out. `recurring`: every item's text has
 // these styles on the list's, whose digest is made (`layout_items`).
+// `paragraph`: the text is a paragraph of its own (a list's marker), whose
+// tags go inside the marker's. `model`, if given: the frame of the same text
+// on the same chain in the same regions, laid out before, which then only
+// takes this one's tags; none yet is made so.
 std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
                                    const lib::foundations::content::StyledElem& styled, Locator locator,
                                    StyleChain styles, const Regions& regions,
-                                   std::optional<Abs> narrower_than, bool recurring) {
+                                   std::optional<Abs> narrower_than, bool recurring, bool paragraph,
+                                   std::optional<Frame>* model = nullptr) {
     // The levels the container's layout opens, then the marker's rule.
     const lib::engine::Route route(engine.route, std::nullopt, 1);
     Engine inner{engine.routines, engine.world, engine.introspector, engine.sink,
@@ -183,11 +190,24 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
     const lib::engine::Route shown(inner.route, std::nullopt, 1);
     if (lib::engine::show_rule_depth_check(lib::engine::TrackedRoute(shown)).is_err()) return std::nullopt;
     const StyleChain chain(styled.styles, &styles);
+    // A table's measure watches each paragraph it lays out: the line is
+    // laid out for it.
+    if (model && inline_layout::width_watch()) model = nullptr;
+    // The model passed what follows.
+    const bool reuse = model && model->has_value();
     // The same chain for every item: with its digest (one link's hash on
     // the list's), the paragraph's reads of it are the thread's last.
-    if (recurring && styles.digest.get()) lib::foundations::styles::style_chain_digest(chain);
+    if (recurring && !reuse && styles.digest.get()) lib::foundations::styles::style_chain_digest(chain);
     std::vector<lib::realize::StyledPiece> pieces;
-    if (!flow::plain_text_pieces(styled.child, chain, pieces)) return std::nullopt;
+    if (!reuse && !flow::plain_text_pieces(styled.child, chain, pieces)) return std::nullopt;
+    // A paragraph's first line is indented where an inline run's is not,
+    // and its numbered lines' markers are located by its own locator.
+    if (paragraph && !reuse) {
+        const inline_layout::ParBase base = inline_layout::par_base_from_styles(chain);
+        const auto& amount = base.first_line_indent.amount;
+        if ((amount && !amount->is_zero()) || !base.hanging_indent.is_zero()) return std::nullopt;
+        if (lib::model::par::par_line_marker_from_styles(chain)) return std::nullopt;
+    }
 
     // The marker is located and tagged as its realisation does it.
     const morla_utils::Hash128 key =
@@ -201,21 +221,65 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
     const lib::introspection::tag::TagMarks marks{false, true};
     const lib::introspection::tag::Tag start = lib::introspection::tag::Tag::start_of(std::move(elem), marks);
     const lib::introspection::tag::Tag end = lib::introspection::tag::Tag::end_of(loc, key, marks);
-    return flow::flow_plain_run(inner, pieces, locator, regions, narrower_than, &start, &end);
+    if (!paragraph) return flow::flow_plain_run(inner, pieces, locator, regions, narrower_than, &start, &end);
+
+    // The paragraph its group makes of the text, located next and tagged
+    // as a findable element, its fields filled from the text's chain.
+    lib::model::par::ParElem par;
+    par.body = styled.child;
+    Content built = fc::content_new(std::move(par));
+    if (!styled.child.span().is_detached()) built.set_span(styled.child.span());
+    const morla_utils::Hash128 par_key =
+        morla_utils::hash128_with([&](morla_utils::Hasher& h) { fc::content_hash(built, h); });
+    const auto par_loc = sibling.next_location(inner, par_key, built.span());
+    built.set_location(par_loc);
+    for (const fc::FieldRecord& field : built.elem().fields) {
+        if (field.fill_from_styles && !field.required && !field.is_set(built))
+            field.fill_from_styles(built, chain);
+    }
+    const lib::introspection::tag::TagMarks par_marks{true, true};
+    const lib::introspection::tag::Tag par_start =
+        lib::introspection::tag::Tag::start_of(std::move(built), par_marks);
+    const lib::introspection::tag::Tag par_end =
+        lib::introspection::tag::Tag::end_of(par_loc, par_key, par_marks);
+    using lib::layout::frame::FrameEntry;
+    using lib::layout::frame::FrameItem;
+    if (reuse) {
+        Frame out = **model;
+        std::vector<FrameEntry>& entries = out.items_make_mut();
+        const std::size_t n = entries.size();
+        entries[0].item = FrameItem(start);
+        entries[1].item = FrameItem(par_start);
+        entries[n - 2].item = FrameItem(par_end);
+        entries[n - 1].item = FrameItem(end);
+        return out;
+    }
+    std::optional<Frame> out =
+        flow::flow_plain_run(inner, pieces, locator, regions, narrower_than, &par_start, &par_end);
+    if (!out) return std::nullopt;
+    // The marker's tags around the paragraph's, where the flow puts them.
+    const Point end_at = out->entries().back().pos;
+    std::vector<FrameEntry> before;
+    before.emplace_back(Point{}, FrameItem(start));
+    out->prepend_items(std::move(before));
+    out->push_item(end_at, FrameItem(end));
+    if (model) *model = *out;
+    return out;
 }
 
 // A plain marker laid out directly, in the column of `available`.
 std::optional<SourceResult<Frame>> direct_marker(Engine& engine, const Content& marker, Locator locator,
-                                                 StyleChain styles, Abs available) {
+                                                 StyleChain styles, Abs available, bool paragraph,
+                                                 std::optional<Frame>* model) {
     if (!g_direct_markers.load(std::memory_order_relaxed) || !available.is_finite()) return std::nullopt;
     const std::optional<PlainMarker> plain = plain_marker(marker);
     if (!plain) return std::nullopt;
     // The level of the bypassed layout, so that the bypass reaches no deeper
     // than there (the shaping stays memoised).
     const platform_memo::BodyLevelScope level;
-    std::optional<Frame> out =
-        direct_tagged(engine, marker, *plain->styled, locator, styles,
-                      Regions::one({Size{available, Abs::inf()}, {false, false}}), available, true);
+    std::optional<Frame> out = direct_tagged(engine, marker, *plain->styled, locator, styles,
+                                             Regions::one({Size{available, Abs::inf()}, {false, false}}),
+                                             available, true, paragraph, model);
     if (!out) return std::nullopt;
     return SourceResult<Frame>(std::move(*out));
 }
@@ -231,7 +295,7 @@ std::optional<Fragment> direct_body(Engine& engine, const Content& body, Locator
     if (!inner.is<fc::StyledElem>() || inner.label() || inner.location()) return std::nullopt;
     if (lib::foundations::styles::style_chain_has_recipes(styles)) return std::nullopt;
     std::optional<Frame> out = direct_tagged(engine, body, inner.as<fc::StyledElem>(), locator, styles,
-                                             regions, std::nullopt, false);
+                                             regions, std::nullopt, false, false);
     if (!out) return std::nullopt;
     Fragment frags;
     frags.push_back(std::move(*out));
@@ -240,9 +304,11 @@ std::optional<Fragment> direct_body(Engine& engine, const Content& body, Locator
 
 // `plain`: the marker is text that no show rule can touch, so that its
 // frame, if it is one run, moves only by its alignment in a wider column.
-// `same`: every item shows this marker, whose shaping is then kept.
+// `same`: every item shows this marker, whose shaping is then kept, and
+// whose first direct layout in place `model` keeps for the others.
 SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marker, Locator locator,
-                                            StyleChain styles, Abs available, bool plain, bool same) {
+                                            StyleChain styles, Abs available, bool plain, bool same,
+                                            std::optional<Frame>& model) {
     static platform_memo::Memo<SourceResult<MeasuredMarker>>& memo =
         *new platform_memo::Memo<SourceResult<MeasuredMarker>>("morla_layout::lists::measure_marker");
     const auto key_of = [&] {
@@ -256,6 +322,9 @@ SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marke
             h.write_bool(same);
         });
     };
+    // Only a body run in place, whose reads its caller's entry records
+    // with the model's, shares the model.
+    std::optional<Frame>* shared = nullptr;
     const auto body = [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
                           const lib::engine::TrackedSink& s,
                           const lib::engine::TrackedRoute& r) -> SourceResult<MeasuredMarker> {
@@ -266,7 +335,7 @@ SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marke
         std::optional<inline_layout::UnkeptShapingScope> unkept;
         if (plain && !same) unkept.emplace();
         std::optional<SourceResult<Frame>> direct;
-        if (plain && !same) direct = direct_marker(inner, marker, locator, styles, available);
+        if (plain) direct = direct_marker(inner, marker, locator, styles, available, same, shared);
         MORLA_TRY_ASSIGN(Frame f, direct ? std::move(*direct)
                                          : flow::layout_single_frame(inner, marker, locator, styles,
                                                                      SingleRegion{{available, Abs::inf()}}));
@@ -282,6 +351,7 @@ SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marke
     // as a body its list's entry covers.
     if (plain && platform_memo::single_compile()) {
         const platform_memo::BodyLevelScope level;
+        if (same) shared = &model;
         return body(engine.world, engine.introspector, engine.sink, engine.route);
     }
     return memo.call(key_of(), body, engine.world, engine.introspector, engine.sink, engine.route);
@@ -345,10 +415,12 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
     if (entries.size() > 1) lib::foundations::styles::style_chain_digest(styles);
     Abs widest;
     std::vector<std::optional<Frame>> measured(entries.size());
+    // The markers of a list are alike: laid out once, with each item's tags.
+    std::optional<Frame> model;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         MORLA_TRY_ASSIGN(MeasuredMarker m,
                          measure_marker(engine, entries[i].marker, locators[i].marker, styles, available,
-                                        setup.plain_markers, setup.same_markers));
+                                        setup.plain_markers, setup.same_markers, model));
         widest = std::max(widest, m.width);
         measured[i] = std::move(m.frame);
     }
