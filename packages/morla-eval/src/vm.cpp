@@ -223,8 +223,19 @@ Binding* Vm::framed_binding(const SyntaxNode& node) const noexcept {
     return const_cast<Binding*>(&own.entries()[at].binding);
 }
 
-FramePlan::FramePlan(std::span<const std::string_view> names, std::span<const Read> reads)
-    : names_(names.begin(), names.end()), count_(reads.size()) {
+FramePlan::FramePlan(std::uint64_t number, std::span<const std::string_view> names,
+                     std::span<const Read> reads)
+    : number_(number), count_(reads.size()) {
+    std::size_t length = 0;
+    for (std::string_view n : names) length += n.size();
+    text_.reserve(length);
+    for (std::string_view n : names) text_ += n;
+    names_.reserve(names.size());
+    std::size_t at = 0;
+    for (std::string_view n : names) {
+        names_.emplace_back(text_.data() + at, n.size());
+        at += n.size();
+    }
     if (reads.empty()) return;
     std::size_t size = 8;
     while (size < reads.size() * 2) size *= 2;
