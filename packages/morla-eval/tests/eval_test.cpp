@@ -391,6 +391,65 @@ TEST(Captures, ListedOnceAsWalkedEveryTime) {
     }
 }
 
+TEST(Calls, PlansSharedAtOnePlaceAsMadeForEachClosure) {
+    // Closures made again and again at one place, each called often enough
+    // to use a plan: loop variables captured, names that shadow the
+    // library, recursion, defaults, named and spread arguments, patterns,
+    // strings with escapes, `+` of every kind and errors with their places.
+    const std::vector<std::string> cases = {
+        "range(6).map(k => range(7).map(r => range(5).map(i => \"v\\u{1F600}-\\\"\" + str(k * 7 + r) + "
+        "\"-é\" + str(i))))",
+        "let str = (x) => \"s\" + repr(x)\nrange(4).map(k => range(6).map(i => str(i) + str(k)))",
+        "range(4).map(k => { let f(n) = if n < 2 { n } else { f(n - 1) + f(n - 2) + k }; range(6).map(f) })",
+        "range(4).map(k => { let g(x, y: k, ..rest) = (x, y, rest); range(6).map(i => (g(i), g(i, y: 1), "
+        "g(i, 2, 3), g(..(i, 4)), g(i, ..(y: 9)))) })",
+        "range(4).map(k => range(6).map(((a, b)) => a + b + k).len() + range(6).map(i => ((i, k), [x])).len())",
+        "range(4).map(k => range(6).map(i => (none + (i,), (k,) + (i,), [a] + [#i], (x: k) + (y: i), "
+        "\"t\" + none, none + none)))",
+        "range(4).map(k => range(6).map(i => if i == 4 + k { i + \"s\" } else { i }))",
+        "range(4).map(k => range(6).map(i => if i == 5 { (x) => x + i + k } else { i }).last()(1))",
+        "range(3).map(k => range(6).map(i => { let k = k + i; for j in range(2) { k += j }; k }))",
+        "range(3).map(k => range(6).map(i => { import calc: pi; pi + i + k }))",
+        "let s = \"t\"\nrange(3).map(k => range(6).map(i => ((x) => x, (s) => s, (..s) => s, (i) => i + "
+        "s.len()).map(f => f(i))))",
+        "range(3).map(k => range(6).map(i => eval(\"a + b\", scope: (a: i, b: k))))",
+        "range(3).map(k => range(6).map(i => range(2).map(j => i * j + k).sum() + undefined-name))",
+        "let f(n) = if n == 0 { 0 } else { range(5).map(i => i + n).sum() + f(n - 1) }\nf(200)",
+        // One place, one maker, other names captured: as many, but not the same.
+        "let mk(m) = { import m: *; (x) => if x > 3 { pi } else if x < -1 { inputs } else { x } }\n"
+        "(mk(calc), mk(sys)).map(f => range(6).map(f))",
+    };
+    const auto run_all = [&] {
+        std::vector<std::string> out;
+        for (const std::string& code : cases) out.push_back(eval_test::render(run_code(code)));
+        return out;
+    };
+    platform_memo::set_enabled(false);
+    morla_eval::call::ClosureRecord::share_plans(false);
+    const std::vector<std::string> apart = run_all();
+    morla_eval::call::ClosureRecord::share_plans(true);
+    const std::vector<std::string> shared = run_all();
+    const std::vector<std::string> again = run_all();
+    std::vector<std::string> threaded;
+    std::thread([&] { threaded = run_all(); }).join();
+    platform_memo::set_enabled(true);
+    const std::vector<std::string> cached = run_all();
+    const std::vector<std::string> hit = run_all();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(shared[i], apart[i]) << cases[i];
+        EXPECT_EQ(again[i], apart[i]) << cases[i];
+        EXPECT_EQ(threaded[i], apart[i]) << cases[i];
+        EXPECT_EQ(cached[i], apart[i]) << cases[i];
+        EXPECT_EQ(hit[i], apart[i]) << cases[i];
+    }
+    // The cases show what they are meant to: values and errors.
+    EXPECT_NE(apart[0].find("v😀-\\\"41-é4"), std::string::npos) << apart[0];
+    EXPECT_NE(apart[1].find("s0s0"), std::string::npos) << apart[1];
+    EXPECT_NE(apart[6].find("cannot add integer and string"), std::string::npos) << apart[6];
+    EXPECT_NE(apart[12].find("unknown variable: undefined-name"), std::string::npos) << apart[12];
+    EXPECT_NE(apart[14].find("unknown variable: pi"), std::string::npos) << apart[14];
+}
+
 TEST(Values, ContentAndFunctionsGetTheExpressionSpan) {
     eval_test::Outcome o = run_code("([a], (x) => x)");
     ASSERT_TRUE(o.value);
