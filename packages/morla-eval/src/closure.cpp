@@ -658,8 +658,10 @@ template <bool kInOrder>
         record.captured().size() + 1 + record.positional_params() + record.defaults().size() + 1,
         apart ? record.number() : 0, record.captured().size() + (name ? 1 : 0) + record.positional_params(),
         name ? record.captured().size() : CallScope::kNoSelf);
-    // The body's nodes are the record's, alive while it is.
-    vm.key_node_cache_by(record.number());
+    // The body's nodes are the record's, alive while it is; every record
+    // with the plan runs the same body.
+    const vm::FramePlan* plan = record.frame_plan();
+    vm.key_node_cache_by(plan ? plan->number() : record.number());
 
     if (!own_scope.kept()) {
         if (!record.captured().empty()) vm.scopes.top = record.captured();
@@ -762,12 +764,8 @@ template <bool kInOrder>
 
     // Names bound apart are the plan's by construction, unless some were
     // bound twice.
-    if (const vm::FramePlan* plan = record.frame_plan();
-        plan && (apart ? plan->names() == vm.scopes.top.size() : plan->fits(vm.scopes.top))) {
+    if (plan && (apart ? plan->names() == vm.scopes.top.size() : plan->fits(vm.scopes.top)))
         vm.use_frame(*plan);
-        // Every record with the plan runs the same body.
-        vm.key_node_cache_by(plan->number());
-    }
     MORLA_TRY_ASSIGN(Value output, vm::eval_expr(body, vm));
     if (!vm.flow) return output;
     vm::FlowEvent event = std::move(*vm.flow);
