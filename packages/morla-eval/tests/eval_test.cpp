@@ -17,6 +17,7 @@
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/module.hpp"
 #include "morla_library/foundations/native.hpp"
+#include "morla_library/foundations/ops.hpp"
 #include "morla_syntax/node.hpp"
 #include "platform_memo/memo.hpp"
 
@@ -448,6 +449,46 @@ TEST(Calls, PlansSharedAtOnePlaceAsMadeForEachClosure) {
     EXPECT_NE(apart[6].find("cannot add integer and string"), std::string::npos) << apart[6];
     EXPECT_NE(apart[12].find("unknown variable: undefined-name"), std::string::npos) << apart[12];
     EXPECT_NE(apart[14].find("unknown variable: pi"), std::string::npos) << apart[14];
+}
+
+TEST(Binary, PlusAsTheOperatorMakesIt) {
+    // Read from variables and written out, over strings (empty, Unicode,
+    // escapes, longer than fits in place), symbols, none and other kinds.
+    const std::vector<std::string> operands = {
+        "\"\"", "\"a\"", "\"\\u{1F600}\\\"\\\\n é\"", "\"x\" * 40", "sym.arrow", "none", "(1,)", "[c]", "1", "(k: 1)",
+    };
+    const auto value_of = [](const std::string& code) {
+        eval_test::Outcome o = run_code(code);
+        EXPECT_TRUE(o.value) << code << "\n" << eval_test::render(o);
+        return o.value.value_or(Value::none());
+    };
+    for (const std::string& a : operands) {
+        for (const std::string& b : operands) {
+            const std::string code =
+                "let a = " + a + "\nlet b = " + b + "\nlet c = a + b\nlet d = a\nd += b\n(c, d, a, b, " + a +
+                " + " + b + ", ((x, y) => x + y)(a, b))";
+            const Value left = value_of(a);
+            const Value right = value_of(b);
+            const morla_library::foundations::ops::OpResult expected =
+                morla_library::foundations::ops::add(left, right);
+            eval_test::Outcome o = run_code(code);
+            if (expected.is_err()) {
+                EXPECT_EQ(first_error(o), std::string(expected.error().message().view())) << code;
+                continue;
+            }
+            ASSERT_TRUE(o.value) << code << "\n" << eval_test::render(o);
+            const std::string sum = eval_test::repr_of(expected.value());
+            const auto& items = o.value->as_array();
+            for (std::size_t i : {0u, 1u, 4u, 5u}) EXPECT_EQ(eval_test::repr_of(items[i]), sum) << code << " " << i;
+            EXPECT_EQ(eval_test::repr_of(items[2]), eval_test::repr_of(left)) << code;
+            EXPECT_EQ(eval_test::repr_of(items[3]), eval_test::repr_of(right)) << code;
+            if (left.is(ValueKind::Str) && right.is(ValueKind::Str)) {
+                EXPECT_EQ(items[0].as_str().view(),
+                          std::string(left.as_str().view()) + std::string(right.as_str().view()))
+                    << code;
+            }
+        }
+    }
 }
 
 TEST(Values, ContentAndFunctionsGetTheExpressionSpan) {

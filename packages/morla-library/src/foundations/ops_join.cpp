@@ -59,6 +59,7 @@ diag::HintedString array_too_large(std::string_view verb) {
 }
 
 std::optional<OpResult> join_shared(Value& lhs, Value& rhs) {
+    if (join_strs_in_place(lhs, rhs)) return std::move(lhs);
     const ValueKind lk = lhs.kind();
     const ValueKind rk = rhs.kind();
     // A symbol meets a string or a symbol: text. (str and str too.)
