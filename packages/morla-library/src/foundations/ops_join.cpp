@@ -101,6 +101,15 @@ std::optional<OpResult> join_shared(Value& lhs, Value& rhs) {
 
 }  // namespace detail
 
+bool join_strs_in_place(Value& lhs, Value& rhs) {
+    if (!lhs.is(ValueKind::Str) || !rhs.is(ValueKind::Str)) return false;
+    Str& left = lhs.as_str();
+    Str& right = rhs.as_str();
+    if (left.size() + right.size() > str::kMaxBuiltStrBytes) return false;
+    left = str::str_join(std::move(left), std::move(right));
+    return true;
+}
+
 OpResult join_values(Value lhs, Value rhs) {
     if (rhs.is_none()) return lhs;
     if (lhs.is_none()) return rhs;

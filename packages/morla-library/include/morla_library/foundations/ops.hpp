@@ -15,7 +15,6 @@
 #include <optional>
 
 #include "morla_library/diag.hpp"
-#include "morla_library/foundations/str.hpp"
 #include "morla_library/foundations/value.hpp"
 
 namespace morla_syntax::ast {
@@ -39,14 +38,7 @@ OpResult add(Value lhs, Value rhs);
 // `+` (and join) of two strings where the result stays within what the
 // library builds: the left string becomes the join, as `add` makes it;
 // false, and nothing changed, for anything else (left to `add`).
-inline bool join_strs_in_place(Value& lhs, Value& rhs) {
-    if (!lhs.is(ValueKind::Str) || !rhs.is(ValueKind::Str)) return false;
-    Str& left = lhs.as_str();
-    Str& right = rhs.as_str();
-    if (left.size() + right.size() > str::kMaxBuiltStrBytes) return false;
-    left = str::str_join(std::move(left), std::move(right));
-    return true;
-}
+bool join_strs_in_place(Value& lhs, Value& rhs);
 OpResult sub(Value lhs, Value rhs);
 OpResult mul(Value lhs, Value rhs);
 OpResult div(Value lhs, Value rhs);
