@@ -491,6 +491,38 @@ TEST(Binary, PlusAsTheOperatorMakesIt) {
     }
 }
 
+TEST(Values, StringLiteralsDecodedOnceAsEveryTime) {
+    // Short and long, with escapes and Unicode, read again in loops, in
+    // closure calls and where one literal's slot meets another's.
+    const std::vector<std::string> literals = {
+        "\"\"", "\"a\"", "\"\\\\\"", "\"\\\"q\\\"\"", "\"\\n\\t\\r\"", "\"\\u{1F600}\\u{e9}\"", "\"é😀\"",
+        "\"fifteen bytes..\"", "\"sixteen bytes...\"", "\"a much longer literal, well past what fits in place\"",
+        "\"\\u{10FFFF}\\\\u{41}\"",
+    };
+    std::string all = "(";
+    for (const std::string& l : literals) all += l + ", ";
+    all += ")";
+    const std::string code = "let f(i) = " + all + "\nlet out = ()\nfor i in range(5) { out.push(" + all +
+                             ") }\n(out, range(5).map(f), range(3).map(k => range(4).map(i => " + all + ")))";
+    eval_test::Outcome o = run_code(code);
+    ASSERT_TRUE(o.value) << eval_test::render(o);
+    std::vector<std::string> expected;
+    for (const std::string& l : literals) expected.emplace_back(morla_syntax::ast::string_literal_value(l).view());
+    std::size_t tuples = 0;
+    const std::function<void(const Value&)> check = [&](const Value& v) {
+        const auto& items = v.as_array();
+        if (!items.empty() && items[0].is(ValueKind::Str)) {
+            ASSERT_EQ(items.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(items[i].as_str().view(), expected[i]);
+            ++tuples;
+            return;
+        }
+        for (const Value& item : items) check(item);
+    };
+    check(*o.value);
+    EXPECT_EQ(tuples, 5u + 5u + 12u);
+}
+
 TEST(Values, ContentAndFunctionsGetTheExpressionSpan) {
     eval_test::Outcome o = run_code("([a], (x) => x)");
     ASSERT_TRUE(o.value);

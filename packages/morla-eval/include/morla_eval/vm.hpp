@@ -108,6 +108,14 @@ struct ExprsSlot {
     DecodedExprs decoded{};
 };
 
+// A string literal's value, as one Vm found it last (keyed like
+// `BinarySlot`): only values held in place, so that no slot holds memory.
+struct StrSlot {
+    const SyntaxNode* node = nullptr;
+    std::uint64_t owner = 0;
+    morla_utils::CompactStr value;
+};
+
 // Where a closure call finds the variables of its own scope (its captures,
 // its name and its parameters, bound in an order fixed by the closure): for
 // each identifier of the body that no binding inside the body can shadow,
@@ -259,6 +267,9 @@ public:
             s = ExprsSlot{&node, nodes_owner_, decode, decode(node)};
         return s.decoded;
     }
+    // The value of a string literal, its escapes decoded once per Vm like
+    // `binary_parts` where the value is short.
+    morla_utils::CompactStr string_literal(const SyntaxNode& node) const;
     // Keys the binary-node cache by `owner` instead of this Vm's serial: for
     // a Vm that evaluates only nodes of a tree kept alive, for as long as
     // `owner` is in use, by what `owner` names (a closure's record, whose
