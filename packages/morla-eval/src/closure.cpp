@@ -148,7 +148,7 @@ std::uint64_t next_record_number() noexcept {
 ClosureRecord::ClosureRecord(SyntaxNode node, bool is_context_body, std::vector<Value> defaults,
                              Scope captured, std::uint64_t positional_params,
                              const morla_library::foundations::scope::LibraryScopes* library,
-                             bool plain_params)
+                             bool plain_params, std::uint64_t maker)
     : node_(std::move(node)),
       is_context_body_(is_context_body),
       defaults_(std::move(defaults)),
@@ -158,7 +158,8 @@ ClosureRecord::ClosureRecord(SyntaxNode node, bool is_context_body, std::vector<
       number_(next_record_number()),
       history_tag_(call::history_tag(node_)),
       body_(ast::default_expr()),
-      plain_params_(plain_params) {
+      plain_params_(plain_params),
+      maker_(is_context_body ? 0 : maker) {
     // Into the record's own node, whose tree it keeps alive.
     if (is_context_body_) {
         if (std::optional<Expr> e = ast::expr_from_node(node_)) body_ = *e;
@@ -178,7 +179,7 @@ ClosureRecord::ClosureRecord(SyntaxNode node, bool is_context_body, std::vector<
     }
 }
 
-ClosureRecord::~ClosureRecord() { delete frame_plan_.load(std::memory_order_acquire); }
+ClosureRecord::~ClosureRecord() = default;
 
 namespace {
 
@@ -187,7 +188,7 @@ namespace {
 // identifiers of the body that can only resolve to one of them: those whose
 // name nothing inside the body binds. A body that imports may bind names it
 // does not show, and gets no plan.
-std::unique_ptr<vm::FramePlan> make_frame_plan(const ClosureRecord& record) {
+std::shared_ptr<const vm::FramePlan> make_frame_plan(const ClosureRecord& record) {
     // Scratch lists of this thread, kept for the next plan.
     thread_local std::vector<std::string_view> t_own, t_inner;
     thread_local std::vector<const SyntaxNode*> t_reads, t_pending;
@@ -234,8 +235,9 @@ std::unique_ptr<vm::FramePlan> make_frame_plan(const ClosureRecord& record) {
                 reads.push_back(&node);
                 continue;
             case SyntaxKind::ModuleImport:
-                return std::make_unique<vm::FramePlan>(std::span<const std::string_view>(),
-                                                       std::span<const vm::FramePlan::Read>());
+                return std::make_shared<const vm::FramePlan>(next_record_number(),
+                                                             std::span<const std::string_view>(),
+                                                             std::span<const vm::FramePlan::Read>());
             case SyntaxKind::Contextual:
                 // Evaluated by calls of its own.
                 continue;
@@ -284,21 +286,70 @@ std::unique_ptr<vm::FramePlan> make_frame_plan(const ClosureRecord& record) {
         const auto at = std::find(own.begin(), own.end(), name);
         if (at != own.end()) planned.push_back({read, static_cast<std::uint32_t>(at - own.begin())});
     }
-    return std::make_unique<vm::FramePlan>(own, planned);
+    return std::make_shared<const vm::FramePlan>(next_record_number(), own, planned);
+}
+
+// The plans of this thread's closures, by the body's address and the maker
+// (see `ClosureRecord::maker_`), with how many of the names were captured.
+// A plan is a function of the syntax and of the captured names alone.
+struct SharedPlan {
+    const SyntaxNode* body = nullptr;
+    std::uint64_t maker = 0;
+    std::size_t captured = 0;
+    std::shared_ptr<const vm::FramePlan> plan;
+};
+constexpr std::size_t kSharedPlans = 64;
+thread_local SharedPlan t_shared_plans[kSharedPlans];
+std::atomic<bool> g_share_plans{true};
+
+SharedPlan& shared_plan_slot(const SyntaxNode* body) noexcept {
+    static_assert(kSharedPlans == 64);
+    return t_shared_plans[static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(body) *
+                                                    0x9E3779B97F4A7C15ull) >>
+                                                   58)];
+}
+
+bool same_captured_names(const SharedPlan& shared, const Scope& captured) noexcept {
+    const auto entries = captured.entries();
+    // A plan of a body that imports holds no names.
+    if (entries.size() != shared.captured || shared.plan->names() < entries.size()) return false;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!morla_library::foundations::scope::same_name(entries[i].name, shared.plan->name(i))) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
+void ClosureRecord::share_plans(bool on) noexcept { g_share_plans.store(on, std::memory_order_relaxed); }
+
 const vm::FramePlan* ClosureRecord::plan_at_call() const {
-    // The first calls read by name: a closure called a few times only (one
-    // made anew in a loop, say) would spend more on the plan than it saves.
-    if (calls_before_plan_.fetch_add(1, std::memory_order_relaxed) < kCallsBeforePlan) return nullptr;
-    std::unique_ptr<vm::FramePlan> made = make_frame_plan(*this);
+    const std::uint32_t call = calls_before_plan_.fetch_add(1, std::memory_order_relaxed);
+    const bool shared = maker_ != 0 && g_share_plans.load(std::memory_order_relaxed);
+    std::shared_ptr<const vm::FramePlan> made;
+    if (call == 0 && shared) {
+        const SharedPlan& slot = shared_plan_slot(body_.node);
+        if (slot.body == body_.node && slot.maker == maker_ && same_captured_names(slot, captured_))
+            made = slot.plan;
+    }
+    if (!made) {
+        // The first calls read by name: a closure called a few times only (one
+        // made anew in a loop, say) would spend more on the plan than it saves.
+        if (call < kCallsBeforePlan) return nullptr;
+        made = make_frame_plan(*this);
+        if (shared) {
+            SharedPlan& slot = shared_plan_slot(body_.node);
+            slot = SharedPlan{body_.node, maker_, captured_.size(), made};
+        }
+    }
     const vm::FramePlan* expected = nullptr;
     // A thread that lost the race uses the winner's plan, made alike.
     if (frame_plan_.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel,
-                                            std::memory_order_acquire))
-        return made.release();
+                                            std::memory_order_acquire)) {
+        const vm::FramePlan* plan = made.get();
+        plan_owner_ = std::move(made);
+        return plan;
+    }
     return expected;
 }
 
@@ -350,7 +401,8 @@ SourceResult<Value> eval_closure(const SyntaxNode& node, Vm& vm) {
     CapturesVisitor visitor(vm.scopes, BindingKind::CapturedByClosure);
     visitor.visit_cached(node, vm.node_cache_owner());
     auto record = morla_utils::make_arc<ClosureRecord>(node, false, std::move(defaults), visitor.finish(),
-                                                       positional, vm.scopes.base, plain);
+                                                       positional, vm.scopes.base, plain,
+                                                       vm.node_cache_owner());
     return Value::from_func(Func::closure(std::move(record), node_span(params)));
 }
 
@@ -606,8 +658,10 @@ template <bool kInOrder>
         record.captured().size() + 1 + record.positional_params() + record.defaults().size() + 1,
         apart ? record.number() : 0, record.captured().size() + (name ? 1 : 0) + record.positional_params(),
         name ? record.captured().size() : CallScope::kNoSelf);
-    // The body's nodes are the record's, alive while it is.
-    vm.key_node_cache_by(record.number());
+    // The body's nodes are the record's, alive while it is; every record
+    // with the plan runs the same body.
+    const vm::FramePlan* plan = record.frame_plan();
+    vm.key_node_cache_by(plan ? plan->number() : record.number());
 
     if (!own_scope.kept()) {
         if (!record.captured().empty()) vm.scopes.top = record.captured();
@@ -710,8 +764,7 @@ template <bool kInOrder>
 
     // Names bound apart are the plan's by construction, unless some were
     // bound twice.
-    if (const vm::FramePlan* plan = record.frame_plan();
-        plan && (apart ? plan->names() == vm.scopes.top.size() : plan->fits(vm.scopes.top)))
+    if (plan && (apart ? plan->names() == vm.scopes.top.size() : plan->fits(vm.scopes.top)))
         vm.use_frame(*plan);
     MORLA_TRY_ASSIGN(Value output, vm::eval_expr(body, vm));
     if (!vm.flow) return output;

@@ -370,6 +370,8 @@ namespace {
         bool b = false;
         if (int_compare(op, lhs.as_int(), rhs.as_int(), b)) return Value::from_bool(b);
     }
+    // So are strings joined.
+    if (op == BinOp::Add && ops::join_strs_in_place(lhs, rhs)) return std::move(lhs);
     const ops::BinaryOpFn fn = ops::binary_operator(op);
     return morla_library::diag::hinted_at_span(fn(std::move(lhs), std::move(rhs)), node_span(node));
 }

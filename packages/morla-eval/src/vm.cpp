@@ -35,6 +35,7 @@ namespace {
 thread_local LookupSlot t_lookup_cache[kLookupSlots] = {};
 thread_local BinarySlot t_binary_cache[kLookupSlots] = {};
 thread_local ExprsSlot t_exprs_cache[kLookupSlots] = {};
+thread_local StrSlot t_str_cache[kLookupSlots] = {};
 thread_local std::uint64_t t_vm_serial = 0;
 
 Value symbol_value(char32_t c) { return morla_library::foundations::symbol::symbol_from_char(c); }
@@ -54,7 +55,7 @@ Value symbol_value(char32_t c) { return morla_library::foundations::symbol::symb
         case ExprKind::Float:
             return Value::from_float(ast::float_literal_value(node));
         case ExprKind::Str:
-            return Value::from_str(ast::string_literal_value(node));
+            return Value::from_str(vm.string_literal(node));
         case ExprKind::Escape:
             return symbol_value(ast::escape_value(node));
         case ExprKind::Shorthand:
@@ -214,6 +215,15 @@ void Vm::define(const SyntaxNode& ident, Binding binding) {
     innermost().bind(name, std::move(binding));
 }
 
+CompactStr Vm::string_literal(const SyntaxNode& node) const {
+    // This thread's slots, reached only where literals are evaluated.
+    StrSlot& s = t_str_cache[slot_of(&node)];
+    if (s.node == &node && s.owner == nodes_owner_) return s.value;
+    CompactStr value = ast::string_literal_value(node);
+    if (value.is_inline()) s = StrSlot{&node, nodes_owner_, value};
+    return value;
+}
+
 Binding* Vm::framed_binding(const SyntaxNode& node) const noexcept {
     if (!frame_) return nullptr;
     const std::uint32_t at = frame_->position(&node);
@@ -223,8 +233,19 @@ Binding* Vm::framed_binding(const SyntaxNode& node) const noexcept {
     return const_cast<Binding*>(&own.entries()[at].binding);
 }
 
-FramePlan::FramePlan(std::span<const std::string_view> names, std::span<const Read> reads)
-    : names_(names.begin(), names.end()), count_(reads.size()) {
+FramePlan::FramePlan(std::uint64_t number, std::span<const std::string_view> names,
+                     std::span<const Read> reads)
+    : number_(number), count_(reads.size()) {
+    std::size_t length = 0;
+    for (std::string_view n : names) length += n.size();
+    text_.reserve(length);
+    for (std::string_view n : names) text_ += n;
+    names_.reserve(names.size());
+    std::size_t at = 0;
+    for (std::string_view n : names) {
+        names_.emplace_back(text_.data() + at, n.size());
+        at += n.size();
+    }
     if (reads.empty()) return;
     std::size_t size = 8;
     while (size < reads.size() * 2) size *= 2;

@@ -17,6 +17,7 @@
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/module.hpp"
 #include "morla_library/foundations/native.hpp"
+#include "morla_library/foundations/ops.hpp"
 #include "morla_syntax/node.hpp"
 #include "platform_memo/memo.hpp"
 
@@ -389,6 +390,137 @@ TEST(Captures, ListedOnceAsWalkedEveryTime) {
         EXPECT_EQ(threaded[i], walked[i]) << cases[i];
         EXPECT_EQ(cached[i], walked[i]) << cases[i];
     }
+}
+
+TEST(Calls, PlansSharedAtOnePlaceAsMadeForEachClosure) {
+    // Closures made again and again at one place, each called often enough
+    // to use a plan: loop variables captured, names that shadow the
+    // library, recursion, defaults, named and spread arguments, patterns,
+    // strings with escapes, `+` of every kind and errors with their places.
+    const std::vector<std::string> cases = {
+        "range(6).map(k => range(7).map(r => range(5).map(i => \"v\\u{1F600}-\\\"\" + str(k * 7 + r) + "
+        "\"-é\" + str(i))))",
+        "let str = (x) => \"s\" + repr(x)\nrange(4).map(k => range(6).map(i => str(i) + str(k)))",
+        "range(4).map(k => { let f(n) = if n < 2 { n } else { f(n - 1) + f(n - 2) + k }; range(6).map(f) })",
+        "range(4).map(k => { let g(x, y: k, ..rest) = (x, y, rest); range(6).map(i => (g(i), g(i, y: 1), "
+        "g(i, 2, 3), g(..(i, 4)), g(i, ..(y: 9)))) })",
+        "range(4).map(k => range(6).map(((a, b)) => a + b + k).len() + range(6).map(i => ((i, k), [x])).len())",
+        "range(4).map(k => range(6).map(i => (none + (i,), (k,) + (i,), [a] + [#i], (x: k) + (y: i), "
+        "\"t\" + none, none + none)))",
+        "range(4).map(k => range(6).map(i => if i == 4 + k { i + \"s\" } else { i }))",
+        "range(4).map(k => range(6).map(i => if i == 5 { (x) => x + i + k } else { i }).last()(1))",
+        "range(3).map(k => range(6).map(i => { let k = k + i; for j in range(2) { k += j }; k }))",
+        "range(3).map(k => range(6).map(i => { import calc: pi; pi + i + k }))",
+        "let s = \"t\"\nrange(3).map(k => range(6).map(i => ((x) => x, (s) => s, (..s) => s, (i) => i + "
+        "s.len()).map(f => f(i))))",
+        "range(3).map(k => range(6).map(i => eval(\"a + b\", scope: (a: i, b: k))))",
+        "range(3).map(k => range(6).map(i => range(2).map(j => i * j + k).sum() + undefined-name))",
+        "let f(n) = if n == 0 { 0 } else { range(5).map(i => i + n).sum() + f(n - 1) }\nf(200)",
+        // One place, one maker, other names captured: as many, but not the same.
+        "let mk(m) = { import m: *; (x) => if x > 3 { pi } else if x < -1 { inputs } else { x } }\n"
+        "(mk(calc), mk(sys)).map(f => range(6).map(f))",
+    };
+    const auto run_all = [&] {
+        std::vector<std::string> out;
+        for (const std::string& code : cases) out.push_back(eval_test::render(run_code(code)));
+        return out;
+    };
+    platform_memo::set_enabled(false);
+    morla_eval::call::ClosureRecord::share_plans(false);
+    const std::vector<std::string> apart = run_all();
+    morla_eval::call::ClosureRecord::share_plans(true);
+    const std::vector<std::string> shared = run_all();
+    const std::vector<std::string> again = run_all();
+    std::vector<std::string> threaded;
+    std::thread([&] { threaded = run_all(); }).join();
+    platform_memo::set_enabled(true);
+    const std::vector<std::string> cached = run_all();
+    const std::vector<std::string> hit = run_all();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(shared[i], apart[i]) << cases[i];
+        EXPECT_EQ(again[i], apart[i]) << cases[i];
+        EXPECT_EQ(threaded[i], apart[i]) << cases[i];
+        EXPECT_EQ(cached[i], apart[i]) << cases[i];
+        EXPECT_EQ(hit[i], apart[i]) << cases[i];
+    }
+    // The cases show what they are meant to: values and errors.
+    EXPECT_NE(apart[0].find("v😀-\\\"41-é4"), std::string::npos) << apart[0];
+    EXPECT_NE(apart[1].find("s0s0"), std::string::npos) << apart[1];
+    EXPECT_NE(apart[6].find("cannot add integer and string"), std::string::npos) << apart[6];
+    EXPECT_NE(apart[12].find("unknown variable: undefined-name"), std::string::npos) << apart[12];
+    EXPECT_NE(apart[14].find("unknown variable: pi"), std::string::npos) << apart[14];
+}
+
+TEST(Binary, PlusAsTheOperatorMakesIt) {
+    // Read from variables and written out, over strings (empty, Unicode,
+    // escapes, longer than fits in place), symbols, none and other kinds.
+    const std::vector<std::string> operands = {
+        "\"\"", "\"a\"", "\"\\u{1F600}\\\"\\\\n é\"", "\"x\" * 40", "sym.arrow", "none", "(1,)", "[c]", "1", "(k: 1)",
+    };
+    const auto value_of = [](const std::string& code) {
+        eval_test::Outcome o = run_code(code);
+        EXPECT_TRUE(o.value) << code << "\n" << eval_test::render(o);
+        return o.value.value_or(Value::none());
+    };
+    for (const std::string& a : operands) {
+        for (const std::string& b : operands) {
+            const std::string code =
+                "let a = " + a + "\nlet b = " + b + "\nlet c = a + b\nlet d = a\nd += b\n(c, d, a, b, " + a +
+                " + " + b + ", ((x, y) => x + y)(a, b))";
+            const Value left = value_of(a);
+            const Value right = value_of(b);
+            const morla_library::foundations::ops::OpResult expected =
+                morla_library::foundations::ops::add(left, right);
+            eval_test::Outcome o = run_code(code);
+            if (expected.is_err()) {
+                EXPECT_EQ(first_error(o), std::string(expected.error().message().view())) << code;
+                continue;
+            }
+            ASSERT_TRUE(o.value) << code << "\n" << eval_test::render(o);
+            const std::string sum = eval_test::repr_of(expected.value());
+            const auto& items = o.value->as_array();
+            for (std::size_t i : {0u, 1u, 4u, 5u}) EXPECT_EQ(eval_test::repr_of(items[i]), sum) << code << " " << i;
+            EXPECT_EQ(eval_test::repr_of(items[2]), eval_test::repr_of(left)) << code;
+            EXPECT_EQ(eval_test::repr_of(items[3]), eval_test::repr_of(right)) << code;
+            if (left.is(ValueKind::Str) && right.is(ValueKind::Str)) {
+                EXPECT_EQ(items[0].as_str().view(),
+                          std::string(left.as_str().view()) + std::string(right.as_str().view()))
+                    << code;
+            }
+        }
+    }
+}
+
+TEST(Values, StringLiteralsDecodedOnceAsEveryTime) {
+    // Short and long, with escapes and Unicode, read again in loops, in
+    // closure calls and where one literal's slot meets another's.
+    const std::vector<std::string> literals = {
+        "\"\"", "\"a\"", "\"\\\\\"", "\"\\\"q\\\"\"", "\"\\n\\t\\r\"", "\"\\u{1F600}\\u{e9}\"", "\"é😀\"",
+        "\"fifteen bytes..\"", "\"sixteen bytes...\"", "\"a much longer literal, well past what fits in place\"",
+        "\"\\u{10FFFF}\\\\u{41}\"",
+    };
+    std::string all = "(";
+    for (const std::string& l : literals) all += l + ", ";
+    all += ")";
+    const std::string code = "let f(i) = " + all + "\nlet out = ()\nfor i in range(5) { out.push(" + all +
+                             ") }\n(out, range(5).map(f), range(3).map(k => range(4).map(i => " + all + ")))";
+    eval_test::Outcome o = run_code(code);
+    ASSERT_TRUE(o.value) << eval_test::render(o);
+    std::vector<std::string> expected;
+    for (const std::string& l : literals) expected.emplace_back(morla_syntax::ast::string_literal_value(l).view());
+    std::size_t tuples = 0;
+    const std::function<void(const Value&)> check = [&](const Value& v) {
+        const auto& items = v.as_array();
+        if (!items.empty() && items[0].is(ValueKind::Str)) {
+            ASSERT_EQ(items.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(items[i].as_str().view(), expected[i]);
+            ++tuples;
+            return;
+        }
+        for (const Value& item : items) check(item);
+    };
+    check(*o.value);
+    EXPECT_EQ(tuples, 5u + 5u + 12u);
 }
 
 TEST(Values, ContentAndFunctionsGetTheExpressionSpan) {

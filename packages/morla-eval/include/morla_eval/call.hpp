@@ -2,6 +2,7 @@
 // Call expressions, argument lists, closures and the capture analysis.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -109,7 +110,7 @@ public:
     ClosureRecord(SyntaxNode node, bool is_context_body, std::vector<Value> defaults, Scope captured,
                   std::uint64_t positional_params,
                   const morla_library::foundations::scope::LibraryScopes* library = nullptr,
-                  bool plain_params = false);
+                  bool plain_params = false, std::uint64_t maker = 0);
     ~ClosureRecord() override;
     ClosureRecord(const ClosureRecord&) = delete;
     ClosureRecord& operator=(const ClosureRecord&) = delete;
@@ -138,11 +139,16 @@ public:
     const SyntaxNode* params() const noexcept { return params_; }
     vm::Expr body() const noexcept { return body_; }
     // Where a call finds the variables of its own scope, made at a later
-    // call (none before).
+    // call (none before), or taken at the first call from a closure made at
+    // the same place that captured the same names.
     const vm::FramePlan* frame_plan() const {
         if (const vm::FramePlan* plan = frame_plan_.load(std::memory_order_acquire)) return plan;
         return plan_at_call();
     }
+
+    // Whether records share plans (on by default; off in tests, to compare
+    // with plans made for each record).
+    static void share_plans(bool on) noexcept;
 
 protected:
     morla_utils::Hash128 compute_hash() const override;
@@ -166,7 +172,14 @@ private:
     bool plain_params_;
     bool binds_apart_ = false;
     static constexpr std::uint32_t kCallsBeforePlan = 3;
+    // The node cache owner of the Vm that made the record (0: none), which
+    // with the body's address keys the plans records share: while that
+    // owner is in use its nodes stay alive, so every record made under it
+    // whose body has the address runs the same node.
+    std::uint64_t maker_;
     mutable std::atomic<const vm::FramePlan*> frame_plan_{nullptr};
+    // Keeps the plan alive, set once by the thread that installed it.
+    mutable std::shared_ptr<const vm::FramePlan> plan_owner_;
     mutable std::atomic<std::uint32_t> calls_before_plan_{0};
 };
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "morla_library/diag.hpp"
@@ -107,6 +108,14 @@ struct ExprsSlot {
     DecodedExprs decoded{};
 };
 
+// A string literal's value, as one Vm found it last (keyed like
+// `BinarySlot`): only values held in place, so that no slot holds memory.
+struct StrSlot {
+    const SyntaxNode* node = nullptr;
+    std::uint64_t owner = 0;
+    morla_utils::CompactStr value;
+};
+
 // Where a closure call finds the variables of its own scope (its captures,
 // its name and its parameters, bound in an order fixed by the closure): for
 // each identifier of the body that no binding inside the body can shadow,
@@ -118,8 +127,12 @@ public:
         const SyntaxNode* node;
         std::uint32_t position;
     };
-    // `names`: the own scope's names, in the order they are bound.
-    FramePlan(std::span<const std::string_view> names, std::span<const Read> reads);
+    // `names`: the own scope's names, in the order they are bound (copied:
+    // a plan may outlive the record that made it, see `ClosureRecord`).
+    // `number`: see `number()`.
+    FramePlan(std::uint64_t number, std::span<const std::string_view> names, std::span<const Read> reads);
+    FramePlan(const FramePlan&) = delete;
+    FramePlan& operator=(const FramePlan&) = delete;
     // The position planned for the node, or `kNone` (of a plan that is not
     // empty).
     std::uint32_t position(const SyntaxNode* node) const noexcept {
@@ -131,6 +144,11 @@ public:
     }
     bool empty() const noexcept { return count_ == 0; }
     std::size_t names() const noexcept { return names_.size(); }
+    std::string_view name(std::size_t i) const noexcept { return names_[i]; }
+    // Keys the node caches of the calls that use the plan (as a record's
+    // number would, from the same counter): the calls of every closure
+    // made at one place share what was decoded.
+    std::uint64_t number() const noexcept { return number_; }
     // Whether a scope holds the planned names at their positions.
     bool fits(const morla_library::foundations::scope::Scope& scope) const noexcept;
 
@@ -143,7 +161,9 @@ private:
         return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(node) * 0x9E3779B97F4A7C15ull) >>
                                         40);
     }
+    std::string text_;  // the names, one after the other
     std::vector<std::string_view> names_;
+    std::uint64_t number_;
     // Open addressing over node addresses, at most half full.
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
@@ -247,6 +267,9 @@ public:
             s = ExprsSlot{&node, nodes_owner_, decode, decode(node)};
         return s.decoded;
     }
+    // The value of a string literal, its escapes decoded once per Vm like
+    // `binary_parts` where the value is short.
+    morla_utils::CompactStr string_literal(const SyntaxNode& node) const;
     // Keys the binary-node cache by `owner` instead of this Vm's serial: for
     // a Vm that evaluates only nodes of a tree kept alive, for as long as
     // `owner` is in use, by what `owner` names (a closure's record, whose

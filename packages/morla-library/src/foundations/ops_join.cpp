@@ -59,6 +59,7 @@ diag::HintedString array_too_large(std::string_view verb) {
 }
 
 std::optional<OpResult> join_shared(Value& lhs, Value& rhs) {
+    if (join_strs_in_place(lhs, rhs)) return std::move(lhs);
     const ValueKind lk = lhs.kind();
     const ValueKind rk = rhs.kind();
     // A symbol meets a string or a symbol: text. (str and str too.)
@@ -99,6 +100,15 @@ std::optional<OpResult> join_shared(Value& lhs, Value& rhs) {
 }
 
 }  // namespace detail
+
+bool join_strs_in_place(Value& lhs, Value& rhs) {
+    if (!lhs.is(ValueKind::Str) || !rhs.is(ValueKind::Str)) return false;
+    Str& left = lhs.as_str();
+    Str& right = rhs.as_str();
+    if (left.size() + right.size() > str::kMaxBuiltStrBytes) return false;
+    left = str::str_join(std::move(left), std::move(right));
+    return true;
+}
 
 OpResult join_values(Value lhs, Value rhs) {
     if (rhs.is_none()) return lhs;

@@ -35,6 +35,10 @@ using OpResult = diag::HintedResult<Value>;
 OpResult pos(Value value);
 OpResult neg(Value value);
 OpResult add(Value lhs, Value rhs);
+// `+` (and join) of two strings where the result stays within what the
+// library builds: the left string becomes the join, as `add` makes it;
+// false, and nothing changed, for anything else (left to `add`).
+bool join_strs_in_place(Value& lhs, Value& rhs);
 OpResult sub(Value lhs, Value rhs);
 OpResult mul(Value lhs, Value rhs);
 OpResult div(Value lhs, Value rhs);
