@@ -304,9 +304,8 @@ std::atomic<bool> g_share_plans{true};
 
 SharedPlan& shared_plan_slot(const SyntaxNode* body) noexcept {
     static_assert(kSharedPlans == 64);
-    return t_shared_plans[static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(body) *
-                                                    0x9E3779B97F4A7C15ull) >>
-                                                   58)];
+    return t_shared_plans[static_cast<std::size_t>(
+        (reinterpret_cast<std::uintptr_t>(body) * 0x9E3779B97F4A7C15ull) >> 58)];
 }
 
 bool same_captured_names(const SharedPlan& shared, const Scope& captured) noexcept {
@@ -314,7 +313,8 @@ bool same_captured_names(const SharedPlan& shared, const Scope& captured) noexce
     // A plan of a body that imports holds no names.
     if (entries.size() != shared.captured || shared.plan->names() < entries.size()) return false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!morla_library::foundations::scope::same_name(entries[i].name, shared.plan->name(i))) return false;
+        if (!morla_library::foundations::scope::same_name(entries[i].name, shared.plan->name(i)))
+            return false;
     }
     return true;
 }
@@ -400,9 +400,9 @@ SourceResult<Value> eval_closure(const SyntaxNode& node, Vm& vm) {
     }
     CapturesVisitor visitor(vm.scopes, BindingKind::CapturedByClosure);
     visitor.visit_cached(node, vm.node_cache_owner());
-    auto record = morla_utils::make_arc<ClosureRecord>(node, false, std::move(defaults), visitor.finish(),
-                                                       positional, vm.scopes.base, plain,
-                                                       vm.node_cache_owner());
+    auto record =
+        morla_utils::make_arc<ClosureRecord>(node, false, std::move(defaults), visitor.finish(), positional,
+                                             vm.scopes.base, plain, vm.node_cache_owner());
     return Value::from_func(Func::closure(std::move(record), node_span(params)));
 }
 

@@ -404,7 +404,8 @@ TEST(Calls, PlansSharedAtOnePlaceAsMadeForEachClosure) {
         "range(4).map(k => { let f(n) = if n < 2 { n } else { f(n - 1) + f(n - 2) + k }; range(6).map(f) })",
         "range(4).map(k => { let g(x, y: k, ..rest) = (x, y, rest); range(6).map(i => (g(i), g(i, y: 1), "
         "g(i, 2, 3), g(..(i, 4)), g(i, ..(y: 9)))) })",
-        "range(4).map(k => range(6).map(((a, b)) => a + b + k).len() + range(6).map(i => ((i, k), [x])).len())",
+        "range(4).map(k => range(6).map(((a, b)) => a + b + k).len() + range(6).map(i => ((i, k), "
+        "[x])).len())",
         "range(4).map(k => range(6).map(i => (none + (i,), (k,) + (i,), [a] + [#i], (x: k) + (y: i), "
         "\"t\" + none, none + none)))",
         "range(4).map(k => range(6).map(i => if i == 4 + k { i + \"s\" } else { i }))",
@@ -455,7 +456,8 @@ TEST(Binary, PlusAsTheOperatorMakesIt) {
     // Read from variables and written out, over strings (empty, Unicode,
     // escapes, longer than fits in place), symbols, none and other kinds.
     const std::vector<std::string> operands = {
-        "\"\"", "\"a\"", "\"\\u{1F600}\\\"\\\\n é\"", "\"x\" * 40", "sym.arrow", "none", "(1,)", "[c]", "1", "(k: 1)",
+        "\"\"", "\"a\"",  "\"\\u{1F600}\\\"\\\\n é\"", "\"x\" * 40", "sym.arrow", "none", "(1,)", "[c]",
+        "1",    "(k: 1)",
     };
     const auto value_of = [](const std::string& code) {
         eval_test::Outcome o = run_code(code);
@@ -464,9 +466,9 @@ TEST(Binary, PlusAsTheOperatorMakesIt) {
     };
     for (const std::string& a : operands) {
         for (const std::string& b : operands) {
-            const std::string code =
-                "let a = " + a + "\nlet b = " + b + "\nlet c = a + b\nlet d = a\nd += b\n(c, d, a, b, " + a +
-                " + " + b + ", ((x, y) => x + y)(a, b))";
+            const std::string code = "let a = " + a + "\nlet b = " + b +
+                                     "\nlet c = a + b\nlet d = a\nd += b\n(c, d, a, b, " + a + " + " + b +
+                                     ", ((x, y) => x + y)(a, b))";
             const Value left = value_of(a);
             const Value right = value_of(b);
             const morla_library::foundations::ops::OpResult expected =
@@ -479,7 +481,8 @@ TEST(Binary, PlusAsTheOperatorMakesIt) {
             ASSERT_TRUE(o.value) << code << "\n" << eval_test::render(o);
             const std::string sum = eval_test::repr_of(expected.value());
             const auto& items = o.value->as_array();
-            for (std::size_t i : {0u, 1u, 4u, 5u}) EXPECT_EQ(eval_test::repr_of(items[i]), sum) << code << " " << i;
+            for (std::size_t i : {0u, 1u, 4u, 5u})
+                EXPECT_EQ(eval_test::repr_of(items[i]), sum) << code << " " << i;
             EXPECT_EQ(eval_test::repr_of(items[2]), eval_test::repr_of(left)) << code;
             EXPECT_EQ(eval_test::repr_of(items[3]), eval_test::repr_of(right)) << code;
             if (left.is(ValueKind::Str) && right.is(ValueKind::Str)) {
@@ -495,8 +498,16 @@ TEST(Values, StringLiteralsDecodedOnceAsEveryTime) {
     // Short and long, with escapes and Unicode, read again in loops, in
     // closure calls and where one literal's slot meets another's.
     const std::vector<std::string> literals = {
-        "\"\"", "\"a\"", "\"\\\\\"", "\"\\\"q\\\"\"", "\"\\n\\t\\r\"", "\"\\u{1F600}\\u{e9}\"", "\"é😀\"",
-        "\"fifteen bytes..\"", "\"sixteen bytes...\"", "\"a much longer literal, well past what fits in place\"",
+        "\"\"",
+        "\"a\"",
+        "\"\\\\\"",
+        "\"\\\"q\\\"\"",
+        "\"\\n\\t\\r\"",
+        "\"\\u{1F600}\\u{e9}\"",
+        "\"é😀\"",
+        "\"fifteen bytes..\"",
+        "\"sixteen bytes...\"",
+        "\"a much longer literal, well past what fits in place\"",
         "\"\\u{10FFFF}\\\\u{41}\"",
     };
     std::string all = "(";
@@ -507,13 +518,15 @@ TEST(Values, StringLiteralsDecodedOnceAsEveryTime) {
     eval_test::Outcome o = run_code(code);
     ASSERT_TRUE(o.value) << eval_test::render(o);
     std::vector<std::string> expected;
-    for (const std::string& l : literals) expected.emplace_back(morla_syntax::ast::string_literal_value(l).view());
+    for (const std::string& l : literals)
+        expected.emplace_back(morla_syntax::ast::string_literal_value(l).view());
     std::size_t tuples = 0;
     const std::function<void(const Value&)> check = [&](const Value& v) {
         const auto& items = v.as_array();
         if (!items.empty() && items[0].is(ValueKind::Str)) {
             ASSERT_EQ(items.size(), expected.size());
-            for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(items[i].as_str().view(), expected[i]);
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                EXPECT_EQ(items[i].as_str().view(), expected[i]);
             ++tuples;
             return;
         }
