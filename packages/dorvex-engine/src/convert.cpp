@@ -180,7 +180,8 @@ morla_utils::Result<RenderedDoc, EngineError> typeset_guarded(TypesetInput input
     // Only the pages' sizes and the warnings are read below: the record of
     // every run goes, and the document is given up to the export, each
     // page's frames going once written.
-    check.texts = {};
+    // A new list, not `= {}`, which would keep the old one's room.
+    check.texts = std::vector<dorvex_render::diagnose::TextFinding>();
     const dorvex_render::ExportSwitches switches{settings.deterministic, input.pdf_a, input.pdf_ua};
     auto pdf = dorvex_render::export_pdf(std::move(compiled).value(), switches);
     if (pdf.is_err()) return morla_utils::err(EngineError::from_render_failure(pdf.error()));
