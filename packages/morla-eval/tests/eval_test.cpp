@@ -344,6 +344,25 @@ void describe_captures(const Value& v, std::string& out) {
     out += std::to_string(h.lo) + ":" + std::to_string(h.hi) + "]";
 }
 
+// A shortcut's runs over a table of cases: switched off, on, on again, on
+// a thread of its own, each with the memo off, then on through the memo.
+struct SwitchedRuns {
+    std::vector<std::string> off, on, again, threaded, cached;
+};
+SwitchedRuns run_switched(const std::function<std::vector<std::string>()>& run_all, void (*set)(bool)) {
+    SwitchedRuns r;
+    platform_memo::set_enabled(false);
+    set(false);
+    r.off = run_all();
+    set(true);
+    r.on = run_all();
+    r.again = run_all();
+    std::thread([&] { r.threaded = run_all(); }).join();
+    platform_memo::set_enabled(true);
+    r.cached = run_all();
+    return r;
+}
+
 TEST(Captures, ListedOnceAsWalkedEveryTime) {
     // Closures made again and again at one place, against scopes that
     // differ: shadowing, names bound later or in inner blocks, math,
@@ -372,23 +391,15 @@ TEST(Captures, ListedOnceAsWalkedEveryTime) {
         }
         return out;
     };
-    platform_memo::set_enabled(false);
-    morla_eval::call::CapturesVisitor::keep_lists(false);
-    const std::vector<std::string> walked = run_all();
-    morla_eval::call::CapturesVisitor::keep_lists(true);
-    const std::vector<std::string> listed = run_all();
     // Again with the lists kept from the first run, and on a thread of its own.
-    const std::vector<std::string> again = run_all();
-    std::vector<std::string> threaded;
-    std::thread([&] { threaded = run_all(); }).join();
-    platform_memo::set_enabled(true);
-    const std::vector<std::string> cached = run_all();
+    const SwitchedRuns r = run_switched(run_all, &morla_eval::call::CapturesVisitor::keep_lists);
+    const std::vector<std::string>& walked = r.off;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_NE(walked[i].find('['), std::string::npos) << cases[i] << "\n" << walked[i];
-        EXPECT_EQ(listed[i], walked[i]) << cases[i];
-        EXPECT_EQ(again[i], walked[i]) << cases[i];
-        EXPECT_EQ(threaded[i], walked[i]) << cases[i];
-        EXPECT_EQ(cached[i], walked[i]) << cases[i];
+        EXPECT_EQ(r.on[i], walked[i]) << cases[i];
+        EXPECT_EQ(r.again[i], walked[i]) << cases[i];
+        EXPECT_EQ(r.threaded[i], walked[i]) << cases[i];
+        EXPECT_EQ(r.cached[i], walked[i]) << cases[i];
     }
 }
 
@@ -426,22 +437,14 @@ TEST(Calls, PlansSharedAtOnePlaceAsMadeForEachClosure) {
         for (const std::string& code : cases) out.push_back(eval_test::render(run_code(code)));
         return out;
     };
-    platform_memo::set_enabled(false);
-    morla_eval::call::ClosureRecord::share_plans(false);
-    const std::vector<std::string> apart = run_all();
-    morla_eval::call::ClosureRecord::share_plans(true);
-    const std::vector<std::string> shared = run_all();
-    const std::vector<std::string> again = run_all();
-    std::vector<std::string> threaded;
-    std::thread([&] { threaded = run_all(); }).join();
-    platform_memo::set_enabled(true);
-    const std::vector<std::string> cached = run_all();
+    const SwitchedRuns r = run_switched(run_all, &morla_eval::call::ClosureRecord::share_plans);
     const std::vector<std::string> hit = run_all();
+    const std::vector<std::string>& apart = r.off;
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        EXPECT_EQ(shared[i], apart[i]) << cases[i];
-        EXPECT_EQ(again[i], apart[i]) << cases[i];
-        EXPECT_EQ(threaded[i], apart[i]) << cases[i];
-        EXPECT_EQ(cached[i], apart[i]) << cases[i];
+        EXPECT_EQ(r.on[i], apart[i]) << cases[i];
+        EXPECT_EQ(r.again[i], apart[i]) << cases[i];
+        EXPECT_EQ(r.threaded[i], apart[i]) << cases[i];
+        EXPECT_EQ(r.cached[i], apart[i]) << cases[i];
         EXPECT_EQ(hit[i], apart[i]) << cases[i];
     }
     // The cases show what they are meant to: values and errors.
