@@ -1,7 +1,5 @@
 #include "index.hpp"
 
-#include <algorithm>
-
 #include "context.hpp"
 #include "morla_library/layout/frame_item.hpp"
 
@@ -43,32 +41,18 @@ DocumentIndex::DocumentIndex(const morla_layout::pages::PagedDocument& doc) : do
     entries_.shrink_to_fit();
 }
 
-std::size_t DocumentIndex::slot_of(const Location& loc) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = static_cast<std::size_t>(loc.hash().lo) & mask;
-    while (slots_[i] != kEmpty && entries_[slots_[i]].location != loc) i = (i + 1) & mask;
-    return i;
-}
-
 void DocumentIndex::insert(const Location& loc, const Position& pos) {
-    // At most half the slots are taken, so that probes stay short.
-    if (2 * (entries_.size() + 1) > slots_.size()) {
-        if (entries_.size() >= 0x7FFFFFFFu) morla_utils::panic("too many located elements");
-        slots_.assign(std::max<std::size_t>(64, 2 * slots_.size()), kEmpty);
-        for (std::size_t k = 0; k < entries_.size(); ++k)
-            slots_[slot_of(entries_[k].location)] = static_cast<std::uint32_t>(k);
-    }
-    const std::size_t i = slot_of(loc);
+    if (entries_.size() >= 0x7FFFFFFFu) morla_utils::panic("too many located elements");
     // An element met again (split over pages) keeps its first position.
-    if (slots_[i] != kEmpty) return;
-    slots_[i] = static_cast<std::uint32_t>(entries_.size());
+    if (table_.insert(loc.hash(), static_cast<std::uint32_t>(entries_.size()), location_of()) !=
+        morla_utils::IndexTable::kNone)
+        return;
     entries_.push_back({loc, pos});
 }
 
 std::optional<Position> DocumentIndex::position(Location loc) const {
-    if (slots_.empty()) return std::nullopt;
-    const std::uint32_t k = slots_[slot_of(loc)];
-    if (k == kEmpty) return std::nullopt;
+    const std::uint32_t k = table_.find(loc.hash(), location_of());
+    if (k == morla_utils::IndexTable::kNone) return std::nullopt;
     return entries_[k].position;
 }
 

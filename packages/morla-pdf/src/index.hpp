@@ -12,6 +12,7 @@
 #include "morla_library/foundations/elem_casts.hpp"
 #include "morla_library/foundations/selector.hpp"
 #include "morla_library/introspection/location.hpp"
+#include "morla_utils/index_table.hpp"
 
 namespace morla_pdf {
 
@@ -42,17 +43,17 @@ private:
         Location location;
         Position position;
     };
-    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-    std::size_t slot_of(const Location& loc) const;
     void insert(const Location& loc, const Position& pos);
+    auto location_of() const {
+        return [this](std::uint32_t i) { return entries_[i].location.hash(); };
+    }
 
     const morla_layout::pages::PagedDocument& doc_;
     // Each location once with its first position, in document order, and
-    // an open table of their indices by location (a power of two of
-    // slots): a table's cells are many, and flat lists hold them in far
-    // less than a map of nodes.
+    // their indices by location: a table's cells are many, and flat lists
+    // hold them in far less than a map of nodes.
     std::vector<Entry> entries_;
-    std::vector<std::uint32_t> slots_;
+    morla_utils::IndexTable table_;
 };
 
 }  // namespace morla_pdf

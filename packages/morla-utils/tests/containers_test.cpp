@@ -11,6 +11,7 @@
 #include "morla_utils/compact_str.hpp"
 #include "morla_utils/cow_vec.hpp"
 #include "morla_utils/hash_table.hpp"
+#include "morla_utils/index_table.hpp"
 #include "morla_utils/stable_list.hpp"
 
 using morla_utils::Arc;
@@ -333,4 +334,28 @@ TEST(HashTable, AgreesWithAMapThroughInsertsErasesAndRetains) {
     table.retain([](const Hash128&, Held&) { return false; });
     EXPECT_TRUE(table.empty());
     EXPECT_EQ(table.find(Hash128{0, 0}), nullptr);
+}
+
+// Indices by their items' hashes, grown from nothing: every item found at
+// its own index, a second item of a hash held answers the first's, and a
+// hash not held answers none.
+TEST(IndexTable, FindsEveryIndexThroughGrowth) {
+    using morla_utils::Hash128;
+    using morla_utils::IndexTable;
+    std::vector<Hash128> keys;
+    for (std::uint64_t i = 0; i < 5000; ++i) keys.push_back(Hash128{i * 0x9E3779B97F4A7C15ull, i % 7});
+    const auto key_of = [&](std::uint32_t i) { return keys[i]; };
+    IndexTable table;
+    EXPECT_EQ(table.find(keys[0], key_of), IndexTable::kNone);
+    for (std::uint32_t i = 0; i < keys.size(); ++i) {
+        ASSERT_EQ(table.insert(keys[i], i, key_of), IndexTable::kNone);
+        if (i % 97 == 0) EXPECT_EQ(table.insert(keys[i / 2], i, key_of), i / 2);
+    }
+    for (std::uint32_t i = 0; i < keys.size(); ++i) EXPECT_EQ(table.find(keys[i], key_of), i);
+    EXPECT_EQ(table.find(Hash128{1, 99}, key_of), IndexTable::kNone);
+    // Reserved up front, the same answers.
+    IndexTable sized;
+    sized.reserve(keys.size());
+    for (std::uint32_t i = 0; i < keys.size(); ++i) sized.insert(keys[i], i, key_of);
+    for (std::uint32_t i = 0; i < keys.size(); ++i) EXPECT_EQ(sized.find(keys[i], key_of), i);
 }

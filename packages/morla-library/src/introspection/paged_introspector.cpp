@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "morla_library/foundations/selector.hpp"
+#include "morla_utils/index_table.hpp"
 #include "morla_utils/panic.hpp"
 
 namespace morla_library::introspection::introspector {
@@ -35,62 +36,7 @@ struct PagedIntrospector::Impl {
         // it goes on to read anyway.
         Hash128 location;
     };
-    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
-    // Hashes to indices: open addressing over a power-of-two table of small
-    // slots (an index and a few bits of the hash), so that a table of many
-    // elements stays in cache; the full hash is compared in the list it
-    // indexes (for locations, the element's entry, which a lookup reads
-    // anyway). The keys are hashes already.
-    class HashTable {
-    public:
-        void reserve(std::size_t n) {
-            std::size_t cap = 16;
-            while (cap < 2 * n) cap *= 2;
-            slots_.assign(cap, Slot{});
-            mask_ = cap - 1;
-        }
-        // Places `index` at the key unless the key is there already; the
-        // index found there, or kNone when placed.
-        template <class KeyOf>
-        std::uint32_t insert(Hash128 key, std::uint32_t index, const KeyOf& key_of) {
-            const std::uint32_t check = check_of(key);
-            for (std::size_t i = home(key);; i = (i + 1) & mask_) {
-                Slot& s = slots_[i];
-                if (s.index_plus_one == 0) {
-                    s = Slot{index + 1, check};
-                    return kNone;
-                }
-                if (s.check == check && key_of(s.index_plus_one - 1) == key) return s.index_plus_one - 1;
-            }
-        }
-        // The index at the key, or kNone.
-        template <class KeyOf>
-        std::uint32_t find(Hash128 key, const KeyOf& key_of) const {
-            if (slots_.empty()) return kNone;
-            const std::uint32_t check = check_of(key);
-            for (std::size_t i = home(key);; i = (i + 1) & mask_) {
-                const Slot& s = slots_[i];
-                if (s.index_plus_one == 0) return kNone;
-                if (s.check == check && key_of(s.index_plus_one - 1) == key) return s.index_plus_one - 1;
-            }
-        }
-
-    private:
-        struct Slot {
-            std::uint32_t index_plus_one = 0;  // 0: empty
-            std::uint32_t check = 0;
-        };
-        static std::uint64_t mix(Hash128 key) noexcept {
-            return (key.lo ^ (key.hi * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
-        }
-        std::size_t home(Hash128 key) const noexcept {
-            return static_cast<std::size_t>(mix(key) >> 32) & mask_;
-        }
-        static std::uint32_t check_of(Hash128 key) noexcept { return static_cast<std::uint32_t>(mix(key)); }
-        std::vector<Slot> slots_;
-        std::size_t mask_ = 0;
-    };
+    static constexpr std::uint32_t kNone = morla_utils::IndexTable::kNone;
 
     // A locator key and the first and last elements given it; the others
     // follow in document order through `key_next`.
@@ -146,10 +92,10 @@ struct PagedIntrospector::Impl {
     std::vector<Entry> elements;
     // One past the last element laid out inside each, by index.
     std::vector<std::uint32_t> ends;
-    HashTable locations;
+    morla_utils::IndexTable locations;
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> labels;
     std::vector<KeyChain> keys;
-    HashTable key_table;
+    morla_utils::IndexTable key_table;
     std::vector<std::uint32_t> key_next;  // by element index; kNone ends a chain
     std::vector<std::optional<model::numbering::Numbering>> page_numberings;
     std::vector<Content> page_supplements;
