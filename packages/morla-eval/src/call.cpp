@@ -519,6 +519,8 @@ SourceResult<Value> call_func_at(Vm& vm, Func func, Args args, Span span) {
     if (func.span().is_detached()) func = std::move(func).spanned(span);
     if (args.span.is_detached()) args.span = func.span();
     SourceResult<Value> result = func.call(vm.engine, vm.context, args);
+    // The list a native function emptied serves the next call's arguments.
+    give_back_arg_storage(args);
     if (result.is_err()) return err(add_call_trace(vm, std::move(result).error(), func.name(), span));
     return result;
 }

@@ -223,8 +223,22 @@ bool func_eq(const Func& a, const Func& b) {
     return false;
 }
 
+namespace {
+
+// The evaluator's entry for a closure called with positional values alone,
+// if it has one: no list of arguments built for it.
+using ValuesEntry = SourceResult<Value> (*)(const Func&, Engine&, const Context&, std::span<Value>);
+ValuesEntry closure_values_entry(const Func& func, const Engine& engine) noexcept {
+    if (func.kind() != FuncKind::Closure || !engine.routines) return nullptr;
+    return engine.routines->call_closure_values;
+}
+
+}  // namespace
+
 SourceResult<Value> call_func_with_value(const Func& func, Engine& engine, const Context& context,
                                          Value value) {
+    if (const ValuesEntry entry = closure_values_entry(func, engine))
+        return entry(func, engine, context, std::span<Value>(&value, 1));
     args::Args args(func.span());
     args.push(func.span(), std::move(value));
     return func.call(engine, context, args);
@@ -237,6 +251,8 @@ SourceResult<Value> call_func_with_content(const Func& func, Engine& engine, con
 
 SourceResult<Value> call_func_with_values(const Func& func, Engine& engine, const Context& context,
                                           std::span<Value> values) {
+    if (const ValuesEntry entry = closure_values_entry(func, engine))
+        return entry(func, engine, context, values);
     args::Args args(func.span());
     args.items.reserve(values.size());
     for (Value& v : values) args.push(func.span(), std::move(v));
