@@ -484,6 +484,10 @@ TEST(Calls, ValuesBoundInOrderAsTheListBindsThem) {
         "let h(n) = if n == 0 { 0 } else { (n,).map(m => h(m - 1)).first() + 1 }\nh(60)",
         "(1, 2).map(((a, b) => a + b).with(10))",
         "let k = 3\nrange(200).map(x => x + k).map(str).join()",
+        // Natives given values, whose lists are used again: one kept in
+        // what it returns, one with the values of a partial call first.
+        "let a = range(12).map(arguments)\n(a.map(x => x.pos()), range(12).map(str), a.last())",
+        "range(6).map(calc.max.with(3)) + range(4).map(x => calc.max(..(x, 2)))",
     };
     const auto run_all = [&] {
         std::vector<std::string> out;
@@ -506,6 +510,11 @@ TEST(Calls, ValuesBoundInOrderAsTheListBindsThem) {
     EXPECT_NE(listed[13].find("missing argument: b"), std::string::npos) << listed[13];
     EXPECT_NE(listed[16].find("cannot add string and integer"), std::string::npos) << listed[16];
     EXPECT_NE(listed[18].find("maximum function call depth exceeded"), std::string::npos) << listed[18];
+    EXPECT_EQ(listed[22], eval_test::render(run_code(
+                              "(((0,), (1,), (2,), (3,), (4,), (5,), (6,), (7,), (8,), (9,), (10,), (11,)), "
+                              "(\"0\", \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", \"7\", \"8\", \"9\", "
+                              "\"10\", \"11\"), arguments(11))")));
+    EXPECT_NE(listed[23].find("(3, 3, 3, 3, 4, 5, 2, 2, 2, 3)"), std::string::npos) << listed[23];
 }
 
 TEST(Binary, PlusAsTheOperatorMakesIt) {
