@@ -413,43 +413,7 @@ vm::DecodedExprs decode_positional_args(const SyntaxNode& args_node) noexcept {
     return d;
 }
 
-constexpr std::size_t kKeptArgRoom = 8;
-constexpr std::size_t kMaxKeptArgLists = 96;
-
-std::vector<morla_utils::CowVec<Arg>>& spare_arg_lists() noexcept {
-    thread_local std::vector<morla_utils::CowVec<Arg>> t_spares;
-    return t_spares;
-}
-
 }  // namespace
-
-morla_utils::CowVec<Arg> take_arg_storage(std::size_t n) {
-    std::vector<morla_utils::CowVec<Arg>>& spares = spare_arg_lists();
-    morla_utils::CowVec<Arg> out;
-    if (!spares.empty() && spares.back().capacity() >= n) {
-        out = std::move(spares.back());
-        spares.pop_back();
-    } else {
-        out.reserve(n);
-    }
-    return out;
-}
-
-void give_back_arg_storage(Args& args) noexcept {
-    morla_utils::CowVec<Arg>& items = args.items;
-    if (!items.empty() || items.capacity() == 0 || items.capacity() > kKeptArgRoom || !items.is_unique())
-        return;
-    std::vector<morla_utils::CowVec<Arg>>& spares = spare_arg_lists();
-    // Room for all that are kept, so that giving back cannot fail.
-    if (spares.capacity() < kMaxKeptArgLists) {
-        try {
-            spares.reserve(kMaxKeptArgLists);
-        } catch (const std::bad_alloc&) {
-            return;
-        }
-    }
-    if (spares.size() < kMaxKeptArgLists) spares.push_back(std::move(items));
-}
 
 SourceResult<Args> eval_args(const SyntaxNode& args_node, Vm& vm) {
     if (const vm::DecodedExprs plain = vm.decoded_exprs<&decode_positional_args>(args_node); plain.fits) {
@@ -519,6 +483,8 @@ SourceResult<Value> call_func_at(Vm& vm, Func func, Args args, Span span) {
     if (func.span().is_detached()) func = std::move(func).spanned(span);
     if (args.span.is_detached()) args.span = func.span();
     SourceResult<Value> result = func.call(vm.engine, vm.context, args);
+    // The list a native function emptied serves the next call's arguments.
+    give_back_arg_storage(args);
     if (result.is_err()) return err(add_call_trace(vm, std::move(result).error(), func.name(), span));
     return result;
 }

@@ -36,6 +36,7 @@ const morla_library::engine::Routines& eval_routines() noexcept {
     static const morla_library::engine::Routines kRoutines = [] {
         morla_library::engine::Routines r;
         r.call_closure = &call_closure;
+        r.call_closure_values = &call_closure_values;
         r.eval_string = &eval_string_routine;
         return r;
     }();

@@ -669,6 +669,36 @@ SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context
     return reached(std::move(outcome));
 }
 
+namespace {
+std::atomic<bool> g_values_in_order{true};
+}  // namespace
+
+void bind_values_in_order(bool on) noexcept { g_values_in_order.store(on, std::memory_order_relaxed); }
+
+SourceResult<Value> call_closure_values(const Func& func, Engine& engine, const Context& context,
+                                        std::span<Value> values) {
+    if (typeid(func.closure()) != typeid(call::ClosureRecord))
+        morla_utils::panic("a closure that the evaluator did not make");
+    const auto* record = static_cast<const call::ClosureRecord*>(&func.closure());
+    // Values bound in order to plain names, in a call that `call_closure`
+    // would run without the cache: bound from the values directly, as
+    // `call_closure_in_order` binds them.
+    if (record->plain_params() && record->params() && values.size() == record->positional_params() &&
+        g_values_in_order.load(std::memory_order_relaxed)) {
+        if (!platform_memo::enabled()) return call_in_order_plain(func, *record, engine, context, values);
+        CallHistory& history = call_history(record->history_tag());
+        std::optional<std::uint64_t> mix;
+        if (history.chances == 0 || (history.active > 0 && history.sampling() && (mix = scalar_mix(values)) &&
+                                     !history.in_share(*mix)))
+            return call_in_order_noted(history, func, *record, engine, context, values);
+    }
+    // Else the list `call_func_with_values` would build, through the general call.
+    Args args(func.span());
+    args.items = call::take_arg_storage(values.size());
+    for (Value& v : values) args.push(func.span(), std::move(v));
+    return func.call(engine, context, args);
+}
+
 std::optional<SpanRange> span_byte_range(const TrackedWorld& world, Span span) {
     return spanned_byte_range(world, WideSpan(span));
 }

@@ -455,6 +455,68 @@ TEST(Calls, PlansSharedAtOnePlaceAsMadeForEachClosure) {
     EXPECT_NE(apart[14].find("unknown variable: pi"), std::string::npos) << apart[14];
 }
 
+TEST(Calls, ValuesBoundInOrderAsTheListBindsThem) {
+    // Closures the library calls with values (map, fold, filter, sorted,
+    // find, …): plain names of every count, names the call cannot bind in
+    // order (defaults, sinks, patterns, `is`, the closure's own name),
+    // counts that do not match, returns, errors in the body and at the call,
+    // recursion to the call-depth limit, cheap calls and calls worth keeping.
+    const std::vector<std::string> cases = {
+        "range(300).map(x => x * 2).sum()",
+        "range(6).map(k => range(40).map(r => range(8).map(i => \"v-\" + str(k * 40 + r) + \"-\" + str(i))))",
+        "range(60).fold(0, (a, b) => a + b * b)",
+        "range(50).map(x => range(80).fold(0, (a, b) => a + b + x))",
+        "range(20).filter(x => calc.odd(x)).map(x => (x,)).find(p => p.first() > 7)",
+        "(3, 1, 2, -5).sorted(key: x => -x)",
+        "(1, 2).map((x, y: 2) => x + y)",
+        "(1, 2).map((..xs) => xs)",
+        "((1, 2), (3, 4)).map(((a, b)) => a + b)",
+        "(1, 2).map(is => is + 1)",
+        "let f(f) = f\n(1, 2).map(f)",
+        "let g(x) = if x > 0 { g(x - 1) + 1 } else { 0 }\n(3, 5).map(g)",
+        "(1, 2).map(() => 1)",
+        "(1, 2).map((a, b) => a)",
+        "range(40).fold(0, a => a)",
+        "(1, 2, 3).map(x => { if x == 2 { return 0 }; x })",
+        "(1, \"a\").map(x => x + 1)",
+        "range(5).map(x => { break })",
+        "let f(n) = (n,).map(m => f(m + 1))\nf(0)",
+        "let h(n) = if n == 0 { 0 } else { (n,).map(m => h(m - 1)).first() + 1 }\nh(60)",
+        "(1, 2).map(((a, b) => a + b).with(10))",
+        "let k = 3\nrange(200).map(x => x + k).map(str).join()",
+        // Natives given values, whose lists are used again: one kept in
+        // what it returns, one with the values of a partial call first.
+        "let a = range(12).map(arguments)\n(a.map(x => x.pos()), range(12).map(str), a.last())",
+        "range(6).map(calc.max.with(3)) + range(4).map(x => calc.max(..(x, 2)))",
+    };
+    const auto run_all = [&] {
+        std::vector<std::string> out;
+        for (const std::string& code : cases) out.push_back(eval_test::render(run_code(code)));
+        return out;
+    };
+    const SwitchedRuns r = run_switched(run_all, &morla_eval::bind_values_in_order);
+    const std::vector<std::string> hit = run_all();
+    const std::vector<std::string>& listed = r.off;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(r.on[i], listed[i]) << cases[i];
+        EXPECT_EQ(r.again[i], listed[i]) << cases[i];
+        EXPECT_EQ(r.threaded[i], listed[i]) << cases[i];
+        EXPECT_EQ(r.cached[i], listed[i]) << cases[i];
+        EXPECT_EQ(hit[i], listed[i]) << cases[i];
+    }
+    // The cases show what they are meant to.
+    EXPECT_NE(listed[1].find("v-239-7"), std::string::npos) << listed[1];
+    EXPECT_NE(listed[12].find("unexpected argument"), std::string::npos) << listed[12];
+    EXPECT_NE(listed[13].find("missing argument: b"), std::string::npos) << listed[13];
+    EXPECT_NE(listed[16].find("cannot add string and integer"), std::string::npos) << listed[16];
+    EXPECT_NE(listed[18].find("maximum function call depth exceeded"), std::string::npos) << listed[18];
+    EXPECT_EQ(listed[22], eval_test::render(run_code(
+                              "(((0,), (1,), (2,), (3,), (4,), (5,), (6,), (7,), (8,), (9,), (10,), (11,)), "
+                              "(\"0\", \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", \"7\", \"8\", \"9\", "
+                              "\"10\", \"11\"), arguments(11))")));
+    EXPECT_NE(listed[23].find("(3, 3, 3, 3, 4, 5, 2, 2, 2, 3)"), std::string::npos) << listed[23];
+}
+
 TEST(Binary, PlusAsTheOperatorMakesIt) {
     // Read from variables and written out, over strings (empty, Unicode,
     // escapes, longer than fits in place), symbols, none and other kinds.

@@ -82,11 +82,10 @@ SourceResult<FieldCall> resolve_field_call(Vm& vm, const SyntaxNode& callee, std
 // Evaluates an argument list (code mode); the result has the detached span.
 SourceResult<Args> eval_args(const SyntaxNode& args, Vm& vm);
 
-// Storage for short argument lists on this thread: a closure call gives back
-// the storage of the list it consumed, and the next list evaluated takes it,
-// so that a call allocates none for its arguments.
-morla_utils::CowVec<morla_library::foundations::args::Arg> take_arg_storage(std::size_t n);
-void give_back_arg_storage(Args& args) noexcept;
+// Storage for short argument lists on this thread, shared with the library's
+// calls.
+using morla_library::foundations::func::give_back_arg_storage;
+using morla_library::foundations::func::take_arg_storage;
 
 // Calls the function at the call's span, adding a trace point to errors
 // that come from outside the call.

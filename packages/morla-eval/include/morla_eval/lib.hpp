@@ -4,6 +4,7 @@
 // the library's `Routines`).
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <variant>
 
@@ -121,6 +122,13 @@ SourceResult<Value> eval_string_in(Engine& engine, const Library& library, const
 // calls that took enough evaluation steps are kept, and a closure whose
 // recent calls were all cheap is called without the cache.
 SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context& context, Args& args);
+// The same with positional values alone (moved from), as if pushed at the
+// function's span: the `call_closure_values` slot of the `Routines` record.
+SourceResult<Value> call_closure_values(const Func& func, Engine& engine, const Context& context,
+                                        std::span<Value> values);
+// Whether those calls bind the values in order where they can (on by
+// default); off, every one goes through the general call, for tests.
+void bind_values_in_order(bool on) noexcept;
 
 // The byte range of a span within its file: a range span directly, a
 // numbered span through the source the world gives; none for detached spans,

@@ -16,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -298,6 +299,11 @@ struct Routines {
     diag::SourceResult<foundations::Value> (*call_closure)(const foundations::func::Func& func,
                                                            Engine& engine, const Context& context,
                                                            foundations::args::Args& args) = nullptr;
+    // 2b: the same with positional values alone (moved from), as if pushed at
+    // the function's span; unset: through `call_closure`.
+    diag::SourceResult<foundations::Value> (*call_closure_values)(
+        const foundations::func::Func& func, Engine& engine, const Context& context,
+        std::span<foundations::Value> values) = nullptr;
     // 3: realises content through show rules into layoutable pieces, which
     // point into the content and into the caller's arenas.
     diag::SourceResult<std::vector<realize::StyledPiece>> (*realize)(

@@ -2,6 +2,7 @@
 #include "morla_library/foundations/func.hpp"
 
 #include <atomic>
+#include <vector>
 
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/bytes.hpp"
@@ -223,11 +224,68 @@ bool func_eq(const Func& a, const Func& b) {
     return false;
 }
 
+namespace {
+
+constexpr std::size_t kKeptArgRoom = 8;
+constexpr std::size_t kMaxKeptArgLists = 96;
+
+std::vector<CowVec<args::Arg>>& spare_arg_lists() noexcept {
+    thread_local std::vector<CowVec<args::Arg>> t_spares;
+    return t_spares;
+}
+
+}  // namespace
+
+CowVec<args::Arg> take_arg_storage(std::size_t n) {
+    std::vector<CowVec<args::Arg>>& spares = spare_arg_lists();
+    CowVec<args::Arg> out;
+    if (!spares.empty() && spares.back().capacity() >= n) {
+        out = std::move(spares.back());
+        spares.pop_back();
+    } else {
+        out.reserve(n);
+    }
+    return out;
+}
+
+void give_back_arg_storage(args::Args& args) noexcept {
+    CowVec<args::Arg>& items = args.items;
+    if (!items.empty() || items.capacity() == 0 || items.capacity() > kKeptArgRoom || !items.is_unique())
+        return;
+    std::vector<CowVec<args::Arg>>& spares = spare_arg_lists();
+    // Room for all that are kept, so that giving back cannot fail.
+    if (spares.capacity() < kMaxKeptArgLists) {
+        try {
+            spares.reserve(kMaxKeptArgLists);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+    }
+    if (spares.size() < kMaxKeptArgLists) spares.push_back(std::move(items));
+}
+
+namespace {
+
+// The evaluator's entry for a closure called with positional values alone,
+// if it has one: no list of arguments built for it.
+using ValuesEntry = SourceResult<Value> (*)(const Func&, Engine&, const Context&, std::span<Value>);
+ValuesEntry closure_values_entry(const Func& func, const Engine& engine) noexcept {
+    if (func.kind() != FuncKind::Closure || !engine.routines) return nullptr;
+    return engine.routines->call_closure_values;
+}
+
+}  // namespace
+
 SourceResult<Value> call_func_with_value(const Func& func, Engine& engine, const Context& context,
                                          Value value) {
+    if (const ValuesEntry entry = closure_values_entry(func, engine))
+        return entry(func, engine, context, std::span<Value>(&value, 1));
     args::Args args(func.span());
+    args.items = take_arg_storage(1);
     args.push(func.span(), std::move(value));
-    return func.call(engine, context, args);
+    SourceResult<Value> out = func.call(engine, context, args);
+    give_back_arg_storage(args);
+    return out;
 }
 
 SourceResult<Value> call_func_with_content(const Func& func, Engine& engine, const Context& context,
@@ -237,10 +295,14 @@ SourceResult<Value> call_func_with_content(const Func& func, Engine& engine, con
 
 SourceResult<Value> call_func_with_values(const Func& func, Engine& engine, const Context& context,
                                           std::span<Value> values) {
+    if (const ValuesEntry entry = closure_values_entry(func, engine))
+        return entry(func, engine, context, values);
     args::Args args(func.span());
-    args.items.reserve(values.size());
+    args.items = take_arg_storage(values.size());
     for (Value& v : values) args.push(func.span(), std::move(v));
-    return func.call(engine, context, args);
+    SourceResult<Value> out = func.call(engine, context, args);
+    give_back_arg_storage(args);
+    return out;
 }
 
 SourceResult<Value> call_func_with_integers(const Func& func, Engine& engine, const Context& context,

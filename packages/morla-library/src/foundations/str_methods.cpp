@@ -203,7 +203,7 @@ SourceResult<Value> construct_call(Engine&, const Context&, Args& args) {
         const args::Arg& only = args.items[0];
         if (!only.name && only.value.is(ValueKind::Int)) {
             const std::int64_t n = only.value.as_int();
-            args.items = {};
+            args.items.clear();
             return Value::from_str(Str(repr::int_base_text(n, 10)));
         }
     }

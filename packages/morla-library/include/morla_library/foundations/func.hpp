@@ -208,6 +208,12 @@ inline const morla_utils::RefCounted* Func::counted() const noexcept {
 HintedResult<Func> func_from_value(foundations::Value value);
 bool func_eq(const Func& a, const Func& b);
 
+// Storage for short argument lists on this thread: a call gives back the
+// storage of the list it consumed, and the next list made takes it, so that
+// a call allocates none for its arguments.
+morla_utils::CowVec<args::Arg> take_arg_storage(std::size_t n);
+void give_back_arg_storage(args::Args& args) noexcept;
+
 // Calls `func` with one positional value; the list, the item and the value
 // carry the function's span.
 SourceResult<foundations::Value> call_func_with_value(const Func& func, Engine& engine,
