@@ -318,7 +318,7 @@ morla_library::diag::SourceResult<std::vector<StyledPiece>> realize(
     MORLA_TRY(finish(s));
     // Closed groups leave the room their pieces took; the pieces live as
     // long as the layout that reads them, so a list that shrank gives it back.
-    if (s.output.capacity() > 2 * s.output.size() + 64) s.output.shrink_to_fit();
+    if (s.output.capacity() - s.output.size() > s.output.size() / 4 + 64) s.output.shrink_to_fit();
     return std::move(s.output);
 }
 
