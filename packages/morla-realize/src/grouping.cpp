@@ -333,17 +333,30 @@ GroupClass classify(const GroupRule& rule, const Content& c) { return class_of(&
 
 namespace {
 
-// The spaces since a list's last item go as its next item comes: the built
-// list leaves them out (`build_list_like`), and a long list would hold one
-// for each item until it closes. Where the first item has no span, a
-// space's may become the list's (`first_span`): they stay.
+// The spaces before a list's item, among the tags since the item before,
+// go as it comes: the built list leaves them out (`build_list_like`), and a
+// long list would hold one for each item until it closes. Where the first
+// item has no span, a space's may become the list's (`first_span`): they
+// stay.
 void drop_spaces_before_item(RealizeState& s, const OpenGroup& g) {
     const RuleKind kind = g.rule->kind;
     if (kind != RuleKind::List && kind != RuleKind::Enum && kind != RuleKind::Terms) return;
     Pieces& out = s.output;
     if (out[g.start].content->span().is_detached()) return;
+    // The group's first piece is an item: the walk back stops there at the
+    // latest.
     std::size_t i = out.size();
-    while (i > g.start && !is_trigger(*g.rule, *out[i - 1].content)) --i;
+    bool spaces = false;
+    while (i > g.start) {
+        const Content& c = *out[i - 1].content;
+        if (c.is<SpaceElem>()) {
+            spaces = true;
+        } else if (!c.is<TagElem>()) {
+            break;
+        }
+        --i;
+    }
+    if (!spaces) return;
     std::size_t k = i;
     for (std::size_t j = i; j < out.size(); ++j) {
         if (out[j].content->is<SpaceElem>()) continue;
