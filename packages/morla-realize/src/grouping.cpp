@@ -331,6 +331,43 @@ ElemClass class_of(const ElementRecord* e) noexcept {
 
 GroupClass classify(const GroupRule& rule, const Content& c) { return class_of(&c.elem()).of(rule); }
 
+namespace {
+
+// The spaces before a list's item, among the tags since the item before,
+// go as it comes: the built list leaves them out (`build_list_like`), and a
+// long list would hold one for each item until it closes. Where the first
+// item has no span, a space's may become the list's (`first_span`): they
+// stay.
+void drop_spaces_before_item(RealizeState& s, const OpenGroup& g) {
+    const RuleKind kind = g.rule->kind;
+    if (kind != RuleKind::List && kind != RuleKind::Enum && kind != RuleKind::Terms) return;
+    Pieces& out = s.output;
+    if (out[g.start].content->span().is_detached()) return;
+    // The group's first piece is an item: the walk back stops there at the
+    // latest.
+    std::size_t i = out.size();
+    bool spaces = false;
+    while (i > g.start) {
+        const Content& c = *out[i - 1].content;
+        if (c.is<SpaceElem>()) {
+            spaces = true;
+        } else if (!c.is<TagElem>()) {
+            break;
+        }
+        --i;
+    }
+    if (!spaces) return;
+    std::size_t k = i;
+    for (std::size_t j = i; j < out.size(); ++j) {
+        if (out[j].content->is<SpaceElem>()) continue;
+        if (k != j) out[k] = out[j];
+        ++k;
+    }
+    out.resize(k);
+}
+
+}  // namespace
+
 SourceResult<bool> try_group(RealizeState& s, const Content& content, const StyleChain& chain) {
     const ElemClass cls = class_of(&content.elem());
     const GroupRule* matching = nullptr;
@@ -345,7 +382,9 @@ SourceResult<bool> try_group(RealizeState& s, const Content& content, const Styl
     std::size_t closings = 0;
     while (OpenGroup* active = s.innermost()) {
         if (matching && matching->priority > active->rule->priority) break;
-        if (cls.of(*active->rule) != GroupClass::NotPart && !active->interrupted) {
+        const GroupClass in_active = cls.of(*active->rule);
+        if (in_active != GroupClass::NotPart && !active->interrupted) {
+            if (in_active == GroupClass::Trigger) drop_spaces_before_item(s, *active);
             push_piece(s, content, chain);
             return true;
         }

@@ -317,8 +317,11 @@ morla_library::diag::SourceResult<std::vector<StyledPiece>> realize(
     MORLA_TRY(realize_node(s, content, styles));
     MORLA_TRY(finish(s));
     // Closed groups leave the room their pieces took; the pieces live as
-    // long as the layout that reads them, so a list that shrank gives it back.
-    if (s.output.capacity() > 2 * s.output.size() + 64) s.output.shrink_to_fit();
+    // long as the layout that reads them, so a list that shrank gives it back
+    // (the more than twice its size a short one leaves, the quarter and more
+    // a long one does).
+    const std::size_t spare = s.output.capacity() - s.output.size();
+    if (spare > s.output.size() + 64 || spare > s.output.size() / 4 + 1024) s.output.shrink_to_fit();
     return std::move(s.output);
 }
 

@@ -29,6 +29,7 @@
 #include "morla_library/model/heading.hpp"
 #include "morla_library/model/list.hpp"
 #include "morla_library/model/par.hpp"
+#include "morla_library/model/terms.hpp"
 #include "morla_library/native_rules.hpp"
 #include "morla_library/text/linebreak.hpp"
 #include "morla_library/text/space.hpp"
@@ -751,4 +752,71 @@ TEST(Realize, UnfindableElementsShareTheirPreparedCopyWithTheirTag) {
     // The shared value itself is left as it was.
     EXPECT_FALSE(shared.location() || shared.is_rule_applied(0));
     EXPECT_EQ(shared.header().applied.words_view().size(), 0u);
+}
+
+namespace {
+
+Content spanned(Content c, std::uint64_t n) {
+    c.set_span(morla_syntax::Span((std::uint64_t(1) << 48) | n));
+    return c;
+}
+
+}  // namespace
+
+// The spaces between a list's items go as each next item comes (the built
+// list leaves them out): the pieces are those of the items written without
+// them, for numbered, bullet and term lists, wide ones, labelled and styled
+// items and a list's last spaces with what follows. Where the first item has
+// no span, the first space's is the list's, as when they all stay.
+TEST(Realize, SpacesBetweenListItemsGoAsTheNextComes) {
+    using lib::model::enum_::EnumElem;
+    const auto term = [](std::uint64_t n) {
+        lib::model::terms::TermItem t;
+        t.term = text("t");
+        t.description = text("d");
+        return spanned(content_new(std::move(t)), n);
+    };
+    std::uint64_t n = 100;
+    const auto sp = [&] { return spanned(space(), n++); };
+    Content labelled = spanned(enum_item("l"), 3);
+    labelled.set_label(fnd::label::label_from_str("lab"));
+    const Content e1 = spanned(enum_item("a"), 1), e2 = spanned(enum_item("b"), 2);
+    const Content l1 = spanned(list_item("a"), 4), l2 = spanned(list_item("b"), 5);
+    const Content wide = styled(e2, page_width());
+    struct Case {
+        std::vector<Content> spaced;
+        std::vector<Content> plain;
+    };
+    const std::vector<Case> cases = {
+        {{e1, sp(), e2, sp(), sp(), labelled, sp(), text("after")}, {e1, e2, labelled, sp(), text("after")}},
+        {{l1, sp(), parbreak(), sp(), l2, sp(), parbreak(), l1, sp()},
+         {l1, parbreak(), l2, parbreak(), l1, sp()}},
+        {{term(6), sp(), term(7), sp(), sp()}, {term(6), term(7), sp(), sp()}},
+        {{e1, sp(), wide, sp(), e1, sp(), l1, sp(), l2}, {e1, wide, e1, sp(), l1, l2}},
+        {{text("x"), sp(), e1, sp(), e2, parbreak(), text("y")},
+         {text("x"), sp(), e1, e2, parbreak(), text("y")}},
+    };
+    lib::model::DocumentInfo info;
+    ContainerKind kind = ContainerKind::Block;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        for (RealizeMode mode : {RealizeMode::document_root(info), RealizeMode::container_body(kind)}) {
+            Realization spaced, plain;
+            EXPECT_EQ(spaced.lines(mode, seq(cases[i].spaced)), plain.lines(mode, seq(cases[i].plain))) << i;
+        }
+    }
+    // A paragraph break between items still makes the list wide.
+    Realization wide_run;
+    EXPECT_NE(wide_run.lines(RealizeMode::document_root(info), seq(cases[1].spaced)).find("list(wide)"),
+              std::string::npos);
+    // Items without spans: the list takes the first space's.
+    Realization run;
+    auto pieces = run(RealizeMode::document_root(info), seq({enum_item("a"), sp(), enum_item("b"), sp()}));
+    ASSERT_TRUE(pieces.is_ok());
+    std::size_t lists = 0;
+    for (const auto& p : pieces.value()) {
+        if (!p.content->is<EnumElem>()) continue;
+        ++lists;
+        EXPECT_EQ(p.content->span().raw(), (std::uint64_t(1) << 48) | (n - 2));
+    }
+    EXPECT_EQ(lists, 1u);
 }

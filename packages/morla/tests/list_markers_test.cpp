@@ -1,14 +1,18 @@
 // A list's markers of plain text are measured without their realisation
-// and placed from that layout: the pages (frames, tags and their locations,
-// every frame's hash) and the messages are those of the general layout, for
-// the markers it takes and for those it leaves to the general layout, cold,
-// through the caches and on threads.
+// and placed from that layout: the pages (frames, tags, their locations and
+// the elements they hold as tagging reads them, every frame's hash) and the
+// messages are those of the general layout, for the markers it takes and for
+// those it leaves to the general layout, cold, through the caches and on
+// threads.
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "compile_support.hpp"
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/introspection/tag.hpp"
+#include "morla_library/pdf/pdf.hpp"
 #include "platform_memo/memo.hpp"
 
 namespace morla_layout::lists {
@@ -36,12 +40,43 @@ std::string placed_dump(const Outcome& o) {
     return out;
 }
 
+// What the start tags' elements give to readers of them (tagging, the
+// introspector): each one's element, span, location, marks and, for a
+// marker tag, its kind; a findable one's whole form.
+void tag_elements(const Frame& frame, std::string& out) {
+    for (const auto& entry : frame.entries()) {
+        if (const auto* g = entry.item.get_if<GroupItem>()) tag_elements(g->frame, out);
+        const auto* t = entry.item.get_if<lib::introspection::tag::Tag>();
+        if (!t || !t->elem) continue;
+        const lib::foundations::content::Content& e = *t->elem;
+        out += std::string(e.elem().name) + " " + std::to_string(e.span().raw()) + " " +
+               (e.location() ? std::to_string(e.location()->hash().lo) : "-") + " " +
+               std::to_string(e.is_rule_applied(0)) + std::to_string(t->marks.findable) +
+               std::to_string(t->marks.tagged);
+        if (const auto* m = e.to_packed<lib::pdf::PdfMarkerTag>())
+            out += " kind " + std::to_string(static_cast<int>(m->kind)) + std::to_string(m->flag);
+        if (t->marks.findable) out += " " + lib::foundations::content::content_debug(e);
+        out += "\n";
+    }
+}
+
+std::string tag_elements(const Outcome& o) {
+    std::string out;
+    if (o.doc.is_ok())
+        for (const auto& page : o.doc.value().pages) tag_elements(page.frame, out);
+    return out;
+}
+
 void expect_as_general(const std::string& doc, const std::string& what) {
     platform_memo::set_enabled(false);
     morla_layout::lists::set_direct_markers(false);
-    const std::string general = full_dump(compile_source(doc));
+    const Outcome general_outcome = compile_source(doc);
+    const std::string general = full_dump(general_outcome);
+    const std::string general_tags = tag_elements(general_outcome);
     morla_layout::lists::set_direct_markers(true);
-    EXPECT_EQ(full_dump(compile_source(doc)), general) << what;
+    const Outcome direct = compile_source(doc);
+    EXPECT_EQ(full_dump(direct), general) << what;
+    EXPECT_EQ(tag_elements(direct), general_tags) << what;
     platform_memo::set_enabled(true);
     expect_through_caches(doc, general, what);
     // As a process that compiles once keeps its entries, cold and warm, then

@@ -223,4 +223,34 @@ TEST(PagedRules, TagsAtAPageBreakGoWhereTheirElementIs) {
     EXPECT_EQ(pages, "p1 p2 p2 p3 p4");
 }
 
+// Blank pages that parity asks for, tags between the runs before and after
+// them, and a footer that fails on one of them: the pages are finished once
+// realisation's pieces are gone, from what was taken of them (the tags, the
+// blank pages), in order, with the first failure in page order; the same
+// through the caches and on threads.
+TEST(PagedRules, ParityPagesAndTagsBetweenRuns) {
+    const std::string body =
+        "a <a>\n#pagebreak(to: \"odd\")\nb <b>\n#pagebreak(to: \"odd\")\n#metadata(1) <m1>\n"
+        "#pagebreak(to: \"even\")\n#pagebreak(to: \"even\")\nc <c>\n#pagebreak(weak: true, to: \"odd\")\n"
+        "#metadata(2) <m2>\n#pagebreak(to: \"odd\")\n"
+        "#context [#for l in (<a>, <b>, <m1>, <c>, <m2>) [p#locate(l).page() ]]\n";
+    const std::string numbered = "#set page(height: 4cm, footer: context counter(page).display())\n" + body;
+    const Compiled c = compile_as_written(numbered);
+    ASSERT_TRUE(c.warnings.empty()) << c.warnings.front().message.to_string();
+    ASSERT_EQ(c.doc.pages.size(), 9u);
+    std::string texts;
+    for (const TextRun& r : c.runs) texts += r.text + "|";
+    EXPECT_EQ(texts, "a|1|2|b|3|4|5|6|7|c|8|p1 p3 p5 p8 p9|9|");
+    expect_through_caches(numbered, full_dump(compile_source(numbered)), "numbered");
+    for (const char* page : {"2", "4", "7", "9"}) {
+        const std::string failing = std::string("#set page(height: 4cm, footer: context { let n = ") +
+                                    "counter(page).get().first(); if n == " + page +
+                                    " { panic(\"page \" + str(n)) } else [#n] })\n" + body;
+        const Outcome o = compile_source(failing);
+        ASSERT_TRUE(o.doc.is_err()) << page;
+        EXPECT_EQ(o.doc.error().front().message.to_string(), std::string("panicked with: page ") + page);
+        expect_through_caches(failing, full_dump(o), page);
+    }
+}
+
 }  // namespace

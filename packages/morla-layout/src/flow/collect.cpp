@@ -414,7 +414,8 @@ SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowA
                   nullptr};
     if (kind != FlowKind::InlineRun) {
         if (inline_layout::WidthWatch* watch = inline_layout::width_watch()) {
-            for (const StyledPiece& piece : children) watch->fixed = watch->fixed && reads_no_width(piece, *watch);
+            for (const StyledPiece& piece : children)
+                watch->fixed = watch->fixed && reads_no_width(piece, *watch);
         }
     } else {
         std::size_t first = 0;
@@ -442,8 +443,12 @@ SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowA
         for (std::size_t i = last; i < children.size(); ++i) MORLA_TRY(col.child(children[i], false, kind));
         return std::move(col.out);
     }
-    // A paragraph or a block mostly becomes three children: spacing around it.
-    col.out.reserve(3 * children.size());
+    // A paragraph or a block mostly becomes three children: spacing around
+    // it; a tag one (a long list leaves tens of thousands after it).
+    std::size_t tags = 0;
+    for (const StyledPiece& piece : children)
+        if (piece.content->is<lib::introspection::tag::TagElem>()) ++tags;
+    col.out.reserve(tags + 3 * (children.size() - tags));
     const bool alone = children.size() == 1;
     for (const StyledPiece& piece : children) MORLA_TRY(col.child(piece, alone, kind));
     return std::move(col.out);

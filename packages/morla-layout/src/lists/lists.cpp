@@ -215,7 +215,12 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
     const lib::introspection::locator::LocatorLink link(locator);
     lib::introspection::locator::SiblingLocator sibling(Locator(locator.local(), &link));
     const auto loc = sibling.next_location(inner, key, tagged.span());
+    // A marker tag cannot be found: of the element its tag holds, only the
+    // kind, the span and the location are read (by tagging). Held without
+    // its body, the item's styled text and number go once laid out, not
+    // stay with the page.
     Content elem = tagged;
+    elem.as_mut<lib::pdf::PdfMarkerTag>().body = Content::empty();
     elem.set_location(loc);
     elem.mark_rule_applied(0);
     const lib::introspection::tag::TagMarks marks{false, true};

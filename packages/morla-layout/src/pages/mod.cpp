@@ -7,10 +7,10 @@
 #include "morla_layout/layout.hpp"
 #include "morla_layout/limits.hpp"
 #include "morla_layout/parallel.hpp"
-#include "morla_library/model/document.hpp"
 #include "morla_library/introspection/paged_introspector.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_library/layout/frame_item.hpp"
+#include "morla_library/model/document.hpp"
 #include "morla_library/model/document_info.hpp"
 #include "morla_library/text/resolve.hpp"
 #include "morla_timing/timing.hpp"
@@ -75,28 +75,81 @@ lib::model::DocumentInfo document_info(StyleChain outer) {
     return info;
 }
 
-// The finished pages of the document; what realisation and the runs made
-// goes with the call.
+// What the finishing of the pages takes from between the runs: a stretch's
+// tags, a parity request's blank page (with its messages) where one is due.
+struct BetweenRuns {
+    std::vector<Tag> tags;
+    std::optional<PageRunOutput> blank;
+};
+
+// What the pages take of the realised pieces, taken before the pages are
+// finished: the tags between runs and the blank pages that parity asks for,
+// laid out where the walk below would (the pages counted as it counts
+// them). Past a failure the walk stops; so does this.
+std::vector<BetweenRuns> take_between_runs(Engine& engine, std::span<const PageItem> items,
+                                           const std::vector<PageRunOutput>& outputs) {
+    std::vector<BetweenRuns> out(items.size());
+    std::size_t pages = 0;
+    std::size_t next_run = 0;
+    for (std::size_t i = 0; i < items.size() && pages <= kMaxPages; ++i) {
+        const PageItem& item = items[i];
+        switch (item.kind) {
+            case PageItem::Kind::Run: {
+                const PageRunOutput& o = outputs[next_run++];
+                if (o.result.is_err()) return out;
+                pages += o.result->size();
+                break;
+            }
+            case PageItem::Kind::Tags:
+                out[i].tags.reserve(item.children.size());
+                for (const StyledPiece& p : item.children)
+                    out[i].tags.push_back(p.content->as<TagElem>().tag);
+                break;
+            case PageItem::Kind::Parity: {
+                const bool even = item.parity == lib::foundations::enums::PageParity::Even;
+                if ((pages % 2 == 0) != even) break;
+                PageRunOutput& blank = out[i].blank.emplace(PageRunOutput{
+                    SourceResult<std::vector<LayoutedPage>>(std::vector<LayoutedPage>()), lib::diag::Sink()});
+                Engine e{engine.routines, engine.world, engine.introspector,
+                         lib::engine::TrackedSink(blank.sink), engine.route};
+                blank.result = layout_page_run(e, {}, item.locator, item.initial, true);
+                if (blank.result.is_err() || blank.result->empty()) return out;
+                ++pages;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// The finished pages of the document. What realisation made goes once the
+// runs are laid out and the pages have taken what they need of it, before
+// the pages are finished: the two are not held at once.
 SourceResult<std::vector<Page>> layout_pages(Engine& engine, const Content& content, StyleChain outer,
                                              lib::model::DocumentInfo& info) {
     const auto realize = engine.routines_ref().realize;
     if (!realize) morla_utils::panic("no realisation routine is installed");
-    lib::realize::RealizeArenas arenas;
-    lib::introspection::locator::SiblingLocator root{Locator()};
+    std::optional<lib::realize::RealizeArenas> arenas(std::in_place);
+    std::optional<lib::introspection::locator::SiblingLocator> root(std::in_place, Locator());
     MORLA_TRY_ASSIGN(
         std::vector<StyledPiece> children,
-        realize(lib::realize::RealizeMode::document_root(info), engine, root, arenas, content, outer));
+        realize(lib::realize::RealizeMode::document_root(info), engine, *root, *arenas, content, outer));
     lib::introspection::locator::SiblingLocator split{Locator()};
     const std::vector<PageItem> items = collect_page_items(children, split, outer);
     std::vector<PageRunOutput> outputs = layout_page_runs(engine, items);
     for (PageRunOutput& o : outputs) engine.sink->extend(std::move(o.sink));
+    std::vector<BetweenRuns> between = take_between_runs(engine, items, outputs);
+    // The items' pieces and chains are not read from here on.
+    std::vector<StyledPiece>().swap(children);
+    arenas.reset();
+    root.reset();
 
     std::vector<Page> pages;
     std::vector<Tag> pending;
     ManualPageCounter counter;
     std::size_t next_run = 0;
-    for (const PageItem& item : items) {
-        switch (item.kind) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        switch (items[i].kind) {
             case PageItem::Kind::Run: {
                 PageRunOutput& o = outputs[next_run++];
                 if (o.result.is_err()) return morla_utils::err(std::move(o.result).error());
@@ -107,16 +160,16 @@ SourceResult<std::vector<Page>> layout_pages(Engine& engine, const Content& cont
                 break;
             }
             case PageItem::Kind::Tags:
-                for (const StyledPiece& p : item.children) pending.push_back(p.content->as<TagElem>().tag);
+                for (Tag& t : between[i].tags) pending.push_back(std::move(t));
                 break;
             case PageItem::Kind::Parity: {
-                const bool even = item.parity == lib::foundations::enums::PageParity::Even;
-                if ((pages.size() % 2 == 0) == even) {
-                    MORLA_TRY_ASSIGN(std::vector<LayoutedPage> blank,
-                                     layout_page_run(engine, {}, item.locator, item.initial, true));
-                    if (blank.empty()) morla_utils::panic("a blank page run gave no page");
+                std::optional<PageRunOutput>& blank = between[i].blank;
+                if (blank) {
+                    engine.sink->extend(std::move(blank->sink));
+                    MORLA_TRY_ASSIGN(std::vector<LayoutedPage> laid, std::move(blank->result));
+                    if (laid.empty()) morla_utils::panic("a blank page run gave no page");
                     MORLA_TRY_ASSIGN(Page page,
-                                     finalize_page(engine, counter, pending, std::move(blank.front())));
+                                     finalize_page(engine, counter, pending, std::move(laid.front())));
                     pages.push_back(std::move(page));
                 }
                 break;
