@@ -128,7 +128,7 @@ SourceResult<void> handle_text(FrameContext& fc,
     // Untagged output marks no content and keeps no boxes.
     if (!ctx.in_tiling && ctx.tags.tagged) {
         marked = tags::begin_text_content(ctx.tags, surface, text.lang, text.region, text.size.to_raw());
-        if (fc.page_index && !text.glyphs.empty()) {
+        if (fc.page_index && !text.glyphs.empty() && tags::wants_bboxes(ctx.tags)) {
             double width = 0;
             text.glyphs.for_each_placement([&width](std::uint16_t, double x_advance, double, double, double,
                                                     std::uint16_t, std::uint16_t) { width += x_advance; });
