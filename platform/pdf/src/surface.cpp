@@ -868,11 +868,67 @@ bool Surface::fill_is_opaque() const {
     return impl_->fill && paint_is_opaque(impl_->fill->paint, impl_->fill->opacity);
 }
 
+namespace {
+
+template <class T>
+bool same_items(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// Fills and strokes in colours, equal bit for bit.
+bool same_fill(const std::optional<Fill>& a, const Fill* b) {
+    if (!a || !b) return !a && !b;
+    return std::get<Color>(a->paint) == std::get<Color>(b->paint) && a->rule == b->rule &&
+           same_bits(a->opacity, b->opacity);
+}
+bool same_stroke(const std::optional<Stroke>& a, const Stroke* b) {
+    if (!a || !b) return !a && !b;
+    if (a->dash.has_value() != b->dash.has_value()) return false;
+    if (a->dash && (!same_items(a->dash->array, b->dash->array) || !same_bits(a->dash->phase, b->dash->phase)))
+        return false;
+    return std::get<Color>(a->paint) == std::get<Color>(b->paint) && same_bits(a->width, b->width) &&
+           same_bits(a->miter_limit, b->miter_limit) && a->cap == b->cap && a->join == b->join &&
+           same_bits(a->opacity, b->opacity);
+}
+
+}  // namespace
+
 void Surface::draw_path(const Path& path) {
     auto& s = *impl_;
     const Fill* f = s.fill ? &*s.fill : nullptr;
     const Stroke* st = s.stroke ? &*s.stroke : nullptr;
     if (!f && !st) return;
+    if (detail::path_shortcuts && (!f || std::holds_alternative<Color>(f->paint)) &&
+        (!st || std::holds_alternative<Color>(st->paint))) {
+        // Colours set no mask and name resources the page has named
+        // already: from the same state the same path writes the same
+        // operators.
+        SurfaceImpl::LastPath& last = s.last_path;
+        if (last.valid && last.before == s.em && same_items(last.points, path.points()) &&
+            same_items(last.verbs, path.verbs()) && same_fill(last.fill, f) && same_stroke(last.stroke, st)) {
+            // The operators are in `out`, which the append may move.
+            s.out.append(s.out, last.ops_at, last.ops_size);
+            s.em = last.after;
+            return;
+        }
+        last.valid = true;
+        last.before = s.em;
+        last.ops_at = s.out.size();
+        s.draw_path_once(path, f, st);
+        last.ops_size = s.out.size() - last.ops_at;
+        last.after = s.em;
+        last.verbs = path.verbs();
+        last.points = path.points();
+        if (f)
+            last.fill = *f;
+        else
+            last.fill.reset();
+        if (st)
+            last.stroke = *st;
+        else
+            last.stroke.reset();
+        return;
+    }
     bool fill_mask = f && !paint_is_opaque(f->paint, 1) && !std::holds_alternative<TilingPattern>(f->paint);
     bool stroke_mask =
         st && !paint_is_opaque(st->paint, 1) && !std::holds_alternative<TilingPattern>(st->paint);

@@ -18,6 +18,9 @@ namespace detail {
 // for plain glyphs, the set-up of the last run written again); tests turn
 // them off to compare their bytes with the general path's.
 inline bool text_shortcuts = true;
+// Whether a path drawn again in colours from the same state copies the
+// operators it wrote the last time; tests compare with the general path.
+inline bool path_shortcuts = true;
 }  // namespace detail
 
 struct SurfaceImpl {
@@ -128,6 +131,21 @@ struct SurfaceImpl {
         std::size_t ty_size = 0;
     };
     LastRun last_run;
+    // The last path drawn in colours alone (no pattern, no mask), what it
+    // was drawn with, the states before and after, and where its operators
+    // are in `out`: the rules and stripes of a table draw one path again
+    // and again from the state a `Q` gives back, which writes the same
+    // operators.
+    struct LastPath {
+        bool valid = false;
+        std::vector<Path::Verb> verbs;
+        std::vector<Point> points;
+        std::optional<Fill> fill;
+        std::optional<Stroke> stroke;
+        Emitted before, after;
+        std::size_t ops_at = 0, ops_size = 0;
+    };
+    LastPath last_path;
     // What set up the last plain run (its colour, opacity, render mode,
     // BT and font) from which state, and the state it left: runs after a
     // `Q` start from the same state, and most runs share their set-up.
