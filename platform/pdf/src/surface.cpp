@@ -2,6 +2,7 @@
 // images and marked content.
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -1183,6 +1184,21 @@ void Surface::draw_image(const Arc<Image>& image, float width, float height) {
 ContentId Surface::begin_span(const SpanProperties& props) {
     auto& s = *impl_;
     ContentId id{s.index, -1};
+    if (!props.lang && !props.alt && !props.actual_text && !props.expansion) {
+        // Most spans: an identifier at most, written in one piece.
+        char buf[32];
+        std::memcpy(buf, "/Span<<", 7);
+        char* p = buf + 7;
+        if (s.doc->settings.tagged && s.is_page) {
+            id.mcid = s.next_mcid++;
+            std::memcpy(p, "/MCID ", 6);
+            p = std::to_chars(p + 6, buf + sizeof buf, id.mcid).ptr;
+        }
+        std::memcpy(p, ">>BDC\n", 6);
+        s.out.append(buf, static_cast<std::size_t>(p + 6 - buf));
+        ++s.marked_depth;
+        return id;
+    }
     bool readable = s.doc->settings.readable;
     s.out += "/Span<<";
     auto text_entry = [&](const char* key, const std::optional<std::string>& v) {
