@@ -23,13 +23,13 @@ constexpr std::size_t kMaxTjItems = 8000;
 
 // A matrix's six numbers at `p`, which has room for kMatrixRoom bytes.
 constexpr std::size_t kMatrixRoom = 6 * (kRealRoom + 1);
-char* put_matrix(char* p, const Transform& t) {
+char* put_matrix(char* p, const Transform& t, SurfaceImpl::PlaceTexts& places) {
     if (t.sx == 1 && t.ky == 0 && t.kx == 0 && t.sy == 1) {
         // A translation, as the numbers below would write it.
         std::memcpy(p, "1 0 0 1 ", 8);
-        p = put_real(p + 8, t.tx);
+        p = places.put(p + 8, t.tx);
         *p++ = ' ';
-        return put_real(p, t.ty);
+        return places.put(p, t.ty);
     }
     const float v[] = {t.sx, t.ky, t.kx, t.sy, t.tx, t.ty};
     for (int i = 0; i < 6; ++i) {
@@ -39,9 +39,9 @@ char* put_matrix(char* p, const Transform& t) {
     return p;
 }
 
-void push_matrix(std::string& out, const Transform& t) {
+void push_matrix(std::string& out, const Transform& t, SurfaceImpl::PlaceTexts& places) {
     char buf[kMatrixRoom];
-    out.append(buf, static_cast<std::size_t>(put_matrix(buf, t) - buf));
+    out.append(buf, static_cast<std::size_t>(put_matrix(buf, t, places) - buf));
 }
 
 std::string dash_text(const std::optional<Dash>& dash) {
@@ -821,7 +821,7 @@ void Surface::push_transform(const Transform& t) {
         ops.clear();
     }
     if (!t.is_identity()) {
-        push_matrix(ops, t);
+        push_matrix(ops, t, impl_->place_texts);
         ops += " cm\n";
     }
     impl_->push_level(std::move(ops), impl_->ctm.pre_concat(t));
@@ -1005,7 +1005,7 @@ void write_last_run_each(SurfaceImpl& s, std::span<const Transform> ts) {
         for (const Transform& t : ts) {
             s.out.append("q\n");
             if (!t.is_identity()) {
-                push_matrix(s.out, t);
+                push_matrix(s.out, t, s.place_texts);
                 s.out.append(" cm\n");
             }
             s.out.append(s.out, last.ops_at, last.ops_size);
@@ -1023,23 +1023,8 @@ void write_last_run_each(SurfaceImpl& s, std::span<const Transform> ts) {
         }
         *p++ = 'q';
         *p++ = '\n';
-        if (t.sx == 1 && t.ky == 0 && t.kx == 0 && t.sy == 1 && !(t.tx == 0 && t.ty == 0)) {
-            // A translation, as put_matrix writes it.
-            std::memcpy(p, "1 0 0 1 ", 8);
-            p = put_real(p + 8, t.tx);
-            *p++ = ' ';
-            if (!last.ty_valid || !same_bits(last.ty, t.ty)) {
-                last.ty_size = static_cast<std::size_t>(put_real(last.ty_text, t.ty) - last.ty_text);
-                last.ty = t.ty;
-                last.ty_valid = true;
-            }
-            // The whole room: the bytes past the text are overwritten.
-            std::memcpy(p, last.ty_text, kRealRoom);
-            p += last.ty_size;
-            std::memcpy(p, " cm\n", 4);
-            p += 4;
-        } else if (!t.is_identity()) {
-            p = put_matrix(p, t);
+        if (!t.is_identity()) {
+            p = put_matrix(p, t, s.place_texts);
             std::memcpy(p, " cm\n", 4);
             p += 4;
         }
@@ -1083,7 +1068,7 @@ void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float si
         *p++ = 'q';
         *p++ = '\n';
         if (!t.is_identity()) {
-            p = put_matrix(p, t);
+            p = put_matrix(p, t, s.place_texts);
             std::memcpy(p, " cm\n", 4);
             p += 4;
         }

@@ -515,4 +515,52 @@ TEST(Paint, PathsDrawnAgainWriteWhatTheyWroteFromTheSameState) {
     EXPECT_EQ(draw(strict, false).rfind("errors:", 0), 0u);
 }
 
+// The places of translations are written as push_real writes their
+// numbers, whatever places came before them: many, some alike in their
+// bits' hash, zeros of both signs, and numbers that are not finite; for
+// levels, runs at a place and their copies.
+TEST(Paint, PlacesAreWrittenAsTheirNumbers) {
+    std::vector<float> places = {0.0f, -0.0f, 1, -1, 0.5f, 71.75f, 1e-9f, -1e-9f, 123456.789f, 1e30f,
+                                 std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+    for (int k = 0; k < 300; ++k) places.push_back(static_cast<float>(k) * 17.16f + 0.001f * static_cast<float>(k % 7));
+    const Arc<Font> font = load_font(kDejaVu);
+    const std::vector<Glyph> glyph = {{36, 0.6f, 0, 0, 0, 0, 1}};
+    Settings readable;
+    readable.readable = true;
+    Document doc(readable);
+    auto page = doc.start_page(page_size(100, 100));
+    page.set_fill(Fill{Color(Rgb{0, 0, 255})});
+    std::string want;
+    const auto expect = [&](float x, float y) {
+        if (x == 0 && y == 0) return;
+        want += "1 0 0 1 ";
+        push_real(want, x);
+        want += ' ';
+        push_real(want, y);
+        want += " cm\n";
+    };
+    std::vector<Transform> copies;
+    for (std::size_t k = 0; k < places.size(); ++k) {
+        const float x = places[k], y = places[(k * 7 + 3) % places.size()];
+        page.push_transform(Transform::translate(x, y));
+        page.pop();
+        expect(x, y);
+        page.draw_glyphs_at(Transform::translate(y, x), font, 10, glyph, "A");
+        expect(y, x);
+        copies.push_back(Transform::translate(x, x));
+    }
+    page.draw_glyphs_at_each(copies, font, 10, glyph, "A");
+    for (const Transform& t : copies) expect(t.tx, t.ty);
+    doc.finish_page(std::move(page));
+    const std::string file = finish_ok(doc);
+    std::string got;
+    for (std::size_t at = file.find("1 0 0 1 "); at != std::string::npos; at = file.find("1 0 0 1 ", at + 1)) {
+        const std::size_t end = file.find(" cm\n", at);
+        if (end == std::string::npos) break;
+        got += file.substr(at, end + 4 - at);
+        at = end;
+    }
+    EXPECT_EQ(got, want);
+}
+
 }  // namespace
