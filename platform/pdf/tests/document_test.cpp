@@ -555,8 +555,14 @@ TEST(Document, StructureElementsWriteWhatTheGeneralWritersWrite) {
         row.push_back(tag_node(tag(TagKind::TD, spans), {span(p0)}));
         row.push_back(tag_node(tag(TagKind::TD, boxed), {span(p0)}));
         row.push_back(tag_node(tag(TagKind::TD, cell), {}));
-        // Named by no element: the error is reported with the string's.
-        if (long_id > 0) row.push_back(tag_node(long_header, {span(p0)}));
+        // Past the shortcut's buffer; beyond the archival limit it names no
+        // element, and that error is reported with the string's.
+        if (long_id > 0) {
+            Tag named = th;
+            named.id = long_header.attrs.headers[0];
+            if (long_id < 1000) row.push_back(tag_node(named, {span(p0)}));
+            row.push_back(tag_node(long_header, {span(p0)}));
+        }
         std::vector<TagNode> items;
         items.push_back(tag_node(tag(TagKind::LI, item), {span(p0)}));
         items.push_back(tag_node(tag(TagKind::LI, list_and_table),
@@ -603,7 +609,7 @@ TEST(Document, StructureElementsWriteWhatTheGeneralWritersWrite) {
                           Case{strict, 3, 0, "/StructElem"}, Case{archival, 3, 0, "/StructElem"},
                           Case{strict, too_wide, 0, "an array is longer"},
                           Case{archival, 3, too_long, "a PDF string is longer"},
-                          Case{Settings{}, too_wide, 0, "/StructElem"}}) {
+                          Case{Settings{}, too_wide, 0, "/StructElem"}, Case{Settings{}, 3, 300, "/StructElem"}}) {
         const std::string general = build(c.settings, false, c.wide, c.long_id);
         EXPECT_EQ(build(c.settings, true, c.wide, c.long_id), general);
         EXPECT_NE(general.find(c.found), std::string::npos) << general.substr(0, 300);
