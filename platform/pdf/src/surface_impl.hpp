@@ -151,7 +151,7 @@ struct SurfaceImpl {
         struct Entry {
             uint32_t bits = 0;
             uint8_t size = 0;  // 0: none yet
-            char text[kRealRoom];
+            char text[kRealRoom] = {};
         };
         Entry entries_[std::size_t{1} << kBits];
     };
