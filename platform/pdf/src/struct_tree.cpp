@@ -537,7 +537,8 @@ bool write_plain_element(DocumentImpl& d, std::string& out, const StructPlan& pl
         for (std::size_t k = 0; k < kids.size(); ++k) {
             if (k) w.put(' ');
             if (const TagElement* e = kids[k].element()) {
-                if (plan.elements[next].e != e) morla_utils::panic("the structure tree changed while written");
+                if (plan.elements[next].e != e)
+                    morla_utils::panic("the structure tree changed while written");
                 w.ref(plan.elements[next].ref);
                 next = plan.elements[next].end;
             } else {

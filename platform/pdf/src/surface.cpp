@@ -885,7 +885,8 @@ bool same_fill(const std::optional<Fill>& a, const Fill* b) {
 bool same_stroke(const std::optional<Stroke>& a, const Stroke* b) {
     if (!a || !b) return !a && !b;
     if (a->dash.has_value() != b->dash.has_value()) return false;
-    if (a->dash && (!same_items(a->dash->array, b->dash->array) || !same_bits(a->dash->phase, b->dash->phase)))
+    if (a->dash &&
+        (!same_items(a->dash->array, b->dash->array) || !same_bits(a->dash->phase, b->dash->phase)))
         return false;
     return std::get<Color>(a->paint) == std::get<Color>(b->paint) && same_bits(a->width, b->width) &&
            same_bits(a->miter_limit, b->miter_limit) && a->cap == b->cap && a->join == b->join &&

@@ -571,7 +571,8 @@ TEST(Document, StructureElementsWriteWhatTheGeneralWritersWrite) {
         std::vector<TagNode> many;
         for (std::size_t k = 0; k < wide; ++k) many.push_back(tag_node(tag(TagKind::Span)));
         TagTree tree;
-        tree.children.push_back(tag_node(tag(TagKind::Table, summary), {tag_node(tag(TagKind::TR), std::move(row))}));
+        tree.children.push_back(
+            tag_node(tag(TagKind::Table, summary), {tag_node(tag(TagKind::TR), std::move(row))}));
         tree.children.push_back(tag_node(tag(TagKind::L, list), std::move(items)));
         tree.children.push_back(tag_node(titled, {span(p0)}));
         tree.children.push_back(tag_node(deep, {span(p0)}));
@@ -605,11 +606,12 @@ TEST(Document, StructureElementsWriteWhatTheGeneralWritersWrite) {
         const char* found;  // in what the general writers give
     };
     const std::size_t too_wide = Limits::kMaxArray + 1, too_long = Limits::kMaxString + 1;
-    for (const Case& c : {Case{Settings{}, 3, 0, "/StructElem"}, Case{readable, 3, 0, "/StructElem"},
-                          Case{strict, 3, 0, "/StructElem"}, Case{archival, 3, 0, "/StructElem"},
-                          Case{strict, too_wide, 0, "an array is longer"},
-                          Case{archival, 3, too_long, "a PDF string is longer"},
-                          Case{Settings{}, too_wide, 0, "/StructElem"}, Case{Settings{}, 3, 300, "/StructElem"}}) {
+    for (const Case& c :
+         {Case{Settings{}, 3, 0, "/StructElem"}, Case{readable, 3, 0, "/StructElem"},
+          Case{strict, 3, 0, "/StructElem"}, Case{archival, 3, 0, "/StructElem"},
+          Case{strict, too_wide, 0, "an array is longer"},
+          Case{archival, 3, too_long, "a PDF string is longer"}, Case{Settings{}, too_wide, 0, "/StructElem"},
+          Case{Settings{}, 3, 300, "/StructElem"}}) {
         const std::string general = build(c.settings, false, c.wide, c.long_id);
         EXPECT_EQ(build(c.settings, true, c.wide, c.long_id), general);
         EXPECT_NE(general.find(c.found), std::string::npos) << general.substr(0, 300);

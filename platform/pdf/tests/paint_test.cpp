@@ -440,8 +440,8 @@ TEST(Paint, PathsDrawnAgainWriteWhatTheyWroteFromTheSameState) {
     Stroke line;
     line.paint = Color(Rgb{0, 0, 255});
     line.width = 0.5f;
-    Stroke zero = line, minus_zero = line, nan = line, round = line, dashed = line, phased = line, thin = line,
-           faint = line;
+    Stroke zero = line, minus_zero = line, nan = line, round = line, dashed = line, phased = line,
+           thin = line, faint = line;
     zero.width = 0;
     minus_zero.width = -0.0f;
     nan.width = std::numeric_limits<float>::quiet_NaN();
@@ -461,17 +461,49 @@ TEST(Paint, PathsDrawnAgainWriteWhatTheyWroteFromTheSameState) {
     const Path box = rect(1, 1, 10, 10), other = rect(1, 1, 10, 11), far = rect(40000, 1, 10, 10);
     // Each step differs from the one before in one thing, or in none.
     std::vector<Step> steps = {
-        {red, {}, box, 0},        {red, {}, box, 0},       {red, {}, box},           {red, {}, box},
-        {red, {}, box, 0},           {red, {}, other},        {red, {}, other},         {red_even, {}, other},
-        {red_half, {}, other},    {red_half, {}, other},   {gray, {}, other},        {cmyk, {}, box},
-        {cmyk, {}, box},          {separation, {}, box},   {separation, {}, box, 2}, {gradient, {}, box},
-        {gradient, {}, box},      {{}, line, box},         {{}, line, box},          {{}, faint, box},
-        {{}, faint, box},         {{}, line, box},         {{}, dashed, box},        {{}, dashed, box},
-        {{}, phased, box},        {{}, line, box},         {{}, thin, box},          {{}, line, box},
-        {{}, round, box},         {{}, zero, box},         {{}, minus_zero, box},    {{}, nan, box},
-        {{}, nan, box},           {red, line, box, 0},     {red, line, box},         {red, line, box, 25},
-        {red, line, box, 25},     {red, line, box, 1, true}, {red, line, box, 0, true}, {gradient, line, box},
-        {red, {}, far},           {red, {}, far},          {red, {}, far, 0},
+        {red, {}, box, 0},
+        {red, {}, box, 0},
+        {red, {}, box},
+        {red, {}, box},
+        {red, {}, box, 0},
+        {red, {}, other},
+        {red, {}, other},
+        {red_even, {}, other},
+        {red_half, {}, other},
+        {red_half, {}, other},
+        {gray, {}, other},
+        {cmyk, {}, box},
+        {cmyk, {}, box},
+        {separation, {}, box},
+        {separation, {}, box, 2},
+        {gradient, {}, box},
+        {gradient, {}, box},
+        {{}, line, box},
+        {{}, line, box},
+        {{}, faint, box},
+        {{}, faint, box},
+        {{}, line, box},
+        {{}, dashed, box},
+        {{}, dashed, box},
+        {{}, phased, box},
+        {{}, line, box},
+        {{}, thin, box},
+        {{}, line, box},
+        {{}, round, box},
+        {{}, zero, box},
+        {{}, minus_zero, box},
+        {{}, nan, box},
+        {{}, nan, box},
+        {red, line, box, 0},
+        {red, line, box},
+        {red, line, box, 25},
+        {red, line, box, 25},
+        {red, line, box, 1, true},
+        {red, line, box, 0, true},
+        {gradient, line, box},
+        {red, {}, far},
+        {red, {}, far},
+        {red, {}, far, 0},
     };
     const Arc<Font> font = load_font(kDejaVu);
     const std::vector<Glyph> glyph = {{36, 0.6f, 0, 0, 0, 0, 1}};
@@ -520,9 +552,20 @@ TEST(Paint, PathsDrawnAgainWriteWhatTheyWroteFromTheSameState) {
 // bits' hash, zeros of both signs, and numbers that are not finite; for
 // levels, runs at a place and their copies.
 TEST(Paint, PlacesAreWrittenAsTheirNumbers) {
-    std::vector<float> places = {0.0f, -0.0f, 1, -1, 0.5f, 71.75f, 1e-9f, -1e-9f, 123456.789f, 1e30f,
-                                 std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
-    for (int k = 0; k < 300; ++k) places.push_back(static_cast<float>(k) * 17.16f + 0.001f * static_cast<float>(k % 7));
+    std::vector<float> places = {0.0f,
+                                 -0.0f,
+                                 1,
+                                 -1,
+                                 0.5f,
+                                 71.75f,
+                                 1e-9f,
+                                 -1e-9f,
+                                 123456.789f,
+                                 1e30f,
+                                 std::numeric_limits<float>::quiet_NaN(),
+                                 std::numeric_limits<float>::infinity()};
+    for (int k = 0; k < 300; ++k)
+        places.push_back(static_cast<float>(k) * 17.16f + 0.001f * static_cast<float>(k % 7));
     const Arc<Font> font = load_font(kDejaVu);
     const std::vector<Glyph> glyph = {{36, 0.6f, 0, 0, 0, 0, 1}};
     Settings readable;
@@ -554,7 +597,8 @@ TEST(Paint, PlacesAreWrittenAsTheirNumbers) {
     doc.finish_page(std::move(page));
     const std::string file = finish_ok(doc);
     std::string got;
-    for (std::size_t at = file.find("1 0 0 1 "); at != std::string::npos; at = file.find("1 0 0 1 ", at + 1)) {
+    for (std::size_t at = file.find("1 0 0 1 "); at != std::string::npos;
+         at = file.find("1 0 0 1 ", at + 1)) {
         const std::size_t end = file.find(" cm\n", at);
         if (end == std::string::npos) break;
         got += file.substr(at, end + 4 - at);
