@@ -74,14 +74,19 @@ SourceResult<void> handle_item(FrameContext& fc, const FrameItem& item, platform
         return handle_shape(fc, s->shape, surface, ctx, s->span, kShapeArtifact);
     if (const auto* i = item.get_if<ImageItem>()) return handle_image_item(ctx, fc, *i, surface);
     if (const auto* l = item.get_if<LinkItem>()) return handle_link(fc, ctx, l->dest, l->size);
-    if (const auto* tag = item.get_if<Tag>(); tag && tag->marks.tagged && !ctx.in_tiling)
-        tags::tags_advance(ctx.tags, surface);
+    // Tags are handle_entry's.
     return {};
 }
 
 // One entry under its own translation.
 SourceResult<void> handle_entry(FrameContext& fc, Point pos, const FrameItem& item,
                                 platform_pdf::Surface& surface, ExportContext& ctx) {
+    // A tag draws nothing: the replay advances without its place (a table
+    // has two for every cell).
+    if (const auto* tag = item.get_if<Tag>()) {
+        if (tag->marks.tagged && !ctx.in_tiling) tags::tags_advance(ctx.tags, surface);
+        return {};
+    }
     fc.states.push_back(fc.top());
     fc.top_mut().transform = pre_translate(fc.top().transform, pos.x, pos.y);
     auto r = handle_item(fc, item, surface, ctx);

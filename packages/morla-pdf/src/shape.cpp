@@ -16,7 +16,7 @@ SourceResult<void> handle_shape(FrameContext& fc, const vz::Shape& shape, platfo
     if (!ctx.in_tiling) {
         const auto type = static_cast<tags::ArtifactType>(artifact_kind);
         marked = tags::begin_shape_artifact(ctx.tags, surface, type);
-        if (fc.page_index && type != tags::ArtifactType::Background) {
+        if (fc.page_index && type != tags::ArtifactType::Background && tags::wants_bboxes(ctx.tags)) {
             const auto b = shape.geometry.bbox(shape.stroke ? &*shape.stroke : nullptr);
             const Transform at = pre_translate(fc.top().transform, b.min.x, b.min.y);
             tags::extend_bboxes(ctx.tags, *fc.page_index,

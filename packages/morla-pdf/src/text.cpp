@@ -89,10 +89,14 @@ SourceResult<void> handle_text(FrameContext& fc,
         const auto* color = std::get_if<morla_library::visualize::Color>(&text.fill);
         const bool process = color && !color->is_spot();
         const FillKey key = process ? FillKey{true, color->space(), color->components()} : FillKey{};
+        // Without a stroke to convert (a tiling's runs could change the
+        // last fill) the last fill stays as it is.
+        const bool same_fill = process && same_fill_key(ctx.last_fill_key, key);
+        const bool keep_fill = same_fill && !text.stroke;
         std::pair<platform_pdf::Paint, std::uint8_t> fill;
-        if (process && same_fill_key(ctx.last_fill_key, key)) {
+        if (same_fill && !keep_fill) {
             fill = {ctx.last_text_fill, ctx.last_text_alpha};
-        } else {
+        } else if (!same_fill) {
             auto converted = paint_to_writer(ctx, text.fill, true, surface, fc.top(), nullptr, false);
             if (converted.is_err()) return morla_utils::err(std::move(converted).error());
             fill = std::move(converted).value();
@@ -115,8 +119,10 @@ SourceResult<void> handle_text(FrameContext& fc,
                       start,
                       end};
         });
-        ctx.last_text_fill = std::move(fill.first);
-        ctx.last_text_alpha = fill.second;
+        if (!keep_fill) {
+            ctx.last_text_fill = std::move(fill.first);
+            ctx.last_text_alpha = fill.second;
+        }
         ctx.last_fill_key = key;
         // A colour converts alike wherever it is drawn.
         if (!text.stroke && std::holds_alternative<morla_library::visualize::Color>(text.fill))
@@ -128,7 +134,7 @@ SourceResult<void> handle_text(FrameContext& fc,
     // Untagged output marks no content and keeps no boxes.
     if (!ctx.in_tiling && ctx.tags.tagged) {
         marked = tags::begin_text_content(ctx.tags, surface, text.lang, text.region, text.size.to_raw());
-        if (fc.page_index && !text.glyphs.empty()) {
+        if (fc.page_index && !text.glyphs.empty() && tags::wants_bboxes(ctx.tags)) {
             double width = 0;
             text.glyphs.for_each_placement([&width](std::uint16_t, double x_advance, double, double, double,
                                                     std::uint16_t, std::uint16_t) { width += x_advance; });

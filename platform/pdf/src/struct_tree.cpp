@@ -1,6 +1,7 @@
 #include "struct_tree.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <map>
 #include <unordered_set>
@@ -301,12 +302,34 @@ struct CellLayoutMemo {
     }
 };
 
+bool has_layout(const TagAttributes& at) {
+    return at.placement || at.bbox || at.border_style || at.border_thickness || at.border_color ||
+           at.background_color || at.baseline_shift || at.line_height || at.decoration_type ||
+           at.decoration_color || at.decoration_thickness;
+}
+bool has_table(const TagAttributes& at) {
+    return at.scope || !at.headers.empty() || at.row_span || at.col_span || at.summary;
+}
+
+// The compact bytes of a cell's layout dictionary (cell_only), made again
+// only when they differ from the last cell's.
+const std::string& cell_layout(DocumentImpl& d, const TagAttributes& at, CellLayoutMemo& memo) {
+    if (!memo.matches(at)) {
+        memo.text.clear();
+        Writer w(memo.text, false, &d.limits);
+        {
+            Dict l = w.value().dict();
+            write_layout(d, l, at);
+        }
+        memo.keep(at);
+    }
+    return memo.text;
+}
+
 void write_attributes(DocumentImpl& d, Dict& el, const TagAttributes& at, CellLayoutMemo& memo) {
-    bool layout = at.placement || at.bbox || at.border_style || at.border_thickness || at.border_color ||
-                  at.background_color || at.baseline_shift || at.line_height || at.decoration_type ||
-                  at.decoration_color || at.decoration_thickness;
+    bool layout = has_layout(at);
     bool list = at.list_numbering.has_value();
-    bool table = at.scope || !at.headers.empty() || at.row_span || at.col_span || at.summary;
+    bool table = has_table(at);
     if (!layout && !list && !table) return;
     Array a = el.key("A").array();
     if (layout) {
@@ -314,16 +337,7 @@ void write_attributes(DocumentImpl& d, Dict& el, const TagAttributes& at, CellLa
             Dict l = a.item().dict();
             write_layout(d, l, at);
         } else {
-            if (!memo.matches(at)) {
-                memo.text.clear();
-                Writer w(memo.text, false, &d.limits);
-                {
-                    Dict l = w.value().dict();
-                    write_layout(d, l, at);
-                }
-                memo.keep(at);
-            }
-            a.item().raw(memo.text);
+            a.item().raw(cell_layout(d, at, memo));
         }
     }
     if (list) {
@@ -381,6 +395,163 @@ void write_kids(DocumentImpl& d, Dict& el, const std::vector<TagNode>& nodes, co
     }
 }
 
+// Appends pieces of a few bytes each through a buffer of its own, which
+// goes to the string when full and at the end: an append each would cost
+// more than the bytes.
+class Pieces {
+public:
+    explicit Pieces(std::string& out) : out_(out) {}
+    ~Pieces() { flush(); }
+    Pieces(const Pieces&) = delete;
+    Pieces& operator=(const Pieces&) = delete;
+    [[gnu::always_inline]] void put(std::string_view s) {
+        if (s.size() > kRoom) {
+            flush();
+            out_.append(s);
+            return;
+        }
+        room(s.size());
+        std::memcpy(buf_ + n_, s.data(), s.size());
+        n_ += s.size();
+    }
+    [[gnu::always_inline]] void put(char c) {
+        room(1);
+        buf_[n_++] = c;
+    }
+    [[gnu::always_inline]] void integer(int64_t v) {
+        room(kIntRoom);
+        n_ = static_cast<std::size_t>(std::to_chars(buf_ + n_, buf_ + n_ + kIntRoom, v).ptr - buf_);
+    }
+    [[gnu::always_inline]] void ref(Ref r) {
+        integer(r.num);
+        put(std::string_view(" 0 R"));
+    }
+    // A literal string, as push_literal writes it in the compact form.
+    void literal(std::string_view bytes) {
+        for (char c : bytes)
+            if (c == '(' || c == ')' || c == '\\' || c == '\n' || c == '\r') {
+                flush();
+                push_literal(out_, bytes, false);
+                return;
+            }
+        put('(');
+        put(bytes);
+        put(')');
+    }
+
+private:
+    static constexpr std::size_t kRoom = 256, kIntRoom = 24;
+    void room(std::size_t n) {
+        if (n_ + n > kRoom) flush();
+    }
+    void flush() {
+        out_.append(buf_, n_);
+        n_ = 0;
+    }
+    std::string& out_;
+    char buf_[kRoom];
+    std::size_t n_ = 0;
+};
+
+// The object of an element as the writers above make it in the compact
+// form, when the element holds only what most hold (its type, parent and
+// page, a cell's borders and fill, a list's numbering, a header's scope or
+// a cell's headers and spans, and kids that are elements or content on its
+// page): its pieces are appended, as the writers' calls cost far more than
+// the bytes. False, with nothing written, for any other element.
+bool write_plain_element(DocumentImpl& d, std::string& out, const StructPlan& plan, std::size_t i,
+                         std::string_view type, CellLayoutMemo& memo) {
+    using namespace std::string_view_literals;
+    const StructPlan::Element& pe = plan.elements[i];
+    const Tag& t = pe.e->tag;
+    const TagAttributes& at = t.attrs;
+    if (d.settings.readable || t.id || (t.kind == TagKind::Hn && t.title) || at.lang || at.alt ||
+        at.actual_text || at.expansion || at.summary)
+        return false;
+    const bool layout = has_layout(at);
+    if (layout && !CellLayoutMemo::cell_only(at)) return false;
+    const std::vector<TagNode>& kids = pe.e->children;
+    for (const TagNode& n : kids)
+        if (!n.element() && (!n.content() || static_cast<int64_t>(n.content()->surface) != pe.page))
+            return false;
+    Limits& limits = d.limits;
+    // The layout's bytes are made before any piece goes out.
+    const std::string* cell = layout ? &cell_layout(d, at, memo) : nullptr;
+    out.clear();
+    Pieces w(out);
+    w.integer(pe.ref.num);
+    // The type is one of the writer's own names, which need no escapes.
+    w.put(" 0 obj\n<</Type /StructElem/S /"sv);
+    if (limits.archival && type.size() > Limits::kMaxName) limits.name_too_long = true;
+    w.put(type);
+    w.put("/P "sv);
+    w.ref(pe.parent);
+    if (pe.page >= 0) {
+        w.put("/Pg "sv);
+        w.ref(d.pages[static_cast<std::size_t>(pe.page)].ref);
+    }
+    const bool list = at.list_numbering.has_value();
+    const bool table = has_table(at);
+    if (layout || list || table) {
+        w.put("/A ["sv);
+        if (cell) w.put(*cell);
+        if (list) {
+            if (layout) w.put(' ');
+            w.put("<</O /List/ListNumbering /"sv);
+            w.put(numbering_name(*at.list_numbering));
+            w.put(">>"sv);
+        }
+        if (table) {
+            if (layout || list) w.put(' ');
+            w.put("<</O /Table"sv);
+            if (at.scope) {
+                static constexpr std::string_view k[] = {"/Scope /Both", "/Scope /Column", "/Scope /Row"};
+                w.put(k[static_cast<int>(*at.scope)]);
+            }
+            if (!at.headers.empty()) {
+                w.put("/Headers ["sv);
+                for (std::size_t k = 0; k < at.headers.size(); ++k) {
+                    if (k) w.put(' ');
+                    if (limits.archival && at.headers[k].size() > Limits::kMaxString)
+                        limits.string_too_long = true;
+                    w.literal(at.headers[k]);
+                }
+                w.put(']');
+                if (limits.strict && at.headers.size() > Limits::kMaxArray) limits.array_too_long = true;
+            }
+            if (at.row_span) {
+                w.put("/RowSpan "sv);
+                w.integer(*at.row_span);
+            }
+            if (at.col_span) {
+                w.put("/ColSpan "sv);
+                w.integer(*at.col_span);
+            }
+            w.put(">>"sv);
+        }
+        w.put(']');
+    }
+    if (!kids.empty()) {
+        w.put("/K ["sv);
+        std::size_t next = i + 1;
+        for (std::size_t k = 0; k < kids.size(); ++k) {
+            if (k) w.put(' ');
+            if (const TagElement* e = kids[k].element()) {
+                if (plan.elements[next].e != e)
+                    morla_utils::panic("the structure tree changed while written");
+                w.ref(plan.elements[next].ref);
+                next = plan.elements[next].end;
+            } else {
+                w.integer(kids[k].content()->mcid);
+            }
+        }
+        w.put(']');
+        if (limits.strict && kids.size() > Limits::kMaxArray) limits.array_too_long = true;
+    }
+    w.put(">>\nendobj\n"sv);
+    return true;
+}
+
 }  // namespace
 
 Ref write_struct_tree(DocumentImpl& d, const StructPlan& plan, const std::vector<std::vector<Ref>>& annots) {
@@ -394,6 +565,7 @@ Ref write_struct_tree(DocumentImpl& d, const StructPlan& plan, const std::vector
     // that the tree shrinks while the objects that say it grow.
     std::vector<std::size_t> open;
     CellLayoutMemo memo;
+    std::string plain;
     for (std::size_t i = 0; i < plan.elements.size(); ++i) {
         while (!open.empty() && plan.elements[open.back()].end <= i) {
             std::vector<TagNode>().swap(plan.elements[open.back()].e->children);
@@ -405,6 +577,10 @@ Ref write_struct_tree(DocumentImpl& d, const StructPlan& plan, const std::vector
         std::string type = struct_type_name(t);
         if (const char* role = role_of(t)) roles.emplace(type, role);
         if (t.id) ids.emplace_back(*t.id, pe.ref);
+        if (struct_shortcuts && write_plain_element(d, plain, plan, i, type, memo)) {
+            d.put(pe.ref, std::string(plain));
+            continue;
+        }
         std::size_t next = i + 1;
         d.put_object(pe.ref, [&](Obj o) {
             Dict el = o.dict();

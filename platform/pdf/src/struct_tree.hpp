@@ -8,6 +8,10 @@
 
 namespace platform_pdf::detail {
 
+// Whether most structure elements are written by a shortcut of their own
+// rather than the dictionary writers; tests compare the two.
+inline bool struct_shortcuts = true;
+
 struct StructPlan {
     // Per page: the struct-parents key, or -1 without marked content.
     std::vector<int64_t> page_key;

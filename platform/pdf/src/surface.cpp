@@ -2,6 +2,7 @@
 // images and marked content.
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -22,13 +23,13 @@ constexpr std::size_t kMaxTjItems = 8000;
 
 // A matrix's six numbers at `p`, which has room for kMatrixRoom bytes.
 constexpr std::size_t kMatrixRoom = 6 * (kRealRoom + 1);
-char* put_matrix(char* p, const Transform& t) {
+char* put_matrix(char* p, const Transform& t, SurfaceImpl::PlaceTexts& places) {
     if (t.sx == 1 && t.ky == 0 && t.kx == 0 && t.sy == 1) {
         // A translation, as the numbers below would write it.
         std::memcpy(p, "1 0 0 1 ", 8);
-        p = put_real(p + 8, t.tx);
+        p = places.put(p + 8, t.tx);
         *p++ = ' ';
-        return put_real(p, t.ty);
+        return places.put(p, t.ty);
     }
     const float v[] = {t.sx, t.ky, t.kx, t.sy, t.tx, t.ty};
     for (int i = 0; i < 6; ++i) {
@@ -38,9 +39,9 @@ char* put_matrix(char* p, const Transform& t) {
     return p;
 }
 
-void push_matrix(std::string& out, const Transform& t) {
+void push_matrix(std::string& out, const Transform& t, SurfaceImpl::PlaceTexts& places) {
     char buf[kMatrixRoom];
-    out.append(buf, static_cast<std::size_t>(put_matrix(buf, t) - buf));
+    out.append(buf, static_cast<std::size_t>(put_matrix(buf, t, places) - buf));
 }
 
 std::string dash_text(const std::optional<Dash>& dash) {
@@ -820,7 +821,7 @@ void Surface::push_transform(const Transform& t) {
         ops.clear();
     }
     if (!t.is_identity()) {
-        push_matrix(ops, t);
+        push_matrix(ops, t, impl_->place_texts);
         ops += " cm\n";
     }
     impl_->push_level(std::move(ops), impl_->ctm.pre_concat(t));
@@ -868,11 +869,68 @@ bool Surface::fill_is_opaque() const {
     return impl_->fill && paint_is_opaque(impl_->fill->paint, impl_->fill->opacity);
 }
 
+namespace {
+
+template <class T>
+bool same_items(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// Fills and strokes in colours, equal bit for bit.
+bool same_fill(const std::optional<Fill>& a, const Fill* b) {
+    if (!a || !b) return !a && !b;
+    return std::get<Color>(a->paint) == std::get<Color>(b->paint) && a->rule == b->rule &&
+           same_bits(a->opacity, b->opacity);
+}
+bool same_stroke(const std::optional<Stroke>& a, const Stroke* b) {
+    if (!a || !b) return !a && !b;
+    if (a->dash.has_value() != b->dash.has_value()) return false;
+    if (a->dash &&
+        (!same_items(a->dash->array, b->dash->array) || !same_bits(a->dash->phase, b->dash->phase)))
+        return false;
+    return std::get<Color>(a->paint) == std::get<Color>(b->paint) && same_bits(a->width, b->width) &&
+           same_bits(a->miter_limit, b->miter_limit) && a->cap == b->cap && a->join == b->join &&
+           same_bits(a->opacity, b->opacity);
+}
+
+}  // namespace
+
 void Surface::draw_path(const Path& path) {
     auto& s = *impl_;
     const Fill* f = s.fill ? &*s.fill : nullptr;
     const Stroke* st = s.stroke ? &*s.stroke : nullptr;
     if (!f && !st) return;
+    if (detail::path_shortcuts && (!f || std::holds_alternative<Color>(f->paint)) &&
+        (!st || std::holds_alternative<Color>(st->paint))) {
+        // Colours set no mask and name resources the page has named
+        // already: from the same state the same path writes the same
+        // operators.
+        SurfaceImpl::LastPath& last = s.last_path;
+        if (last.valid && last.before == s.em && same_items(last.points, path.points()) &&
+            same_items(last.verbs, path.verbs()) && same_fill(last.fill, f) && same_stroke(last.stroke, st)) {
+            // The operators are in `out`, which the append may move.
+            s.out.append(s.out, last.ops_at, last.ops_size);
+            s.em = last.after;
+            return;
+        }
+        last.valid = true;
+        last.before = s.em;
+        last.ops_at = s.out.size();
+        s.draw_path_once(path, f, st);
+        last.ops_size = s.out.size() - last.ops_at;
+        last.after = s.em;
+        last.verbs = path.verbs();
+        last.points = path.points();
+        if (f)
+            last.fill = *f;
+        else
+            last.fill.reset();
+        if (st)
+            last.stroke = *st;
+        else
+            last.stroke.reset();
+        return;
+    }
     bool fill_mask = f && !paint_is_opaque(f->paint, 1) && !std::holds_alternative<TilingPattern>(f->paint);
     bool stroke_mask =
         st && !paint_is_opaque(st->paint, 1) && !std::holds_alternative<TilingPattern>(st->paint);
@@ -948,7 +1006,7 @@ void write_last_run_each(SurfaceImpl& s, std::span<const Transform> ts) {
         for (const Transform& t : ts) {
             s.out.append("q\n");
             if (!t.is_identity()) {
-                push_matrix(s.out, t);
+                push_matrix(s.out, t, s.place_texts);
                 s.out.append(" cm\n");
             }
             s.out.append(s.out, last.ops_at, last.ops_size);
@@ -966,23 +1024,8 @@ void write_last_run_each(SurfaceImpl& s, std::span<const Transform> ts) {
         }
         *p++ = 'q';
         *p++ = '\n';
-        if (t.sx == 1 && t.ky == 0 && t.kx == 0 && t.sy == 1 && !(t.tx == 0 && t.ty == 0)) {
-            // A translation, as put_matrix writes it.
-            std::memcpy(p, "1 0 0 1 ", 8);
-            p = put_real(p + 8, t.tx);
-            *p++ = ' ';
-            if (!last.ty_valid || !same_bits(last.ty, t.ty)) {
-                last.ty_size = static_cast<std::size_t>(put_real(last.ty_text, t.ty) - last.ty_text);
-                last.ty = t.ty;
-                last.ty_valid = true;
-            }
-            // The whole room: the bytes past the text are overwritten.
-            std::memcpy(p, last.ty_text, kRealRoom);
-            p += last.ty_size;
-            std::memcpy(p, " cm\n", 4);
-            p += 4;
-        } else if (!t.is_identity()) {
-            p = put_matrix(p, t);
+        if (!t.is_identity()) {
+            p = put_matrix(p, t, s.place_texts);
             std::memcpy(p, " cm\n", 4);
             p += 4;
         }
@@ -1026,7 +1069,7 @@ void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float si
         *p++ = 'q';
         *p++ = '\n';
         if (!t.is_identity()) {
-            p = put_matrix(p, t);
+            p = put_matrix(p, t, s.place_texts);
             std::memcpy(p, " cm\n", 4);
             p += 4;
         }
@@ -1127,6 +1170,21 @@ void Surface::draw_image(const Arc<Image>& image, float width, float height) {
 ContentId Surface::begin_span(const SpanProperties& props) {
     auto& s = *impl_;
     ContentId id{s.index, -1};
+    if (!props.lang && !props.alt && !props.actual_text && !props.expansion) {
+        // Most spans: an identifier at most, written in one piece.
+        char buf[32];
+        std::memcpy(buf, "/Span<<", 7);
+        char* p = buf + 7;
+        if (s.doc->settings.tagged && s.is_page) {
+            id.mcid = s.next_mcid++;
+            std::memcpy(p, "/MCID ", 6);
+            p = std::to_chars(p + 6, buf + sizeof buf, id.mcid).ptr;
+        }
+        std::memcpy(p, ">>BDC\n", 6);
+        s.out.append(buf, static_cast<std::size_t>(p + 6 - buf));
+        ++s.marked_depth;
+        return id;
+    }
     bool readable = s.doc->settings.readable;
     s.out += "/Span<<";
     auto text_entry = [&](const char* key, const std::optional<std::string>& v) {

@@ -2,7 +2,9 @@
 // A surface: the operators of one content stream, its resources, and two
 // views of the graphics state: the one the caller asked for and the one the
 // stream has set so far (so that unchanged state is not written again).
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,9 @@ namespace detail {
 // for plain glyphs, the set-up of the last run written again); tests turn
 // them off to compare their bytes with the general path's.
 inline bool text_shortcuts = true;
+// Whether a path drawn again in colours from the same state copies the
+// operators it wrote the last time; tests compare with the general path.
+inline bool path_shortcuts = true;
 }  // namespace detail
 
 struct SurfaceImpl {
@@ -120,14 +125,52 @@ struct SurfaceImpl {
         Emitted before;
         // Where its operators are in `out`, which only grows.
         std::size_t ops_at = 0, ops_size = 0;
-        // The last vertical place written for a copy, and its text: a row
-        // of dots shares it.
-        bool ty_valid = false;
-        float ty = 0;
-        char ty_text[kRealRoom];
-        std::size_t ty_size = 0;
     };
     LastRun last_run;
+    // The texts of the places that translations were written with, by
+    // their bits: a table's cells share a few columns and each row its
+    // line, and a row of dots its line.
+    class PlaceTexts {
+    public:
+        // What put_real writes for `v` at `p`, which has room for kRealRoom
+        // bytes.
+        char* put(char* p, float v) {
+            const uint32_t bits = std::bit_cast<uint32_t>(v);
+            Entry& e = entries_[(bits * 0x9E3779B1u) >> (32 - kBits)];
+            if (e.size == 0 || e.bits != bits) {
+                e.size = static_cast<uint8_t>(put_real(e.text, v) - e.text);
+                e.bits = bits;
+            }
+            // The whole room: the bytes past the text are the caller's.
+            std::memcpy(p, e.text, kRealRoom);
+            return p + e.size;
+        }
+
+    private:
+        static constexpr int kBits = 6;
+        struct Entry {
+            uint32_t bits = 0;
+            uint8_t size = 0;  // 0: none yet
+            char text[kRealRoom] = {};
+        };
+        Entry entries_[std::size_t{1} << kBits];
+    };
+    PlaceTexts place_texts;
+    // The last path drawn in colours alone (no pattern, no mask), what it
+    // was drawn with, the states before and after, and where its operators
+    // are in `out`: the rules and stripes of a table draw one path again
+    // and again from the state a `Q` gives back, which writes the same
+    // operators.
+    struct LastPath {
+        bool valid = false;
+        std::vector<Path::Verb> verbs;
+        std::vector<Point> points;
+        std::optional<Fill> fill;
+        std::optional<Stroke> stroke;
+        Emitted before, after;
+        std::size_t ops_at = 0, ops_size = 0;
+    };
+    LastPath last_path;
     // What set up the last plain run (its colour, opacity, render mode,
     // BT and font) from which state, and the state it left: runs after a
     // `Q` start from the same state, and most runs share their set-up.

@@ -5,6 +5,7 @@
 
 #include "fixtures.hpp"
 #include "nav.hpp"
+#include "struct_tree.hpp"
 #include "xref.hpp"
 
 namespace {
@@ -478,6 +479,143 @@ TEST(Document, CellsWithEqualBordersShareTheirAttributeBytes) {
         EXPECT_EQ(together[i], alone[0]) << i;
     }
     EXPECT_NE(together[0].find("/BorderStyle [/Solid /Solid /Solid /Solid]"), std::string::npos);
+}
+
+// Structure elements that the writer's shortcut takes write what the
+// dictionary writers write and report the same limits, among the elements
+// it leaves to those writers: identifiers, titles, texts, boxes, summaries,
+// content on another page and annotations. In every form of the file.
+TEST(Document, StructureElementsWriteWhatTheGeneralWritersWrite) {
+    using S = BorderStyle;
+    const Sides4<S> solid{S::Solid, S::Solid, S::Solid, S::Solid};
+    const auto build = [&](Settings settings, bool shortcuts, std::size_t wide, std::size_t long_id) {
+        platform_pdf::detail::struct_shortcuts = shortcuts;
+        settings.tagged = true;
+        Document doc(settings);
+        auto p0 = doc.start_page(page_size(100, 100));
+        auto p1 = doc.start_page(page_size(100, 100));
+        const auto span = [](Surface& p) {
+            const ContentId id = p.begin_span({});
+            p.end_marked();
+            return tag_node(id);
+        };
+        const auto tag = [](TagKind kind, TagAttributes attrs = {}) {
+            Tag t;
+            t.kind = kind;
+            t.attrs = std::move(attrs);
+            return t;
+        };
+        TagAttributes cell;
+        cell.border_style = solid;
+        cell.border_thickness = Sides4<float>{0.5f, 0.5f, 1, 0};
+        cell.headers = {"h", "a(b)\\c\nd\re"};
+        TagAttributes spans = cell;
+        spans.row_span = 2;
+        spans.col_span = 3;
+        spans.border_color = Sides4<Rgb8>{Rgb8{255, 0, 0}, Rgb8{}, Rgb8{}, Rgb8{0, 0, 1}};
+        TagAttributes header;
+        header.scope = TableHeaderScope::Row;
+        TagAttributes item = cell;
+        item.list_numbering = ListNumbering::LowerRoman;
+        TagAttributes list;
+        list.list_numbering = ListNumbering::Decimal;
+        TagAttributes list_and_table;
+        list_and_table.list_numbering = ListNumbering::Disc;
+        list_and_table.col_span = 1;
+        TagAttributes boxed = cell;
+        boxed.bbox = TagBBox{0, Rect{1, 2, 3, 4}};
+        TagAttributes summary;
+        summary.summary = "sum";
+        TagAttributes texts;
+        texts.lang = "de";
+        texts.alt = "alt";
+        Tag th = tag(TagKind::TH, header);
+        th.id = "h";
+        Tag long_header = tag(TagKind::TD);
+        long_header.attrs.headers = {std::string(long_id, 'x')};
+        Tag titled = tag(TagKind::Hn);
+        titled.level = 2;
+        titled.title = "Title";
+        Tag deep = tag(TagKind::Hn);
+        deep.level = 9;
+
+        std::vector<TagNode> row;
+        row.push_back(tag_node(th, {span(p0)}));
+        // Headers with each byte that a literal string escapes.
+        for (const char* id : {"a(b)\\c\nd\re", "(", ")", "\\", "\n", "\r"}) {
+            Tag named = th;
+            named.id = id;
+            row.push_back(tag_node(named, {span(p0)}));
+            TagAttributes escaped;
+            escaped.headers = {id};
+            row.push_back(tag_node(tag(TagKind::TD, escaped), {span(p0)}));
+        }
+        row.push_back(tag_node(tag(TagKind::TD, cell), {span(p0), span(p0)}));
+        row.push_back(tag_node(tag(TagKind::TD, cell), {span(p0)}));
+        row.push_back(tag_node(tag(TagKind::TD, spans), {span(p0)}));
+        row.push_back(tag_node(tag(TagKind::TD, boxed), {span(p0)}));
+        row.push_back(tag_node(tag(TagKind::TD, cell), {}));
+        // Past the shortcut's buffer; beyond the archival limit it names no
+        // element, and that error is reported with the string's.
+        if (long_id > 0) {
+            Tag named = th;
+            named.id = long_header.attrs.headers[0];
+            if (long_id < 1000) row.push_back(tag_node(named, {span(p0)}));
+            row.push_back(tag_node(long_header, {span(p0)}));
+        }
+        std::vector<TagNode> items;
+        items.push_back(tag_node(tag(TagKind::LI, item), {span(p0)}));
+        items.push_back(tag_node(tag(TagKind::LI, list_and_table),
+                                 {span(p0), tag_node(tag(TagKind::Span), {span(p0)}), span(p0)}));
+        // Elements, so that the parent tree's arrays stay short.
+        std::vector<TagNode> many;
+        for (std::size_t k = 0; k < wide; ++k) many.push_back(tag_node(tag(TagKind::Span)));
+        TagTree tree;
+        tree.children.push_back(
+            tag_node(tag(TagKind::Table, summary), {tag_node(tag(TagKind::TR), std::move(row))}));
+        tree.children.push_back(tag_node(tag(TagKind::L, list), std::move(items)));
+        tree.children.push_back(tag_node(titled, {span(p0)}));
+        tree.children.push_back(tag_node(deep, {span(p0)}));
+        tree.children.push_back(tag_node(tag(TagKind::P, texts), {span(p0)}));
+        tree.children.push_back(tag_node(tag(TagKind::P), {span(p0), span(p1)}));
+        tree.children.push_back(tag_node(tag(TagKind::P), std::move(many)));
+        tree.children.push_back(tag_node(tag(TagKind::P), {span(p1)}));
+        TagNode link_text = span(p1);
+        doc.finish_page(std::move(p0));
+        doc.finish_page(std::move(p1));
+        const AnnotationId link =
+            doc.add_link(1, LinkAnnotation{{Rect{10, 10, 60, 30}}, UriTarget{"https://example.com"}, {}, {}});
+        tree.children.push_back(tag_node(tag(TagKind::Link), {std::move(link_text), tag_node(link)}));
+        doc.set_tag_tree(std::move(tree));
+        auto r = doc.finish();
+        platform_pdf::detail::struct_shortcuts = true;
+        if (r.is_ok()) return std::move(r).value();
+        std::string errors = "errors:";
+        for (const auto& e : r.error()) errors += " " + e.message;
+        return errors;
+    };
+    Settings readable;
+    readable.readable = true;
+    Settings strict;
+    strict.version = PdfVersion::Pdf14;
+    Settings archival;
+    archival.pdfa = 3;
+    struct Case {
+        Settings settings;
+        std::size_t wide, long_id;
+        const char* found;  // in what the general writers give
+    };
+    const std::size_t too_wide = Limits::kMaxArray + 1, too_long = Limits::kMaxString + 1;
+    for (const Case& c :
+         {Case{Settings{}, 3, 0, "/StructElem"}, Case{readable, 3, 0, "/StructElem"},
+          Case{strict, 3, 0, "/StructElem"}, Case{archival, 3, 0, "/StructElem"},
+          Case{strict, too_wide, 0, "an array is longer"},
+          Case{archival, 3, too_long, "a PDF string is longer"}, Case{Settings{}, too_wide, 0, "/StructElem"},
+          Case{Settings{}, 3, 300, "/StructElem"}}) {
+        const std::string general = build(c.settings, false, c.wide, c.long_id);
+        EXPECT_EQ(build(c.settings, true, c.wide, c.long_id), general);
+        EXPECT_NE(general.find(c.found), std::string::npos) << general.substr(0, 300);
+    }
 }
 
 // Cross-reference entries: the offset in ten digits, or more past them.

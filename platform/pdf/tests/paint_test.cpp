@@ -1,7 +1,10 @@
 // Paints and images: colour spaces, gradients with opaque and transparent
 // stops, tilings, opacity, raw pixels with alpha, JPEG files and pages of
 // other PDF files.
+#include <limits>
+
 #include "fixtures.hpp"
+#include "surface_impl.hpp"
 
 namespace {
 
@@ -416,6 +419,192 @@ TEST(Paint, RotatedPagesAreDrawnUpright) {
         EXPECT_TRUE(near(r.at(c.red_x, c.red_y), {255, 0, 0})) << c.degrees;
         EXPECT_TRUE(near(r.at(c.blue_x, c.blue_y), {0, 0, 255})) << c.degrees;
     }
+}
+
+// A path drawn again writes what drawing it anew writes: after the state a
+// `Q` gives back, after other paths, text and levels past the saved ones,
+// and when anything it is drawn with differs from the last time, bit for
+// bit: the points, the colours, the rule, opacities, widths, joins and
+// dashes; paints with patterns or masks are drawn anew. In every form of
+// the file, with what the limits report.
+TEST(Paint, PathsDrawnAgainWriteWhatTheyWroteFromTheSameState) {
+    using P = std::optional<Fill>;
+    const Separation spot{Separation::Colorant::Named, "Spot (1)", Rgb{255, 128, 0}, 200};
+    const Fill red{Color(Rgb{255, 0, 0})};
+    Fill red_even = red;
+    red_even.rule = FillRule::EvenOdd;
+    Fill red_half = red;
+    red_half.opacity = 0.5f;
+    const Fill gray{Color(Gray{128})}, cmyk{Color(Cmyk{0, 0, 255, 0})}, separation{Color(spot)};
+    const Fill gradient{LinearGradient{0, 0, 1, 0, Transform::scale(10, 10), red_to_blue(0.5f), false}};
+    Stroke line;
+    line.paint = Color(Rgb{0, 0, 255});
+    line.width = 0.5f;
+    Stroke zero = line, minus_zero = line, nan = line, round = line, dashed = line, phased = line,
+           thin = line, faint = line;
+    zero.width = 0;
+    minus_zero.width = -0.0f;
+    nan.width = std::numeric_limits<float>::quiet_NaN();
+    round.join = LineJoin::Round;
+    round.cap = LineCap::Round;
+    dashed.dash = Dash{{2, 1}, 0};
+    phased.dash = Dash{{2, 1}, 1};
+    thin.miter_limit = 1.5f;
+    faint.opacity = 0.25f;
+    struct Step {
+        P fill;
+        std::optional<Stroke> stroke;
+        Path path;
+        int levels = 1;  // pushed around the draw, as an item's place is
+        bool text = false;
+    };
+    const Path box = rect(1, 1, 10, 10), other = rect(1, 1, 10, 11), far = rect(40000, 1, 10, 10);
+    // Each step differs from the one before in one thing, or in none.
+    std::vector<Step> steps = {
+        {red, {}, box, 0},
+        {red, {}, box, 0},
+        {red, {}, box},
+        {red, {}, box},
+        {red, {}, box, 0},
+        {red, {}, other},
+        {red, {}, other},
+        {red_even, {}, other},
+        {red_half, {}, other},
+        {red_half, {}, other},
+        {gray, {}, other},
+        {cmyk, {}, box},
+        {cmyk, {}, box},
+        {separation, {}, box},
+        {separation, {}, box, 2},
+        {gradient, {}, box},
+        {gradient, {}, box},
+        {{}, line, box},
+        {{}, line, box},
+        {{}, faint, box},
+        {{}, faint, box},
+        {{}, line, box},
+        {{}, dashed, box},
+        {{}, dashed, box},
+        {{}, phased, box},
+        {{}, line, box},
+        {{}, thin, box},
+        {{}, line, box},
+        {{}, round, box},
+        {{}, zero, box},
+        {{}, minus_zero, box},
+        {{}, nan, box},
+        {{}, nan, box},
+        {red, line, box, 0},
+        {red, line, box},
+        {red, line, box, 25},
+        {red, line, box, 25},
+        {red, line, box, 1, true},
+        {red, line, box, 0, true},
+        {gradient, line, box},
+        {red, {}, far},
+        {red, {}, far},
+        {red, {}, far, 0},
+    };
+    const Arc<Font> font = load_font(kDejaVu);
+    const std::vector<Glyph> glyph = {{36, 0.6f, 0, 0, 0, 0, 1}};
+    const auto draw = [&](Settings settings, bool shortcuts) {
+        platform_pdf::detail::path_shortcuts = shortcuts;
+        Document doc(settings);
+        auto page = doc.start_page(page_size(100, 100));
+        for (const Step& st : steps) {
+            for (int k = 0; k < st.levels; ++k) page.push_transform(Transform::translate(1, 0));
+            if (st.text) {
+                page.set_fill(Fill{Color(Rgb{0, 128, 0})});
+                page.set_stroke(std::nullopt);
+                page.draw_glyphs(font, 10, glyph, "A");
+            }
+            page.set_fill(st.fill);
+            page.set_stroke(st.stroke);
+            page.draw_path(st.path);
+            for (int k = 0; k < st.levels; ++k) page.pop();
+        }
+        doc.finish_page(std::move(page));
+        auto r = doc.finish();
+        platform_pdf::detail::path_shortcuts = true;
+        if (r.is_ok()) return std::move(r).value();
+        std::string errors = "errors:";
+        for (const auto& e : r.error()) errors += " " + e.message;
+        return errors;
+    };
+    Settings readable;
+    readable.readable = true;
+    Settings device = readable;
+    device.device_independent_color = false;
+    Settings strict = readable;
+    strict.version = PdfVersion::Pdf14;
+    Settings archival;
+    archival.pdfa = 3;
+    for (const Settings& s : {Settings{}, readable, device, strict, archival}) {
+        const std::string general = draw(s, false);
+        EXPECT_EQ(draw(s, true), general);
+    }
+    EXPECT_NE(draw(readable, false).find("0.5 w"), std::string::npos);
+    EXPECT_EQ(draw(strict, false).rfind("errors:", 0), 0u);
+}
+
+// The places of translations are written as push_real writes their
+// numbers, whatever places came before them: many, some alike in their
+// bits' hash, zeros of both signs, and numbers that are not finite; for
+// levels, runs at a place and their copies.
+TEST(Paint, PlacesAreWrittenAsTheirNumbers) {
+    std::vector<float> places = {0.0f,
+                                 -0.0f,
+                                 1,
+                                 -1,
+                                 0.5f,
+                                 71.75f,
+                                 1e-9f,
+                                 -1e-9f,
+                                 123456.789f,
+                                 1e30f,
+                                 std::numeric_limits<float>::quiet_NaN(),
+                                 std::numeric_limits<float>::infinity()};
+    for (int k = 0; k < 300; ++k)
+        places.push_back(static_cast<float>(k) * 17.16f + 0.001f * static_cast<float>(k % 7));
+    const Arc<Font> font = load_font(kDejaVu);
+    const std::vector<Glyph> glyph = {{36, 0.6f, 0, 0, 0, 0, 1}};
+    Settings readable;
+    readable.readable = true;
+    Document doc(readable);
+    auto page = doc.start_page(page_size(100, 100));
+    page.set_fill(Fill{Color(Rgb{0, 0, 255})});
+    std::string want;
+    const auto expect = [&](float x, float y) {
+        if (x == 0 && y == 0) return;
+        want += "1 0 0 1 ";
+        push_real(want, x);
+        want += ' ';
+        push_real(want, y);
+        want += " cm\n";
+    };
+    std::vector<Transform> copies;
+    for (std::size_t k = 0; k < places.size(); ++k) {
+        const float x = places[k], y = places[(k * 7 + 3) % places.size()];
+        page.push_transform(Transform::translate(x, y));
+        page.pop();
+        expect(x, y);
+        page.draw_glyphs_at(Transform::translate(y, x), font, 10, glyph, "A");
+        expect(y, x);
+        copies.push_back(Transform::translate(x, x));
+    }
+    page.draw_glyphs_at_each(copies, font, 10, glyph, "A");
+    for (const Transform& t : copies) expect(t.tx, t.ty);
+    doc.finish_page(std::move(page));
+    const std::string file = finish_ok(doc);
+    std::string got;
+    for (std::size_t at = file.find("1 0 0 1 "); at != std::string::npos;
+         at = file.find("1 0 0 1 ", at + 1)) {
+        const std::size_t end = file.find(" cm\n", at);
+        if (end == std::string::npos) break;
+        got += file.substr(at, end + 4 - at);
+        at = end;
+    }
+    EXPECT_EQ(got, want);
 }
 
 }  // namespace

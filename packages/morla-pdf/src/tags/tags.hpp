@@ -462,6 +462,11 @@ void end_content(TagTree& tree, platform_pdf::Surface& surface, std::optional<Op
 std::optional<platform_pdf::Rgb8> paint_rgb(const morla_library::visualize::Paint& paint);
 // Shapes are artifacts of layout unless already inside one.
 bool begin_shape_artifact(TagTree& tree, platform_pdf::Surface& surface, ArtifactType type);
+// Whether content widens a box now: callers skip working out its bounds
+// when not.
+inline bool wants_bboxes(const TagTree& tree) {
+    return tree.tagged && tree.standards.ua1 && !tree.surface.bboxes.empty();
+}
 // Widens the boxes of the enclosing tables, figures and formulas.
 void extend_bboxes(TagTree& tree, std::uint32_t page, const platform_pdf::Rect& rect);
 GroupId leave_group(TagTree& tree, platform_pdf::Surface& surface, GroupId group);

@@ -415,7 +415,7 @@ bool begin_shape_artifact(TagTree& tree, platform_pdf::Surface& surface, Artifac
 void extend_bboxes(TagTree& tree, std::uint32_t page, const platform_pdf::Rect& r) {
     // Boxes are written for PDF/UA-1 only; content widens the innermost
     // box, and resolution merges inner boxes into outer ones.
-    if (!tree.tagged || !tree.standards.ua1 || tree.surface.bboxes.empty()) return;
+    if (!wants_bboxes(tree)) return;
     if (!(r.x0 == r.x0) || !(r.y0 == r.y0) || !(r.x1 == r.x1) || !(r.y1 == r.y1))
         morla_utils::panic("float is NaN");
     BBoxSlot& b = tree.bboxes.at(tree.surface.bboxes.front());
