@@ -10,6 +10,7 @@
 #include "inline/width_watch.hpp"
 #include "layout_hash.hpp"
 #include "layouter.hpp"
+#include "morla_layout/inline/shaping.hpp"
 #include "morla_layout/link_hidden.hpp"
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/regex.hpp"
@@ -52,6 +53,9 @@ using pad::Side;
 
 // Read by every layout thread, set by tests between compiles.
 std::atomic<bool> g_direct_cells{true};
+std::atomic<bool> g_unkept_words{true};
+
+bool unkept_words() noexcept { return g_unkept_words.load(std::memory_order_relaxed); }
 
 double nan_to_zero(double v) noexcept { return v != v ? 0.0 : v; }
 
@@ -168,22 +172,26 @@ bool cell_show_set(const Content& cell, const StyleChain& chain,
     return true;
 }
 
-// Whether the text is one short word of printable ASCII without a hyphen or
-// a slash: it stays one line however wide its column, so that a measure
-// for the column's width keeps its frame for the row (a guess that only
-// decides what is cached).
-bool one_short_word(std::span<const flow::StyledPiece> pieces) {
+// Whether the text is one word of printable ASCII of at most `limit`
+// bytes; with `unbroken`, without a hyphen or a slash, where a line could
+// break.
+bool one_word(std::span<const flow::StyledPiece> pieces, bool unbroken, std::size_t limit) {
     std::size_t length = 0;
     for (const flow::StyledPiece& p : pieces) {
         const auto* t = p.content->to_packed<lib::text::TextElem>();
         if (!t) return false;
         for (const char c : t->text.view()) {
-            if (c <= ' ' || c > '~' || c == '-' || c == '/') return false;
+            if (c <= ' ' || c > '~' || (unbroken && (c == '-' || c == '/'))) return false;
         }
         length += t->text.view().size();
     }
-    return length <= 24;
+    return length <= limit;
 }
+
+// Whether the text is one short word that stays one line however wide its
+// column, so that a measure for the column's width keeps its frame for the
+// row (a guess that only decides what is cached).
+bool one_short_word(std::span<const flow::StyledPiece> pieces) { return one_word(pieces, true, 24); }
 
 bool paged_target(const StyleChain& chain) {
     using lib::foundations::target::Target;
@@ -375,6 +383,12 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
         // padding, whose run is one level up, does not cache it).
         std::optional<platform_memo::BypassScope> measuring;
         if (inline_layout::width_watch() && one_short_word(pieces)) measuring.emplace(1);
+        // Laid out, a one-word text (a record's value, mostly its own) is
+        // not kept in the shape cache as well: the cell's entry holds its
+        // frame, and a layout of the cell under other regions shapes it
+        // again.
+        std::optional<inline_layout::UnkeptShapingScope> unkept;
+        if (!measuring && unkept_words() && one_word(pieces, false, 32)) unkept.emplace();
         run = tagged_run(body_engine, wrapper, pieces, block, pad, chain);
     }
     if (!run) return std::nullopt;
@@ -400,6 +414,7 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
 }  // namespace
 
 void set_direct_cells(bool on) noexcept { g_direct_cells.store(on, std::memory_order_relaxed); }
+void set_unkept_cell_words(bool on) noexcept { g_unkept_words.store(on, std::memory_order_relaxed); }
 
 namespace {
 

@@ -185,6 +185,9 @@ SourceResult<Fragment> layout_grid_cell(const lg::Cell& cell, Engine& engine, Lo
                                         DirectChainCache* known);
 // Whether plain cells are laid out so (on; off for tests that compare).
 void set_direct_cells(bool on) noexcept;
+// Whether the one-word texts of padded plain cells are shaped without
+// keeping them in the shape cache (on; off for tests that compare).
+void set_unkept_cell_words(bool on) noexcept;
 // Whether measured cells keep their frames for their rows (on; off for
 // tests that compare).
 void set_measured_frames(bool on) noexcept;
