@@ -269,7 +269,8 @@ Frame place_in_region(Frame frame, const lib::layout::ResolvedAlignment& align, 
 
 template <class Cell>
 std::optional<Fragment> direct_body(const Content& content, Engine& engine, Locator locator,
-                                    StyleChain styles, const Regions& regions, DirectChainCache* known) {
+                                    StyleChain styles, const Regions& regions, DirectChainCache* known,
+                                    bool words_once) {
     const Cell& cell = content.as<Cell>();
     DirectChainCache::Answer fresh;
     const DirectChainCache::Answer* answer = known ? known->find(content.elem(), styles) : nullptr;
@@ -383,12 +384,12 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
         // padding, whose run is one level up, does not cache it).
         std::optional<platform_memo::BypassScope> measuring;
         if (inline_layout::width_watch() && one_short_word(pieces)) measuring.emplace(1);
-        // Laid out, a one-word text (a record's value, mostly its own) is
-        // not kept in the shape cache as well: the cell's entry holds its
-        // frame, and a layout of the cell under other regions shapes it
-        // again.
+        // A one-word text of a row laid out once (a record's value, mostly
+        // its own) is not kept in the shape cache as well: the cell's entry
+        // holds its frame, and a layout of the cell under other regions
+        // shapes it again. A header's words are kept for its repeats.
         std::optional<inline_layout::UnkeptShapingScope> unkept;
-        if (!measuring && unkept_words() && one_word(pieces, false, 32)) unkept.emplace();
+        if (words_once && !measuring && unkept_words() && one_word(pieces, false, 32)) unkept.emplace();
         run = tagged_run(body_engine, wrapper, pieces, block, pad, chain);
     }
     if (!run) return std::nullopt;
@@ -443,7 +444,8 @@ bool DirectChainCache::keep(Answer& answer, const StyleChain& chain) {
 }
 
 std::optional<Fragment> direct_cell_body(const Content& cell, Engine& engine, Locator locator,
-                                         StyleChain styles, const Regions& regions, DirectChainCache* known) {
+                                         StyleChain styles, const Regions& regions, DirectChainCache* known,
+                                         bool words_once) {
     if (!g_direct_cells.load(std::memory_order_relaxed)) return std::nullopt;
     if (cell.label() || cell.location() || cell.is_rule_applied(0)) return std::nullopt;
     const auto& e = cell.elem();
@@ -451,8 +453,10 @@ std::optional<Fragment> direct_cell_body(const Content& cell, Engine& engine, Lo
         e.capability_of<fc::ShowSettable>() || e.capability_of<fc::Synthesizable>())
         return std::nullopt;
     if (!flow::native_rules_pass(engine, &native_rules_known)) return std::nullopt;
-    if (cell.is<TableCell>()) return direct_body<TableCell>(cell, engine, locator, styles, regions, known);
-    if (cell.is<GridCell>()) return direct_body<GridCell>(cell, engine, locator, styles, regions, known);
+    if (cell.is<TableCell>())
+        return direct_body<TableCell>(cell, engine, locator, styles, regions, known, words_once);
+    if (cell.is<GridCell>())
+        return direct_body<GridCell>(cell, engine, locator, styles, regions, known, words_once);
     return std::nullopt;
 }
 

@@ -175,14 +175,17 @@ private:
 // the flows around it would lay it out, without them (direct.cpp); none
 // where anything could make that differ, and the caller lays it out. With
 // `known`, the answers about the chain are taken from it and kept in it.
+// With `words_once`, the cell's row is laid out once (not a header's or a
+// footer's, which repeat): a one-word text of a padded cell is shaped
+// without keeping it in the shape cache.
 std::optional<Fragment> direct_cell_body(const Content& cell, Engine& engine, Locator locator,
                                          StyleChain styles, const Regions& regions,
-                                         DirectChainCache* known = nullptr);
+                                         DirectChainCache* known = nullptr, bool words_once = false);
 // A grid cell laid out, as the public entry, with the grid's answers about
 // its chain.
 SourceResult<Fragment> layout_grid_cell(const lg::Cell& cell, Engine& engine, Locator locator,
                                         StyleChain styles, Regions regions, bool is_repetition,
-                                        DirectChainCache* known);
+                                        DirectChainCache* known, bool words_once = false);
 // Whether plain cells are laid out so (on; off for tests that compare).
 void set_direct_cells(bool on) noexcept;
 // Whether the one-word texts of padded plain cells are shaped without
@@ -224,7 +227,8 @@ public:
     // A cell laid out under the grid's chain, with its answers about it.
     SourceResult<Fragment> layout_cell(const lg::Cell& cell, Engine& engine, Locator locator,
                                        const Regions& pod, bool is_repetition) const {
-        return layout_grid_cell(cell, engine, locator, styles, pod, is_repetition, &direct_chain);
+        return layout_grid_cell(cell, engine, locator, styles, pod, is_repetition, &direct_chain,
+                                !row.placing_repeatable);
     }
 
     // Cells independent of each other, laid out one after the other by
