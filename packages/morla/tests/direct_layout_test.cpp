@@ -13,7 +13,7 @@
 
 namespace morla_layout::grid {
 void set_direct_cells(bool on) noexcept;
-void set_unkept_cell_words(bool on) noexcept;
+void set_unkept_cell_texts(bool on) noexcept;
 }  // namespace morla_layout::grid
 namespace morla_layout::lists {
 void set_direct_markers(bool on) noexcept;
@@ -156,17 +156,18 @@ TEST(Cells, DirectCellsAcrossPagesEqualTheGeneralLayout) {
     }
 }
 
-// One-word texts of padded cells (a record's values) are shaped without
-// being kept in the shape cache: the pages are those of the general layout
-// and of the shape cache kept, through the caches and on threads, where the
-// same word is shaped and kept elsewhere first, where a word breaks at its
-// hyphens in a narrow column, in repeated headers and in rows moved on.
-TEST(Cells, UnkeptCellWordsEqualTheGeneralLayout) {
+// The texts of padded cells (a record's values) are shaped without being
+// kept in the shape cache unless they recur: the pages are those of the
+// general layout and of the shape cache kept, through the caches and on
+// threads, where the same text is shaped and kept elsewhere first, where
+// texts wrap or words break at their hyphens in narrow columns, in
+// repeated headers and in rows moved on.
+TEST(Cells, UnkeptCellTextsEqualTheGeneralLayout) {
     const auto values = [](const std::string& kind) {
         std::string out;
         for (int i = 0; i < 40; ++i) {
             const std::string n = std::to_string(i);
-            out += "[v7-" + n + "-1], [" + std::to_string(i % 3) + "], [x/" + n + "], " + kind +
+            out += "[v7-" + n + "-1], [" + std::to_string(i % 3) + "], [x/" + n + " and " + n + "], " + kind +
                    ".cell(fill: luma(96%))[v7-" + n + "-2],\n";
         }
         return out;
@@ -193,27 +194,32 @@ TEST(Cells, UnkeptCellWordsEqualTheGeneralLayout) {
         const std::string doc = "#set text(font: \"Source Serif 4\", size: 8pt)\n" + d;
         EXPECT_TRUE(compile_source(doc).doc.is_ok()) << d;
         const std::string general = general_dump(doc);
-        morla_layout::grid::set_unkept_cell_words(false);
+        morla_layout::grid::set_unkept_cell_texts(false);
         platform_memo::evict(0);
         EXPECT_EQ(full_dump(compile_source(doc)), general) << d;
-        morla_layout::grid::set_unkept_cell_words(true);
+        morla_layout::grid::set_unkept_cell_texts(true);
         platform_memo::evict(0);
         expect_through_caches(doc, general, d);
     }
-    // The cells' words are not kept: a table of words each its own leaves
-    // fewer entries behind than with them kept.
-    std::string many;
-    for (int i = 0; i < 300; ++i) many += "[w-" + std::to_string(i) + "],";
-    const std::string table = "#set page(height: auto)\n#table(columns: 6, " + many + ")\n";
-    const auto entries = [&](bool unkept) {
-        morla_layout::grid::set_unkept_cell_words(unkept);
+    // Texts each their own are not kept: they leave fewer entries behind
+    // than kept. Texts that recur are kept as they would be.
+    const auto entries = [&](const std::string& cells, bool unkept) {
+        morla_layout::grid::set_unkept_cell_texts(unkept);
         platform_memo::evict(0);
-        EXPECT_TRUE(compile_source(table).doc.is_ok());
+        EXPECT_TRUE(
+            compile_source("#set page(height: auto)\n#table(columns: (1fr, 1fr, 1fr, 1fr, 1fr, 1fr), " +
+                           cells + ")\n")
+                .doc.is_ok());
         return platform_memo::total_entries();
     };
-    const std::size_t kept = entries(false);
-    const std::size_t unkept = entries(true);
-    EXPECT_GE(kept, unkept + 300) << kept << " " << unkept;
+    std::string own, recurring;
+    for (int i = 0; i < 300; ++i) {
+        own += "[w-" + std::to_string(i) + " x],";
+        recurring += i % 2 ? "[yes]," : "[no],";
+    }
+    const std::size_t kept = entries(own, false);
+    EXPECT_GE(kept, entries(own, true) + 300);
+    EXPECT_EQ(entries(recurring, false), entries(recurring, true));
 }
 
 // Rules on cells found once for a whole grid: filtered ones that match some

@@ -53,9 +53,9 @@ using pad::Side;
 
 // Read by every layout thread, set by tests between compiles.
 std::atomic<bool> g_direct_cells{true};
-std::atomic<bool> g_unkept_words{true};
+std::atomic<bool> g_unkept_texts{true};
 
-bool unkept_words() noexcept { return g_unkept_words.load(std::memory_order_relaxed); }
+bool unkept_texts() noexcept { return g_unkept_texts.load(std::memory_order_relaxed); }
 
 double nan_to_zero(double v) noexcept { return v != v ? 0.0 : v; }
 
@@ -172,26 +172,22 @@ bool cell_show_set(const Content& cell, const StyleChain& chain,
     return true;
 }
 
-// Whether the text is one word of printable ASCII of at most `limit`
-// bytes; with `unbroken`, without a hyphen or a slash, where a line could
-// break.
-bool one_word(std::span<const flow::StyledPiece> pieces, bool unbroken, std::size_t limit) {
+// Whether the text is one short word of printable ASCII without a hyphen or
+// a slash: it stays one line however wide its column, so that a measure
+// for the column's width keeps its frame for the row (a guess that only
+// decides what is cached).
+bool one_short_word(std::span<const flow::StyledPiece> pieces) {
     std::size_t length = 0;
     for (const flow::StyledPiece& p : pieces) {
         const auto* t = p.content->to_packed<lib::text::TextElem>();
         if (!t) return false;
         for (const char c : t->text.view()) {
-            if (c <= ' ' || c > '~' || (unbroken && (c == '-' || c == '/'))) return false;
+            if (c <= ' ' || c > '~' || c == '-' || c == '/') return false;
         }
         length += t->text.view().size();
     }
-    return length <= limit;
+    return length <= 24;
 }
-
-// Whether the text is one short word that stays one line however wide its
-// column, so that a measure for the column's width keeps its frame for the
-// row (a guess that only decides what is cached).
-bool one_short_word(std::span<const flow::StyledPiece> pieces) { return one_word(pieces, true, 24); }
 
 bool paged_target(const StyleChain& chain) {
     using lib::foundations::target::Target;
@@ -270,7 +266,7 @@ Frame place_in_region(Frame frame, const lib::layout::ResolvedAlignment& align, 
 template <class Cell>
 std::optional<Fragment> direct_body(const Content& content, Engine& engine, Locator locator,
                                     StyleChain styles, const Regions& regions, DirectChainCache* known,
-                                    bool words_once) {
+                                    bool texts_once) {
     const Cell& cell = content.as<Cell>();
     DirectChainCache::Answer fresh;
     const DirectChainCache::Answer* answer = known ? known->find(content.elem(), styles) : nullptr;
@@ -384,12 +380,14 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
         // padding, whose run is one level up, does not cache it).
         std::optional<platform_memo::BypassScope> measuring;
         if (inline_layout::width_watch() && one_short_word(pieces)) measuring.emplace(1);
-        // A one-word text of a row laid out once (a record's value, mostly
-        // its own) is not kept in the shape cache as well: the cell's entry
-        // holds its frame, and a layout of the cell under other regions
-        // shapes it again. A header's words are kept for its repeats.
+        // The text of a row laid out once (a record's value, mostly its
+        // own) is not kept in the shape cache as well: the cell's entry
+        // holds its frame. One that recurs is kept from its second shaping
+        // on, a header's for its repeats, and a text measured for its
+        // column's width for its row.
         std::optional<inline_layout::UnkeptShapingScope> unkept;
-        if (words_once && !measuring && unkept_words() && one_word(pieces, false, 32)) unkept.emplace();
+        if (texts_once && !inline_layout::width_watch() && unkept_texts())
+            unkept.emplace(inline_layout::Unkept::Once);
         run = tagged_run(body_engine, wrapper, pieces, block, pad, chain);
     }
     if (!run) return std::nullopt;
@@ -415,7 +413,7 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
 }  // namespace
 
 void set_direct_cells(bool on) noexcept { g_direct_cells.store(on, std::memory_order_relaxed); }
-void set_unkept_cell_words(bool on) noexcept { g_unkept_words.store(on, std::memory_order_relaxed); }
+void set_unkept_cell_texts(bool on) noexcept { g_unkept_texts.store(on, std::memory_order_relaxed); }
 
 namespace {
 
@@ -445,7 +443,7 @@ bool DirectChainCache::keep(Answer& answer, const StyleChain& chain) {
 
 std::optional<Fragment> direct_cell_body(const Content& cell, Engine& engine, Locator locator,
                                          StyleChain styles, const Regions& regions, DirectChainCache* known,
-                                         bool words_once) {
+                                         bool texts_once) {
     if (!g_direct_cells.load(std::memory_order_relaxed)) return std::nullopt;
     if (cell.label() || cell.location() || cell.is_rule_applied(0)) return std::nullopt;
     const auto& e = cell.elem();
@@ -454,9 +452,9 @@ std::optional<Fragment> direct_cell_body(const Content& cell, Engine& engine, Lo
         return std::nullopt;
     if (!flow::native_rules_pass(engine, &native_rules_known)) return std::nullopt;
     if (cell.is<TableCell>())
-        return direct_body<TableCell>(cell, engine, locator, styles, regions, known, words_once);
+        return direct_body<TableCell>(cell, engine, locator, styles, regions, known, texts_once);
     if (cell.is<GridCell>())
-        return direct_body<GridCell>(cell, engine, locator, styles, regions, known, words_once);
+        return direct_body<GridCell>(cell, engine, locator, styles, regions, known, texts_once);
     return std::nullopt;
 }
 
