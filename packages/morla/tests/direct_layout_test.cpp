@@ -13,7 +13,8 @@
 
 namespace morla_layout::grid {
 void set_direct_cells(bool on) noexcept;
-}
+void set_unkept_cell_texts(bool on) noexcept;
+}  // namespace morla_layout::grid
 namespace morla_layout::lists {
 void set_direct_markers(bool on) noexcept;
 }
@@ -153,6 +154,72 @@ TEST(Cells, DirectCellsAcrossPagesEqualTheGeneralLayout) {
         EXPECT_EQ(full_dump(compile_source(doc)), general) << depth;
         EXPECT_EQ(full_dump(compile_source(doc)), general) << depth;
     }
+}
+
+// The texts of padded cells (a record's values) are shaped without being
+// kept in the shape cache unless they recur: the pages are those of the
+// general layout and of the shape cache kept, through the caches and on
+// threads, where the same text is shaped and kept elsewhere first, where
+// texts wrap or words break at their hyphens in narrow columns, in
+// repeated headers and in rows moved on.
+TEST(Cells, UnkeptCellTextsEqualTheGeneralLayout) {
+    const auto values = [](const std::string& kind) {
+        std::string out;
+        for (int i = 0; i < 40; ++i) {
+            const std::string n = std::to_string(i);
+            out += "[v7-" + n + "-1], [" + std::to_string(i % 3) + "], [x/" + n + " and " + n + "], " + kind +
+                   ".cell(fill: luma(96%))[v7-" + n + "-2],\n";
+        }
+        return out;
+    };
+    const std::string docs[] = {
+        "#set page(width: 160pt, height: 80pt)\n#table(columns: (auto, 1fr, auto, 30pt), "
+        "table.header([Col0], [*Col1*], [_Col2_], [Col3]), " +
+            values("table") + ")\n",
+        // The same words shaped and kept before the table, in a measure and
+        // in a paragraph.
+        "#set page(width: 160pt, height: 80pt)\nv7-3-1 and 2 #context "
+        "measure([v7-5-2]).width\n#table(columns: "
+        "4, inset: 2pt, " +
+            values("table") + ")\n",
+        // Columns too narrow for the words: they break at their hyphens.
+        "#set page(width: 60pt, height: 100pt)\n#set text(hyphenate: true, lang: \"en\")\n#table(columns: "
+        "(8pt, auto, 1fr, 12pt), " +
+            values("table") + ")\n",
+        "#set page(width: 160pt, height: 80pt)\n#show \"7-1\": \"X\"\n#grid(columns: 4, inset: 1pt, gutter: "
+        "2pt, " +
+            values("grid") + ")\n",
+    };
+    for (const std::string& d : docs) {
+        const std::string doc = "#set text(font: \"Source Serif 4\", size: 8pt)\n" + d;
+        EXPECT_TRUE(compile_source(doc).doc.is_ok()) << d;
+        const std::string general = general_dump(doc);
+        morla_layout::grid::set_unkept_cell_texts(false);
+        platform_memo::evict(0);
+        EXPECT_EQ(full_dump(compile_source(doc)), general) << d;
+        morla_layout::grid::set_unkept_cell_texts(true);
+        platform_memo::evict(0);
+        expect_through_caches(doc, general, d);
+    }
+    // Texts each their own are not kept: they leave fewer entries behind
+    // than kept. Texts that recur are kept as they would be.
+    const auto entries = [&](const std::string& cells, bool unkept) {
+        morla_layout::grid::set_unkept_cell_texts(unkept);
+        platform_memo::evict(0);
+        EXPECT_TRUE(
+            compile_source("#set page(height: auto)\n#table(columns: (1fr, 1fr, 1fr, 1fr, 1fr, 1fr), " +
+                           cells + ")\n")
+                .doc.is_ok());
+        return platform_memo::total_entries();
+    };
+    std::string own, recurring;
+    for (int i = 0; i < 300; ++i) {
+        own += "[w-" + std::to_string(i) + " x],";
+        recurring += i % 2 ? "[yes]," : "[no],";
+    }
+    const std::size_t kept = entries(own, false);
+    EXPECT_GE(kept, entries(own, true) + 300);
+    EXPECT_EQ(entries(recurring, false), entries(recurring, true));
 }
 
 // Rules on cells found once for a whole grid: filtered ones that match some

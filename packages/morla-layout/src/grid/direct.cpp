@@ -10,6 +10,7 @@
 #include "inline/width_watch.hpp"
 #include "layout_hash.hpp"
 #include "layouter.hpp"
+#include "morla_layout/inline/shaping.hpp"
 #include "morla_layout/link_hidden.hpp"
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/regex.hpp"
@@ -52,6 +53,9 @@ using pad::Side;
 
 // Read by every layout thread, set by tests between compiles.
 std::atomic<bool> g_direct_cells{true};
+std::atomic<bool> g_unkept_texts{true};
+
+bool unkept_texts() noexcept { return g_unkept_texts.load(std::memory_order_relaxed); }
 
 double nan_to_zero(double v) noexcept { return v != v ? 0.0 : v; }
 
@@ -261,7 +265,8 @@ Frame place_in_region(Frame frame, const lib::layout::ResolvedAlignment& align, 
 
 template <class Cell>
 std::optional<Fragment> direct_body(const Content& content, Engine& engine, Locator locator,
-                                    StyleChain styles, const Regions& regions, DirectChainCache* known) {
+                                    StyleChain styles, const Regions& regions, DirectChainCache* known,
+                                    bool texts_once) {
     const Cell& cell = content.as<Cell>();
     DirectChainCache::Answer fresh;
     const DirectChainCache::Answer* answer = known ? known->find(content.elem(), styles) : nullptr;
@@ -375,6 +380,14 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
         // padding, whose run is one level up, does not cache it).
         std::optional<platform_memo::BypassScope> measuring;
         if (inline_layout::width_watch() && one_short_word(pieces)) measuring.emplace(1);
+        // The text of a row laid out once (a record's value, mostly its
+        // own) is not kept in the shape cache as well: the cell's entry
+        // holds its frame. One that recurs is kept from its second shaping
+        // on, a header's for its repeats, and a text measured for its
+        // column's width for its row.
+        std::optional<inline_layout::UnkeptShapingScope> unkept;
+        if (texts_once && !inline_layout::width_watch() && unkept_texts())
+            unkept.emplace(inline_layout::Unkept::Once);
         run = tagged_run(body_engine, wrapper, pieces, block, pad, chain);
     }
     if (!run) return std::nullopt;
@@ -400,6 +413,7 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
 }  // namespace
 
 void set_direct_cells(bool on) noexcept { g_direct_cells.store(on, std::memory_order_relaxed); }
+void set_unkept_cell_texts(bool on) noexcept { g_unkept_texts.store(on, std::memory_order_relaxed); }
 
 namespace {
 
@@ -428,7 +442,8 @@ bool DirectChainCache::keep(Answer& answer, const StyleChain& chain) {
 }
 
 std::optional<Fragment> direct_cell_body(const Content& cell, Engine& engine, Locator locator,
-                                         StyleChain styles, const Regions& regions, DirectChainCache* known) {
+                                         StyleChain styles, const Regions& regions, DirectChainCache* known,
+                                         bool texts_once) {
     if (!g_direct_cells.load(std::memory_order_relaxed)) return std::nullopt;
     if (cell.label() || cell.location() || cell.is_rule_applied(0)) return std::nullopt;
     const auto& e = cell.elem();
@@ -436,8 +451,10 @@ std::optional<Fragment> direct_cell_body(const Content& cell, Engine& engine, Lo
         e.capability_of<fc::ShowSettable>() || e.capability_of<fc::Synthesizable>())
         return std::nullopt;
     if (!flow::native_rules_pass(engine, &native_rules_known)) return std::nullopt;
-    if (cell.is<TableCell>()) return direct_body<TableCell>(cell, engine, locator, styles, regions, known);
-    if (cell.is<GridCell>()) return direct_body<GridCell>(cell, engine, locator, styles, regions, known);
+    if (cell.is<TableCell>())
+        return direct_body<TableCell>(cell, engine, locator, styles, regions, known, texts_once);
+    if (cell.is<GridCell>())
+        return direct_body<GridCell>(cell, engine, locator, styles, regions, known, texts_once);
     return std::nullopt;
 }
 

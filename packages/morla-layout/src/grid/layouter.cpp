@@ -406,6 +406,7 @@ SourceResult<std::vector<Frame>> GridLayouter::layout_multi_row(Engine& engine, 
         frames.push_back(Frame::soft(Size{total_width, h}));
     }
     const std::vector<Abs> backlog(heights.begin() + 1, heights.end());
+    relaid_row = true;
     for (std::size_t x = 0; x < cols; ++x) {
         const lg::Cell* cell = cell_at(x, y);
         if (!cell || cell->rowspan != 1) continue;
@@ -442,6 +443,7 @@ SourceResult<Frame> GridLayouter::layout_single_row(Engine& engine, std::size_t 
         if (!reused) fresh.push_back(x);
         xs.push_back(x);
     }
+    if (measured) relaid_row = !fresh.empty();
     std::vector<CellOutcome<Fragment>> outcomes =
         layout_cells(engine, fresh.size(), [&](std::size_t i, Engine& e) {
             const std::size_t x = fresh[i];
@@ -509,7 +511,7 @@ SourceResult<MeasuredRow> GridLayouter::measure_auto_row(Engine& engine, std::si
                 unbreakable == 0
                     ? Regions{Size{width, regions.size.y}, regions.full, backlog, last, regions.expand}
                     : Regions{Size{width, Abs::inf()}, Abs::inf(), {}, std::nullopt, regions.expand};
-            return layout_cell(*cell, e, cell_locator(x, y, d), pod, row.is_repetition);
+            return layout_cell(*cell, e, cell_locator(x, y, d), pod, row.is_repetition, unbreakable == 0);
         });
     for (std::size_t i = 0; i < xs.size(); ++i) {
         const std::size_t x = xs[i];

@@ -175,16 +175,22 @@ private:
 // the flows around it would lay it out, without them (direct.cpp); none
 // where anything could make that differ, and the caller lays it out. With
 // `known`, the answers about the chain are taken from it and kept in it.
+// With `texts_once`, the cell's row is laid out once (not a header's or a
+// footer's, which repeat): the text of a padded cell is shaped without
+// keeping it in the shape cache unless it recurs.
 std::optional<Fragment> direct_cell_body(const Content& cell, Engine& engine, Locator locator,
                                          StyleChain styles, const Regions& regions,
-                                         DirectChainCache* known = nullptr);
+                                         DirectChainCache* known = nullptr, bool texts_once = false);
 // A grid cell laid out, as the public entry, with the grid's answers about
 // its chain.
 SourceResult<Fragment> layout_grid_cell(const lg::Cell& cell, Engine& engine, Locator locator,
                                         StyleChain styles, Regions regions, bool is_repetition,
-                                        DirectChainCache* known);
+                                        DirectChainCache* known, bool texts_once = false);
 // Whether plain cells are laid out so (on; off for tests that compare).
 void set_direct_cells(bool on) noexcept;
+// Whether the texts of padded plain cells are shaped without keeping them
+// in the shape cache (on; off for tests that compare).
+void set_unkept_cell_texts(bool on) noexcept;
 // Whether measured cells keep their frames for their rows (on; off for
 // tests that compare).
 void set_measured_frames(bool on) noexcept;
@@ -218,10 +224,13 @@ public:
     Abs span_width(std::size_t x, std::size_t colspan) const;
     Abs offset_of(std::size_t x) const;  // sum of the widths left of x
     Locator cell_locator(std::size_t x, std::size_t y, std::size_t disambiguator) const;
-    // A cell laid out under the grid's chain, with its answers about it.
+    // A cell laid out under the grid's chain, with its answers about it;
+    // `once` when nothing lays it out again but its row's layout (not a
+    // cell spanning rows, not a row of an unbreakable group measured first).
     SourceResult<Fragment> layout_cell(const lg::Cell& cell, Engine& engine, Locator locator,
-                                       const Regions& pod, bool is_repetition) const {
-        return layout_grid_cell(cell, engine, locator, styles, pod, is_repetition, &direct_chain);
+                                       const Regions& pod, bool is_repetition, bool once = true) const {
+        return layout_grid_cell(cell, engine, locator, styles, pod, is_repetition, &direct_chain,
+                                once && !row.placing_repeatable && !relaid_row);
     }
 
     // Cells independent of each other, laid out one after the other by
@@ -316,6 +325,10 @@ public:
     std::vector<std::optional<Frame>> measured_cells;
     Abs total_width;
     bool right_to_left = false;
+    // Whether the last auto row laid out a measured cell again (cells
+    // beside a taller one): the rows of such a table mostly lay their texts
+    // out twice, and keep them in the shape cache.
+    bool relaid_row = false;
 
     std::vector<RegionRow> region_rows;
     std::optional<std::size_t> orphan_cut;

@@ -54,15 +54,18 @@ bool tag_copy(Content& copy, bool is_repetition) {
 // anew each time: its key would hash it through for every layout. (An
 // unpadded body's children are cached one by one, as in any flow.)
 SourceResult<Fragment> cell_body_fragment(const Content& body, Engine& engine, Locator locator,
-                                          StyleChain styles, Regions regions, DirectChainCache* known) {
+                                          StyleChain styles, Regions regions, DirectChainCache* known,
+                                          bool texts_once) {
     if (!rules::cell_body_padded(body, styles)) {
-        if (std::optional<Fragment> direct = direct_cell_body(body, engine, locator, styles, regions, known))
+        if (std::optional<Fragment> direct =
+                direct_cell_body(body, engine, locator, styles, regions, known, texts_once))
             return std::move(*direct);
         return flow::layout_fragment_uncached(engine, body, locator, styles, regions);
     }
     if (platform_memo::passes_through()) {
         const platform_memo::BodyLevelScope level;
-        if (std::optional<Fragment> direct = direct_cell_body(body, engine, locator, styles, regions, known))
+        if (std::optional<Fragment> direct =
+                direct_cell_body(body, engine, locator, styles, regions, known, texts_once))
             return std::move(*direct);
         return flow::layout_fragment_uncached(engine, body, locator, styles, regions);
     }
@@ -83,7 +86,7 @@ SourceResult<Fragment> cell_body_fragment(const Content& body, Engine& engine, L
             // The padding's block: this entry covers it.
             const platform_memo::BypassScope bypass(1);
             if (std::optional<Fragment> direct =
-                    direct_cell_body(body, inner, locator, styles, regions, known))
+                    direct_cell_body(body, inner, locator, styles, regions, known, texts_once))
                 return std::move(*direct);
             return flow::layout_fragment_uncached(inner, body, locator, styles, regions);
         },
@@ -111,7 +114,7 @@ SourceResult<Fragment> layout_grid_cell(const lg::Cell& cell, Engine& engine, Lo
 
 SourceResult<Fragment> layout_grid_cell(const lg::Cell& cell, Engine& engine, Locator locator,
                                         StyleChain styles, Regions regions, bool is_repetition,
-                                        DirectChainCache* known) {
+                                        DirectChainCache* known, bool texts_once) {
     SiblingLocator split(locator);
     const Content& body = cell.body;
     std::optional<Content> tagged;
@@ -125,7 +128,8 @@ SourceResult<Fragment> layout_grid_cell(const lg::Cell& cell, Engine& engine, Lo
         tagged = std::move(copy);
     }
     const Locator body_locator = split.next(span_key(body.span()));
-    MORLA_TRY_ASSIGN(Fragment frames, cell_body_fragment(body, engine, body_locator, styles, regions, known));
+    MORLA_TRY_ASSIGN(Fragment frames,
+                     cell_body_fragment(body, engine, body_locator, styles, regions, known, texts_once));
     if (tagged && !frames.empty()) {
         const lib::introspection::tag::TagMarks marks{true, true};
         const auto location = *tagged->location();

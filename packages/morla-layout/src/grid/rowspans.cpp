@@ -29,7 +29,7 @@ SourceResult<void> GridLayouter::layout_spanning_cell(const RowspanRecord& recor
     const Regions pod{Size{width, record.heights[0]}, full, backlog, std::nullopt, {true, true}};
     MORLA_TRY_ASSIGN(Fragment frags,
                      layout_cell(*cell, engine, cell_locator(record.x, record.y, record.disambiguator), pod,
-                                 record.is_repetition));
+                                 record.is_repetition, false));
     for (std::size_t k = 0; k < frags.size(); ++k) {
         const std::size_t t = record.first_region + k;
         Frame* target = nullptr;
@@ -181,7 +181,7 @@ SourceResult<void> GridLayouter::measure_spanning_cells(Engine& engine, std::siz
             pod = Regions{Size{width, Abs::inf()}, Abs::inf(), {}, std::nullopt, regions.expand};
         }
         MORLA_TRY_ASSIGN(Fragment frags, layout_cell(cell, engine, cell_locator(parent->x, parent->y, d), pod,
-                                                     row.is_repetition));
+                                                     row.is_repetition, false));
         if (may_skip && unbreakable == 0 && frags.size() > skip && frame_only_tags(frags[skip])) {
             bool later = false;
             for (std::size_t i = skip + 1; i < frags.size() && !later; ++i)

@@ -8,6 +8,7 @@
 #include "inline/width_watch.hpp"
 #include "morla_layout/inline/commit.hpp"
 #include "morla_layout/inline/linebreak.hpp"
+#include "morla_layout/inline/shaping.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/introspection/tag.hpp"
@@ -91,6 +92,9 @@ morla_library::diag::SourceResult<Fragment> layout_inline(
     const Collected& c = collected.value();
     const Preparation p = prepare(engine, config, c.text, std::move(collected.value().segments),
                                   std::move(collected.value().spans));
+    // The pieces shaped again at breaks (a word's parts) recur even where
+    // the whole text does not: they are kept.
+    const UnkeptShapingScope pieces(Unkept::No);
 
     const Abs available = Abs::raw(nan_to_zero(width.to_raw() - config.hanging_indent.to_raw()));
     std::vector<Line> lines;

@@ -1235,7 +1235,32 @@ ShapedText shaped_text_of(morla_utils::Arc<GlyphBlock> block, std::size_t base, 
 // kept for a list of 20,000 items were a third of its peak.
 constexpr std::size_t kMemoisedShapingBytes = 32;
 
-thread_local bool t_unkept_shaping = false;
+thread_local Unkept t_unkept_shaping = Unkept::No;
+
+// The texts this thread shaped unkept, by a slot of their key: one shaped
+// unkept again is kept from then on. A value that recurs (a column's
+// "yes") is then found in the cache, one that does not is not held there.
+// A slot another text took only decides what is kept.
+class UnkeptSeen {
+public:
+    // Whether `key` was shaped unkept before; notes it when not.
+    bool again(const morla_utils::Hash128& key) noexcept {
+        std::uint64_t& slot = slots_[key.lo % kSlots];
+        if (slot == key.hi) return true;
+        slot = key.hi;
+        return false;
+    }
+
+private:
+    // 32 KB a thread, made when it first shapes unkept.
+    static constexpr std::size_t kSlots = 4096;
+    std::array<std::uint64_t, kSlots> slots_{};
+};
+
+UnkeptSeen& unkept_seen() {
+    thread_local const std::unique_ptr<UnkeptSeen> seen = std::make_unique<UnkeptSeen>();
+    return *seen;
+}
 
 std::atomic<bool> g_fresh_glyphs{true};
 bool fresh_glyphs_used() noexcept { return g_fresh_glyphs.load(std::memory_order_relaxed); }
@@ -1244,7 +1269,9 @@ bool fresh_glyphs_used() noexcept { return g_fresh_glyphs.load(std::memory_order
 
 void set_fresh_shaped_glyphs(bool on) noexcept { g_fresh_glyphs.store(on, std::memory_order_relaxed); }
 
-UnkeptShapingScope::UnkeptShapingScope() noexcept : was_(t_unkept_shaping) { t_unkept_shaping = true; }
+UnkeptShapingScope::UnkeptShapingScope(Unkept how) noexcept : was_(t_unkept_shaping) {
+    t_unkept_shaping = how;
+}
 UnkeptShapingScope::~UnkeptShapingScope() { t_unkept_shaping = was_; }
 
 namespace {
@@ -1320,10 +1347,8 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
     // links, blocks and show rules around a text do not part it from the
     // same text elsewhere.
     const morla_utils::Hash128 properties = shaping_properties_hash(styles);
-    if (str.size() <= kMemoisedShapingBytes && !t_unkept_shaping) {
-        static platform_memo::Memo<morla_utils::Arc<ShapedGlyphs>>& memo =
-            *new platform_memo::Memo<morla_utils::Arc<ShapedGlyphs>>("morla_layout::shape_text");
-        const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+    const auto key_of = [&] {
+        return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
             // The properties go first, while the hasher is on its aligned
             // path.
             h.write_hash(properties);
@@ -1333,6 +1358,17 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
             h.write_bool(region.has_value());
             if (region) h.write_str(region->as_str());
         });
+    };
+    std::optional<morla_utils::Hash128> unkept_key;
+    if (str.size() <= kMemoisedShapingBytes && t_unkept_shaping == Unkept::Once) {
+        unkept_key = key_of();
+        // Shaped unkept before, the text recurs: it is kept.
+        if (!unkept_seen().again(*unkept_key)) unkept_key.reset();
+    }
+    if (str.size() <= kMemoisedShapingBytes && (t_unkept_shaping == Unkept::No || unkept_key)) {
+        static platform_memo::Memo<morla_utils::Arc<ShapedGlyphs>>& memo =
+            *new platform_memo::Memo<morla_utils::Arc<ShapedGlyphs>>("morla_layout::shape_text");
+        const morla_utils::Hash128 key = unkept_key ? *unkept_key : key_of();
         // Shaped here (a miss), the glyphs serve as they are: unpacked,
         // they would be the same.
         std::optional<GlyphSums> whole;

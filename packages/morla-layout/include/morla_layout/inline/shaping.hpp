@@ -153,19 +153,31 @@ std::optional<Font> family_font(Engine& engine, const morla_library::text::font:
 // Whether a family's `covers` takes the character.
 bool covers_char(const morla_library::text::font::Covers& covers, std::string_view ch);
 
-// Within the scope, this thread shapes short texts without keeping them
-// in the shape cache: for a layout that its caller keeps and whose texts
-// it asks for nowhere else (an enumeration's numbers, placed from their
-// measure).
+// How short texts a thread shapes are kept in the shape cache.
+enum class Unkept : std::uint8_t {
+    // Kept (outside every scope).
+    No,
+    // Not kept: for a layout that its caller keeps and whose texts it asks
+    // for nowhere else (an enumeration's numbers, placed from their
+    // measure).
+    Always,
+    // Not kept unless the thread shaped the text unkept before: for texts
+    // that mostly stand once (a table's values), some of which recur.
+    Once,
+};
+
+// Within the scope, this thread keeps the short texts it shapes as `how`
+// says. A paragraph keeps the pieces it shapes again at its breaks (with
+// `Unkept::No`): they recur.
 class UnkeptShapingScope {
 public:
-    UnkeptShapingScope() noexcept;
+    explicit UnkeptShapingScope(Unkept how = Unkept::Always) noexcept;
     ~UnkeptShapingScope();
     UnkeptShapingScope(const UnkeptShapingScope&) = delete;
     UnkeptShapingScope& operator=(const UnkeptShapingScope&) = delete;
 
 private:
-    bool was_;
+    Unkept was_;
 };
 
 // Shapes one run of one direction, script and style chain.
