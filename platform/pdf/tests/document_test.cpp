@@ -587,12 +587,9 @@ TEST(Document, StructureElementsWriteWhatTheGeneralWritersWrite) {
             doc.add_link(1, LinkAnnotation{{Rect{10, 10, 60, 30}}, UriTarget{"https://example.com"}, {}, {}});
         tree.children.push_back(tag_node(tag(TagKind::Link), {std::move(link_text), tag_node(link)}));
         doc.set_tag_tree(std::move(tree));
-        auto r = doc.finish();
+        std::string out = pdf_test::finished_or_errors(doc);
         platform_pdf::detail::struct_shortcuts = true;
-        if (r.is_ok()) return std::move(r).value();
-        std::string errors = "errors:";
-        for (const auto& e : r.error()) errors += " " + e.message;
-        return errors;
+        return out;
     };
     Settings readable;
     readable.readable = true;

@@ -27,6 +27,15 @@ inline const char* kStix = "/usr/share/fonts/opentype/stix-word/STIX-Regular.otf
 inline const char* kInterVariable = "/usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf";
 inline const char* kEmoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 
+// The document's bytes, or its errors as one text that no PDF equals.
+inline std::string finished_or_errors(platform_pdf::Document& doc) {
+    auto r = doc.finish();
+    if (r.is_ok()) return std::move(r).value();
+    std::string errors = "errors:";
+    for (const auto& e : r.error()) errors += " " + e.message;
+    return errors;
+}
+
 inline Arc<platform_pdf::Blob> file_blob(const char* path) {
     if (!fs::exists(path)) ADD_FAILURE() << "missing test font " << path;
     return platform_pdf::make_blob(read_file(path));

@@ -524,12 +524,9 @@ TEST(Paint, PathsDrawnAgainWriteWhatTheyWroteFromTheSameState) {
             for (int k = 0; k < st.levels; ++k) page.pop();
         }
         doc.finish_page(std::move(page));
-        auto r = doc.finish();
+        std::string out = pdf_test::finished_or_errors(doc);
         platform_pdf::detail::path_shortcuts = true;
-        if (r.is_ok()) return std::move(r).value();
-        std::string errors = "errors:";
-        for (const auto& e : r.error()) errors += " " + e.message;
-        return errors;
+        return out;
     };
     Settings readable;
     readable.readable = true;

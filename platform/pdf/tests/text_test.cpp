@@ -22,15 +22,6 @@ using platform_pdf::Stroke;
 using platform_pdf::Transform;
 using platform_pdf::Variation;
 
-// The document's bytes, or its errors as one text that no PDF equals.
-std::string finished_or_errors(Document& doc) {
-    auto r = doc.finish();
-    if (r.is_ok()) return std::move(r).value();
-    std::string errors = "errors:";
-    for (const auto& e : r.error()) errors += " " + e.message;
-    return errors;
-}
-
 void draw_line(platform_pdf::Surface& page, const Arc<Font>& font, const std::vector<Glyph>& glyphs,
                std::string_view text, float x = 10, float y = 50, float size = 12) {
     page.push_transform(Transform::translate(x, y));
