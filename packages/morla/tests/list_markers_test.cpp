@@ -205,6 +205,12 @@ TEST(ListMarkers, BodiesEqualTheGeneralLayout) {
         "#set page(width: 40pt)",
         "#show \"o\": \"0\"",
         "#set par.line(numbering: \"1\")",
+        // Bodies whose own styles go with their nesting, or that read what
+        // the list's chain sets.
+        "#enum(enum.item(5)[#set text(fill: red)\nred words], [plain words])\n"
+        "#list([#text(size: 7pt)[small] words], [#set text(lang: \"de\")\nWörter hier])\n"
+        "#[#set text(hyphenate: true, lang: \"de\", fill: blue)\n#set par(justify: true)\n"
+        "+ Donaudampfschifffahrtsgesellschaft\n  - Silbentrennung hier\n]",
     };
     for (const std::string& s : settings) {
         const std::string doc =

@@ -167,6 +167,23 @@ std::optional<PlainMarker> plain_marker(const Content& marker) {
     return PlainMarker{&styled};
 }
 
+// Whether every entry of the map is an item's nesting (an enumeration's
+// parents, a list's depth), which a run of plain text does not read: such
+// a run is laid out on the list's chain, whose digest keeps what the
+// paragraphs read of it for every item, not on one made anew for each.
+bool only_nesting(const Styles& map) {
+    using lib::model::enum_::EnumElem;
+    using lib::model::list::ListElem;
+    const auto* enum_elem = &fc::element_of<EnumElem>();
+    const auto* list_elem = &fc::element_of<ListElem>();
+    for (const lib::foundations::styles::StyleEntry& e : map.view()) {
+        if (!e.is_property_of(enum_elem, EnumElem::kParentsIndex) &&
+            !e.is_property_of(list_elem, ListElem::kDepthIndex))
+            return false;
+    }
+    return !map.empty();
+}
+
 // A marker tag around styled plain text (a plain number, an item's plain
 // body) laid out as realisation and the body's flow lay it out, without
 // them: its one line between the tags of the marker. None where that is
@@ -199,7 +216,8 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
     // the list's), the paragraph's reads of it are the thread's last.
     if (recurring && !reuse && styles.digest.get()) lib::foundations::styles::style_chain_digest(chain);
     std::vector<lib::realize::StyledPiece> pieces;
-    if (!reuse && !flow::plain_text_pieces(styled.child, chain, pieces)) return std::nullopt;
+    const StyleChain& text_chain = !paragraph && only_nesting(styled.styles) ? styles : chain;
+    if (!reuse && !flow::plain_text_pieces(styled.child, text_chain, pieces)) return std::nullopt;
     // A paragraph's first line is indented where an inline run's is not,
     // and its numbered lines' markers are located by its own locator.
     if (paragraph && !reuse) {
