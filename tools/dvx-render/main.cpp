@@ -28,7 +28,6 @@
 #include "failure.hpp"
 #include "morla_utils/panic.hpp"
 #include "mrl_tools/main_stack.hpp"
-#include "platform_memo/memo.hpp"
 #include "tool_io.hpp"
 
 namespace {
@@ -224,8 +223,6 @@ int run(int argc, char** argv) {
                          morla_library::foundations::bytes::Bytes(
                              std::vector<std::uint8_t>(bytes->begin(), bytes->end()))});
     }
-    // One compile per process: what a later pass no longer uses can go.
-    platform_memo::set_single_compile(true);
     auto compiled = dorvex_render::compile_with_world(*source, std::move(files), settings);
     if (compiled.is_err()) return dvx_render_tool::print_failure(compiled.error());
     for (const std::string& w : compiled.value().warnings) std::cout << "warning compile text=" << w << "\n";
@@ -248,9 +245,6 @@ int run(int argc, char** argv) {
             print_note(note);
     }
     found = {};  // its record of every run is not held beside the export's
-    // The memoised work is never asked for again: what the document does
-    // not hold goes before the export.
-    platform_memo::evict(0);
     if (positional.size() == 2 || preview) {
         auto pdf = dorvex_render::export_pdf(std::move(compiled).value(), switches);
         if (pdf.is_err()) return dvx_render_tool::print_failure(pdf.error());
