@@ -1,3 +1,5 @@
+#include "morla_utils/spin.hpp"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -7,8 +9,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "morla_utils/spin.hpp"
 
 namespace {
 
@@ -66,6 +66,40 @@ TEST(SharedSpinLock, ReadersShareAndWritersWaitForThem) {
     lock.unlock_shared();
     writer.join();
     EXPECT_TRUE(written.load());
+}
+
+// Many threads asking at once: the work runs once and every caller returns
+// after it, seeing what it wrote.
+TEST(SpinOnce, RunsOnceAndPublishesToEveryCaller) {
+    for (int round = 0; round < 200; ++round) {
+        morla_utils::SpinOnce once;
+        std::atomic<int> runs{0};
+        int value = 0;
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 6; ++t) {
+            threads.emplace_back([&] {
+                once.call([&] {
+                    runs.fetch_add(1);
+                    value = 42;
+                });
+                if (value != 42) wrong.fetch_add(1);
+            });
+        }
+        for (std::thread& t : threads) t.join();
+        EXPECT_EQ(runs.load(), 1);
+        EXPECT_EQ(wrong.load(), 0);
+    }
+}
+
+// A first run that throws leaves the work undone: the next caller runs it.
+TEST(SpinOnce, AThrowingRunLeavesItToTheNextCaller) {
+    morla_utils::SpinOnce once;
+    EXPECT_THROW(once.call([] { throw 1; }), int);
+    int runs = 0;
+    once.call([&] { ++runs; });
+    once.call([&] { ++runs; });
+    EXPECT_EQ(runs, 1);
 }
 
 TEST(SpinWait, WaitsUntilTheValueChanges) {

@@ -9,7 +9,7 @@
 namespace morla_library::introspection::locator {
 
 const Resolution& LocatorLink::resolve() const {
-    std::call_once(once_, [this] {
+    once_.call([this] {
         if (const Locator* outer = std::get_if<Locator>(&kind_)) {
             resolved_ = locator_resolve(*outer);
         } else {

@@ -74,6 +74,43 @@ private:
     std::atomic<std::uint8_t> state_{kUntouched};
 };
 
+// Work done once, whichever thread asks first, for work of a few hundred
+// instructions: the first caller runs it and the others spin until it is
+// published. A once flag would cost a futex wake-up, a system call, on each
+// object's first use.
+class SpinOnce {
+public:
+    template <class F>
+    void call(F&& f) {
+        if (state_.load(std::memory_order_acquire) == kDone) return;
+        std::uint8_t untouched = kUntouched;
+        if (state_.compare_exchange_strong(untouched, kBusy, std::memory_order_acquire)) {
+            try {
+                f();
+            } catch (...) {
+                state_.store(kUntouched, std::memory_order_release);
+                throw;
+            }
+            state_.store(kDone, std::memory_order_release);
+            return;
+        }
+        // A failed first run leaves the work to the next caller.
+        SpinWait w;
+        for (;;) {
+            const std::uint8_t s = state_.load(std::memory_order_acquire);
+            if (s == kDone) return;
+            if (s == kUntouched) return call(std::forward<F>(f));
+            w.once();
+        }
+    }
+
+private:
+    static constexpr std::uint8_t kUntouched = 0;
+    static constexpr std::uint8_t kBusy = 1;
+    static constexpr std::uint8_t kDone = 2;
+    std::atomic<std::uint8_t> state_{kUntouched};
+};
+
 // A reader-writer lock for sections of a few hundred instructions. A writer
 // that waits keeps new readers out, so writers are not starved. Usable with
 // std::unique_lock and std::shared_lock.

@@ -13,6 +13,7 @@
 #include "morla_library/introspection/location.hpp"
 #include "morla_syntax/span.hpp"
 #include "morla_utils/hash.hpp"
+#include "morla_utils/spin.hpp"
 
 namespace morla_library::engine {
 class Engine;
@@ -67,7 +68,7 @@ public:
 
 private:
     std::variant<Locator, MeasureAnchor> kind_;
-    mutable std::once_flag once_;
+    mutable morla_utils::SpinOnce once_;
     mutable Resolution resolved_;
 };
 
