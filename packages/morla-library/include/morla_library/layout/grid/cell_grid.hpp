@@ -14,6 +14,7 @@
 #include "morla_library/layout/sides.hpp"
 #include "morla_library/layout/sizing.hpp"
 #include "morla_library/visualize/stroke.hpp"
+#include "morla_utils/arc.hpp"
 
 namespace morla_library::layout::grid {
 
@@ -31,17 +32,42 @@ struct Line {
     LinePosition position = LinePosition::Before;
 };
 
+// A cell's resolved fill and strokes, and which sides' strokes are its own.
+struct CellLook {
+    std::optional<visualize::Paint> fill;
+    Sides<std::optional<SharedStroke>> stroke;
+    Sides<bool> stroke_overridden{};
+};
+
+// Its look is boxed: the cells of a long table mostly resolve to one look,
+// which they share.
 struct Cell {
     Cell() = default;
     explicit Cell(foundations::content::Content b) noexcept : body(std::move(b)) {}
 
     foundations::content::Content body = foundations::content::Content::empty();
-    std::optional<visualize::Paint> fill;
     std::size_t colspan = 1;
     std::size_t rowspan = 1;
-    Sides<std::optional<SharedStroke>> stroke;
-    Sides<bool> stroke_overridden{};
     bool breakable = true;
+
+    // No fill and no strokes until a look is set.
+    const CellLook& look() const noexcept {
+        static const CellLook kNone;
+        return look_ ? *look_ : kNone;
+    }
+    const std::optional<visualize::Paint>& fill() const noexcept { return look().fill; }
+    const Sides<std::optional<SharedStroke>>& stroke() const noexcept { return look().stroke; }
+    const Sides<bool>& stroke_overridden() const noexcept { return look().stroke_overridden; }
+    const morla_utils::Arc<CellLook>& shared_look() const noexcept { return look_; }
+    void set_look(morla_utils::Arc<CellLook> look) noexcept { look_ = std::move(look); }
+    // The look for changing, its own copy when shared (cells made by hand).
+    CellLook& look_mut() {
+        if (!look_) look_ = morla_utils::make_arc<CellLook>();
+        return look_.make_mut();
+    }
+
+private:
+    morla_utils::Arc<CellLook> look_;
 };
 
 // A position: the origin of a cell, or covered by the cell whose origin
