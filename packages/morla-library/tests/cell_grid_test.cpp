@@ -700,7 +700,7 @@ TEST(GridToCellGrid, NeighboursKeepTheirOwnLook) {
         for (std::size_t j = 0; j < shared.size(); ++j)
             EXPECT_EQ(shared[i] == shared[j], look_of[i] == look_of[j]) << i << " " << j;
     }
-    for (const Content& kid : g.as<lg::GridElem>().children) {
+    for (const Content& kid : lg::children_as_written(g.as<lg::GridElem>().children)) {
         EXPECT_EQ(element_test::field(kid, "y"), "(unset)");
         if (kid.is<lg::GridCell>() && !kid.as<lg::GridCell>().stroke) {
             EXPECT_EQ(element_test::field(kid, "stroke"), "(unset)");

@@ -356,10 +356,12 @@ struct Resolver {
         return {};
     }
 
+    static const GridFamilyRecords& records() {
+        return std::is_same_v<F, GridFamily> ? grid_family_records() : model::table::table_family_records();
+    }
+
     SourceResult<Cell> default_cell(std::size_t x, std::size_t y, Role role) {
-        const GridFamilyRecords& records =
-            std::is_same_v<F, GridFamily> ? grid_family_records() : model::table::table_family_records();
-        Cell out(records.new_cell(Content::empty()));
+        Cell out(records().new_cell(Content::empty()));
         MORLA_TRY(resolve_cell(out.body, x, y, 1, role, out));
         return out;
     }
@@ -432,7 +434,14 @@ struct Resolver {
     SourceResult<void> item(const Content& c, Content* slot, Role role) {
         if (c.is<CellE>()) return place_cell(c, slot, role);
         const bool h = c.is<HLineE>();
-        if (h || c.is<VLineE>()) {
+        if (!h && !c.is<VLineE>()) {
+            // Plain content given as a cell: its cell is made here, and is
+            // the only one made for it.
+            if (!slot) return place_cell(records().new_cell(c), nullptr, role);
+            *slot = records().new_cell(std::move(*slot));
+            return place_cell(*slot, slot, role);
+        }
+        {
             bool auto_index = false;
             Line line = h ? line_of(c.as<HLineE>(), auto_index) : line_of(c.as<VLineE>(), auto_index);
             if (auto_index) line.index = h ? b.auto_hline_row() : b.auto_vline_col();
@@ -507,7 +516,7 @@ struct Resolver {
                 footer_span = c.span();
                 MORLA_TRY(r.template group<FooterE>(c, slot, RowGroupKind::Footer));
             } else {
-                if (c.is<CellE>()) r.at_least_one_cell = true;
+                if (!c.is<HLineE>() && !c.is<VLineE>()) r.at_least_one_cell = true;
                 MORLA_TRY(r.item(c, slot, data_role()));
             }
         }
