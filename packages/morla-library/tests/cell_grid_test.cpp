@@ -67,6 +67,42 @@ TEST(CellGrid, TracksRepeatAndInterleaveGutter) {
     EXPECT_TRUE(assemble({}, {}, {}, {}, cells(1)).cols[0].is_auto());
 }
 
+// The tracks as kept equal the tracks spelled out one by one: every content
+// track, each followed by its gutter track, the last gutter dropped.
+TEST(CellGrid, TrackListsAreTheTracksSpelledOut) {
+    using layout::Sizing;
+    const auto spelled = [](const std::vector<Sizing>& tracks, const std::vector<Sizing>& gutter,
+                            std::size_t count, bool has_gutter) {
+        std::vector<Sizing> out;
+        for (std::size_t i = 0; i < count; ++i) {
+            out.push_back(tracks.empty() ? Sizing::auto_() : tracks[std::min(i, tracks.size() - 1)]);
+            if (has_gutter)
+                out.push_back(gutter.empty() ? Sizing::rel(layout::Rel())
+                                             : gutter[std::min(i, gutter.size() - 1)]);
+        }
+        if (has_gutter && !out.empty()) out.pop_back();
+        return out;
+    };
+    const std::vector<std::vector<Sizing>> lists = {{},
+                                                    {pt(1)},
+                                                    {pt(1), Sizing::auto_(), Sizing::fr(layout::Fr(2))},
+                                                    {pt(2), pt(3), pt(4), pt(5), pt(6)}};
+    for (const auto& tracks : lists) {
+        for (const auto& gutter : lists) {
+            for (std::size_t count : {0u, 1u, 2u, 3u, 7u}) {
+                for (bool has_gutter : {false, true}) {
+                    const lg::TrackList kept(tracks, gutter, count, has_gutter);
+                    const std::vector<Sizing> want = spelled(tracks, gutter, count, has_gutter);
+                    ASSERT_EQ(kept.size(), want.size())
+                        << tracks.size() << " " << gutter.size() << " " << count;
+                    for (std::size_t i = 0; i < want.size(); ++i)
+                        EXPECT_TRUE(kept[i] == want[i]) << tracks.size() << " " << gutter.size() << " " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(CellGrid, QueriesWithGutter) {
     // Three columns with gutter; entry 5 merged into 4 (column 1, row 1).
     std::vector<lg::GridEntry> e = cells(9);
