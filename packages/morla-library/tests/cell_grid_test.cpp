@@ -67,6 +67,42 @@ TEST(CellGrid, TracksRepeatAndInterleaveGutter) {
     EXPECT_TRUE(assemble({}, {}, {}, {}, cells(1)).cols[0].is_auto());
 }
 
+// The tracks as kept equal the tracks spelled out one by one: every content
+// track, each followed by its gutter track, the last gutter dropped.
+TEST(CellGrid, TrackListsAreTheTracksSpelledOut) {
+    using layout::Sizing;
+    const auto spelled = [](const std::vector<Sizing>& tracks, const std::vector<Sizing>& gutter,
+                            std::size_t count, bool has_gutter) {
+        std::vector<Sizing> out;
+        for (std::size_t i = 0; i < count; ++i) {
+            out.push_back(tracks.empty() ? Sizing::auto_() : tracks[std::min(i, tracks.size() - 1)]);
+            if (has_gutter)
+                out.push_back(gutter.empty() ? Sizing::rel(layout::Rel())
+                                             : gutter[std::min(i, gutter.size() - 1)]);
+        }
+        if (has_gutter && !out.empty()) out.pop_back();
+        return out;
+    };
+    const std::vector<std::vector<Sizing>> lists = {{},
+                                                    {pt(1)},
+                                                    {pt(1), Sizing::auto_(), Sizing::fr(layout::Fr(2))},
+                                                    {pt(2), pt(3), pt(4), pt(5), pt(6)}};
+    for (const auto& tracks : lists) {
+        for (const auto& gutter : lists) {
+            for (std::size_t count : {0u, 1u, 2u, 3u, 7u}) {
+                for (bool has_gutter : {false, true}) {
+                    const lg::TrackList kept(tracks, gutter, count, has_gutter);
+                    const std::vector<Sizing> want = spelled(tracks, gutter, count, has_gutter);
+                    ASSERT_EQ(kept.size(), want.size())
+                        << tracks.size() << " " << gutter.size() << " " << count;
+                    for (std::size_t i = 0; i < want.size(); ++i)
+                        EXPECT_TRUE(kept[i] == want[i]) << tracks.size() << " " << gutter.size() << " " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(CellGrid, QueriesWithGutter) {
     // Three columns with gutter; entry 5 merged into 4 (column 1, row 1).
     std::vector<lg::GridEntry> e = cells(9);
@@ -438,11 +474,11 @@ std::string first_cell(native_test::ArgsBuilder grid_args, native_test::ArgsBuil
         out += "; ";
     }
     out += "stroke overridden:";
-    for (bool b : {c.stroke_overridden.left, c.stroke_overridden.top, c.stroke_overridden.right,
-                   c.stroke_overridden.bottom}) {
+    for (bool b : {c.stroke_overridden().left, c.stroke_overridden().top, c.stroke_overridden().right,
+                   c.stroke_overridden().bottom}) {
         out += b ? " 1" : " 0";
     }
-    out += c.stroke.top ? " top" : " no top";
+    out += c.stroke().top ? " top" : " no top";
     return out;
 }
 
@@ -527,7 +563,7 @@ TEST(TableToCellGrid, CellsGetTheRoleOfTheirSection) {
     EXPECT_EQ(roles_of(r.value()), "header2 auto data auto header1 auto footer auto ");
     // The table's default inset and stroke reach its cells.
     const lg::Cell& first = std::get<lg::Cell>(r.value().entries[0]);
-    EXPECT_TRUE(first.stroke.left && first.stroke.bottom);
+    EXPECT_TRUE(first.stroke().left && first.stroke().bottom);
     EXPECT_EQ(native_test::flat(element_test::field(first.body, "inset")), "0% + 5pt");
 }
 
@@ -617,7 +653,7 @@ TEST(PrepareGrid, AnEqualElementGetsTheKeptPreparation) {
     EXPECT_FALSE(other.ptr_eq(first));
     const auto thickness = [](const Content& g) {
         const lg::Cell& c = std::get<lg::Cell>(g.as<lg::GridElem>().grid->entries[0]);
-        return fnd::repr::length_repr(*c.stroke.left->get().thickness);
+        return fnd::repr::length_repr(*c.stroke().left->get().thickness);
     };
     EXPECT_EQ(thickness(first), "10pt");
     EXPECT_EQ(thickness(other), "20pt");
@@ -676,7 +712,31 @@ TEST(GridToCellGrid, NeighboursKeepTheirOwnLook) {
         blue + inset + stroke,  // the default cell in the gap
     };
     EXPECT_EQ(looks, want);
-    for (const Content& kid : g.as<lg::GridElem>().children) {
+    // The cell grid's looks are the fills and strokes written into the
+    // bodies, the same stroke objects; cells of the same fill and strokes
+    // share one look, others do not.
+    const auto same = [](const std::optional<layout::SharedStroke>& a, const layout::SharedStrokeSide& b) {
+        return b && (a ? *b && a->ptr_eq(**b) : !*b);
+    };
+    std::vector<const lg::CellLook*> shared;
+    for (const lg::GridEntry& entry : r.value().entries) {
+        const lg::Cell& c = std::get<lg::Cell>(entry);
+        const lg::GridCell& body = c.body.as<lg::GridCell>();
+        ASSERT_TRUE(body.fill && body.stroke);
+        EXPECT_TRUE(morla_library::visualize::optional_paint_eq(c.fill(), (*body.fill)->get()));
+        const layout::StrokeSides& written = **body.stroke;
+        EXPECT_TRUE(same(c.stroke().left, written.left) && same(c.stroke().top, written.top) &&
+                    same(c.stroke().right, written.right) && same(c.stroke().bottom, written.bottom));
+        shared.push_back(c.shared_look().get());
+    }
+    // Red: 0, 2, 6; blue: 3, 5, 7; the green cell and the one with a
+    // stroke of its own apart.
+    const std::vector<std::size_t> look_of = {0, 1, 0, 3, 4, 3, 0, 3};
+    for (std::size_t i = 0; i < shared.size(); ++i) {
+        for (std::size_t j = 0; j < shared.size(); ++j)
+            EXPECT_EQ(shared[i] == shared[j], look_of[i] == look_of[j]) << i << " " << j;
+    }
+    for (const Content& kid : lg::children_as_written(g.as<lg::GridElem>().children)) {
         EXPECT_EQ(element_test::field(kid, "y"), "(unset)");
         if (kid.is<lg::GridCell>() && !kid.as<lg::GridCell>().stroke) {
             EXPECT_EQ(element_test::field(kid, "stroke"), "(unset)");
@@ -712,8 +772,8 @@ TEST(GridToCellGrid, StrokesAreResolvedAgainstTheStyles) {
     auto thickness = [](const std::optional<layout::SharedStroke>& s) {
         return s ? fnd::repr::length_repr(*s->get().thickness) : std::string("none");
     };
-    EXPECT_EQ(thickness(c.stroke.left), "10pt");
-    EXPECT_EQ(thickness(c.stroke.top), "20pt");
+    EXPECT_EQ(thickness(c.stroke().left), "10pt");
+    EXPECT_EQ(thickness(c.stroke().top), "20pt");
     EXPECT_EQ(native_test::flat(element_test::field(c.body, "stroke")),
               "(left: 10pt, top: 20pt, right: 10pt, bottom: 10pt)");
     ASSERT_EQ(r.value().hlines.size(), 1u);

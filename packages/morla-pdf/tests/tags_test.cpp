@@ -405,9 +405,9 @@ TEST(Tags, TableBordersOfEqualStrokesInManyObjects) {
         fill_table(d,
                    table(6, 7, false,
                          [&](std::uint32_t x, std::uint32_t y, lg::Cell& c) {
-                             c.stroke = {make(kind(x, y, 0)), make(kind(x, y, 1)), make(kind(x, y, 2)),
-                                         make(kind(x, y, 3))};
-                             c.stroke_overridden = {true, x % 2 == 0, false, y % 2 == 0};
+                             c.look_mut().stroke = {make(kind(x, y, 0)), make(kind(x, y, 1)),
+                                                    make(kind(x, y, 2)), make(kind(x, y, 3))};
+                             c.look_mut().stroke_overridden = {true, x % 2 == 0, false, y % 2 == 0};
                          }),
                    6, 7);
         return export_ok(d.doc(), tagged());
@@ -424,13 +424,13 @@ TEST(Tags, TableBordersAndBackgrounds) {
     // Every side 1 pt black: the table carries the border, cells only style.
     {
         Doc d;
-        fill_table(
-            d,
-            table(2, 2, false,
-                  [&](std::uint32_t, std::uint32_t, lg::Cell& c) {
-                      c.stroke = {stroke(black, 1), stroke(black, 1), stroke(black, 1), stroke(black, 1)};
-                  }),
-            2, 2);
+        fill_table(d,
+                   table(2, 2, false,
+                         [&](std::uint32_t, std::uint32_t, lg::Cell& c) {
+                             c.look_mut().stroke = {stroke(black, 1), stroke(black, 1), stroke(black, 1),
+                                                    stroke(black, 1)};
+                         }),
+                   2, 2);
         const std::string raw = raw_text(export_ok(d.doc(), tagged()));
         const auto at = raw.find("/BorderThickness");
         ASSERT_NE(at, std::string::npos);
@@ -443,18 +443,18 @@ TEST(Tags, TableBordersAndBackgrounds) {
     // sharing the side) tell their colour and thickness.
     {
         Doc d;
-        fill_table(
-            d,
-            table(2, 2, false,
-                  [&](std::uint32_t x, std::uint32_t y, lg::Cell& c) {
-                      c.stroke = {stroke(black, 1), stroke(black, 1), stroke(black, 1), stroke(black, 1)};
-                      if (x == 0 && y == 0) {
-                          c.stroke.right = stroke(red, 2);
-                          c.stroke_overridden.right = true;
-                          c.fill = vz::Paint(rgb(0, 0, 1));
-                      }
-                  }),
-            2, 2);
+        fill_table(d,
+                   table(2, 2, false,
+                         [&](std::uint32_t x, std::uint32_t y, lg::Cell& c) {
+                             c.look_mut().stroke = {stroke(black, 1), stroke(black, 1), stroke(black, 1),
+                                                    stroke(black, 1)};
+                             if (x == 0 && y == 0) {
+                                 c.look_mut().stroke.right = stroke(red, 2);
+                                 c.look_mut().stroke_overridden.right = true;
+                                 c.look_mut().fill = vz::Paint(rgb(0, 0, 1));
+                             }
+                         }),
+                   2, 2);
         const std::string raw = raw_text(export_ok(d.doc(), tagged()));
         EXPECT_EQ(pdf_test::count(raw, "/BorderStyle"), 4u);
         // The table's border colour, but no common thickness.

@@ -252,13 +252,13 @@ Fragment GridLayouter::render_fills_and_lines() {
                 if (x > 0) {
                     if (const auto p = origin(x - 1, y)) {
                         const lg::Cell* c = cell_at(p->x, p->y);
-                        left = {&c->stroke.right, c->stroke_overridden.right};
+                        left = {&c->stroke().right, c->stroke_overridden().right};
                     }
                 }
                 if (x < cols) {
                     if (const auto p = origin(x, y)) {
                         const lg::Cell* c = cell_at(p->x, p->y);
-                        right = {&c->stroke.left, c->stroke_overridden.left};
+                        right = {&c->stroke().left, c->stroke_overridden().left};
                     }
                 }
                 const StrokeRank rank = line ? 2 : (left.overridden || right.overridden) ? 1 : 0;
@@ -306,8 +306,8 @@ Fragment GridLayouter::render_fills_and_lines() {
                 auto cell_side = [&](std::optional<lg::TrackPos> p, bool want_top) -> Side {
                     if (!p) return {};
                     const lg::Cell* c = cell_at(p->x, p->y);
-                    return want_top ? Side{&c->stroke.top, c->stroke_overridden.top}
-                                    : Side{&c->stroke.bottom, c->stroke_overridden.bottom};
+                    return want_top ? Side{&c->stroke().top, c->stroke_overridden().top}
+                                    : Side{&c->stroke().bottom, c->stroke_overridden().bottom};
                 };
                 if (use_top_border)
                     top = cell_side(origin(x, 0), true);
@@ -358,7 +358,7 @@ Fragment GridLayouter::render_fills_and_lines() {
                         first = f != pieces.end() && f->y == piece.y;
                     }
                     const lg::Cell* cell = cell_at(p->x, p->y);
-                    if (first && cell->fill) {
+                    if (first && cell->fill()) {
                         Abs height = h;
                         const std::size_t rowspan = effective_span(cell->rowspan);
                         if (rowspan > 1) {
@@ -371,7 +371,7 @@ Fragment GridLayouter::render_fills_and_lines() {
                         const Abs width = span_width(x, cell->colspan);
                         const Point pos{right_to_left ? nan_zero(nan_zero(total_width - dx) - width) : dx,
                                         fy};
-                        front.emplace_back(pos, shapes.fill(Size{width, height}, *cell->fill));
+                        front.emplace_back(pos, shapes.fill(Size{width, height}, *cell->fill()));
                     }
                 }
                 fy = nan_zero(fy + h);

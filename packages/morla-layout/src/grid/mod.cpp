@@ -336,8 +336,11 @@ SourceResult<Fragment> GridLayouter::run(Engine& engine) {
     std::vector<RowspanRecord> remaining = std::move(open_rowspans);
     open_rowspans.clear();
     for (const RowspanRecord& r : remaining) MORLA_TRY(layout_spanning_cell(r, nullptr, Abs::zero(), engine));
-    // What is left of the measured frames is not placed any more.
+    // What is left of the measured frames is not placed any more, and no
+    // cell is laid out any more.
     std::vector<std::optional<Frame>>().swap(measured_cells);
+    std::vector<Locator>().swap(cell_locators);
+    std::vector<bool>().swap(has_cell_locator);
     return render_fills_and_lines();
 }
 

@@ -86,7 +86,45 @@ diag::HintedResult<CellGridItem> item_from_content(const GridFamilyRecords& own,
     if (e == twin.cell) return err(misplaced(twin.name, "cell", own.name, "cell"));
     if (e == twin.hline) return err(misplaced(twin.name, "hline", own.name, "line"));
     if (e == twin.vline) return err(misplaced(twin.name, "vline", own.name, "line"));
-    return CellGridItem{GridChildKind::Cell, own.new_cell(std::move(c))};
+    return CellGridItem{GridChildKind::Cell, std::move(c)};
+}
+
+namespace {
+
+bool is_plain(const GridFamilyRecords& f, const Content& c) noexcept {
+    const ElementRecord* e = &c.elem();
+    return e != f.cell && e != f.hline && e != f.vline && e != f.header && e != f.footer;
+}
+
+}  // namespace
+
+Content child_as_written(const GridChildren& c, const Content& item) {
+    return c.family && is_plain(*c.family, item) ? c.family->new_cell(item) : item;
+}
+
+morla_utils::CowVec<Content> children_as_written(const GridChildren& c) {
+    if (!c.family) return c.items;
+    std::size_t i = 0;
+    while (i < c.items.size() && !is_plain(*c.family, c.items[i])) ++i;
+    if (i == c.items.size()) return c.items;
+    morla_utils::CowVec<Content> out;
+    out.reserve(c.items.size());
+    for (const Content& item : c.items) out.push_back(child_as_written(c, item));
+    return out;
+}
+
+bool children_equal(const GridChildren& a, const GridChildren& b) {
+    if (a.items.size() != b.items.size()) return false;
+    for (std::size_t i = 0; i < a.items.size(); ++i) {
+        const Content& x = a.items[i];
+        const Content& y = b.items[i];
+        if (&x.elem() == &y.elem()) {
+            if (!foundations::content::content_equals(x, y)) return false;
+        } else if (!foundations::content::content_equals(child_as_written(a, x), child_as_written(b, y))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 diag::HintedResult<CellGridChild> grid_child_from_content(Content c) {

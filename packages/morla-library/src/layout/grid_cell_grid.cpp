@@ -6,34 +6,6 @@
 
 namespace morla_library::layout::grid {
 
-namespace {
-
-// Content tracks, each followed by a gutter track when there is gutter; the
-// gutter after the last one is dropped.
-std::vector<Sizing> interleave(std::span<const Sizing> tracks, std::span<const Sizing> gutter,
-                               std::size_t count, bool has_gutter) {
-    std::vector<Sizing> out;
-    out.reserve(has_gutter ? 2 * count : count);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (tracks.empty()) {
-            out.push_back(Sizing::auto_());
-        } else {
-            out.push_back(i < tracks.size() ? tracks[i] : tracks.back());
-        }
-        if (has_gutter) {
-            if (gutter.empty()) {
-                out.push_back(Sizing::rel(Rel()));
-            } else {
-                out.push_back(i < gutter.size() ? gutter[i] : gutter.back());
-            }
-        }
-    }
-    if (has_gutter && !out.empty()) out.pop_back();
-    return out;
-}
-
-}  // namespace
-
 void CellGrid::outside(std::size_t x, std::size_t) const {
     morla_utils::panic(x >= cols.size() ? "cell grid: column outside the tracks"
                                         : "cell grid: row outside the tracks");
@@ -48,8 +20,8 @@ CellGrid assemble_cell_grid(std::span<const Sizing> col_tracks, std::span<const 
     const std::size_t c = col_tracks.empty() ? 1 : col_tracks.size();
     const std::size_t r = std::max(row_tracks.size(), (entries.size() + c - 1) / c);
     g.has_gutter = !col_gutter.empty() || !row_gutter.empty();
-    g.cols = interleave(col_tracks, col_gutter, c, g.has_gutter);
-    g.rows = interleave(row_tracks, row_gutter, r, g.has_gutter);
+    g.cols = TrackList(col_tracks, col_gutter, c, g.has_gutter);
+    g.rows = TrackList(row_tracks, row_gutter, r, g.has_gutter);
     g.vlines = std::move(vlines);
     g.hlines = std::move(hlines);
     g.headers = std::move(headers);
@@ -92,10 +64,10 @@ void cell_grid_hash(const CellGrid& g, morla_utils::Hasher& h) {
         h.write_usize(c.rowspan);
         h.write_bool(c.breakable);
     }
-    h.write_usize(g.cols.size());
-    for (const Sizing& s : g.cols) s.hash(h);
-    h.write_usize(g.rows.size());
-    for (const Sizing& s : g.rows) s.hash(h);
+    for (const TrackList* tracks : {&g.cols, &g.rows}) {
+        h.write_usize(tracks->size());
+        for (std::size_t i = 0; i < tracks->size(); ++i) (*tracks)[i].hash(h);
+    }
     hash_lines(g.vlines, h);
     hash_lines(g.hlines, h);
     h.write_usize(g.headers.size());

@@ -10,6 +10,9 @@
 
 namespace morla_library::layout::grid {
 
+template <class F>
+const GridFamilyRecords& family_records_of();
+
 namespace detail {
 
 namespace args = foundations::args;
@@ -46,6 +49,7 @@ diag::SourceResult<Content> GridLikeElem<F>::construct(engine::Engine&, foundati
     if (!e.row_gutter) e.row_gutter = std::move(gutter);
     MORLA_TRY((detail::construct_fields<E, 5, 6, 7, 8>(e, a)));
     MORLA_TRY_ASSIGN(auto children, foundations::args::take_all_positional<typename F::ChildCast>(a));
+    e.children.family = &family_records_of<F>();
     e.children.items.reserve(children.size());
     for (Content& c : children) e.children.push_back(std::move(c));
     return foundations::content::content_new(std::move(e));
@@ -98,6 +102,7 @@ namespace detail {
 template <class F, class E>
 diag::SourceResult<Content> finish_section(E e, args::Args& a) {
     MORLA_TRY_ASSIGN(auto children, args::take_all_positional<typename F::ItemCast>(a));
+    e.children.family = &family_records_of<F>();
     e.children.items.reserve(children.size());
     for (Content& c : children) e.children.push_back(std::move(c));
     return foundations::content::content_new(std::move(e));

@@ -2,6 +2,10 @@
 // preparation step that stores the result in the element.
 #include "morla_library/layout/grid.hpp"
 
+#include <array>
+#include <bit>
+#include <cstring>
+
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/show.hpp"
 #include "morla_library/foundations/styles.hpp"
@@ -90,6 +94,61 @@ struct CellChain {
           breakable(of<&CellE::breakable>(styles)) {}
 };
 
+// Whether two paints are the same value made of the same objects, so that
+// nothing after can tell one from the other.
+bool same_paint(const visualize::Paint& a, const visualize::Paint& b) noexcept {
+    if (a.index() != b.index()) return false;
+    if (const auto* c = std::get_if<visualize::Color>(&a)) {
+        const auto& d = std::get<visualize::Color>(b);
+        return c->kind() == d.kind() && c->space() == d.space() && c->colorant() == d.colorant() &&
+               std::bit_cast<std::uint64_t>(c->tint().get()) ==
+                   std::bit_cast<std::uint64_t>(d.tint().get()) &&
+               std::memcmp(c->components().data(), d.components().data(), sizeof(c->components())) == 0;
+    }
+    if (const auto* g = std::get_if<visualize::Gradient>(&a)) {
+        const auto& h = std::get<visualize::Gradient>(b);
+        return g->kind() == h.kind() && g->shared().ptr_eq(h.shared());
+    }
+    return std::get<visualize::Tiling>(a).shared().ptr_eq(std::get<visualize::Tiling>(b).shared());
+}
+
+bool same_stroke(const std::optional<SharedStroke>& a, const std::optional<SharedStroke>& b) noexcept {
+    return a ? b && a->ptr_eq(*b) : !b;
+}
+
+// The last few looks made, so that cells with the same fill and strokes
+// (every cell of a plain table, or alternating ones) share one.
+class LookRing {
+public:
+    morla_utils::Arc<CellLook> take(const OptionalPaint& fill,
+                                    const Sides<std::optional<SharedStroke>>& stroke,
+                                    const Sides<bool>& overridden) {
+        for (std::size_t k = 0; k < kSize; ++k) {
+            const std::size_t i = (last_ + k) % kSize;
+            if (ring_[i] && same(*ring_[i], fill, stroke, overridden)) {
+                last_ = i;
+                return ring_[i];
+            }
+        }
+        last_ = next_;
+        next_ = (next_ + 1) % kSize;
+        ring_[last_] = morla_utils::make_arc<CellLook>(CellLook{fill, stroke, overridden});
+        return ring_[last_];
+    }
+
+private:
+    static constexpr std::size_t kSize = 8;
+    static bool same(const CellLook& l, const OptionalPaint& fill,
+                     const Sides<std::optional<SharedStroke>>& stroke, const Sides<bool>& overridden) {
+        return l.stroke_overridden == overridden && (l.fill ? fill && same_paint(*l.fill, *fill) : !fill) &&
+               same_stroke(l.stroke.left, stroke.left) && same_stroke(l.stroke.top, stroke.top) &&
+               same_stroke(l.stroke.right, stroke.right) && same_stroke(l.stroke.bottom, stroke.bottom);
+    }
+    std::array<morla_utils::Arc<CellLook>, kSize> ring_;
+    std::size_t last_ = 0;
+    std::size_t next_ = 0;
+};
+
 bool any_side(const StrokeSides& s) noexcept { return s.left || s.top || s.right || s.bottom; }
 
 // The cell's own value, else the set rules' one.
@@ -173,6 +232,8 @@ struct Resolver {
     std::optional<InsetSides> inset_slot;
     std::optional<StrokeSides> stroke_slot;
     std::optional<ResolvedStroke> stroke_fresh;
+    // The looks made last, for the cells that take one of them again.
+    LookRing looks;
 
     // The cell's own stroke over the set rules', its lengths made absolute,
     // over the grid's (already absolute). No stroke anywhere leaves every
@@ -219,7 +280,6 @@ struct Resolver {
         out.breakable = breakable.is_auto() ? breakable_default : breakable.get();
 
         const foundations::Shared<Smart<OptionalPaint>>& own_fill = own_or(cell.fill, cells.fill);
-        out.fill = own_fill->is_auto() ? *grid_fill : own_fill->get();
         // A fill of its own is its resolved fill as it stands.
         std::optional<foundations::Shared<Smart<OptionalPaint>>> sfill;
         if (!own_fill->is_auto()) {
@@ -238,8 +298,8 @@ struct Resolver {
             stroke_r = stroke_slot ? &stroke_fresh.emplace(std::move(r))
                                    : &last_stroke.keep(cell.stroke, grid_stroke, std::move(r));
         }
-        out.stroke = stroke_r->sides;
-        out.stroke_overridden = stroke_r->overridden;
+        // The resolved fill is the one its box holds.
+        out.set_look(looks.take((*sfill)->get(), stroke_r->sides, stroke_r->overridden));
 
         // Alignment: the cell's components over the grid's.
         const SmartAlign& own_align = own_or(cell.align, cells.align);
@@ -296,10 +356,12 @@ struct Resolver {
         return {};
     }
 
+    static const GridFamilyRecords& records() {
+        return std::is_same_v<F, GridFamily> ? grid_family_records() : model::table::table_family_records();
+    }
+
     SourceResult<Cell> default_cell(std::size_t x, std::size_t y, Role role) {
-        const GridFamilyRecords& records =
-            std::is_same_v<F, GridFamily> ? grid_family_records() : model::table::table_family_records();
-        Cell out(records.new_cell(Content::empty()));
+        Cell out(records().new_cell(Content::empty()));
         MORLA_TRY(resolve_cell(out.body, x, y, 1, role, out));
         return out;
     }
@@ -372,7 +434,14 @@ struct Resolver {
     SourceResult<void> item(const Content& c, Content* slot, Role role) {
         if (c.is<CellE>()) return place_cell(c, slot, role);
         const bool h = c.is<HLineE>();
-        if (h || c.is<VLineE>()) {
+        if (!h && !c.is<VLineE>()) {
+            // Plain content given as a cell: its cell is made here, and is
+            // the only one made for it.
+            if (!slot) return place_cell(records().new_cell(c), nullptr, role);
+            *slot = records().new_cell(std::move(*slot));
+            return place_cell(*slot, slot, role);
+        }
+        {
             bool auto_index = false;
             Line line = h ? line_of(c.as<HLineE>(), auto_index) : line_of(c.as<VLineE>(), auto_index);
             if (auto_index) line.index = h ? b.auto_hline_row() : b.auto_vline_col();
@@ -447,7 +516,7 @@ struct Resolver {
                 footer_span = c.span();
                 MORLA_TRY(r.template group<FooterE>(c, slot, RowGroupKind::Footer));
             } else {
-                if (c.is<CellE>()) r.at_least_one_cell = true;
+                if (!c.is<HLineE>() && !c.is<VLineE>()) r.at_least_one_cell = true;
                 MORLA_TRY(r.item(c, slot, data_role()));
             }
         }

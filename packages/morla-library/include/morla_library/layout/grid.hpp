@@ -53,11 +53,18 @@ struct CellGridChild {
 // A child of a header or footer: a line or a cell.
 using CellGridItem = CellGridChild;
 
+struct GridFamilyRecords;
+
 // The children of a grid, table, header or footer as stored: the elements in
-// argument order (each element's type tells its kind).
+// argument order (each element's type tells its kind). Content given as a
+// cell stays as it is until the grid is prepared: there it becomes a cell,
+// and it is seen as one everywhere else (its value, equality), so that a
+// long table does not hold every cell twice (as given and resolved).
 struct GridChildren {
     using value_type = Content;
     morla_utils::CowVec<Content> items;
+    // The family whose cells the plain items become; none: no item is plain.
+    const GridFamilyRecords* family = nullptr;
 
     void push_back(Content c) { items.push_back(std::move(c)); }
     std::size_t size() const noexcept { return items.size(); }
@@ -390,7 +397,7 @@ diag::HintedResult<CellGridChild> child_from_content(const GridFamilyRecords& ow
                                                      const GridFamilyRecords& twin, Content c);
 // An item of a family's header or footer: its own lines and cells; any
 // header or footer, and the twin's lines and cells, are refused; any other
-// content becomes the body of a new cell that carries the content's span.
+// content is a cell's body, kept as it is (see GridChildren).
 diag::HintedResult<CellGridItem> item_from_content(const GridFamilyRecords& own,
                                                    const GridFamilyRecords& twin, Content c);
 
@@ -400,6 +407,13 @@ diag::HintedResult<CellGridChild> grid_child_from_value(Value v);
 diag::HintedResult<CellGridItem> grid_item_from_value(Value v);
 diag::HintedResult<CellGridChild> grid_child_from_content(Content c);
 diag::HintedResult<CellGridItem> grid_item_from_content(Content c);
+
+// The item as a cell when it is plain content given as one, else itself.
+Content child_as_written(const GridChildren& c, const Content& item);
+// The items with the plain ones made cells, as they were given.
+morla_utils::CowVec<Content> children_as_written(const GridChildren& c);
+// Item by item equal, a plain item and a cell of it with no field set alike.
+bool children_equal(const GridChildren& a, const GridChildren& b);
 
 // Content that is a grid cell is used as it is; other content becomes the
 // body of a new cell; other values fail with the content cast error.
@@ -412,10 +426,10 @@ namespace morla_library::foundations::field_value {
 template <>
 struct FieldValue<layout::grid::GridChildren> {
     static Value into_value(const layout::grid::GridChildren& c) {
-        return elem_casts::grid_children_to_array(c.items);
+        return elem_casts::grid_children_to_array(layout::grid::children_as_written(c));
     }
     static bool equals(const layout::grid::GridChildren& a, const layout::grid::GridChildren& b) {
-        return field_eq(a.items, b.items);
+        return layout::grid::children_equal(a, b);
     }
     static void hash(const layout::grid::GridChildren& c, morla_utils::Hasher& h) { field_hash(c.items, h); }
 };

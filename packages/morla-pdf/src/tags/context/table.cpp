@@ -150,13 +150,14 @@ void table_ctx_insert(TableCtx& ctx, const Content& cell_elem, TagId tag, GroupI
     const lg::GridEntry* entry = g.entry_at(tx, ty);
     const auto* laid = entry ? std::get_if<lg::Cell>(entry) : nullptr;
     if (!laid) morla_utils::panic("the laid-out grid holds no cell at a recorded cell's position");
+    const lg::CellLook& look = laid->look();
     const std::optional<morla_library::layout::SharedStroke>* strokes[4] = {
-        &laid->stroke.left, &laid->stroke.top, &laid->stroke.right, &laid->stroke.bottom};
-    const bool own[4] = {laid->stroke_overridden.left, laid->stroke_overridden.top,
-                         laid->stroke_overridden.right, laid->stroke_overridden.bottom};
+        &look.stroke.left, &look.stroke.top, &look.stroke.right, &look.stroke.bottom};
+    const bool own[4] = {look.stroke_overridden.left, look.stroke_overridden.top,
+                         look.stroke_overridden.right, look.stroke_overridden.bottom};
     for (int i = 0; i < 4; ++i)
         c.sides[i] = SideStroke{*strokes[i], static_cast<std::uint8_t>(own[i] ? 1 : 0)};
-    c.fill = laid->fill;
+    c.fill = look.fill;
     c.tag = tag;
     c.rowspan = rowspan;
     c.colspan = colspan;

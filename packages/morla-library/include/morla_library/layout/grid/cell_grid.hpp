@@ -3,6 +3,7 @@
 // merged positions, the column and row tracks (gutter interleaved), the
 // lines at each track boundary, and the header and footer rows. Built once
 // per element and then only read.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "morla_library/layout/sides.hpp"
 #include "morla_library/layout/sizing.hpp"
 #include "morla_library/visualize/stroke.hpp"
+#include "morla_utils/arc.hpp"
 
 namespace morla_library::layout::grid {
 
@@ -31,17 +33,42 @@ struct Line {
     LinePosition position = LinePosition::Before;
 };
 
+// A cell's resolved fill and strokes, and which sides' strokes are its own.
+struct CellLook {
+    std::optional<visualize::Paint> fill;
+    Sides<std::optional<SharedStroke>> stroke;
+    Sides<bool> stroke_overridden{};
+};
+
+// Its look is boxed: the cells of a long table mostly resolve to one look,
+// which they share.
 struct Cell {
     Cell() = default;
     explicit Cell(foundations::content::Content b) noexcept : body(std::move(b)) {}
 
     foundations::content::Content body = foundations::content::Content::empty();
-    std::optional<visualize::Paint> fill;
     std::size_t colspan = 1;
     std::size_t rowspan = 1;
-    Sides<std::optional<SharedStroke>> stroke;
-    Sides<bool> stroke_overridden{};
     bool breakable = true;
+
+    // No fill and no strokes until a look is set.
+    const CellLook& look() const noexcept {
+        static const CellLook kNone;
+        return look_ ? *look_ : kNone;
+    }
+    const std::optional<visualize::Paint>& fill() const noexcept { return look().fill; }
+    const Sides<std::optional<SharedStroke>>& stroke() const noexcept { return look().stroke; }
+    const Sides<bool>& stroke_overridden() const noexcept { return look().stroke_overridden; }
+    const morla_utils::Arc<CellLook>& shared_look() const noexcept { return look_; }
+    void set_look(morla_utils::Arc<CellLook> look) noexcept { look_ = std::move(look); }
+    // The look for changing, its own copy when shared (cells made by hand).
+    CellLook& look_mut() {
+        if (!look_) look_ = morla_utils::make_arc<CellLook>();
+        return look_.make_mut();
+    }
+
+private:
+    morla_utils::Arc<CellLook> look_;
 };
 
 // A position: the origin of a cell, or covered by the cell whose origin
@@ -77,11 +104,52 @@ struct TrackPos {
     friend bool operator==(const TrackPos&, const TrackPos&) = default;
 };
 
+// A grid's tracks in one direction, gutter interleaved: the sizes given,
+// the last one repeating (auto when none), each followed by a gutter size
+// (the last one repeating; zero when none) when there is gutter, the gutter
+// after the last track dropped. Kept as given: a long table's rows are not
+// spelled out one by one.
+class TrackList {
+public:
+    TrackList() = default;
+    TrackList(std::span<const Sizing> tracks, std::span<const Sizing> gutter, std::size_t count,
+              bool has_gutter)
+        : tracks_(tracks.begin(), tracks.begin() + std::min(tracks.size(), count)),
+          gutter_(has_gutter ? gutter.begin() : gutter.end(),
+                  has_gutter ? gutter.begin() + std::min(gutter.size(), count) : gutter.end()),
+          size_(count == 0   ? 0
+                : has_gutter ? 2 * count - 1
+                             : count),
+          has_gutter_(has_gutter) {}
+
+    std::size_t size() const noexcept { return size_; }
+    // The track at `i`, which must lie below the size.
+    const Sizing& operator[](std::size_t i) const noexcept {
+        if (!has_gutter_) return track(i);
+        return i % 2 == 0 ? track(i / 2) : gutter(i / 2);
+    }
+
+private:
+    const Sizing& track(std::size_t i) const noexcept {
+        static const Sizing kAuto = Sizing::auto_();
+        return tracks_.empty() ? kAuto : tracks_[std::min(i, tracks_.size() - 1)];
+    }
+    const Sizing& gutter(std::size_t i) const noexcept {
+        static const Sizing kZero = Sizing::rel(Rel());
+        return gutter_.empty() ? kZero : gutter_[std::min(i, gutter_.size() - 1)];
+    }
+
+    std::vector<Sizing> tracks_;
+    std::vector<Sizing> gutter_;
+    std::size_t size_ = 0;
+    bool has_gutter_ = false;
+};
+
 class CellGrid {
 public:
     std::vector<GridEntry> entries;
-    std::vector<Sizing> cols;
-    std::vector<Sizing> rows;
+    TrackList cols;
+    TrackList rows;
     std::vector<std::vector<Line>> vlines;
     std::vector<std::vector<Line>> hlines;
     std::vector<Repeatable<Header>> headers;
