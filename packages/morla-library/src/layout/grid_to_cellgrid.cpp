@@ -505,6 +505,7 @@ struct Resolver {
                    {},
                    {},
                    {},
+                   {},
                    {}};
         std::optional<Span> footer_span;
         for (std::size_t i = 0; i < grid.children.size(); ++i) {
