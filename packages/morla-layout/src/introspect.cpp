@@ -167,19 +167,23 @@ struct Builder {
     }
 };
 
-// Tags of a frame, groups included, so that the walk reserves its tables
-// once; subtrees without tags or links are skipped as in the walk.
-std::size_t count_tags(const Frame& frame) {
-    if (!frame.holds_tags_or_links()) return 0;
-    std::size_t n = 0;
+// The findable tags of a frame, groups included, so that the walk reserves
+// its tables once for what it keeps: subtrees without tags or links are
+// skipped as in the walk, and so are the tags it passes over.
+struct TagCount {
+    std::size_t starts = 0;
+    std::size_t ends = 0;
+};
+void count_tags(const Frame& frame, TagCount& n) {
+    if (!frame.holds_tags_or_links()) return;
     for (const auto& e : frame.entries()) {
         if (const auto* g = e.item.get_if<lib::layout::frame::GroupItem>()) {
-            n += count_tags(g->frame);
-        } else if (e.item.get_if<Tag>()) {
-            ++n;
+            count_tags(g->frame, n);
+        } else if (const auto* t = e.item.get_if<Tag>()) {
+            if (!t->marks.findable) continue;
+            ++(t->kind == Tag::Kind::Start ? n.starts : n.ends);
         }
     }
-    return n;
 }
 
 }  // namespace
@@ -187,11 +191,11 @@ std::size_t count_tags(const Frame& frame) {
 PageIntrospection introspect_pages(std::span<const pages::Page> pages) {
     morla_timing::TimingScope timing("introspect pages");
     Builder b;
-    std::size_t tags = 0;
-    for (const pages::Page& p : pages) tags += count_tags(p.frame);
-    b.current.reserve(tags);
-    b.seen.reserve(tags / 2 + 1);
-    b.out.end_keys.reserve(tags / 2 + 1);
+    TagCount tags;
+    for (const pages::Page& p : pages) count_tags(p.frame, tags);
+    b.current.reserve(tags.starts + tags.ends);
+    b.seen.reserve(tags.starts);
+    b.out.end_keys.reserve(tags.ends);
     b.out.page_numberings.reserve(pages.size());
     b.out.page_supplements.reserve(pages.size());
     for (std::size_t i = 0; i < pages.size(); ++i) {

@@ -7,6 +7,9 @@
 #include "morla_layout/introspect.hpp"
 #include "morla_layout/limits.hpp"
 #include "morla_layout/parallel.hpp"
+#include "morla_library/introspection/tag_elem.hpp"
+#include "morla_library/layout/columns.hpp"
+#include "pages/pages.hpp"
 #include "platform_memo/memo.hpp"
 #include "test_support.hpp"
 
@@ -101,6 +104,63 @@ TEST(Hostile, ManyBlocksAndSharedContent) {
     auto laid = layout(env, styled(seq(children), page(100, 100, 10)));
     ASSERT_TRUE(laid.is_ok());
     EXPECT_EQ(laid->pages.size(), 20000u / 4 + (20000 % 4 ? 1 : 0));
+}
+
+// Start tags left open before page breaks move behind them, the tags closed
+// there stay before them, each in its order; a run already in that order
+// (the many tags at a document's end) stays as it is.
+TEST(PageItems, UnterminatedTagsMoveBehindTheBreaks) {
+    using lib::introspection::tag::Tag;
+    using lib::introspection::tag::TagElem;
+    namespace fc = lib::foundations::content;
+    const auto located = [](std::uint64_t n) {
+        Content c = fc::content_new(lib::text::TextElem{morla_utils::CompactStr("e")});
+        c.set_location(lib::introspection::location::Location(morla_utils::Hash128{n, 1}));
+        return c;
+    };
+    // "n+" opens element n, "n-" closes it, "|" is a page break, "x" other
+    // content.
+    const auto piece = [&](const std::string& s) {
+        if (s == "|") return fc::content_new(lib::layout::PagebreakElem{});
+        if (s == "x") return fc::content_new(lib::text::TextElem{morla_utils::CompactStr("x")});
+        const std::uint64_t n = std::stoull(s.substr(0, s.size() - 1));
+        const Content e = located(n);
+        const Tag t = s.back() == '+' ? Tag::start_of(e, {}) : Tag::end_of(*e.location(), {}, {});
+        return fc::content_new(TagElem{t});
+    };
+    struct Case {
+        std::vector<std::string> in;
+        std::size_t mid;  // the first break, or the end
+        std::vector<std::string> out;
+        std::size_t end;
+    };
+    std::vector<Case> cases = {
+        {{"x", "1+", "2+", "1-", "|", "x"}, 4, {"x", "1+", "1-", "|", "2+", "x"}, 3},
+        {{"1+", "|", "|", "x"}, 1, {"|", "|", "1+", "x"}, 0},
+        {{"x", "1+", "1-", "|"}, 3, {"x", "1+", "1-", "|"}, 3},
+        {{"2+", "1-", "3+", "2-", "|"}, 4, {"2+", "1-", "2-", "|", "3+"}, 3},
+        {{"x", "x"}, 2, {"x", "x"}, 2},
+    };
+    // A long list's tags at the end of a document, all closed there.
+    Case tail{{"x"}, 0, {"x"}, 0};
+    for (int i = 0; i < 5000; ++i) {
+        for (const char* sign : {"+", "-"}) tail.in.push_back(std::to_string(i + 10) + sign);
+    }
+    tail.out = tail.in;
+    tail.mid = tail.end = tail.in.size();
+    cases.push_back(tail);
+    for (const Case& c : cases) {
+        std::vector<Content> contents;
+        for (const std::string& s : c.in) contents.push_back(piece(s));
+        std::vector<StyledPiece> pieces;
+        for (const Content& k : contents) pieces.push_back(StyledPiece{&k, StyleChain()});
+        EXPECT_EQ(morla_layout::pages::migrate_unterminated_tags(pieces, c.mid), c.end) << c.in.size();
+        ASSERT_EQ(pieces.size(), c.out.size());
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const std::size_t from = static_cast<std::size_t>(pieces[i].content - contents.data());
+            EXPECT_EQ(c.in[from], c.out[i]) << i;
+        }
+    }
 }
 
 }  // namespace

@@ -8,6 +8,32 @@ namespace morla_pdf {
 using namespace morla_library::layout::frame;
 using morla_library::introspection::tag::Tag;
 
+namespace {
+
+// The start tags the walk below meets, so that its tables are sized once:
+// grown as it goes, each doubling would place every location again, read
+// from all over the list. An explicit stack, as there.
+std::size_t count_starts(const Frame& page) {
+    std::size_t n = 0;
+    std::vector<std::pair<const Frame*, std::size_t>> stack{{&page, 0}};
+    while (!stack.empty()) {
+        auto& [frame, next] = stack.back();
+        if (next >= frame->size_entries()) {
+            stack.pop_back();
+            continue;
+        }
+        const FrameEntry& e = frame->entries()[next++];
+        if (const auto* g = e.item.get_if<GroupItem>()) {
+            if (g->frame.holds_tags_or_links()) stack.push_back({&g->frame, 0});
+        } else if (const auto* t = e.item.get_if<Tag>()) {
+            n += t->kind == Tag::Kind::Start;
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
 DocumentIndex::DocumentIndex(const morla_layout::pages::PagedDocument& doc) : doc_(doc) {
     // An explicit stack: group nesting comes from the document.
     struct Open {
@@ -16,6 +42,10 @@ DocumentIndex::DocumentIndex(const morla_layout::pages::PagedDocument& doc) : do
         Transform transform;
     };
     std::vector<Open> stack;
+    std::size_t starts = 0;
+    for (const auto& page : doc.pages) starts += count_starts(page.frame);
+    entries_.reserve(starts);
+    table_.reserve(starts);
     for (std::size_t p = 0; p < doc.pages.size(); ++p) {
         const auto& page = doc.pages[p];
         stack.push_back({&page.frame, 0, Transform()});

@@ -159,6 +159,10 @@ Status build_list_like(RealizeState& s, std::size_t start, RuleKind kind) {
     const StyleChain trunk = trunk_of(out, start, true);
     const std::size_t depth = trunk.depth();
     morla_utils::CowVec<Content> children;
+    children.reserve(static_cast<std::size_t>(
+        std::count_if(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), [](const StyledPiece& p) {
+            return !p.content->is<SpaceElem>() && !p.content->is<ParbreakElem>();
+        })));
     for (std::size_t i = start; i < out.size(); ++i) {
         const StyledPiece& p = out[i];
         if (p.content->is<SpaceElem>() || p.content->is<ParbreakElem>()) continue;
@@ -225,6 +229,57 @@ Status build(RealizeState& s, const GroupRule& rule, std::size_t start) {
     }
 }
 
+// The tags a group sets aside while its element is built, realised again
+// after it in their order. Each is held as its content, the chains once for
+// each run of tags in a row on the same chain: a long list's tags mostly
+// share one, and a whole piece for each would hold the chain that often.
+class SetAsideTags {
+public:
+    void reserve(std::size_t n) { contents_.reserve(n); }
+    void add(const StyledPiece& p) {
+        if (runs_.empty() || !same_chain(runs_.back().chain, p.styles)) runs_.push_back({p.styles, 0});
+        ++runs_.back().count;
+        contents_.push_back(p.content);
+    }
+    std::size_t size() const noexcept { return contents_.size(); }
+    // As each piece would be realised again (`realize_piece`).
+    Status realize(RealizeState& s) const {
+        std::size_t i = 0;
+        for (const Run& r : runs_) {
+            for (std::size_t n = 0; n < r.count; ++n) MORLA_TRY(realize_node(s, *contents_[i++], r.chain));
+        }
+        return {};
+    }
+
+private:
+    struct Run {
+        StyleChain chain;
+        std::size_t count = 0;
+    };
+    // Copies alike in every cell, the digest's state too: a run's chain
+    // stands for each of its pieces' own.
+    static bool same_chain(const StyleChain& a, const StyleChain& b) noexcept {
+        return a == b && a.id == b.id && a.keys == b.keys && a.all_keys == b.all_keys &&
+               a.digest.get() == b.digest.get();
+    }
+    std::vector<const Content*> contents_;
+    std::vector<Run> runs_;
+};
+
+// Room for `needed` pieces where a group of `built` pieces, more than
+// that, left far more (a long list): the rest goes before the set-aside
+// pieces come back, not with the pieces still in it at the end of
+// realisation. What is kept is moved out first, so that the old room and
+// the new are not held at once; it is fewer than the group's pieces, so
+// that the copies stay within what was grouped.
+void fit_room(Pieces& out, std::size_t needed, std::size_t built) {
+    if (built <= needed || out.capacity() <= needed + needed / 4 + 1024) return;
+    Pieces kept(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
+    Pieces().swap(out);
+    out.reserve(needed);
+    out.insert(out.end(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+}
+
 // Builds one range of pieces with one rule; what follows its last trigger
 // is realised again after the built element.
 Status close_group_range(RealizeState& s, const GroupRule& rule, std::size_t start) {
@@ -243,7 +298,8 @@ Status close_group_range(RealizeState& s, const GroupRule& rule, std::size_t sta
     }
     Pieces tail(out.begin() + static_cast<std::ptrdiff_t>(end), out.end());
     out.resize(end);
-    Pieces tags;
+    const std::size_t grouped = end - start;
+    SetAsideTags tags;
     if (!rule.keeps_tags) {
         // Sized once: a long list sets aside tens of thousands of tags, and
         // growing the list would hold it twice at the step.
@@ -253,7 +309,7 @@ Status close_group_range(RealizeState& s, const GroupRule& rule, std::size_t sta
         std::size_t k = start;
         for (std::size_t i = start; i < out.size(); ++i) {
             if (out[i].content->is<TagElem>()) {
-                tags.push_back(out[i]);
+                tags.add(out[i]);
             } else {
                 out[k++] = out[i];
             }
@@ -261,7 +317,8 @@ Status close_group_range(RealizeState& s, const GroupRule& rule, std::size_t sta
         out.resize(k);
     }
     MORLA_TRY(build(s, rule, start));
-    for (const StyledPiece& p : tags) MORLA_TRY(realize_piece(s, p));
+    fit_room(out, out.size() + tags.size() + tail.size(), grouped);
+    MORLA_TRY(tags.realize(s));
     for (const StyledPiece& p : tail) MORLA_TRY(realize_piece(s, p));
     return {};
 }

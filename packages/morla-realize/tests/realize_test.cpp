@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -819,4 +820,71 @@ TEST(Realize, SpacesBetweenListItemsGoAsTheNextComes) {
         EXPECT_EQ(p.content->span().raw(), (std::uint64_t(1) << 48) | (n - 2));
     }
     EXPECT_EQ(lists, 1u);
+}
+
+// A list's tags, set aside while it is built, come back after it in their
+// order (but the first, which comes before the group opens), each on the
+// chain its item had: runs of items on one link between
+// items each on a link of their own, in a document and in a container.
+TEST(Realize, ListTagsComeBackInOrderOnTheirItemsChains) {
+    using lib::introspection::tag::Tag;
+    using lib::introspection::tag::TagElem;
+    using lib::model::enum_::EnumElem;
+    using lib::model::par::ParElem;
+    const auto justify = [](bool on) {
+        return fnd::element::property<ParElem, fnd::element::field_index_of<ParElem, &ParElem::justify>()>(
+            on);
+    };
+    constexpr std::size_t kItems = 3000;
+    const auto own_link = [](std::size_t i) { return i % 7 >= 3; };
+    std::vector<Content> body;
+    for (std::size_t i = 0; i < kItems; ++i) {
+        body.push_back(own_link(i) ? styled(enum_item("x"), justify(i % 2 == 0)) : enum_item("x"));
+        body.push_back(space());
+    }
+    const Content doc = seq(std::move(body));
+    lib::model::DocumentInfo info;
+    ContainerKind kind = ContainerKind::Block;
+    for (RealizeMode mode : {RealizeMode::document_root(info), RealizeMode::container_body(kind)}) {
+        Realization run;
+        auto r = run(mode, doc);
+        ASSERT_TRUE(r.is_ok());
+        const std::vector<lib::realize::StyledPiece>& pieces = r.value();
+        std::size_t at = pieces.size();
+        for (std::size_t i = 0; i < pieces.size() && at == pieces.size(); ++i)
+            if (pieces[i].content->is<EnumElem>()) at = i;
+        ASSERT_LT(at, pieces.size());
+        const auto& children = pieces[at].content->as<EnumElem>().children;
+        ASSERT_EQ(children.size(), kItems);
+        std::unordered_map<Hash128, std::size_t> item_of;
+        for (std::size_t i = 0; i < kItems; ++i) item_of[children[i].location()->hash()] = i;
+        // The items' tags, start and end of each in turn, after the list.
+        std::vector<const lib::realize::StyledPiece*> tags;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const TagElem* t = pieces[i].content->to_packed<TagElem>();
+            if (!t || !item_of.count(t->tag.location.hash())) continue;
+            // The first item's start tag comes before the group opens.
+            EXPECT_EQ(i > at, !tags.empty()) << i;
+            EXPECT_EQ(item_of[t->tag.location.hash()], tags.size() / 2);
+            EXPECT_EQ(t->tag.kind, tags.size() % 2 == 0 ? Tag::Kind::Start : Tag::Kind::End);
+            tags.push_back(&pieces[i]);
+        }
+        ASSERT_EQ(tags.size(), 2 * kItems);
+        const auto same = [](const StyleChain& a, const StyleChain& b) { return a == b && a.id == b.id; };
+        for (std::size_t i = 0; i < kItems; ++i) {
+            const StyleChain& start = tags[2 * i]->styles;
+            EXPECT_TRUE(same(start, tags[2 * i + 1]->styles)) << i;
+            if (i + 1 < kItems) {
+                EXPECT_EQ(same(start, tags[2 * i + 2]->styles), !own_link(i) && !own_link(i + 1)) << i;
+            }
+            EXPECT_EQ(start.len, own_link(i) ? 1u : 0u) << i;
+            for (const auto* t : {tags[2 * i], tags[2 * i + 1]}) {
+                const StyleChain fresh(
+                    std::span<const fnd::styles::StyleEntry>(t->styles.entries, t->styles.len), t->styles.parent);
+                if (const auto digest = t->styles.digest.get()) {
+                    EXPECT_EQ(*digest, fnd::styles::style_chain_digest(fresh)) << i;
+                }
+            }
+        }
+    }
 }

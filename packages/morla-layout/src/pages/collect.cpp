@@ -1,11 +1,11 @@
 // The realised children of a document cut into page runs at page breaks.
 #include <algorithm>
 #include <cstdint>
-#include <unordered_set>
 
 #include "layout_hash.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_library/layout/columns.hpp"
+#include "morla_utils/index_table.hpp"
 #include "pages/pages.hpp"
 
 namespace morla_layout::pages {
@@ -35,22 +35,35 @@ std::size_t migrate_unterminated_tags(std::span<StyledPiece> children, std::size
     if (start == mid) return mid;
     std::size_t stop = mid;
     while (stop < children.size() && is_break(children[stop])) ++stop;
-    std::unordered_set<morla_utils::Hash128> excluded;
+    // The locations closed before the breaks, in a flat table: a
+    // document's end may hold hundreds of thousands of tags.
+    std::vector<morla_utils::Hash128> closes;
     for (std::size_t i = start; i < mid; ++i) {
         const Tag* t = tag_of(children[i]);
-        if (t && t->kind == Tag::Kind::End) excluded.insert(t->location.hash());
+        if (t && t->kind == Tag::Kind::End) closes.push_back(t->location.hash());
     }
+    const auto close_of = [&](std::uint32_t i) { return closes[i]; };
+    morla_utils::IndexTable excluded;
+    excluded.reserve(closes.size());
+    for (std::size_t i = 0; i < closes.size(); ++i)
+        excluded.insert(closes[i], static_cast<std::uint32_t>(i), close_of);
     // First the tags closed before the breaks, then the breaks, then the
-    // tags that open after them, each in its order: each key is found once
-    // (a document's end may hold thousands of tags).
+    // tags that open after them, each in its order: each key is found once.
     const std::size_t n = stop - start;
     std::vector<std::int8_t> keys(n);
     std::size_t closed = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const Tag* t = tag_of(children[start + i]);
-        keys[i] = !t ? 0 : excluded.count(lib::introspection::tag::tag_location(*t).hash()) ? -1 : 1;
+        keys[i] = !t                                                    ? 0
+                  : excluded.find(lib::introspection::tag::tag_location(*t).hash(), close_of) !=
+                            morla_utils::IndexTable::kNone
+                      ? -1
+                      : 1;
         if (keys[i] == -1) ++closed;
     }
+    // Already in that order (the tags at a document's end mostly are):
+    // nothing moves.
+    if (std::is_sorted(keys.begin(), keys.end())) return start + closed;
     std::vector<StyledPiece> order;
     order.reserve(n);
     for (const std::int8_t key : {-1, 0, 1}) {
