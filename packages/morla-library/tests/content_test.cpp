@@ -104,6 +104,39 @@ TEST(ContentHandle, HashIsCachedAndClearedByFieldChangesOnly) {
     EXPECT_EQ(b.header().hash.get(), a.header().hash.get());
 }
 
+// A maybe-content without a value copies, moves and is assigned over as a
+// std::optional does; one with a value shares the handle's allocation.
+TEST(ContentHandle, MaybeContentActsAsAnOptional) {
+    MaybeContent none;
+    EXPECT_FALSE(none);
+    MaybeContent copied = none;
+    MaybeContent moved = std::move(copied);
+    EXPECT_FALSE(copied.has_value());
+    EXPECT_FALSE(moved.has_value());
+    MaybeContent from_nullopt = std::nullopt;
+    EXPECT_FALSE(from_nullopt);
+
+    const Content a = probe(3);
+    MaybeContent held = a;
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(held->ptr_eq(a));
+    MaybeContent other = held;
+    EXPECT_TRUE((*other).ptr_eq(a));
+    other = none;  // a value assigned away
+    EXPECT_FALSE(other);
+    EXPECT_TRUE(held->ptr_eq(a));
+    other = held;  // and back
+    held = MaybeContent();
+    EXPECT_FALSE(held);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(*other->as<ProbeElem>().level, 3);
+    // Written through, the held content is copied first.
+    MaybeContent changed = a;
+    changed->as_mut<ProbeElem>().level = 4;
+    EXPECT_EQ(*a.as<ProbeElem>().level, 3);
+    EXPECT_EQ(*changed->as<ProbeElem>().level, 4);
+}
+
 // A header change to what the header already holds keeps a shared handle
 // shared; a real change copies and leaves the other handles alone.
 TEST(ContentHandle, HeaderChangesCopyOnlyWhatChanges) {

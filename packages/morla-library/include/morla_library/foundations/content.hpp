@@ -175,6 +175,7 @@ public:
     ContentHeader& make_mut();
 
 private:
+    friend class MaybeContent;
     Content(ContentHeader* raw, morla_syntax::Span span) noexcept : raw_(raw), span_(span) {}
     void release() noexcept;
 
@@ -183,6 +184,42 @@ private:
 };
 
 static_assert(sizeof(Content) == 16 && alignof(Content) <= 8);
+
+// An optional content in a handle's 16 bytes (a std::optional takes 24):
+// none is a handle without an allocation. Tags hold one each, and frames
+// keep a great many tags.
+class MaybeContent {
+public:
+    MaybeContent() noexcept : c_(nullptr, {}) {}
+    MaybeContent(std::nullopt_t) noexcept : MaybeContent() {}
+    MaybeContent(Content c) noexcept : c_(std::move(c)) {}
+    MaybeContent(const MaybeContent& o) noexcept : c_(nullptr, {}) {
+        if (o) c_ = o.c_;
+    }
+    MaybeContent(MaybeContent&& o) noexcept : c_(std::move(o.c_)) {}
+    MaybeContent& operator=(const MaybeContent& o) noexcept {
+        MaybeContent(o).swap(*this);
+        return *this;
+    }
+    MaybeContent& operator=(MaybeContent&& o) noexcept {
+        MaybeContent(std::move(o)).swap(*this);
+        return *this;
+    }
+    void swap(MaybeContent& o) noexcept { c_.swap(o.c_); }
+
+    bool has_value() const noexcept { return c_.raw_ != nullptr; }
+    explicit operator bool() const noexcept { return has_value(); }
+    // Only with a value.
+    const Content& operator*() const noexcept { return c_; }
+    Content& operator*() noexcept { return c_; }
+    const Content* operator->() const noexcept { return &c_; }
+    Content* operator->() noexcept { return &c_; }
+
+private:
+    Content c_;
+};
+
+static_assert(sizeof(MaybeContent) == sizeof(Content));
 
 // Identity of an engine interface an element may implement: the address of
 // one static tag per interface.
