@@ -104,6 +104,23 @@ TEST(ContentHandle, HashIsCachedAndClearedByFieldChangesOnly) {
     EXPECT_EQ(b.header().hash.get(), a.header().hash.get());
 }
 
+// A hash cell keeps a hash whole or not at all: one whose high word is zero
+// is not kept (it is computed again), a copy carries the cell's state.
+TEST(ContentHandle, HashCellKeepsWholeHashesOnly) {
+    HashCell cell;
+    EXPECT_FALSE(cell.get().has_value());
+    cell.set(morla_utils::Hash128{5, 0});
+    EXPECT_FALSE(cell.get().has_value());
+    cell.set(morla_utils::Hash128{0, 7});
+    EXPECT_EQ(cell.get(), (morla_utils::Hash128{0, 7}));
+    HashCell copy = cell;
+    EXPECT_EQ(copy.get(), (morla_utils::Hash128{0, 7}));
+    cell.reset();
+    EXPECT_FALSE(cell.get().has_value());
+    copy = cell;
+    EXPECT_FALSE(copy.get().has_value());
+}
+
 // A maybe-content without a value copies, moves and is assigned over as a
 // std::optional does; one with a value shares the handle's allocation.
 TEST(ContentHandle, MaybeContentActsAsAnOptional) {
