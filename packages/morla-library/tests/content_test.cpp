@@ -154,6 +154,28 @@ TEST(ContentHandle, MaybeContentActsAsAnOptional) {
     EXPECT_EQ(*changed->as<ProbeElem>().level, 4);
 }
 
+// A location of any value, the zero one too, is told from none, and the
+// element's kind stays readable beside it, through copies and changes.
+TEST(ContentHandle, LocationIsToldFromNone) {
+    Content a = probe(3);
+    EXPECT_FALSE(a.location().has_value());
+    const Content unlocated = a;
+    a.set_location(fnd::content::Location());
+    ASSERT_TRUE(a.location().has_value());
+    EXPECT_EQ(*a.location(), fnd::content::Location());
+    EXPECT_FALSE(unlocated.location().has_value());
+    EXPECT_TRUE(a.is<ProbeElem>() && unlocated.is<ProbeElem>());
+    morla_utils::Hasher hl, hu;
+    content_hash(a, hl);
+    content_hash(unlocated, hu);
+    EXPECT_NE(hl.finish128(), hu.finish128());
+    Content b = a;
+    b.as_mut<ProbeElem>().level = 4;  // a copy keeps the location
+    EXPECT_EQ(b.location(), fnd::content::Location());
+    EXPECT_EQ(&b.elem(), &a.elem());
+    EXPECT_EQ(*b.as<ProbeElem>().level, 4);
+}
+
 // A header change to what the header already holds keeps a shared handle
 // shared; a real change copies and leaves the other handles alone.
 TEST(ContentHandle, HeaderChangesCopyOnlyWhatChanges) {
