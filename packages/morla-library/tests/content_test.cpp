@@ -104,6 +104,78 @@ TEST(ContentHandle, HashIsCachedAndClearedByFieldChangesOnly) {
     EXPECT_EQ(b.header().hash.get(), a.header().hash.get());
 }
 
+// A hash cell keeps a hash whole or not at all: one whose high word is zero
+// is not kept (it is computed again), a copy carries the cell's state.
+TEST(ContentHandle, HashCellKeepsWholeHashesOnly) {
+    HashCell cell;
+    EXPECT_FALSE(cell.get().has_value());
+    cell.set(morla_utils::Hash128{5, 0});
+    EXPECT_FALSE(cell.get().has_value());
+    cell.set(morla_utils::Hash128{0, 7});
+    EXPECT_EQ(cell.get(), (morla_utils::Hash128{0, 7}));
+    HashCell copy = cell;
+    EXPECT_EQ(copy.get(), (morla_utils::Hash128{0, 7}));
+    cell.reset();
+    EXPECT_FALSE(cell.get().has_value());
+    copy = cell;
+    EXPECT_FALSE(copy.get().has_value());
+}
+
+// A maybe-content without a value copies, moves and is assigned over as a
+// std::optional does; one with a value shares the handle's allocation.
+TEST(ContentHandle, MaybeContentActsAsAnOptional) {
+    MaybeContent none;
+    EXPECT_FALSE(none);
+    MaybeContent copied = none;
+    MaybeContent moved = std::move(copied);
+    EXPECT_FALSE(copied.has_value());
+    EXPECT_FALSE(moved.has_value());
+    MaybeContent from_nullopt = std::nullopt;
+    EXPECT_FALSE(from_nullopt);
+
+    const Content a = probe(3);
+    MaybeContent held = a;
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(held->ptr_eq(a));
+    MaybeContent other = held;
+    EXPECT_TRUE((*other).ptr_eq(a));
+    other = none;  // a value assigned away
+    EXPECT_FALSE(other);
+    EXPECT_TRUE(held->ptr_eq(a));
+    other = held;  // and back
+    held = MaybeContent();
+    EXPECT_FALSE(held);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(*other->as<ProbeElem>().level, 3);
+    // Written through, the held content is copied first.
+    MaybeContent changed = a;
+    changed->as_mut<ProbeElem>().level = 4;
+    EXPECT_EQ(*a.as<ProbeElem>().level, 3);
+    EXPECT_EQ(*changed->as<ProbeElem>().level, 4);
+}
+
+// A location of any value, the zero one too, is told from none, and the
+// element's kind stays readable beside it, through copies and changes.
+TEST(ContentHandle, LocationIsToldFromNone) {
+    Content a = probe(3);
+    EXPECT_FALSE(a.location().has_value());
+    const Content unlocated = a;
+    a.set_location(fnd::content::Location());
+    ASSERT_TRUE(a.location().has_value());
+    EXPECT_EQ(*a.location(), fnd::content::Location());
+    EXPECT_FALSE(unlocated.location().has_value());
+    EXPECT_TRUE(a.is<ProbeElem>() && unlocated.is<ProbeElem>());
+    morla_utils::Hasher hl, hu;
+    content_hash(a, hl);
+    content_hash(unlocated, hu);
+    EXPECT_NE(hl.finish128(), hu.finish128());
+    Content b = a;
+    b.as_mut<ProbeElem>().level = 4;  // a copy keeps the location
+    EXPECT_EQ(b.location(), fnd::content::Location());
+    EXPECT_EQ(&b.elem(), &a.elem());
+    EXPECT_EQ(*b.as<ProbeElem>().level, 4);
+}
+
 // A header change to what the header already holds keeps a shared handle
 // shared; a real change copies and leaves the other handles alone.
 TEST(ContentHandle, HeaderChangesCopyOnlyWhatChanges) {

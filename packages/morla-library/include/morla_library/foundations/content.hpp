@@ -59,9 +59,12 @@ struct ElementRecord;
 struct FieldRecord;
 class Content;
 
-// A 128-bit hash written and read atomically: two words and a ready flag.
-// Racing writers store the same value, so a reader that sees the flag sees
-// a complete hash.
+// A 128-bit hash written and read atomically, in two words: the high one,
+// stored last with release, tells that it is ready (a hash whose high word
+// is zero is then never kept, only computed again; one in 2^64). Racing
+// writers store the same value, so a reader that sees the high word sees
+// the low one. 16 bytes, not the 24 a ready flag takes: every element and
+// style entry has one.
 class HashCell {
 public:
     HashCell() noexcept = default;
@@ -72,16 +75,16 @@ public:
     }
 
     std::optional<Hash128> get() const noexcept {
-        if (!ready_.load(std::memory_order_acquire)) return std::nullopt;
-        return Hash128{lo_.load(std::memory_order_relaxed), hi_.load(std::memory_order_relaxed)};
+        const std::uint64_t hi = hi_.load(std::memory_order_acquire);
+        if (hi == 0) return std::nullopt;
+        return Hash128{lo_.load(std::memory_order_relaxed), hi};
     }
     void set(Hash128 h) const noexcept {
         lo_.store(h.lo, std::memory_order_relaxed);
-        hi_.store(h.hi, std::memory_order_relaxed);
-        ready_.store(true, std::memory_order_release);
+        hi_.store(h.hi, std::memory_order_release);
     }
     // Only on an unshared owner.
-    void reset() noexcept { ready_.store(false, std::memory_order_relaxed); }
+    void reset() noexcept { hi_.store(0, std::memory_order_relaxed); }
 
 private:
     void copy_from(const HashCell& o) noexcept {
@@ -93,8 +96,8 @@ private:
     }
     mutable std::atomic<std::uint64_t> lo_{0};
     mutable std::atomic<std::uint64_t> hi_{0};
-    mutable std::atomic<bool> ready_{false};
 };
+static_assert(sizeof(HashCell) == 16);
 
 // The header of every element allocation; the element's fields follow it
 // (ElemBox<E> in element.hpp).
@@ -108,6 +111,7 @@ struct ContentHeader : morla_utils::RefCounted {
     morla_utils::bitset::BitSet applied;  // indexes of show rules already applied
     std::uint64_t label = 0;              // raw PicoStr handle; 0: no label
 };
+static_assert(sizeof(ContentHeader) == 80);
 
 class Content {
 public:
@@ -175,6 +179,7 @@ public:
     ContentHeader& make_mut();
 
 private:
+    friend class MaybeContent;
     Content(ContentHeader* raw, morla_syntax::Span span) noexcept : raw_(raw), span_(span) {}
     void release() noexcept;
 
@@ -183,6 +188,42 @@ private:
 };
 
 static_assert(sizeof(Content) == 16 && alignof(Content) <= 8);
+
+// An optional content in a handle's 16 bytes (a std::optional takes 24):
+// none is a handle without an allocation. Tags hold one each, and frames
+// keep a great many tags.
+class MaybeContent {
+public:
+    MaybeContent() noexcept : c_(nullptr, {}) {}
+    MaybeContent(std::nullopt_t) noexcept : MaybeContent() {}
+    MaybeContent(Content c) noexcept : c_(std::move(c)) {}
+    MaybeContent(const MaybeContent& o) noexcept : c_(nullptr, {}) {
+        if (o) c_ = o.c_;
+    }
+    MaybeContent(MaybeContent&& o) noexcept : c_(std::move(o.c_)) {}
+    MaybeContent& operator=(const MaybeContent& o) noexcept {
+        MaybeContent(o).swap(*this);
+        return *this;
+    }
+    MaybeContent& operator=(MaybeContent&& o) noexcept {
+        MaybeContent(std::move(o)).swap(*this);
+        return *this;
+    }
+    void swap(MaybeContent& o) noexcept { c_.swap(o.c_); }
+
+    bool has_value() const noexcept { return c_.raw_ != nullptr; }
+    explicit operator bool() const noexcept { return has_value(); }
+    // Only with a value.
+    const Content& operator*() const noexcept { return c_; }
+    Content& operator*() noexcept { return c_; }
+    const Content* operator->() const noexcept { return &c_; }
+    Content* operator->() noexcept { return &c_; }
+
+private:
+    Content c_;
+};
+
+static_assert(sizeof(MaybeContent) == sizeof(Content));
 
 // Identity of an engine interface an element may implement: the address of
 // one static tag per interface.

@@ -23,14 +23,16 @@ struct TagMarks {
     friend bool operator==(const TagMarks&, const TagMarks&) = default;
 };
 
+// Frames and realisation hold a great many: 56 bytes (an allocation of 64
+// with its count), the small fields last.
 struct Tag {
     enum class Kind : std::uint8_t { Start, End };
-    Kind kind = Kind::Start;
     Location location;
-    // Start tags written by realisation: the located element.
-    std::optional<foundations::content::Content> elem;
     // End tags: the element's key.
     morla_utils::Hash128 key{};
+    // Start tags written by realisation: the located element.
+    foundations::content::MaybeContent elem;
+    Kind kind = Kind::Start;
     TagMarks marks;
 
     static Tag start(Location loc) noexcept { return of(Kind::Start, loc); }
@@ -63,6 +65,7 @@ struct Tag {
         h.write_bool(marks.tagged);
     }
 };
+static_assert(sizeof(Tag) == 56);
 
 // "Start(<hex>)" or "End(<hex>)".
 std::string tag_debug(const Tag& tag);
