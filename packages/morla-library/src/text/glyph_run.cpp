@@ -192,7 +192,8 @@ GlyphRun::Filler::Filler(GlyphRun& run, std::size_t n) : run_(run) {
     while ((std::size_t{1} << slots_.bits) < 2 * listed) ++slots_.bits;
     std::fill_n(slots_.slot.begin(), std::size_t{1} << slots_.bits, std::uint16_t{0});
     run.clear();
-    run.reserve(n);
+    // The advances are listed here until they are handed over.
+    run.packed_.reserve(n);
 }
 
 void GlyphRun::set_x_advance(std::size_t i, Em advance) { put_advance(i, advance.get()); }

@@ -256,36 +256,41 @@ private:
 public:
     // Fills a run glyph by glyph as `push_back` does, finding each advance
     // in the run's list through a small table rather than by a search along
-    // it: the same run, at a few instructions a glyph.
+    // it: the same run, at a few instructions a glyph. The distinct advances
+    // are gathered here and handed to the run once, in a list of their
+    // exact number, when the filler is finished (or a glyph needs what only
+    // the run's general path does).
     class Filler {
     public:
         // The run emptied, with room for n glyphs.
         Filler(GlyphRun& run, std::size_t n);
+        Filler(const Filler&) = delete;
+        Filler& operator=(const Filler&) = delete;
+        ~Filler() { finish(); }
         void push_back(const Glyph& g) {
             // Most glyphs: nothing rare in the run or the glyph, the advance
-            // listed or room in the table to list it, room left in the run;
-            // the rest as `push_glyph` takes them.
+            // listed or room in the table to list it; the rest as
+            // `push_glyph` takes them.
             const std::uint16_t start = g.range.first;
-            const bool plain =
-                !run_.rare_ && !run_.packed_.empty() && run_.packed_.size() + 1 < run_.packed_.capacity() &&
-                g.range.second >= start && g.range.second - start < kLongCluster &&
-                std::bit_cast<std::uint64_t>(g.x_offset.get()) == 0 &&
-                std::bit_cast<std::uint64_t>(g.y_advance.get()) == 0 &&
-                std::bit_cast<std::uint64_t>(g.y_offset.get()) == 0 && g.span.first == run_.first_span_;
+            if (!handed_ && run_.packed_.empty()) run_.first_span_ = g.span.first;
+            const bool plain = !handed_ && g.range.second >= start && g.range.second - start < kLongCluster &&
+                               std::bit_cast<std::uint64_t>(g.x_offset.get()) == 0 &&
+                               std::bit_cast<std::uint64_t>(g.y_advance.get()) == 0 &&
+                               std::bit_cast<std::uint64_t>(g.y_offset.get()) == 0 &&
+                               g.span.first == run_.first_span_;
             if (plain) {
                 const auto bits = std::bit_cast<std::uint64_t>(g.x_advance.get());
                 std::size_t h = slots_.home(bits);
-                while (slots_.slot[h] != 0 &&
-                       std::bit_cast<std::uint64_t>(run_.advances_[slots_.slot[h] - 1u]) != bits)
+                while (slots_.slot[h] != 0 && std::bit_cast<std::uint64_t>(adv_[slots_.slot[h] - 1u]) != bits)
                     h = slots_.next(h);
                 std::size_t k = slots_.slot[h];
                 if (k != 0) {
                     --k;
-                } else if (k = run_.advances_.size();
-                           k < kMaxAdvances && 2 * (k + 1) <= (std::size_t{1} << slots_.bits)) {
+                } else if (k = listed_; k < kMaxAdvances && 2 * (k + 1) <= (std::size_t{1} << slots_.bits)) {
                     slots_.slot[h] = static_cast<std::uint16_t>(k + 1);
-                    run_.advances_.push_back(g.x_advance.get());
+                    adv_[listed_++] = g.x_advance.get();
                 } else {
+                    hand_over();
                     run_.push_glyph(g, &slots_);
                     return;
                 }
@@ -294,12 +299,27 @@ public:
                                               static_cast<std::uint8_t>(k)});
                 return;
             }
+            hand_over();
             run_.push_glyph(g, &slots_);
         }
+        // The run complete: what it keeps of the advances given to it.
+        void finish() { hand_over(); }
 
     private:
+        // The advances gathered so far to the run, which lists the rest.
+        void hand_over() {
+            if (handed_) return;
+            handed_ = true;
+            run_.advances_.assign(adv_.begin(), adv_.begin() + static_cast<std::ptrdiff_t>(listed_));
+        }
+
         GlyphRun& run_;
         AdvanceSlots slots_;
+        bool handed_ = false;
+        std::size_t listed_ = 0;  // of `adv_`
+        // The distinct advances until they are handed over; `slots_` index
+        // them as they do the run's list after.
+        std::array<double, kMaxAdvances> adv_;
     };
 };
 
