@@ -32,7 +32,10 @@ GlyphRun::GlyphRun(const GlyphRun& o)
     : packed_(o.packed_),
       advances_(o.advances_),
       first_span_(o.first_span_),
-      rare_(o.rare_ ? std::make_unique<Rare>(*o.rare_) : nullptr) {}
+      rare_(o.rare_ ? std::make_unique<Rare>(*o.rare_) : nullptr),
+      start0_(o.start0_),
+      delta_(o.delta_),
+      next_(o.next_) {}
 
 GlyphRun& GlyphRun::operator=(const GlyphRun& o) {
     if (this != &o) {
@@ -40,6 +43,9 @@ GlyphRun& GlyphRun::operator=(const GlyphRun& o) {
         advances_ = o.advances_;
         first_span_ = o.first_span_;
         rare_ = o.rare_ ? std::make_unique<Rare>(*o.rare_) : nullptr;
+        start0_ = o.start0_;
+        delta_ = o.delta_;
+        next_ = o.next_;
     }
     return *this;
 }
@@ -59,16 +65,36 @@ std::size_t GlyphRun::span_run_of(std::size_t i) const noexcept {
     return static_cast<std::size_t>(it - spans.begin());
 }
 
-std::uint16_t GlyphRun::end_of(std::size_t i) const noexcept {
-    const Packed& p = packed_[i];
-    if (p.length != kLongCluster) return static_cast<std::uint16_t>(p.start + p.length);
+std::uint16_t GlyphRun::long_end(std::size_t i) const noexcept {
     const auto& ends = rare_->ends;
     const auto it = std::lower_bound(ends.begin(), ends.end(), i,
                                      [](const LongCluster& c, std::size_t v) { return c.glyph < v; });
     return it->end;
 }
 
-const Glyph GlyphRun::operator[](std::size_t i) const { return at(i, span_run_of(i)); }
+std::uint16_t GlyphRun::start_of(std::size_t i) const noexcept {
+    if (rare_ && !rare_->starts.empty()) return rare_->starts[i];
+    std::uint16_t start = start0_;
+    if (!rare_ || rare_->ends.empty()) {
+        // No long cluster: the lengths add up (modulo 2^16, as the ends do).
+        unsigned sum = 0;
+        for (std::size_t j = 0; j < i; ++j) sum += packed_[j].length;
+        return static_cast<std::uint16_t>(start + sum);
+    }
+    for (std::size_t j = 0; j < i; ++j) start = end_from(j, start);
+    return start;
+}
+
+void GlyphRun::starts_into(std::vector<std::uint16_t>& out, std::size_t n) const {
+    out.reserve(packed_.capacity());
+    std::uint16_t start = start0_;
+    for (std::size_t j = 0; j < n; ++j) {
+        out.push_back(start);
+        start = end_from(j, start);
+    }
+}
+
+const Glyph GlyphRun::operator[](std::size_t i) const { return at(i, span_run_of(i), start_of(i)); }
 
 std::vector<Glyph> GlyphRun::to_vector() const { return std::vector<Glyph>(begin(), end()); }
 
@@ -144,16 +170,48 @@ void GlyphRun::push_glyph(const Glyph& g, AdvanceSlots* slots) {
         !plain_zero(g.x_offset.get()) || !plain_zero(g.y_advance.get()) || !plain_zero(g.y_offset.get());
     // Most glyphs: nothing rare in the run or in the glyph, the advance
     // listed or room to list it.
-    if (slots && !rare_ && i != 0 && !long_cluster && !moved && g.span.first == first_span_) {
+    if (slots && !rare_ && i != 0 && !long_cluster && !moved && g.span.first == first_span_ && start == next_ &&
+        g.span.second == offset_for(start)) {
         const std::size_t k = listed_advance(*slots, g.x_advance.get());
         if (k < kMaxAdvances) {
-            packed_.push_back(Packed{g.id, start, g.span.second, length, static_cast<std::uint8_t>(k)});
+            packed_.push_back(Packed{g.id, length, static_cast<std::uint8_t>(k)});
+            next_ = g.range.second;
             if (packed_.size() == packed_.capacity() && advances_.capacity() > advances_.size())
                 advances_.shrink_to_fit();
             return;
         }
     }
-    packed_.push_back(Packed{g.id, start, g.span.second, length, 0});
+    if (i == 0) {
+        start0_ = start;
+        delta_ = static_cast<std::uint16_t>(g.span.second - start);
+    } else {
+        // The starts, then the offsets (found from the starts), kept one per
+        // glyph from the first that breaks their rule.
+        if (rare_ && !rare_->starts.empty()) {
+            rare_->starts.push_back(start);
+        } else if (start != next_) {
+            std::vector<std::uint16_t> starts;
+            starts_into(starts, i);
+            starts.push_back(start);
+            rare().starts = std::move(starts);
+        }
+        if (rare_ && !rare_->offsets.empty()) {
+            rare_->offsets.push_back(g.span.second);
+        } else if (g.span.second != offset_for(start)) {
+            std::vector<std::uint16_t> offsets;
+            if (rare_ && !rare_->starts.empty()) {
+                offsets.reserve(packed_.capacity());
+                offsets.assign(rare_->starts.begin(), rare_->starts.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                starts_into(offsets, i);
+            }
+            for (std::uint16_t& o : offsets) o = offset_for(o);
+            offsets.push_back(g.span.second);
+            rare().offsets = std::move(offsets);
+        }
+    }
+    next_ = g.range.second;
+    packed_.push_back(Packed{g.id, length, 0});
     if (rare_ && !rare_->advances.empty()) rare_->advances.push_back(0);
     put_advance(i, g.x_advance.get(), slots);
     if (long_cluster) rare().ends.push_back(LongCluster{static_cast<std::uint32_t>(i), g.range.second});
@@ -178,6 +236,7 @@ void GlyphRun::clear() noexcept {
     advances_.clear();
     first_span_ = morla_syntax::Span();
     rare_.reset();
+    start0_ = delta_ = next_ = 0;
 }
 
 void GlyphRun::assign(std::span<const Glyph> glyphs) {
@@ -198,10 +257,24 @@ GlyphRun::Filler::Filler(GlyphRun& run, std::size_t n) : run_(run) {
 
 void GlyphRun::set_x_advance(std::size_t i, Em advance) { put_advance(i, advance.get()); }
 
-void GlyphRun::set_spans(std::pair<morla_syntax::Span, std::uint16_t> span) noexcept {
+void GlyphRun::set_spans(std::pair<morla_syntax::Span, std::uint16_t> span) {
     first_span_ = span.first;
-    for (Packed& p : packed_) p.span_offset = span.second;
     if (rare_) rare_->spans.clear();
+    // One offset for all: a delta when the glyphs share their start.
+    bool one_start = true;
+    std::uint16_t start = start0_;
+    for (std::size_t i = 0; i < packed_.size() && one_start; ++i) {
+        one_start = (rare_ && !rare_->starts.empty() ? rare_->starts[i] : start) == start0_;
+        start = end_from(i, start);
+    }
+    if (one_start) {
+        delta_ = static_cast<std::uint16_t>(span.second - start0_);
+        if (rare_) std::vector<std::uint16_t>().swap(rare_->offsets);
+    } else {
+        std::vector<std::uint16_t>& offsets = rare().offsets;
+        offsets.assign(packed_.size(), span.second);
+        offsets.reserve(packed_.capacity());
+    }
 }
 
 bool operator==(const GlyphRun& a, const GlyphRun& b) {
