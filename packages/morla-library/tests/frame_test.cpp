@@ -538,10 +538,11 @@ TEST(GlyphRun, GivesBackEveryGlyphAsPushed) {
 
 // A run keeps the starts and the span offsets one per glyph only from the
 // first glyph that breaks their rule (a cluster starts where the one before
-// ends, an offset is its start and the run's delta): marks that share a
+// ends, an offset is its start and its span's delta): marks that share a
 // cluster, clusters right to left, offsets that jump, saturate or sit below
-// their starts, a long cluster between plain ones, a long run that breaks
-// the rule late. Pushed, filled (with room for all or for 3) and assigned,
+// their starts, one offset for a span's glyphs (and one that then moves), a
+// long cluster between plain ones, spans that change (each with its own
+// delta), a long run that breaks the rule late. Pushed, filled (with room for all or for 3) and assigned,
 // each gives back its glyphs by index, by iteration, in bulk and after a
 // copy; one span set over all of them, and glyphs pushed after, read back.
 TEST(GlyphRun, KeepsStartsAndOffsetsThatBreakTheRule) {
@@ -552,6 +553,11 @@ TEST(GlyphRun, KeepsStartsAndOffsetsThatBreakTheRule) {
     };
     std::vector<std::vector<Glyph>> cases = {
         {at(1, 0, 2, 0), at(2, 0, 2, 0), at(3, 2, 3, 2)},
+        {at(1, 0, 2, 0), at(2, 0, 2, 0)},
+        {at(1, 0, 1, 7), at(2, 1, 2, 7), at(3, 2, 3, 7)},
+        {at(1, 0, 1, 7), at(2, 1, 2, 7), at(3, 2, 3, 7), at(4, 3, 4, 8)},
+        {at(1, 0, 300, 7), at(2, 300, 301, 7), at(3, 301, 302, 7)},
+        {at(1, 0, 1, 0), at(2, 1, 2, 1), at(3, 2, 3, 9), at(4, 3, 4, 10)},
         {at(1, 4, 5, 4), at(2, 3, 4, 3), at(3, 0, 3, 0)},
         {at(1, 0, 1, 10), at(2, 1, 2, 11), at(3, 2, 3, 40), at(4, 3, 4, 41)},
         {at(1, 0, 1, 65534), at(2, 1, 2, 65535), at(3, 2, 3, 65535)},
@@ -561,13 +567,24 @@ TEST(GlyphRun, KeepsStartsAndOffsetsThatBreakTheRule) {
         {at(1, 65534, 65535, 65534), at(2, 65535, 65535, 65535), at(3, 65535, 65535, 0)},
         {},
     };
+    {
+        std::vector<Glyph> spans = {at(1, 0, 1, 5), at(2, 1, 2, 6), at(3, 2, 3, 40), at(4, 3, 4, 41),
+                                    at(5, 4, 5, 7), at(6, 5, 6, 50)};
+        for (std::size_t i = 2; i < 5; ++i) spans[i].span.first = morla_syntax::Span(8);
+        cases.push_back(spans);
+        spans.pop_back();
+        cases.push_back(spans);
+        // A span of one offset after one of their starts.
+        spans[2].span.second = spans[3].span.second = spans[4].span.second = 40;
+        spans[4].span.first = morla_syntax::Span(8);
+        cases.push_back(spans);
+    }
     std::vector<Glyph> late;
     for (std::uint16_t i = 0; i < 1000; ++i) late.push_back(at(i, i, i + 1, i + 3));
-    late[700].range = {699, 701};
     cases.push_back(late);
-    late = cases.back();
-    late[900].span.second = 5;
+    cases.back()[700].range = {699, 701};
     cases.push_back(late);
+    cases.back()[900].span.second = 5;
     const auto check = [](const GlyphRun& run, const std::vector<Glyph>& glyphs) {
         ASSERT_EQ(run.size(), glyphs.size());
         EXPECT_EQ(run.to_vector(), glyphs);

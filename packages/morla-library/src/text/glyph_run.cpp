@@ -35,6 +35,7 @@ GlyphRun::GlyphRun(const GlyphRun& o)
       rare_(o.rare_ ? std::make_unique<Rare>(*o.rare_) : nullptr),
       start0_(o.start0_),
       delta_(o.delta_),
+      fixed_(o.fixed_),
       next_(o.next_) {}
 
 GlyphRun& GlyphRun::operator=(const GlyphRun& o) {
@@ -45,6 +46,7 @@ GlyphRun& GlyphRun::operator=(const GlyphRun& o) {
         rare_ = o.rare_ ? std::make_unique<Rare>(*o.rare_) : nullptr;
         start0_ = o.start0_;
         delta_ = o.delta_;
+        fixed_ = o.fixed_;
         next_ = o.next_;
     }
     return *this;
@@ -73,7 +75,7 @@ std::uint16_t GlyphRun::long_end(std::size_t i) const noexcept {
 }
 
 std::uint16_t GlyphRun::start_of(std::size_t i) const noexcept {
-    if (rare_ && !rare_->starts.empty()) return rare_->starts[i];
+    if (rare_ && !rare_->loose.empty()) return rare_->loose[i].start;
     std::uint16_t start = start0_;
     if (!rare_ || rare_->ends.empty()) {
         // No long cluster: the lengths add up (modulo 2^16, as the ends do).
@@ -85,13 +87,17 @@ std::uint16_t GlyphRun::start_of(std::size_t i) const noexcept {
     return start;
 }
 
-void GlyphRun::starts_into(std::vector<std::uint16_t>& out, std::size_t n) const {
-    out.reserve(packed_.capacity());
+void GlyphRun::loosen(std::size_t n) {
+    std::vector<Loose> loose;
+    loose.reserve(packed_.capacity());
     std::uint16_t start = start0_;
+    std::size_t span_run = 0;
     for (std::size_t j = 0; j < n; ++j) {
-        out.push_back(start);
+        if (j > 0) advance_span(j, span_run);
+        loose.push_back(Loose{start, offset_for(start, span_run)});
         start = end_from(j, start);
     }
+    rare().loose = std::move(loose);
 }
 
 const Glyph GlyphRun::operator[](std::size_t i) const { return at(i, span_run_of(i), start_of(i)); }
@@ -181,45 +187,31 @@ void GlyphRun::push_glyph(const Glyph& g, AdvanceSlots* slots) {
             return;
         }
     }
+    // The glyph's span run: a new one takes the glyph's offset less its
+    // start as its delta.
+    const morla_syntax::Span last = rare_ && !rare_->spans.empty() ? rare_->spans.back().span : first_span_;
+    const bool new_span_run = i != 0 && !(g.span.first == last);
+    const auto delta = static_cast<std::uint16_t>(g.span.second - start);
     if (i == 0) {
         start0_ = start;
-        delta_ = static_cast<std::uint16_t>(g.span.second - start);
-    } else {
-        // The starts, then the offsets (found from the starts), kept one per
-        // glyph from the first that breaks their rule.
-        if (rare_ && !rare_->starts.empty()) {
-            rare_->starts.push_back(start);
-        } else if (start != next_) {
-            std::vector<std::uint16_t> starts;
-            starts_into(starts, i);
-            starts.push_back(start);
-            rare().starts = std::move(starts);
-        }
-        if (rare_ && !rare_->offsets.empty()) {
-            rare_->offsets.push_back(g.span.second);
-        } else if (g.span.second != offset_for(start)) {
-            std::vector<std::uint16_t> offsets;
-            if (rare_ && !rare_->starts.empty()) {
-                offsets.reserve(packed_.capacity());
-                offsets.assign(rare_->starts.begin(), rare_->starts.begin() + static_cast<std::ptrdiff_t>(i));
-            } else {
-                starts_into(offsets, i);
-            }
-            for (std::uint16_t& o : offsets) o = offset_for(o);
-            offsets.push_back(g.span.second);
-            rare().offsets = std::move(offsets);
-        }
+        delta_ = delta;
+        fixed_ = false;
+    } else if (!(rare_ && !rare_->loose.empty())) {
+        // The starts and offsets, kept one per glyph from the first that
+        // breaks their rule.
+        const std::size_t span_run = rare_ ? rare_->spans.size() : 0;
+        if (start != next_ || (!new_span_run && g.span.second != offset_for(start, span_run))) loosen(i);
     }
+    if (rare_ && !rare_->loose.empty()) rare_->loose.push_back(Loose{start, g.span.second});
     next_ = g.range.second;
     packed_.push_back(Packed{g.id, length, 0});
     if (rare_ && !rare_->advances.empty()) rare_->advances.push_back(0);
     put_advance(i, g.x_advance.get(), slots);
     if (long_cluster) rare().ends.push_back(LongCluster{static_cast<std::uint32_t>(i), g.range.second});
-    const morla_syntax::Span last = rare_ && !rare_->spans.empty() ? rare_->spans.back().span : first_span_;
     if (i == 0) {
         first_span_ = g.span.first;
-    } else if (!(g.span.first == last)) {
-        rare().spans.push_back(SpanRun{static_cast<std::uint32_t>(i), g.span.first});
+    } else if (new_span_run) {
+        rare().spans.push_back(SpanRun{static_cast<std::uint32_t>(i), delta, g.span.first});
     }
     if (moved && (!rare_ || rare_->moves.empty())) rare().moves.resize(i);
     if (rare_ && !rare_->moves.empty() || moved) {
@@ -237,6 +229,7 @@ void GlyphRun::clear() noexcept {
     first_span_ = morla_syntax::Span();
     rare_.reset();
     start0_ = delta_ = next_ = 0;
+    fixed_ = false;
 }
 
 void GlyphRun::assign(std::span<const Glyph> glyphs) {
@@ -260,21 +253,12 @@ void GlyphRun::set_x_advance(std::size_t i, Em advance) { put_advance(i, advance
 void GlyphRun::set_spans(std::pair<morla_syntax::Span, std::uint16_t> span) {
     first_span_ = span.first;
     if (rare_) rare_->spans.clear();
-    // One offset for all: a delta when the glyphs share their start.
-    bool one_start = true;
-    std::uint16_t start = start0_;
-    for (std::size_t i = 0; i < packed_.size() && one_start; ++i) {
-        one_start = (rare_ && !rare_->starts.empty() ? rare_->starts[i] : start) == start0_;
-        start = end_from(i, start);
+    if (rare_ && !rare_->loose.empty()) {
+        for (Loose& l : rare_->loose) l.offset = span.second;
+        return;
     }
-    if (one_start) {
-        delta_ = static_cast<std::uint16_t>(span.second - start0_);
-        if (rare_) std::vector<std::uint16_t>().swap(rare_->offsets);
-    } else {
-        std::vector<std::uint16_t>& offsets = rare().offsets;
-        offsets.assign(packed_.size(), span.second);
-        offsets.reserve(packed_.capacity());
-    }
+    delta_ = span.second;
+    fixed_ = true;
 }
 
 bool operator==(const GlyphRun& a, const GlyphRun& b) {

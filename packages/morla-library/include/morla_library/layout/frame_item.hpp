@@ -57,9 +57,10 @@ struct Glyph {
 // cluster, with the advance as an index into the run's own list of
 // distinct advances (4 bytes, not the 64 of a `Glyph`: a line's glyphs
 // share a few dozen advances). A cluster mostly starts where the one
-// before ends and its span offset is its start and the run's one delta:
-// the starts and the offsets are kept one per glyph only in a run where
-// that does not hold. The source spans as runs of glyphs that share one;
+// before ends, and its span offset is its start and one delta for the
+// glyphs of its span (or, once set for them all, one offset): the starts
+// and the offsets are kept one per glyph only in a run where that does not
+// hold. The source spans as runs of glyphs that share one;
 // the offsets and vertical advances only in a run that has one not zero,
 // and so the clusters longer than the byte can tell and the advances of a
 // run with too many distinct ones. Read as `Glyph` values.
@@ -151,11 +152,11 @@ public:
         }
         const Rare& r = *rare_;
         const bool moves = !r.moves.empty();
-        const std::uint16_t* starts = r.starts.empty() ? nullptr : r.starts.data();
+        const Loose* loose = r.loose.empty() ? nullptr : r.loose.data();
         const LongCluster* end = r.ends.data();
         for (std::size_t i = 0; i < n; ++i) {
             const Packed& g = p[i];
-            if (starts) start = starts[i];
+            if (loose) start = loose[i].start;
             std::uint16_t stop;
             if (g.length != kLongCluster) {
                 stop = static_cast<std::uint16_t>(start + g.length);
@@ -208,7 +209,12 @@ private:
     };
     struct SpanRun {
         std::uint32_t first;  // the run's first glyph
+        std::uint16_t delta;  // its glyphs' span offset less their start, modulo 2^16
         morla_syntax::Span span;
+    };
+    struct Loose {
+        std::uint16_t start;
+        std::uint16_t offset;
     };
     struct LongCluster {
         std::uint32_t glyph;
@@ -216,21 +222,21 @@ private:
     };
     // What few runs have: offsets, more than one span, long clusters, many
     // distinct advances, clusters that do not start where the one before
-    // ends, span offsets that are not their starts and the delta.
+    // ends or span offsets that are not their starts and their delta.
     struct Rare {
-        std::vector<Moves> moves;             // empty or one per glyph
-        std::vector<SpanRun> spans;           // the runs after the first
-        std::vector<LongCluster> ends;        // by glyph
-        std::vector<double> advances;         // empty or one per glyph
-        std::vector<std::uint16_t> starts;    // empty or one per glyph
-        std::vector<std::uint16_t> offsets;   // empty or one per glyph
+        std::vector<Moves> moves;       // empty or one per glyph
+        std::vector<SpanRun> spans;     // the runs after the first
+        std::vector<LongCluster> ends;  // by glyph
+        std::vector<double> advances;   // empty or one per glyph
+        std::vector<Loose> loose;       // empty or one per glyph
     };
 
     // Inline: export reads every glyph of every run through it. `start`
     // is glyph i's when the starts are not kept.
     Glyph at(std::size_t i, std::size_t span_run, std::uint16_t start) const {
         const Packed& p = packed_[i];
-        if (rare_ && !rare_->starts.empty()) start = rare_->starts[i];
+        const Loose* loose = rare_ && !rare_->loose.empty() ? &rare_->loose[i] : nullptr;
+        if (loose) start = loose->start;
         Glyph g;
         g.id = p.id;
         g.x_advance = layout::Em(advance_of(i));
@@ -242,24 +248,27 @@ private:
         }
         g.range = {start, p.length != kLongCluster ? static_cast<std::uint16_t>(start + p.length) : long_end(i)};
         g.span = {span_run == 0 ? first_span_ : rare_->spans[span_run - 1].span,
-                  rare_ && !rare_->offsets.empty() ? rare_->offsets[i] : offset_for(start)};
+                  loose ? loose->offset : offset_for(start, span_run)};
         return g;
     }
-    std::uint16_t offset_for(std::uint16_t start) const noexcept {
-        return static_cast<std::uint16_t>(start + delta_);
+    // The span offset of a glyph of span run `span_run` that starts at
+    // `start`, when the offsets are not kept.
+    std::uint16_t offset_for(std::uint16_t start, std::size_t span_run = 0) const noexcept {
+        if (span_run == 0) return fixed_ ? delta_ : static_cast<std::uint16_t>(start + delta_);
+        return static_cast<std::uint16_t>(start + rare_->spans[span_run - 1].delta);
     }
     // The end of glyph i, whose start is `start` when the starts are not
     // kept: the start of the next.
     std::uint16_t end_from(std::size_t i, std::uint16_t start) const noexcept {
         if (i >= packed_.size()) return start;
-        if (rare_ && !rare_->starts.empty()) start = rare_->starts[i];
+        if (rare_ && !rare_->loose.empty()) start = rare_->loose[i].start;
         const Packed& p = packed_[i];
         return p.length != kLongCluster ? static_cast<std::uint16_t>(start + p.length) : long_end(i);
     }
     // Glyph i's start, found along the run when the starts are not kept.
     std::uint16_t start_of(std::size_t i) const noexcept;
-    // The starts of the first n glyphs.
-    void starts_into(std::vector<std::uint16_t>& out, std::size_t n) const;
+    // The starts and offsets of the first n glyphs, kept from now on.
+    void loosen(std::size_t n);
     double advance_of(std::size_t i) const noexcept {
         return rare_ && !rare_->advances.empty() ? rare_->advances[i] : advances_[packed_[i].advance];
     }
@@ -284,7 +293,8 @@ private:
     morla_syntax::Span first_span_;
     std::unique_ptr<Rare> rare_;
     std::uint16_t start0_ = 0;  // the first glyph's start
-    std::uint16_t delta_ = 0;   // a span offset less its start, modulo 2^16
+    std::uint16_t delta_ = 0;   // of the first span run: an offset less its start
+    bool fixed_ = false;        // or the offset itself, set for all glyphs
     std::uint16_t next_ = 0;    // the last glyph's end
 
 public:
@@ -310,6 +320,7 @@ public:
                 run_.first_span_ = g.span.first;
                 run_.start0_ = start;
                 run_.delta_ = static_cast<std::uint16_t>(g.span.second - start);
+                run_.fixed_ = false;
                 run_.next_ = start;
             }
             const bool plain = !handed_ && g.range.second >= start && g.range.second - start < kLongCluster &&
