@@ -536,6 +536,103 @@ TEST(GlyphRun, GivesBackEveryGlyphAsPushed) {
     EXPECT_EQ(run[0].x_advance, Em(0.5));
 }
 
+// A run keeps the starts and the span offsets one per glyph only from the
+// first glyph that breaks their rule (a cluster starts where the one before
+// ends, an offset is its start and its span's delta): marks that share a
+// cluster, clusters right to left, offsets that jump, saturate or sit below
+// their starts, one offset for a span's glyphs (and one that then moves), a
+// long cluster between plain ones, spans that change (each with its own
+// delta), a long run that breaks the rule late. Pushed, filled (with room for all or for 3) and assigned,
+// each gives back its glyphs by index, by iteration, in bulk and after a
+// copy; one span set over all of them, and glyphs pushed after, read back.
+TEST(GlyphRun, KeepsStartsAndOffsetsThatBreakTheRule) {
+    const auto at = [](std::uint16_t id, std::uint16_t start, std::uint16_t end, std::uint16_t offset) {
+        Glyph g = glyph(id, 0.125 * (id % 5), start, end);
+        g.span.second = offset;
+        return g;
+    };
+    std::vector<std::vector<Glyph>> cases = {
+        {at(1, 0, 2, 0), at(2, 0, 2, 0), at(3, 2, 3, 2)},
+        {at(1, 0, 2, 0), at(2, 0, 2, 0)},
+        {at(1, 0, 1, 7), at(2, 1, 2, 7), at(3, 2, 3, 7)},
+        {at(1, 0, 1, 7), at(2, 1, 2, 7), at(3, 2, 3, 7), at(4, 3, 4, 8)},
+        {at(1, 0, 300, 7), at(2, 300, 301, 7), at(3, 301, 302, 7)},
+        {at(1, 0, 1, 0), at(2, 1, 2, 1), at(3, 2, 3, 9), at(4, 3, 4, 10)},
+        {at(1, 4, 5, 4), at(2, 3, 4, 3), at(3, 0, 3, 0)},
+        {at(1, 0, 1, 10), at(2, 1, 2, 11), at(3, 2, 3, 40), at(4, 3, 4, 41)},
+        {at(1, 0, 1, 65534), at(2, 1, 2, 65535), at(3, 2, 3, 65535)},
+        {at(1, 7, 8, 2), at(2, 8, 9, 3), at(3, 9, 10, 4)},
+        {at(1, 0, 1, 0), at(2, 1, 400, 1), at(3, 400, 401, 400), at(4, 401, 402, 401)},
+        {at(1, 0, 1, 0), at(2, 1, 400, 1), at(3, 2, 3, 2)},
+        {at(1, 65534, 65535, 65534), at(2, 65535, 65535, 65535), at(3, 65535, 65535, 0)},
+        {},
+    };
+    {
+        std::vector<Glyph> spans = {at(1, 0, 1, 5), at(2, 1, 2, 6), at(3, 2, 3, 40), at(4, 3, 4, 41),
+                                    at(5, 4, 5, 7), at(6, 5, 6, 50)};
+        for (std::size_t i = 2; i < 5; ++i) spans[i].span.first = morla_syntax::Span(8);
+        cases.push_back(spans);
+        spans.pop_back();
+        cases.push_back(spans);
+        // A span of one offset after one of their starts.
+        spans[2].span.second = spans[3].span.second = spans[4].span.second = 40;
+        spans[4].span.first = morla_syntax::Span(8);
+        cases.push_back(spans);
+    }
+    std::vector<Glyph> late;
+    for (std::uint16_t i = 0; i < 1000; ++i) late.push_back(at(i, i, i + 1, i + 3));
+    cases.push_back(late);
+    cases.back()[700].range = {699, 701};
+    cases.push_back(late);
+    cases.back()[900].span.second = 5;
+    const auto check = [](const GlyphRun& run, const std::vector<Glyph>& glyphs) {
+        ASSERT_EQ(run.size(), glyphs.size());
+        EXPECT_EQ(run.to_vector(), glyphs);
+        for (std::size_t i = glyphs.size(); i-- > 0;) EXPECT_EQ(run[i], glyphs[i]) << i;
+        std::size_t i = 0;
+        run.for_each_placement([&](std::uint16_t id, double, double, double, double, std::uint16_t start,
+                                   std::uint16_t end) {
+            ASSERT_LT(i, glyphs.size());
+            EXPECT_EQ(id, glyphs[i].id) << i;
+            EXPECT_EQ(std::pair(start, end), glyphs[i].range) << i;
+            ++i;
+        });
+        EXPECT_EQ(i, glyphs.size());
+    };
+    for (const std::vector<Glyph>& glyphs : cases) {
+        GlyphRun pushed;
+        for (const Glyph& g : glyphs) pushed.push_back(g);
+        check(pushed, glyphs);
+        for (const std::size_t room : {glyphs.size(), std::size_t{3}}) {
+            GlyphRun filled;
+            filled.push_back(at(9, 30, 31, 2));
+            {
+                GlyphRun::Filler fill(filled, room);
+                for (const Glyph& g : glyphs) fill.push_back(g);
+            }
+            check(filled, glyphs);
+            EXPECT_EQ(filled, pushed);
+        }
+        const GlyphRun assigned(glyphs);
+        check(assigned, glyphs);
+        const GlyphRun copy = assigned;
+        check(copy, glyphs);
+
+        std::vector<Glyph> spanned = glyphs;
+        for (Glyph& g : spanned) g.span = {morla_syntax::Span(4), 9};
+        GlyphRun run = assigned;
+        run.set_spans({morla_syntax::Span(4), 9});
+        check(run, spanned);
+        for (const Glyph& g : {at(5, 3, 4, 9), at(6, 4, 5, 9), at(7, 5, 6, 70)}) {
+            Glyph more = g;
+            more.span.first = morla_syntax::Span(4);
+            spanned.push_back(more);
+            run.push_back(more);
+        }
+        check(run, spanned);
+    }
+}
+
 // The advances a run lists and what does not fit the packed glyph: more
 // distinct advances than the run lists (also when a change adds the one
 // too many), a -0.0 beside a 0.0, clusters longer than 254 bytes, a

@@ -215,4 +215,50 @@ TEST(ShortParagraphs, NeighboursKeepTheirOwnEdges) {
     expect_as_without_shortcuts(doc, "edges");
 }
 
+// The runs of committed lines, filled through the filler's shortcut and
+// packed with their starts and offsets left out where the rule gives them,
+// read back alike by iteration, by index and in bulk, and are the runs
+// that pushing their glyphs one by one makes; their clusters lie within
+// their text. Awkward texts (marks, right to left, ligatures, fallback
+// fonts, justification, tracking, hyphenation), on one thread and three.
+TEST(ShortParagraphs, CommittedRunsReadBackAlike) {
+    using morla_library::layout::frame::Glyph;
+    using morla_library::layout::frame::GlyphRun;
+    const std::string settings[] = {
+        "",
+        "#set text(hyphenate: true, lang: \"en\")\n#set par(justify: true)",
+        "#set text(dir: rtl)",
+        "#set text(tracking: 0.7pt, spacing: 140%)",
+        "#set text(font: (\"No Such Font\", \"JetBrains Mono\", \"Source Serif 4\"))",
+        "#set text(features: (\"smcp\",), kerning: false, ligatures: false)",
+    };
+    for (const std::size_t threads : {std::size_t{1}, std::size_t{3}}) {
+        for (const std::string& s : settings) {
+            morla_layout::set_layout_threads(threads);
+            platform_memo::evict(0);
+            const Compiled c = compile_as_written(sampler(s));
+            morla_layout::set_layout_threads(0);
+            ASSERT_FALSE(c.runs.empty()) << s;
+            for (const TextRun& r : c.runs) {
+                const GlyphRun& run = r.item->glyphs;
+                const std::vector<Glyph> glyphs = run.to_vector();
+                GlyphRun pushed;
+                for (const Glyph& g : glyphs) pushed.push_back(g);
+                EXPECT_EQ(pushed, run) << s << " " << r.text;
+                std::size_t i = 0;
+                run.for_each_placement([&](std::uint16_t id, double, double, double, double, std::uint16_t start,
+                                           std::uint16_t end) {
+                    ASSERT_LT(i, glyphs.size());
+                    EXPECT_EQ(id, glyphs[i].id);
+                    EXPECT_EQ(std::pair(start, end), glyphs[i].range) << s << " " << r.text << " " << i;
+                    EXPECT_EQ(run[i], glyphs[i]) << s << " " << r.text << " " << i;
+                    EXPECT_LE(std::max(start, end), r.item->text.view().size()) << s << " " << r.text;
+                    ++i;
+                });
+                EXPECT_EQ(i, glyphs.size());
+            }
+        }
+    }
+}
+
 }  // namespace

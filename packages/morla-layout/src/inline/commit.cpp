@@ -413,6 +413,7 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
             glyphs.push_back(out);
             item_width += adv * gsize;
         }
+        glyphs.finish();
         item.text = morla_utils::CompactStr(t.text.substr(lo - t.base, hi - lo));
         item_width = finite_or_zero(item_width);
         emit(pos, std::move(item), item_width);

@@ -32,7 +32,11 @@ GlyphRun::GlyphRun(const GlyphRun& o)
     : packed_(o.packed_),
       advances_(o.advances_),
       first_span_(o.first_span_),
-      rare_(o.rare_ ? std::make_unique<Rare>(*o.rare_) : nullptr) {}
+      rare_(o.rare_ ? std::make_unique<Rare>(*o.rare_) : nullptr),
+      start0_(o.start0_),
+      delta_(o.delta_),
+      fixed_(o.fixed_),
+      next_(o.next_) {}
 
 GlyphRun& GlyphRun::operator=(const GlyphRun& o) {
     if (this != &o) {
@@ -40,6 +44,10 @@ GlyphRun& GlyphRun::operator=(const GlyphRun& o) {
         advances_ = o.advances_;
         first_span_ = o.first_span_;
         rare_ = o.rare_ ? std::make_unique<Rare>(*o.rare_) : nullptr;
+        start0_ = o.start0_;
+        delta_ = o.delta_;
+        fixed_ = o.fixed_;
+        next_ = o.next_;
     }
     return *this;
 }
@@ -59,16 +67,40 @@ std::size_t GlyphRun::span_run_of(std::size_t i) const noexcept {
     return static_cast<std::size_t>(it - spans.begin());
 }
 
-std::uint16_t GlyphRun::end_of(std::size_t i) const noexcept {
-    const Packed& p = packed_[i];
-    if (p.length != kLongCluster) return static_cast<std::uint16_t>(p.start + p.length);
+std::uint16_t GlyphRun::long_end(std::size_t i) const noexcept {
     const auto& ends = rare_->ends;
     const auto it = std::lower_bound(ends.begin(), ends.end(), i,
                                      [](const LongCluster& c, std::size_t v) { return c.glyph < v; });
     return it->end;
 }
 
-const Glyph GlyphRun::operator[](std::size_t i) const { return at(i, span_run_of(i)); }
+std::uint16_t GlyphRun::start_of(std::size_t i) const noexcept {
+    if (rare_ && !rare_->loose.empty()) return rare_->loose[i].start;
+    std::uint16_t start = start0_;
+    if (!rare_ || rare_->ends.empty()) {
+        // No long cluster: the lengths add up (modulo 2^16, as the ends do).
+        unsigned sum = 0;
+        for (std::size_t j = 0; j < i; ++j) sum += packed_[j].length;
+        return static_cast<std::uint16_t>(start + sum);
+    }
+    for (std::size_t j = 0; j < i; ++j) start = end_from(j, start);
+    return start;
+}
+
+void GlyphRun::loosen(std::size_t n) {
+    std::vector<Loose> loose;
+    loose.reserve(packed_.capacity());
+    std::uint16_t start = start0_;
+    std::size_t span_run = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        if (j > 0) advance_span(j, span_run);
+        loose.push_back(Loose{start, offset_for(start, span_run)});
+        start = end_from(j, start);
+    }
+    rare().loose = std::move(loose);
+}
+
+const Glyph GlyphRun::operator[](std::size_t i) const { return at(i, span_run_of(i), start_of(i)); }
 
 std::vector<Glyph> GlyphRun::to_vector() const { return std::vector<Glyph>(begin(), end()); }
 
@@ -144,24 +176,42 @@ void GlyphRun::push_glyph(const Glyph& g, AdvanceSlots* slots) {
         !plain_zero(g.x_offset.get()) || !plain_zero(g.y_advance.get()) || !plain_zero(g.y_offset.get());
     // Most glyphs: nothing rare in the run or in the glyph, the advance
     // listed or room to list it.
-    if (slots && !rare_ && i != 0 && !long_cluster && !moved && g.span.first == first_span_) {
+    if (slots && !rare_ && i != 0 && !long_cluster && !moved && g.span.first == first_span_ && start == next_ &&
+        g.span.second == offset_for(start)) {
         const std::size_t k = listed_advance(*slots, g.x_advance.get());
         if (k < kMaxAdvances) {
-            packed_.push_back(Packed{g.id, start, g.span.second, length, static_cast<std::uint8_t>(k)});
+            packed_.push_back(Packed{g.id, length, static_cast<std::uint8_t>(k)});
+            next_ = g.range.second;
             if (packed_.size() == packed_.capacity() && advances_.capacity() > advances_.size())
                 advances_.shrink_to_fit();
             return;
         }
     }
-    packed_.push_back(Packed{g.id, start, g.span.second, length, 0});
+    // The glyph's span run: a new one takes the glyph's offset less its
+    // start as its delta.
+    const morla_syntax::Span last = rare_ && !rare_->spans.empty() ? rare_->spans.back().span : first_span_;
+    const bool new_span_run = i != 0 && !(g.span.first == last);
+    const auto delta = static_cast<std::uint16_t>(g.span.second - start);
+    if (i == 0) {
+        start0_ = start;
+        delta_ = delta;
+        fixed_ = false;
+    } else if (!(rare_ && !rare_->loose.empty())) {
+        // The starts and offsets, kept one per glyph from the first that
+        // breaks their rule.
+        const std::size_t span_run = rare_ ? rare_->spans.size() : 0;
+        if (start != next_ || (!new_span_run && g.span.second != offset_for(start, span_run))) loosen(i);
+    }
+    if (rare_ && !rare_->loose.empty()) rare_->loose.push_back(Loose{start, g.span.second});
+    next_ = g.range.second;
+    packed_.push_back(Packed{g.id, length, 0});
     if (rare_ && !rare_->advances.empty()) rare_->advances.push_back(0);
     put_advance(i, g.x_advance.get(), slots);
     if (long_cluster) rare().ends.push_back(LongCluster{static_cast<std::uint32_t>(i), g.range.second});
-    const morla_syntax::Span last = rare_ && !rare_->spans.empty() ? rare_->spans.back().span : first_span_;
     if (i == 0) {
         first_span_ = g.span.first;
-    } else if (!(g.span.first == last)) {
-        rare().spans.push_back(SpanRun{static_cast<std::uint32_t>(i), g.span.first});
+    } else if (new_span_run) {
+        rare().spans.push_back(SpanRun{static_cast<std::uint32_t>(i), delta, g.span.first});
     }
     if (moved && (!rare_ || rare_->moves.empty())) rare().moves.resize(i);
     if (rare_ && !rare_->moves.empty() || moved) {
@@ -178,6 +228,8 @@ void GlyphRun::clear() noexcept {
     advances_.clear();
     first_span_ = morla_syntax::Span();
     rare_.reset();
+    start0_ = delta_ = next_ = 0;
+    fixed_ = false;
 }
 
 void GlyphRun::assign(std::span<const Glyph> glyphs) {
@@ -192,15 +244,21 @@ GlyphRun::Filler::Filler(GlyphRun& run, std::size_t n) : run_(run) {
     while ((std::size_t{1} << slots_.bits) < 2 * listed) ++slots_.bits;
     std::fill_n(slots_.slot.begin(), std::size_t{1} << slots_.bits, std::uint16_t{0});
     run.clear();
-    run.reserve(n);
+    // The advances are listed here until they are handed over.
+    run.packed_.reserve(n);
 }
 
 void GlyphRun::set_x_advance(std::size_t i, Em advance) { put_advance(i, advance.get()); }
 
-void GlyphRun::set_spans(std::pair<morla_syntax::Span, std::uint16_t> span) noexcept {
+void GlyphRun::set_spans(std::pair<morla_syntax::Span, std::uint16_t> span) {
     first_span_ = span.first;
-    for (Packed& p : packed_) p.span_offset = span.second;
     if (rare_) rare_->spans.clear();
+    if (rare_ && !rare_->loose.empty()) {
+        for (Loose& l : rare_->loose) l.offset = span.second;
+        return;
+    }
+    delta_ = span.second;
+    fixed_ = true;
 }
 
 bool operator==(const GlyphRun& a, const GlyphRun& b) {

@@ -53,13 +53,17 @@ struct Glyph {
     void hash_into(morla_utils::Hasher& h) const;
 };
 
-// The glyphs of a text item, packed: for each an id, its cluster and its
-// span offset, with the advance as an index into the run's own list of
-// distinct advances (8 bytes, not the 64 of a `Glyph`: a line's glyphs
-// share a few dozen advances); the source spans as runs of glyphs that
-// share one; the offsets and vertical advances only in a run that has one
-// not zero, and so the clusters longer than the byte can tell and the
-// advances of a run with too many distinct ones. Read as `Glyph` values.
+// The glyphs of a text item, packed: for each an id and the length of its
+// cluster, with the advance as an index into the run's own list of
+// distinct advances (4 bytes, not the 64 of a `Glyph`: a line's glyphs
+// share a few dozen advances). A cluster mostly starts where the one
+// before ends, and its span offset is its start and one delta for the
+// glyphs of its span (or, once set for them all, one offset): the starts
+// and the offsets are kept one per glyph only in a run where that does not
+// hold. The source spans as runs of glyphs that share one;
+// the offsets and vertical advances only in a run that has one not zero,
+// and so the clusters longer than the byte can tell and the advances of a
+// run with too many distinct ones. Read as `Glyph` values.
 class GlyphRun {
 public:
     GlyphRun() noexcept = default;
@@ -86,7 +90,7 @@ public:
     void clear() noexcept;
     void assign(std::span<const Glyph> glyphs);
     // Every glyph's span and offset made `span`.
-    void set_spans(std::pair<morla_syntax::Span, std::uint16_t> span) noexcept;
+    void set_spans(std::pair<morla_syntax::Span, std::uint16_t> span);
     void set_x_advance(std::size_t i, Em advance);
 
     class const_iterator {
@@ -97,8 +101,9 @@ public:
         using pointer = void;
         using reference = const Glyph;
         const_iterator() noexcept = default;
-        const Glyph operator*() const { return run_->at(i_, span_); }
+        const Glyph operator*() const { return run_->at(i_, span_, start_); }
         const_iterator& operator++() noexcept {
+            start_ = run_->end_from(i_, start_);
             ++i_;
             run_->advance_span(i_, span_);
             return *this;
@@ -114,13 +119,15 @@ public:
 
     private:
         friend class GlyphRun;
-        const_iterator(const GlyphRun* run, std::size_t i) noexcept : run_(run), i_(i) {}
+        const_iterator(const GlyphRun* run, std::size_t i, std::uint16_t start) noexcept
+            : run_(run), i_(i), start_(start) {}
         const GlyphRun* run_ = nullptr;
         std::size_t i_ = 0;
-        std::size_t span_ = 0;  // the span run of glyph i_
+        std::size_t span_ = 0;      // the span run of glyph i_
+        std::uint16_t start_ = 0;  // glyph i_'s start when the starts are not kept
     };
-    const_iterator begin() const noexcept { return {this, 0}; }
-    const_iterator end() const noexcept { return {this, size()}; }
+    const_iterator begin() const noexcept { return {this, 0, start0_}; }
+    const_iterator end() const noexcept { return {this, size(), 0}; }
 
     friend bool operator==(const GlyphRun& a, const GlyphRun& b);
 
@@ -133,21 +140,26 @@ public:
     void for_each_placement(F&& f) const {
         const std::size_t n = packed_.size();
         const Packed* p = packed_.data();
+        std::uint16_t start = start0_;
         if (!rare_) {
             const double* adv = advances_.data();
-            for (std::size_t i = 0; i < n; ++i)
-                f(p[i].id, adv[p[i].advance], 0.0, 0.0, 0.0, p[i].start,
-                  static_cast<std::uint16_t>(p[i].start + p[i].length));
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto stop = static_cast<std::uint16_t>(start + p[i].length);
+                f(p[i].id, adv[p[i].advance], 0.0, 0.0, 0.0, start, stop);
+                start = stop;
+            }
             return;
         }
         const Rare& r = *rare_;
         const bool moves = !r.moves.empty();
+        const Loose* loose = r.loose.empty() ? nullptr : r.loose.data();
         const LongCluster* end = r.ends.data();
         for (std::size_t i = 0; i < n; ++i) {
             const Packed& g = p[i];
+            if (loose) start = loose[i].start;
             std::uint16_t stop;
             if (g.length != kLongCluster) {
-                stop = static_cast<std::uint16_t>(g.start + g.length);
+                stop = static_cast<std::uint16_t>(start + g.length);
             } else {
                 // The long clusters are listed by glyph.
                 while (end->glyph < i) ++end;
@@ -156,10 +168,11 @@ public:
             const double advance = r.advances.empty() ? advances_[g.advance] : r.advances[i];
             if (moves) {
                 const Moves& m = r.moves[i];
-                f(g.id, advance, m.x_offset, m.y_advance, m.y_offset, g.start, stop);
+                f(g.id, advance, m.x_offset, m.y_advance, m.y_offset, start, stop);
             } else {
-                f(g.id, advance, 0.0, 0.0, 0.0, g.start, stop);
+                f(g.id, advance, 0.0, 0.0, 0.0, start, stop);
             }
+            start = stop;
         }
     }
 
@@ -186,8 +199,6 @@ private:
     };
     struct Packed {
         std::uint16_t id;
-        std::uint16_t start;
-        std::uint16_t span_offset;
         std::uint8_t length;   // end - start
         std::uint8_t advance;  // in `advances_`
     };
@@ -198,24 +209,34 @@ private:
     };
     struct SpanRun {
         std::uint32_t first;  // the run's first glyph
+        std::uint16_t delta;  // its glyphs' span offset less their start, modulo 2^16
         morla_syntax::Span span;
+    };
+    struct Loose {
+        std::uint16_t start;
+        std::uint16_t offset;
     };
     struct LongCluster {
         std::uint32_t glyph;
         std::uint16_t end;
     };
     // What few runs have: offsets, more than one span, long clusters, many
-    // distinct advances.
+    // distinct advances, clusters that do not start where the one before
+    // ends or span offsets that are not their starts and their delta.
     struct Rare {
         std::vector<Moves> moves;       // empty or one per glyph
         std::vector<SpanRun> spans;     // the runs after the first
         std::vector<LongCluster> ends;  // by glyph
         std::vector<double> advances;   // empty or one per glyph
+        std::vector<Loose> loose;       // empty or one per glyph
     };
 
-    // Inline: export reads every glyph of every run through it.
-    Glyph at(std::size_t i, std::size_t span_run) const {
+    // Inline: export reads every glyph of every run through it. `start`
+    // is glyph i's when the starts are not kept.
+    Glyph at(std::size_t i, std::size_t span_run, std::uint16_t start) const {
         const Packed& p = packed_[i];
+        const Loose* loose = rare_ && !rare_->loose.empty() ? &rare_->loose[i] : nullptr;
+        if (loose) start = loose->start;
         Glyph g;
         g.id = p.id;
         g.x_advance = layout::Em(advance_of(i));
@@ -225,15 +246,34 @@ private:
             g.y_advance = layout::Em(m.y_advance);
             g.y_offset = layout::Em(m.y_offset);
         }
-        g.range = {p.start,
-                   p.length != kLongCluster ? static_cast<std::uint16_t>(p.start + p.length) : end_of(i)};
-        g.span = {span_run == 0 ? first_span_ : rare_->spans[span_run - 1].span, p.span_offset};
+        g.range = {start, p.length != kLongCluster ? static_cast<std::uint16_t>(start + p.length) : long_end(i)};
+        g.span = {span_run == 0 ? first_span_ : rare_->spans[span_run - 1].span,
+                  loose ? loose->offset : offset_for(start, span_run)};
         return g;
     }
+    // The span offset of a glyph of span run `span_run` that starts at
+    // `start`, when the offsets are not kept.
+    std::uint16_t offset_for(std::uint16_t start, std::size_t span_run = 0) const noexcept {
+        if (span_run == 0) return fixed_ ? delta_ : static_cast<std::uint16_t>(start + delta_);
+        return static_cast<std::uint16_t>(start + rare_->spans[span_run - 1].delta);
+    }
+    // The end of glyph i, whose start is `start` when the starts are not
+    // kept: the start of the next.
+    std::uint16_t end_from(std::size_t i, std::uint16_t start) const noexcept {
+        if (i >= packed_.size()) return start;
+        if (rare_ && !rare_->loose.empty()) start = rare_->loose[i].start;
+        const Packed& p = packed_[i];
+        return p.length != kLongCluster ? static_cast<std::uint16_t>(start + p.length) : long_end(i);
+    }
+    // Glyph i's start, found along the run when the starts are not kept.
+    std::uint16_t start_of(std::size_t i) const noexcept;
+    // The starts and offsets of the first n glyphs, kept from now on.
+    void loosen(std::size_t n);
     double advance_of(std::size_t i) const noexcept {
         return rare_ && !rare_->advances.empty() ? rare_->advances[i] : advances_[packed_[i].advance];
     }
-    std::uint16_t end_of(std::size_t i) const noexcept;
+    // The end of a long cluster's glyph.
+    std::uint16_t long_end(std::size_t i) const noexcept;
     // Sets glyph i's advance, listing it or going over to one per glyph;
     // found through `slots` when given (every listed advance is in them).
     void put_advance(std::size_t i, double advance, AdvanceSlots* slots = nullptr);
@@ -252,54 +292,85 @@ private:
     std::vector<double> advances_;  // distinct, in the order first seen
     morla_syntax::Span first_span_;
     std::unique_ptr<Rare> rare_;
+    std::uint16_t start0_ = 0;  // the first glyph's start
+    std::uint16_t delta_ = 0;   // of the first span run: an offset less its start
+    bool fixed_ = false;        // or the offset itself, set for all glyphs
+    std::uint16_t next_ = 0;    // the last glyph's end
 
 public:
     // Fills a run glyph by glyph as `push_back` does, finding each advance
     // in the run's list through a small table rather than by a search along
-    // it: the same run, at a few instructions a glyph.
+    // it: the same run, at a few instructions a glyph. The distinct advances
+    // are gathered here and handed to the run once, in a list of their
+    // exact number, when the filler is finished (or a glyph needs what only
+    // the run's general path does).
     class Filler {
     public:
         // The run emptied, with room for n glyphs.
         Filler(GlyphRun& run, std::size_t n);
+        Filler(const Filler&) = delete;
+        Filler& operator=(const Filler&) = delete;
+        ~Filler() { finish(); }
         void push_back(const Glyph& g) {
             // Most glyphs: nothing rare in the run or the glyph, the advance
-            // listed or room in the table to list it, room left in the run;
-            // the rest as `push_glyph` takes them.
+            // listed or room in the table to list it; the rest as
+            // `push_glyph` takes them.
             const std::uint16_t start = g.range.first;
-            const bool plain =
-                !run_.rare_ && !run_.packed_.empty() && run_.packed_.size() + 1 < run_.packed_.capacity() &&
-                g.range.second >= start && g.range.second - start < kLongCluster &&
-                std::bit_cast<std::uint64_t>(g.x_offset.get()) == 0 &&
-                std::bit_cast<std::uint64_t>(g.y_advance.get()) == 0 &&
-                std::bit_cast<std::uint64_t>(g.y_offset.get()) == 0 && g.span.first == run_.first_span_;
+            if (!handed_ && run_.packed_.empty()) {
+                run_.first_span_ = g.span.first;
+                run_.start0_ = start;
+                run_.delta_ = static_cast<std::uint16_t>(g.span.second - start);
+                run_.fixed_ = false;
+                run_.next_ = start;
+            }
+            const bool plain = !handed_ && g.range.second >= start && g.range.second - start < kLongCluster &&
+                               std::bit_cast<std::uint64_t>(g.x_offset.get()) == 0 &&
+                               std::bit_cast<std::uint64_t>(g.y_advance.get()) == 0 &&
+                               std::bit_cast<std::uint64_t>(g.y_offset.get()) == 0 &&
+                               g.span.first == run_.first_span_ && start == run_.next_ &&
+                               g.span.second == run_.offset_for(start);
             if (plain) {
                 const auto bits = std::bit_cast<std::uint64_t>(g.x_advance.get());
                 std::size_t h = slots_.home(bits);
-                while (slots_.slot[h] != 0 &&
-                       std::bit_cast<std::uint64_t>(run_.advances_[slots_.slot[h] - 1u]) != bits)
+                while (slots_.slot[h] != 0 && std::bit_cast<std::uint64_t>(adv_[slots_.slot[h] - 1u]) != bits)
                     h = slots_.next(h);
                 std::size_t k = slots_.slot[h];
                 if (k != 0) {
                     --k;
-                } else if (k = run_.advances_.size();
-                           k < kMaxAdvances && 2 * (k + 1) <= (std::size_t{1} << slots_.bits)) {
+                } else if (k = listed_; k < kMaxAdvances && 2 * (k + 1) <= (std::size_t{1} << slots_.bits)) {
                     slots_.slot[h] = static_cast<std::uint16_t>(k + 1);
-                    run_.advances_.push_back(g.x_advance.get());
+                    adv_[listed_++] = g.x_advance.get();
                 } else {
+                    hand_over();
                     run_.push_glyph(g, &slots_);
                     return;
                 }
-                run_.packed_.push_back(Packed{g.id, start, g.span.second,
-                                              static_cast<std::uint8_t>(g.range.second - start),
-                                              static_cast<std::uint8_t>(k)});
+                run_.packed_.push_back(
+                    Packed{g.id, static_cast<std::uint8_t>(g.range.second - start), static_cast<std::uint8_t>(k)});
+                run_.next_ = g.range.second;
                 return;
             }
+            hand_over();
             run_.push_glyph(g, &slots_);
         }
+        // The run complete: what it keeps of the advances given to it.
+        void finish() { hand_over(); }
 
     private:
+        // The advances gathered so far to the run, which lists the rest.
+        void hand_over() {
+            if (handed_) return;
+            handed_ = true;
+            run_.advances_.assign(adv_.begin(), adv_.begin() + static_cast<std::ptrdiff_t>(listed_));
+        }
+
         GlyphRun& run_;
         AdvanceSlots slots_;
+        bool handed_ = false;
+        std::size_t listed_ = 0;  // of `adv_`
+        // The distinct advances until they are handed over; `slots_` index
+        // them as they do the run's list after.
+        std::array<double, kMaxAdvances> adv_;
     };
 };
 
