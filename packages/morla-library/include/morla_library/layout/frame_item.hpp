@@ -79,7 +79,9 @@ public:
 
     std::size_t size() const noexcept { return packed_.size(); }
     bool empty() const noexcept { return packed_.empty(); }
-    // Const, so that a write to the copy does not compile.
+    // Const, so that a write to the copy does not compile. Where the starts
+    // are not kept, glyph i's is found by walking the run to it: for a glyph
+    // or two; iterate to read them all.
     const Glyph operator[](std::size_t i) const;
     const Glyph front() const { return (*this)[0]; }
     const Glyph back() const { return (*this)[size() - 1]; }
