@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -664,8 +665,45 @@ struct CacheCore::Impl {
         return total;
     }
 
+    // What each lineage's last call asked for (see `CacheCore::succeed`).
+    struct Lineage {
+        Hash128 key;
+        std::uint32_t pass = 0;  // 0: the slot is free
+        bool shared = false;     // two keys in that pass
+        explicit operator bool() const noexcept { return pass != 0; }
+    };
+    struct alignas(64) LineageShard {
+        std::mutex mu;
+        morla_utils::HashTable<Lineage> map;
+    };
+
+    // Takes the entry under `key` out when it is the bucket's only one and
+    // was last used in the previous pass (and is `expected`, when given).
+    // Its reads go with it when no other entry shares them.
+    void drop_previous_only(Hash128 key, const EntryBase* expected) {
+        Bucket gone;
+        Arc<ReadList> list;
+        {
+            Shard& sh = shard(key);
+            std::unique_lock lock(sh.mu);
+            Bucket* held = sh.map.find(key);
+            if (!held || held->size() != 1) return;
+            const Arc<EntryBase>& only = held->first;
+            if (expected ? only.get() != expected
+                         : only->pass.load(std::memory_order_relaxed) != t_previous_pass)
+                return;
+            list = only->read_list;
+            gone = std::move(*held);
+            sh.map.erase(held);
+            --sh.entries;
+        }
+        gone = Bucket();
+        if (list) read_lists().release(std::move(list));
+    }
+
     const char* name;
     Shard shards[kShards];
+    LineageShard lineages[kShards];
 };
 
 namespace {
@@ -739,23 +777,27 @@ Arc<EntryBase> CacheCore::lookup(Hash128 key, const Slot* slots, std::size_t n) 
     const Arc<EntryBase>& only = bucket.first;
     if (bucket.size() == 1 && t_previous_pass != 0 && g_single_compile.load(std::memory_order_relaxed) &&
         only->pass.load(std::memory_order_relaxed) == t_previous_pass) {
-        Arc<ReadList> list = only->read_list;
-        {
-            Bucket gone;
-            Impl::Shard& sh = impl_->shard(key);
-            std::unique_lock lock(sh.mu);
-            Bucket* held = sh.map.find(key);
-            if (held && held->size() == 1 && held->first.get() == only.get()) {
-                gone = std::move(*held);
-                sh.map.erase(held);
-                --sh.entries;
-            }
-        }
-        bucket = Bucket();
-        // Its reads go with it when no other entry shares them.
-        if (list) read_lists().release(std::move(list));
+        impl_->drop_previous_only(key, only.get());
     }
     return nullptr;
+}
+
+void CacheCore::succeed(Hash128 lineage, Hash128 key) {
+    if (t_pass == 0 || !g_single_compile.load(std::memory_order_relaxed)) return;
+    std::optional<Hash128> gone;
+    {
+        Impl::LineageShard& sh = impl_->lineages[lineage.hi % Impl::kShards];
+        std::lock_guard lock(sh.mu);
+        auto [l, fresh] = sh.map.try_emplace(lineage, Impl::Lineage{key, t_pass, false});
+        if (fresh) return;
+        if (l->pass != t_pass) {
+            if (l->pass == t_previous_pass && !l->shared && !(l->key == key)) gone = l->key;
+            *l = Impl::Lineage{key, t_pass, false};
+        } else if (!(l->key == key)) {
+            l->shared = true;
+        }
+    }
+    if (gone) impl_->drop_previous_only(*gone, nullptr);
 }
 
 void CacheCore::adopt(const EntryBase& e, const Slot* slots, std::size_t n) {

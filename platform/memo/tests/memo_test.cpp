@@ -866,6 +866,68 @@ TEST_F(MemoTest, PassesDropWhatTheNextPassLeftUnused) {
     mine.end();
 }
 
+// A layout of `content` at `place`, keyed by both, its place its lineage.
+int lay_at(std::uint64_t place, std::uint64_t content, int& runs) {
+    static Memo<int> memo("test lay_at");
+    const morla_utils::Hash128 key{content, place};
+    memo.succeed(morla_utils::Hash128{0, place}, key);
+    return memo.call(key, [&] {
+        ++runs;
+        return static_cast<int>(place * 100 + content);
+    });
+}
+
+TEST_F(MemoTest, ASuccessorDropsItsLineagesPreviousEntry) {
+    int runs = 0;
+    // Outside single-compile mode every entry stays.
+    {
+        platform_memo::Passes passes;
+        passes.begin();
+        lay_at(1, 1, runs);
+        passes.end();
+        passes.begin();
+        lay_at(1, 2, runs);
+        EXPECT_EQ(platform_memo::total_entries(), 2u);
+        passes.end();
+    }
+    platform_memo::evict(0);
+    platform_memo::set_single_compile(true);
+    platform_memo::Passes passes;
+    passes.begin();
+    lay_at(1, 1, runs);  // changed in the next pass
+    lay_at(2, 1, runs);  // the same in the next pass
+    lay_at(3, 1, runs);  // two contents in this pass...
+    lay_at(3, 2, runs);
+    lay_at(4, 1, runs);  // left by the next pass
+    passes.end();
+    EXPECT_EQ(platform_memo::total_entries(), 5u);
+    runs = 0;
+
+    passes.begin();
+    EXPECT_EQ(lay_at(1, 2, runs), 102);
+    EXPECT_EQ(platform_memo::total_entries(), 5u);  // the one it succeeds went at once
+    EXPECT_EQ(lay_at(2, 1, runs), 201);
+    EXPECT_EQ(lay_at(3, 3, runs), 303);  // ...so neither is taken for its predecessor
+    EXPECT_EQ(platform_memo::total_entries(), 6u);
+    EXPECT_EQ(lay_at(3, 2, runs), 302);
+    // Within a pass a lineage's entries all stay.
+    EXPECT_EQ(lay_at(1, 3, runs), 103);
+    EXPECT_EQ(lay_at(1, 2, runs), 102);
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(platform_memo::total_entries(), 7u);
+    passes.end();
+    EXPECT_EQ(platform_memo::total_entries(), 5u);
+
+    // The next pass drops only what this one used last: one of two keys of
+    // place 1 is asked again, and the other stays until the pass ends.
+    passes.begin();
+    EXPECT_EQ(lay_at(1, 3, runs), 103);
+    EXPECT_EQ(lay_at(1, 4, runs), 104);
+    EXPECT_EQ(platform_memo::total_entries(), 6u);
+    passes.end();
+    EXPECT_EQ(platform_memo::total_entries(), 2u);
+}
+
 TEST_F(MemoTest, AStaleEntryDroppedByALookupTakesItsUnsharedReads) {
     platform_memo::set_single_compile(true);
     Store a({1, 2, 3});

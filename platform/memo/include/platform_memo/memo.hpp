@@ -644,6 +644,8 @@ public:
     // Passes the records of `run` to the slots' recorders only: a result
     // that is not kept.
     static void discard(RunPtr run, const Slot* slots, std::size_t n);
+    // See `Memo::succeed`.
+    void succeed(Hash128 lineage, Hash128 key);
 
     std::size_t size() const;
     const char* name() const noexcept;
@@ -764,6 +766,16 @@ public:
         detail::CacheCore::adopt(*made.entry, slots, n);
         detail::note_use(made.entry);
         return static_cast<const detail::Entry<R>&>(*made.entry).value;
+    }
+
+    // In single-compile mode, for a call this pass makes under `key` for
+    // `lineage` (what a computation keeps from pass to pass, say the place
+    // of the block it lays out): the previous pass's only entry for the
+    // lineage, under another key, goes now rather than as the pass ends,
+    // so that a pass does not hold two layouts of what it changed. A
+    // lineage that asked for two keys in one pass drops nothing after it.
+    void succeed(Hash128 lineage, Hash128 key) {
+        if (enabled()) core_.succeed(lineage, key);
     }
 
     // Entries currently held.
