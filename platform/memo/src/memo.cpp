@@ -678,9 +678,10 @@ struct CacheCore::Impl {
     };
 
     // Takes the entry under `key` out when it is the bucket's only one and
-    // was last used in the previous pass (and is `expected`, when given).
-    // Its reads go with it when no other entry shares them.
-    void drop_previous_only(Hash128 key, const EntryBase* expected) {
+    // was last used in the previous pass (and is `expected`, when given,
+    // held in the caller's `copy` of the bucket, which goes too). Its reads
+    // go with it when no other entry shares them.
+    void drop_previous_only(Hash128 key, const EntryBase* expected, Bucket* copy) {
         Bucket gone;
         Arc<ReadList> list;
         {
@@ -698,6 +699,7 @@ struct CacheCore::Impl {
             --sh.entries;
         }
         gone = Bucket();
+        if (copy) *copy = Bucket();
         if (list) read_lists().release(std::move(list));
     }
 
@@ -777,7 +779,7 @@ Arc<EntryBase> CacheCore::lookup(Hash128 key, const Slot* slots, std::size_t n) 
     const Arc<EntryBase>& only = bucket.first;
     if (bucket.size() == 1 && t_previous_pass != 0 && g_single_compile.load(std::memory_order_relaxed) &&
         only->pass.load(std::memory_order_relaxed) == t_previous_pass) {
-        impl_->drop_previous_only(key, only.get());
+        impl_->drop_previous_only(key, only.get(), &bucket);
     }
     return nullptr;
 }
@@ -797,7 +799,7 @@ void CacheCore::succeed(Hash128 lineage, Hash128 key) {
             l->shared = true;
         }
     }
-    if (gone) impl_->drop_previous_only(*gone, nullptr);
+    if (gone) impl_->drop_previous_only(*gone, nullptr, nullptr);
 }
 
 void CacheCore::adopt(const EntryBase& e, const Slot* slots, std::size_t n) {
