@@ -526,6 +526,18 @@ ReadLists& read_lists() {
     return *lists;
 }
 
+// The list of `run`'s reads, held by no table.
+Arc<ReadList> list_apart(Run& run, std::size_t n, std::size_t count) {
+    auto made = morla_utils::make_arc<ReadList>();
+    made->records.reserve(count);
+    for (std::size_t i = 0; i < n; ++i) {
+        auto slot = static_cast<std::uint32_t>(i);
+        for (const ReadRecord& r : run.at(i).reads())
+            made->records.emplace_back(r.call, r.call_hash, r.answer, slot);
+    }
+    return made;
+}
+
 Arc<ReadList> ReadLists::intern(Run& run, std::size_t n, std::size_t count) {
     // The records are uniform hashes already and a match is checked in
     // full: mixing them is enough to spread the lists.
@@ -557,13 +569,7 @@ Arc<ReadList> ReadLists::intern(Run& run, std::size_t n, std::size_t count) {
         const Arc<ReadList>* held = sh.map.find(digest);
         if (held && (*held)->records.size() == count && matches(**held)) return *held;
     }
-    auto made = morla_utils::make_arc<ReadList>();
-    made->records.reserve(count);
-    for (std::size_t i = 0; i < n; ++i) {
-        auto slot = static_cast<std::uint32_t>(i);
-        for (const ReadRecord& r : run.at(i).reads())
-            made->records.emplace_back(r.call, r.call_hash, r.answer, slot);
-    }
+    Arc<ReadList> made = list_apart(run, n, count);
     made->digest = digest;
     std::lock_guard lock(sh.mu);
     // Another thread may have made it meanwhile; a colliding digest keeps
@@ -812,20 +818,23 @@ void CacheCore::adopt(const EntryBase& e, const Slot* slots, std::size_t n) {
     }
 }
 
-void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot* slots, std::size_t n) {
-    EntryBase& e = *entry;
+namespace {
+
+// Gives the entry the records of `run` (its reads shared with other
+// entries' when `shared`) and passes them to the slots' recorders.
+void take_records(EntryBase& e, Run& run, const Slot* slots, std::size_t n, bool shared) {
     std::size_t reads = 0;
     std::size_t muts = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        reads += run->at(i).reads().size();
-        muts += run->at(i).muts().size();
+        reads += run.at(i).reads().size();
+        muts += run.at(i).muts().size();
     }
-    if (reads != 0) e.read_list = read_lists().intern(*run, n, reads);
+    if (reads != 0) e.read_list = shared ? read_lists().intern(run, n, reads) : list_apart(run, n, reads);
     e.muts.reserve(muts);
-    e.children.assign(run->children().begin(), run->children().end());
+    e.children.assign(run.children().begin(), run.children().end());
     for (std::size_t i = 0; i < n; ++i) {
         auto slot = static_cast<std::uint32_t>(i);
-        for (const Call& c : run->at(i).muts()) e.muts.emplace_back(c, slot);
+        for (const Call& c : run.at(i).muts()) e.muts.emplace_back(c, slot);
     }
 
     // The computation's records belong to the enclosing computations as well.
@@ -833,6 +842,20 @@ void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot
     for (const MutRecord& m : e.muts) {
         if (Constraint* c = slots[m.slot].recorder) c->add_mut(m.call);
     }
+}
+
+}  // namespace
+
+void CacheCore::hand(EntryBase& entry, RunPtr run, const Slot* slots, std::size_t n) {
+    take_records(entry, *run, slots, n, false);
+    // What the body used is wanted by this pass, as if asked outside it.
+    if (!covering_passes()) return;
+    for (const Arc<EntryBase>& u : run->used()) u->needed.store(t_pass, std::memory_order_relaxed);
+}
+
+void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot* slots, std::size_t n) {
+    EntryBase& e = *entry;
+    take_records(e, *run, slots, n, true);
 
     // The list a second entry replaces is released after the lock.
     Arc<MoreEntries> old;

@@ -812,6 +812,48 @@ TEST_F(MemoTest, AnEntryMadeElsewhereIsAdoptedWithItsRecords) {
     EXPECT_TRUE(hit.entry);
 }
 
+// An entry handed over without being cached: it is adopted with its records
+// as a cached one is, a later call runs the body again, and a cached entry
+// under the key is still found and handed over.
+TEST_F(MemoTest, AnUncachedEntryIsHandedOverWithItsRecords) {
+    static Memo<int> memo("test hand");
+    Store a({4, 5, 6});
+    Log ahead_log;
+    Log log;
+    int runs = 0;
+    const auto body = [&](TrackedStore store, TrackedLog out) {
+        ++runs;
+        out.push("made");
+        return store.get(0) + store.get(2);
+    };
+    Memo<int>::Made made;
+    EXPECT_EQ(memo.call_made_if(hash_key(1), made, false, body, TrackedStore(a), TrackedLog(ahead_log)), 10);
+    ASSERT_TRUE(made.entry);
+    EXPECT_EQ(memo.size(), 0u);
+    EXPECT_EQ(platform_memo::total_read_lists(), 0u);
+
+    platform_memo::Recorder<Store> pass;
+    const TrackedStore store = pass.attach(TrackedStore(a));
+    const std::optional<int> adopted = memo.adopt(made, hash_key(1), store, TrackedLog(log));
+    ASSERT_TRUE(adopted.has_value());
+    EXPECT_EQ(*adopted, 10);
+    EXPECT_EQ(log.lines, std::vector<std::string>{"made"});
+    EXPECT_EQ(pass.size(), 2u);
+    EXPECT_FALSE(pass.validate(Store({4, 5, 7})));
+    EXPECT_TRUE(pass.validate(Store({4, 9, 6})));
+
+    Memo<int>::Made again;
+    EXPECT_EQ(memo.call_made_if(hash_key(1), again, false, body, TrackedStore(a), TrackedLog(log)), 10);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(memo.call_made_if(hash_key(1), again, true, body, TrackedStore(a), TrackedLog(log)), 10);
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(memo.size(), 1u);
+    Memo<int>::Made hit;
+    EXPECT_EQ(memo.call_made_if(hash_key(1), hit, false, body, TrackedStore(a), TrackedLog(log)), 10);
+    EXPECT_EQ(runs, 3);
+    EXPECT_TRUE(hit.entry);
+}
+
 }  // namespace
 
 namespace {

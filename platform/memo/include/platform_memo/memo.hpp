@@ -646,6 +646,9 @@ public:
     static void discard(RunPtr run, const Slot* slots, std::size_t n);
     // See `Memo::succeed`.
     void succeed(Hash128 lineage, Hash128 key);
+    // Gives a computed entry the records of `run`, after passing them to
+    // the slots' recorders, without storing it: one handed to another call.
+    static void hand(EntryBase& entry, RunPtr run, const Slot* slots, std::size_t n);
 
     std::size_t size() const;
     const char* name() const noexcept;
@@ -751,6 +754,37 @@ public:
     R call_made(Hash128 key, Made& made, F&& body, const H&... tracked) {
         return call_impl(
             key, &made, [](const R&) { return true; }, std::forward<F>(body), tracked...);
+    }
+
+    // The same as `call_made` with `cache`; without, a computed entry goes
+    // into `made` alone, for the call that adopts it, and the entries its
+    // body used count as asked for by the pass itself.
+    template <class F, class... H>
+    R call_made_if(Hash128 key, Made& made, bool cache, F&& body, const H&... tracked) {
+        if (cache) return call_made(key, made, std::forward<F>(body), tracked...);
+        static_assert((std::is_base_of_v<TrackedBase, H> && ...),
+                      "tracked arguments must be tracked handles");
+        if (passes_through()) {
+            const detail::BodyScope scope;
+            return body(tracked...);
+        }
+        constexpr std::size_t n = sizeof...(H);
+        const detail::Slot slots[n + 1] = {detail::Access::slot(tracked)..., detail::Slot{nullptr, nullptr}};
+        if (morla_utils::Arc<detail::EntryBase> hit = core_.lookup(key, slots, n)) {
+            const R& value = static_cast<const detail::Entry<R>&>(*hit).value;
+            made = Made{key, std::move(hit)};
+            return value;
+        }
+        detail::RunPtr run = detail::begin_run(n);
+        R out = [&] {
+            const detail::BodyScope scope;
+            const detail::RunScope collect(run.get());
+            return run_body(body, run.get(), std::index_sequence_for<H...>{}, tracked...);
+        }();
+        morla_utils::Arc<detail::EntryBase> entry = morla_utils::make_arc<detail::Entry<R>>(R(out));
+        detail::CacheCore::hand(*entry, std::move(run), slots, n);
+        made = Made{key, std::move(entry)};
+        return out;
     }
 
     // The result in `made`, taken up by a call on the same key with handles
