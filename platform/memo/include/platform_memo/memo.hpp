@@ -740,7 +740,7 @@ public:
     // computations depend on what it read as for any call.
     template <class K, class F, class... H>
     R call_if(Hash128 key, K&& keep, F&& body, const H&... tracked) {
-        return call_impl(key, nullptr, std::forward<K>(keep), std::forward<F>(body), tracked...);
+        return call_impl(key, nullptr, true, std::forward<K>(keep), std::forward<F>(body), tracked...);
     }
 
     // What a call made or found, kept for another call to adopt.
@@ -753,38 +753,16 @@ public:
     template <class F, class... H>
     R call_made(Hash128 key, Made& made, F&& body, const H&... tracked) {
         return call_impl(
-            key, &made, [](const R&) { return true; }, std::forward<F>(body), tracked...);
+            key, &made, true, [](const R&) { return true; }, std::forward<F>(body), tracked...);
     }
 
-    // The same as `call_made` with `cache`; without, a computed entry goes
-    // into `made` alone, for the call that adopts it, and the entries its
-    // body used count as asked for by the pass itself.
+    // The same as `call_made` when `cache` holds; otherwise an entry
+    // computed goes into `made` alone, for the call that adopts it, and the
+    // entries its body used count as asked for by the pass itself.
     template <class F, class... H>
     R call_made_if(Hash128 key, Made& made, bool cache, F&& body, const H&... tracked) {
-        if (cache) return call_made(key, made, std::forward<F>(body), tracked...);
-        static_assert((std::is_base_of_v<TrackedBase, H> && ...),
-                      "tracked arguments must be tracked handles");
-        if (passes_through()) {
-            const detail::BodyScope scope;
-            return body(tracked...);
-        }
-        constexpr std::size_t n = sizeof...(H);
-        const detail::Slot slots[n + 1] = {detail::Access::slot(tracked)..., detail::Slot{nullptr, nullptr}};
-        if (morla_utils::Arc<detail::EntryBase> hit = core_.lookup(key, slots, n)) {
-            const R& value = static_cast<const detail::Entry<R>&>(*hit).value;
-            made = Made{key, std::move(hit)};
-            return value;
-        }
-        detail::RunPtr run = detail::begin_run(n);
-        R out = [&] {
-            const detail::BodyScope scope;
-            const detail::RunScope collect(run.get());
-            return run_body(body, run.get(), std::index_sequence_for<H...>{}, tracked...);
-        }();
-        morla_utils::Arc<detail::EntryBase> entry = morla_utils::make_arc<detail::Entry<R>>(R(out));
-        detail::CacheCore::hand(*entry, std::move(run), slots, n);
-        made = Made{key, std::move(entry)};
-        return out;
+        return call_impl(
+            key, &made, cache, [](const R&) { return true; }, std::forward<F>(body), tracked...);
     }
 
     // The result in `made`, taken up by a call on the same key with handles
@@ -817,7 +795,7 @@ public:
 
 private:
     template <class K, class F, class... H>
-    R call_impl(Hash128 key, Made* made, K&& keep, F&& body, const H&... tracked) {
+    R call_impl(Hash128 key, Made* made, bool cache, K&& keep, F&& body, const H&... tracked) {
         static_assert((std::is_base_of_v<TrackedBase, H> && ...),
                       "tracked arguments must be tracked handles");
         if (passes_through()) {
@@ -843,7 +821,11 @@ private:
         }
         morla_utils::Arc<detail::EntryBase> entry = morla_utils::make_arc<detail::Entry<R>>(R(out));
         if (made) *made = Made{key, entry};
-        core_.insert(key, std::move(entry), std::move(run), slots, n);
+        if (cache) {
+            core_.insert(key, std::move(entry), std::move(run), slots, n);
+        } else {
+            detail::CacheCore::hand(*entry, std::move(run), slots, n);
+        }
         return out;
     }
 
