@@ -153,7 +153,8 @@ SourceResult<PreparedRule> remembered_rule(const lib::native_rules::NativeShowRu
         return out;
     };
     if (keep)
-        return memo.call_made(key, *keep, body, engine.world, engine.introspector, engine.sink, engine.route);
+        return memo.call_made_if(key, *keep, !platform_memo::single_compile() || !shows_pass_numbers(original),
+                                 body, engine.world, engine.introspector, engine.sink, engine.route);
     // A heading shows its number, an outline entry its heading's number and
     // page: in a single compile each pass reads them anew of the last
     // pass's introspection, which changes until the passes agree, and the

@@ -108,4 +108,40 @@ TEST(NaturalBlocks, ConvergesLikeTheRegularLayout) {
     EXPECT_EQ(regular.dump, morla_layout::dump_document(again.doc.value()));
 }
 
+// In a process that compiles once, a pass that changes a block (an entry's
+// page number) drops the previous pass's layout of it as it lays the block
+// out again: the pages stay those of a compile without caches, cold, warm
+// and on threads, for outlines of every kind.
+TEST(NaturalBlocks, ReplacedLayoutsOfAPassGiveTheSamePages) {
+    std::string headings;
+    for (int i = 0; i < 60; ++i) {
+        headings += std::string(1 + i % 4, '=') + " Heading " + std::to_string(i);
+        if (i % 9 == 0) headings += " with a title long enough to wrap onto a second line of the page";
+        headings += "\n";
+        if (i % 6 == 0) headings += "#lorem(" + std::to_string(20 + i) + ")\n\n";
+    }
+    const std::string outlines[] = {
+        "#set heading(numbering: \"1.1.\")\n#outline()\n",
+        "#outline(indent: 1em, depth: 2)\n",
+        "#set heading(numbering: \"I.a\")\n#outline(indent: n => n * 7pt)\n"
+        "#set outline.entry(fill: repeat[~+~])\n#outline(title: [Again])\n",
+        "#set outline.entry(fill: none)\n#set heading(numbering: \"1\")\n#outline(indent: 0pt)\n",
+        "#show outline.entry: it => link(it.element.location(), it.indented(it.prefix(), [#it.body() "
+        "#box(width: 1fr, repeat[.]) #it.page()]))\n#set heading(numbering: \"1.\")\n#outline()\n",
+        "#set heading(numbering: \"1.1\")\n#outline(target: heading.where(level: 2))\n#pagebreak()\n"
+        "#outline()\n",
+    };
+    for (const std::string& outline : outlines) {
+        const std::string text = kPreamble + outline + headings;
+        platform_memo::set_enabled(false);
+        const std::string general = compile_test::full_dump(compile_source(text));
+        platform_memo::set_enabled(true);
+        ASSERT_GT(general.size(), 1000u) << outline;
+        platform_memo::set_single_compile(true);
+        platform_memo::evict(0);
+        compile_test::expect_through_caches(text, general, outline);
+        platform_memo::set_single_compile(false);
+    }
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "compile_support.hpp"
+#include "morla_layout/parallel.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace {
 
@@ -102,6 +104,31 @@ TEST(RulesAhead, PagesEqualThoseOfTheWalkAlone) {
             EXPECT_GE(alone.diagnostics.size(), 8u);
         }
     }
+}
+
+// In a process that compiles once, headings and outline entries applied
+// ahead are handed to the walk without being cached: the pages, warnings
+// and errors stay those of the walk alone, cold, warm and on threads.
+TEST(RulesAhead, UnkeptRulesOfASingleCompileEqualTheWalkAlone) {
+    const std::string docs[] = {mixed(), foreseen_wrongly(), nested_frames(), failing(),
+                                "#set outline.entry(fill: repeat[-])\n#outline(indent: 2em)\n" + mixed()};
+    platform_memo::set_single_compile(true);
+    for (const std::string& doc : docs) {
+        const std::string text = kPreamble + doc;
+        const Laid alone = compile_test::laid_out_on(text, 1);
+        ASSERT_FALSE(alone.dump.empty() && alone.diagnostics.empty()) << doc.substr(0, 80);
+        for (int round = 0; round < 2; ++round) {
+            const Laid ahead = round == 0 ? compile_test::laid_out_on(text, 8) : [&] {
+                morla_layout::set_layout_threads(8);
+                Laid warm = compile_test::laid_out(text);
+                morla_layout::set_layout_threads(0);
+                return warm;
+            }();
+            EXPECT_EQ(alone.dump, ahead.dump) << doc.substr(0, 80) << " round " << round;
+            EXPECT_EQ(alone.diagnostics, ahead.diagnostics) << doc.substr(0, 80) << " round " << round;
+        }
+    }
+    platform_memo::set_single_compile(false);
 }
 
 }  // namespace

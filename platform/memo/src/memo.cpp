@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -525,6 +526,18 @@ ReadLists& read_lists() {
     return *lists;
 }
 
+// The list of `run`'s reads, held by no table.
+Arc<ReadList> list_apart(Run& run, std::size_t n, std::size_t count) {
+    auto made = morla_utils::make_arc<ReadList>();
+    made->records.reserve(count);
+    for (std::size_t i = 0; i < n; ++i) {
+        auto slot = static_cast<std::uint32_t>(i);
+        for (const ReadRecord& r : run.at(i).reads())
+            made->records.emplace_back(r.call, r.call_hash, r.answer, slot);
+    }
+    return made;
+}
+
 Arc<ReadList> ReadLists::intern(Run& run, std::size_t n, std::size_t count) {
     // The records are uniform hashes already and a match is checked in
     // full: mixing them is enough to spread the lists.
@@ -556,13 +569,7 @@ Arc<ReadList> ReadLists::intern(Run& run, std::size_t n, std::size_t count) {
         const Arc<ReadList>* held = sh.map.find(digest);
         if (held && (*held)->records.size() == count && matches(**held)) return *held;
     }
-    auto made = morla_utils::make_arc<ReadList>();
-    made->records.reserve(count);
-    for (std::size_t i = 0; i < n; ++i) {
-        auto slot = static_cast<std::uint32_t>(i);
-        for (const ReadRecord& r : run.at(i).reads())
-            made->records.emplace_back(r.call, r.call_hash, r.answer, slot);
-    }
+    Arc<ReadList> made = list_apart(run, n, count);
     made->digest = digest;
     std::lock_guard lock(sh.mu);
     // Another thread may have made it meanwhile; a colliding digest keeps
@@ -664,8 +671,47 @@ struct CacheCore::Impl {
         return total;
     }
 
+    // What each lineage's last call asked for (see `CacheCore::succeed`).
+    struct Lineage {
+        Hash128 key;
+        std::uint32_t pass = 0;  // 0: the slot is free
+        bool shared = false;     // two keys in that pass
+        explicit operator bool() const noexcept { return pass != 0; }
+    };
+    struct alignas(64) LineageShard {
+        std::mutex mu;
+        morla_utils::HashTable<Lineage> map;
+    };
+
+    // Takes the entry under `key` out when it is the bucket's only one and
+    // was last used in the previous pass (and is `expected`, when given,
+    // held in the caller's `copy` of the bucket, which goes too). Its reads
+    // go with it when no other entry shares them.
+    void drop_previous_only(Hash128 key, const EntryBase* expected, Bucket* copy) {
+        Bucket gone;
+        Arc<ReadList> list;
+        {
+            Shard& sh = shard(key);
+            std::unique_lock lock(sh.mu);
+            Bucket* held = sh.map.find(key);
+            if (!held || held->size() != 1) return;
+            const Arc<EntryBase>& only = held->first;
+            if (expected ? only.get() != expected
+                         : only->pass.load(std::memory_order_relaxed) != t_previous_pass)
+                return;
+            list = only->read_list;
+            gone = std::move(*held);
+            sh.map.erase(held);
+            --sh.entries;
+        }
+        gone = Bucket();
+        if (copy) *copy = Bucket();
+        if (list) read_lists().release(std::move(list));
+    }
+
     const char* name;
     Shard shards[kShards];
+    LineageShard lineages[kShards];
 };
 
 namespace {
@@ -739,23 +785,27 @@ Arc<EntryBase> CacheCore::lookup(Hash128 key, const Slot* slots, std::size_t n) 
     const Arc<EntryBase>& only = bucket.first;
     if (bucket.size() == 1 && t_previous_pass != 0 && g_single_compile.load(std::memory_order_relaxed) &&
         only->pass.load(std::memory_order_relaxed) == t_previous_pass) {
-        Arc<ReadList> list = only->read_list;
-        {
-            Bucket gone;
-            Impl::Shard& sh = impl_->shard(key);
-            std::unique_lock lock(sh.mu);
-            Bucket* held = sh.map.find(key);
-            if (held && held->size() == 1 && held->first.get() == only.get()) {
-                gone = std::move(*held);
-                sh.map.erase(held);
-                --sh.entries;
-            }
-        }
-        bucket = Bucket();
-        // Its reads go with it when no other entry shares them.
-        if (list) read_lists().release(std::move(list));
+        impl_->drop_previous_only(key, only.get(), &bucket);
     }
     return nullptr;
+}
+
+void CacheCore::succeed(Hash128 lineage, Hash128 key) {
+    if (t_pass == 0 || !g_single_compile.load(std::memory_order_relaxed)) return;
+    std::optional<Hash128> gone;
+    {
+        Impl::LineageShard& sh = impl_->lineages[lineage.hi % Impl::kShards];
+        std::lock_guard lock(sh.mu);
+        auto [l, fresh] = sh.map.try_emplace(lineage, Impl::Lineage{key, t_pass, false});
+        if (fresh) return;
+        if (l->pass != t_pass) {
+            if (l->pass == t_previous_pass && !l->shared && !(l->key == key)) gone = l->key;
+            *l = Impl::Lineage{key, t_pass, false};
+        } else if (!(l->key == key)) {
+            l->shared = true;
+        }
+    }
+    if (gone) impl_->drop_previous_only(*gone, nullptr, nullptr);
 }
 
 void CacheCore::adopt(const EntryBase& e, const Slot* slots, std::size_t n) {
@@ -768,20 +818,23 @@ void CacheCore::adopt(const EntryBase& e, const Slot* slots, std::size_t n) {
     }
 }
 
-void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot* slots, std::size_t n) {
-    EntryBase& e = *entry;
+namespace {
+
+// Gives the entry the records of `run` (its reads shared with other
+// entries' when `shared`) and passes them to the slots' recorders.
+void take_records(EntryBase& e, Run& run, const Slot* slots, std::size_t n, bool shared) {
     std::size_t reads = 0;
     std::size_t muts = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        reads += run->at(i).reads().size();
-        muts += run->at(i).muts().size();
+        reads += run.at(i).reads().size();
+        muts += run.at(i).muts().size();
     }
-    if (reads != 0) e.read_list = read_lists().intern(*run, n, reads);
+    if (reads != 0) e.read_list = shared ? read_lists().intern(run, n, reads) : list_apart(run, n, reads);
     e.muts.reserve(muts);
-    e.children.assign(run->children().begin(), run->children().end());
+    e.children.assign(run.children().begin(), run.children().end());
     for (std::size_t i = 0; i < n; ++i) {
         auto slot = static_cast<std::uint32_t>(i);
-        for (const Call& c : run->at(i).muts()) e.muts.emplace_back(c, slot);
+        for (const Call& c : run.at(i).muts()) e.muts.emplace_back(c, slot);
     }
 
     // The computation's records belong to the enclosing computations as well.
@@ -789,6 +842,20 @@ void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot
     for (const MutRecord& m : e.muts) {
         if (Constraint* c = slots[m.slot].recorder) c->add_mut(m.call);
     }
+}
+
+}  // namespace
+
+void CacheCore::hand(EntryBase& entry, RunPtr run, const Slot* slots, std::size_t n) {
+    take_records(entry, *run, slots, n, false);
+    // What the body used is wanted by this pass, as if asked outside it.
+    if (!covering_passes()) return;
+    for (const Arc<EntryBase>& u : run->used()) u->needed.store(t_pass, std::memory_order_relaxed);
+}
+
+void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot* slots, std::size_t n) {
+    EntryBase& e = *entry;
+    take_records(e, *run, slots, n, true);
 
     // The list a second entry replaces is released after the lock.
     Arc<MoreEntries> old;

@@ -812,6 +812,48 @@ TEST_F(MemoTest, AnEntryMadeElsewhereIsAdoptedWithItsRecords) {
     EXPECT_TRUE(hit.entry);
 }
 
+// An entry handed over without being cached: it is adopted with its records
+// as a cached one is, a later call runs the body again, and a cached entry
+// under the key is still found and handed over.
+TEST_F(MemoTest, AnUncachedEntryIsHandedOverWithItsRecords) {
+    static Memo<int> memo("test hand");
+    Store a({4, 5, 6});
+    Log ahead_log;
+    Log log;
+    int runs = 0;
+    const auto body = [&](TrackedStore store, TrackedLog out) {
+        ++runs;
+        out.push("made");
+        return store.get(0) + store.get(2);
+    };
+    Memo<int>::Made made;
+    EXPECT_EQ(memo.call_made_if(hash_key(1), made, false, body, TrackedStore(a), TrackedLog(ahead_log)), 10);
+    ASSERT_TRUE(made.entry);
+    EXPECT_EQ(memo.size(), 0u);
+    EXPECT_EQ(platform_memo::total_read_lists(), 0u);
+
+    platform_memo::Recorder<Store> pass;
+    const TrackedStore store = pass.attach(TrackedStore(a));
+    const std::optional<int> adopted = memo.adopt(made, hash_key(1), store, TrackedLog(log));
+    ASSERT_TRUE(adopted.has_value());
+    EXPECT_EQ(*adopted, 10);
+    EXPECT_EQ(log.lines, std::vector<std::string>{"made"});
+    EXPECT_EQ(pass.size(), 2u);
+    EXPECT_FALSE(pass.validate(Store({4, 5, 7})));
+    EXPECT_TRUE(pass.validate(Store({4, 9, 6})));
+
+    Memo<int>::Made again;
+    EXPECT_EQ(memo.call_made_if(hash_key(1), again, false, body, TrackedStore(a), TrackedLog(log)), 10);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(memo.call_made_if(hash_key(1), again, true, body, TrackedStore(a), TrackedLog(log)), 10);
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(memo.size(), 1u);
+    Memo<int>::Made hit;
+    EXPECT_EQ(memo.call_made_if(hash_key(1), hit, false, body, TrackedStore(a), TrackedLog(log)), 10);
+    EXPECT_EQ(runs, 3);
+    EXPECT_TRUE(hit.entry);
+}
+
 }  // namespace
 
 namespace {
@@ -864,6 +906,68 @@ TEST_F(MemoTest, PassesDropWhatTheNextPassLeftUnused) {
     sum_first(TrackedStore(a), TrackedLog(log), 1, runs);
     EXPECT_EQ(runs, 5);
     mine.end();
+}
+
+// A layout of `content` at `place`, keyed by both, its place its lineage.
+int lay_at(std::uint64_t place, std::uint64_t content, int& runs) {
+    static Memo<int> memo("test lay_at");
+    const morla_utils::Hash128 key{content, place};
+    memo.succeed(morla_utils::Hash128{0, place}, key);
+    return memo.call(key, [&] {
+        ++runs;
+        return static_cast<int>(place * 100 + content);
+    });
+}
+
+TEST_F(MemoTest, ASuccessorDropsItsLineagesPreviousEntry) {
+    int runs = 0;
+    // Outside single-compile mode every entry stays.
+    {
+        platform_memo::Passes passes;
+        passes.begin();
+        lay_at(1, 1, runs);
+        passes.end();
+        passes.begin();
+        lay_at(1, 2, runs);
+        EXPECT_EQ(platform_memo::total_entries(), 2u);
+        passes.end();
+    }
+    platform_memo::evict(0);
+    platform_memo::set_single_compile(true);
+    platform_memo::Passes passes;
+    passes.begin();
+    lay_at(1, 1, runs);  // changed in the next pass
+    lay_at(2, 1, runs);  // the same in the next pass
+    lay_at(3, 1, runs);  // two contents in this pass...
+    lay_at(3, 2, runs);
+    lay_at(4, 1, runs);  // left by the next pass
+    passes.end();
+    EXPECT_EQ(platform_memo::total_entries(), 5u);
+    runs = 0;
+
+    passes.begin();
+    EXPECT_EQ(lay_at(1, 2, runs), 102);
+    EXPECT_EQ(platform_memo::total_entries(), 5u);  // the one it succeeds went at once
+    EXPECT_EQ(lay_at(2, 1, runs), 201);
+    EXPECT_EQ(lay_at(3, 3, runs), 303);  // ...so neither is taken for its predecessor
+    EXPECT_EQ(platform_memo::total_entries(), 6u);
+    EXPECT_EQ(lay_at(3, 2, runs), 302);
+    // Within a pass a lineage's entries all stay.
+    EXPECT_EQ(lay_at(1, 3, runs), 103);
+    EXPECT_EQ(lay_at(1, 2, runs), 102);
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(platform_memo::total_entries(), 7u);
+    passes.end();
+    EXPECT_EQ(platform_memo::total_entries(), 5u);
+
+    // The next pass drops only what this one used last: one of two keys of
+    // place 1 is asked again, and the other stays until the pass ends.
+    passes.begin();
+    EXPECT_EQ(lay_at(1, 3, runs), 103);
+    EXPECT_EQ(lay_at(1, 4, runs), 104);
+    EXPECT_EQ(platform_memo::total_entries(), 6u);
+    passes.end();
+    EXPECT_EQ(platform_memo::total_entries(), 2u);
 }
 
 TEST_F(MemoTest, AStaleEntryDroppedByALookupTakesItsUnsharedReads) {

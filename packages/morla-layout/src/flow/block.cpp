@@ -259,12 +259,23 @@ SourceResult<std::optional<Frame>> natural_layout(BreakableBlock& block, Engine&
                                                   const NaturalMemo::Made* found) {
     static NaturalMemo& memo = *new NaturalMemo("morla_layout::flow::natural_block");
     const ChainKey chain = block_chain_key(block);
-    const Hash128 key = morla_utils::hash128_with([&](Hasher& h) {
-        hash_block(h, engine, block, chain);
+    // The block's place and region without its content and styles: what
+    // stays of it from pass to pass, so that a pass that changes it (an
+    // outline's entry with its page number, in its link's text too) drops
+    // the previous pass's layout now.
+    const Hash128 lineage = morla_utils::hash128_with([&](Hasher& h) {
+        h.write_u64(morla_library::engine::routines_identity(engine.routines));
+        hash_locator(h, block.locator);
         regions.size.x.hash_into(h);
         regions.full.hash_into(h);
         h.write_bool(regions.expand.x);
     });
+    const Hash128 key = morla_utils::hash128_with([&](Hasher& h) {
+        h.write_hash(lineage);
+        h.write_hash(chain.digest);
+        lib::foundations::content::content_hash(*block.elem, h);
+    });
+    memo.succeed(lineage, key);
     if (found) {
         if (std::optional<SourceResult<std::optional<Frame>>> out =
                 memo.adopt(*found, key, engine.world, engine.introspector, engine.sink, engine.route))

@@ -644,6 +644,11 @@ public:
     // Passes the records of `run` to the slots' recorders only: a result
     // that is not kept.
     static void discard(RunPtr run, const Slot* slots, std::size_t n);
+    // See `Memo::succeed`.
+    void succeed(Hash128 lineage, Hash128 key);
+    // Gives a computed entry the records of `run`, after passing them to
+    // the slots' recorders, without storing it: one handed to another call.
+    static void hand(EntryBase& entry, RunPtr run, const Slot* slots, std::size_t n);
 
     std::size_t size() const;
     const char* name() const noexcept;
@@ -735,7 +740,7 @@ public:
     // computations depend on what it read as for any call.
     template <class K, class F, class... H>
     R call_if(Hash128 key, K&& keep, F&& body, const H&... tracked) {
-        return call_impl(key, nullptr, std::forward<K>(keep), std::forward<F>(body), tracked...);
+        return call_impl(key, nullptr, true, std::forward<K>(keep), std::forward<F>(body), tracked...);
     }
 
     // What a call made or found, kept for another call to adopt.
@@ -748,7 +753,16 @@ public:
     template <class F, class... H>
     R call_made(Hash128 key, Made& made, F&& body, const H&... tracked) {
         return call_impl(
-            key, &made, [](const R&) { return true; }, std::forward<F>(body), tracked...);
+            key, &made, true, [](const R&) { return true; }, std::forward<F>(body), tracked...);
+    }
+
+    // The same as `call_made` when `cache` holds; otherwise an entry
+    // computed goes into `made` alone, for the call that adopts it, and the
+    // entries its body used count as asked for by the pass itself.
+    template <class F, class... H>
+    R call_made_if(Hash128 key, Made& made, bool cache, F&& body, const H&... tracked) {
+        return call_impl(
+            key, &made, cache, [](const R&) { return true; }, std::forward<F>(body), tracked...);
     }
 
     // The result in `made`, taken up by a call on the same key with handles
@@ -766,12 +780,22 @@ public:
         return static_cast<const detail::Entry<R>&>(*made.entry).value;
     }
 
+    // In single-compile mode, for a call this pass makes under `key` for
+    // `lineage` (what a computation keeps from pass to pass, say the place
+    // of the block it lays out): the previous pass's only entry for the
+    // lineage, under another key, goes now rather than as the pass ends,
+    // so that a pass does not hold two layouts of what it changed. A
+    // lineage that asked for two keys in one pass drops nothing after it.
+    void succeed(Hash128 lineage, Hash128 key) {
+        if (enabled()) core_.succeed(lineage, key);
+    }
+
     // Entries currently held.
     std::size_t size() const { return core_.size(); }
 
 private:
     template <class K, class F, class... H>
-    R call_impl(Hash128 key, Made* made, K&& keep, F&& body, const H&... tracked) {
+    R call_impl(Hash128 key, Made* made, bool cache, K&& keep, F&& body, const H&... tracked) {
         static_assert((std::is_base_of_v<TrackedBase, H> && ...),
                       "tracked arguments must be tracked handles");
         if (passes_through()) {
@@ -797,7 +821,11 @@ private:
         }
         morla_utils::Arc<detail::EntryBase> entry = morla_utils::make_arc<detail::Entry<R>>(R(out));
         if (made) *made = Made{key, entry};
-        core_.insert(key, std::move(entry), std::move(run), slots, n);
+        if (cache) {
+            core_.insert(key, std::move(entry), std::move(run), slots, n);
+        } else {
+            detail::CacheCore::hand(*entry, std::move(run), slots, n);
+        }
         return out;
     }
 
