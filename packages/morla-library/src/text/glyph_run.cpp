@@ -38,17 +38,9 @@ GlyphRun::GlyphRun(const GlyphRun& o)
       fixed_(o.fixed_),
       next_(o.next_) {}
 
+// Through the copy: the fields are listed once, in the constructor.
 GlyphRun& GlyphRun::operator=(const GlyphRun& o) {
-    if (this != &o) {
-        packed_ = o.packed_;
-        advances_ = o.advances_;
-        first_span_ = o.first_span_;
-        rare_ = o.rare_ ? std::make_unique<Rare>(*o.rare_) : nullptr;
-        start0_ = o.start0_;
-        delta_ = o.delta_;
-        fixed_ = o.fixed_;
-        next_ = o.next_;
-    }
+    if (this != &o) *this = GlyphRun(o);
     return *this;
 }
 
