@@ -372,11 +372,15 @@ void TrackedSink::push_introspection(morla_utils::Arc<diag::Introspection> intro
 }
 
 void TrackedSink::extend(diag::Sink&& other) const {
-    diag::Sink drained = std::move(other);
-    for (const auto& i : drained.introspections()) push_introspection(i);
-    if (!drained.delayed().empty()) delay(drained.delayed());
-    for (const diag::Diagnostic& w : drained.warnings()) warn(w);
-    for (std::size_t i = 0; i < drained.traced_value_count(); ++i) push_value(drained.traced_value(i));
+    const diag::Sink drained = std::move(other);
+    extend(drained);
+}
+
+void TrackedSink::extend(const diag::Sink& other) const {
+    for (const auto& i : other.introspections()) push_introspection(i);
+    if (!other.delayed().empty()) delay(other.delayed());
+    for (const diag::Diagnostic& w : other.warnings()) warn(w);
+    for (std::size_t i = 0; i < other.traced_value_count(); ++i) push_value(other.traced_value(i));
 }
 
 TrackedRoute::TrackedRoute(const Route* route) noexcept {

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "compile_support.hpp"
+#include "morla_layout/layout.hpp"
+#include "morla_layout/parallel.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace {
 
@@ -50,6 +53,40 @@ TEST(PageMarginals, ReportInTheOrderOfThePages) {
                                         "error panicked with: footer 6"}));
     const Laid side_by_side = compile_test::laid_out_on(text, 8);
     EXPECT_EQ(alone.diagnostics, side_by_side.diagnostics);
+}
+
+}  // namespace
+
+namespace {
+
+// Two runs of numbered pages, with a message in each run's body and in each
+// run's footer: the page numbers take a second pass, which finds every
+// run's bodies laid out (only the footers read the numbers); the messages
+// come as they did when a run laid its footers out itself.
+TEST(PageMarginals, ALaterPassLaysNoBodyOutAgain) {
+    const std::string text =
+        "#set text(font: \"Source Serif 4\", size: 10pt)\n"
+        "#set page(width: 8cm, height: 6cm, footer: context [#counter(page).display() "
+        "#text(font: \"NoFooterA\")[a]])\n"
+        "#text(font: \"NoBodyA\")[first]\n\n" +
+        std::string(30, 'x') +
+        "\n#set page(width: 9cm, footer: context [#counter(page).display() #text(font: \"NoFooterB\")[b]])\n"
+        "#text(font: \"NoBodyB\")[second]\n";
+    morla_layout::set_layout_threads(1);
+    platform_memo::evict(0);
+    const std::uint64_t before = morla_layout::page_run_body_runs();
+    const compile_test::Laid laid = compile_test::laid_out(text);
+    EXPECT_EQ(morla_layout::page_run_body_runs() - before, 2u);
+    morla_layout::set_layout_threads(0);
+    ASSERT_NE(laid.dump.find("2"), std::string::npos);
+    std::vector<std::string> families;
+    for (const std::string& d : laid.diagnostics) {
+        for (const char* f : {"nobodya", "nofootera", "nobodyb", "nofooterb"})
+            if (d.find(f) != std::string::npos) families.push_back(f);
+    }
+    EXPECT_EQ(families, (std::vector<std::string>{"nobodya", "nobodyb", "nofootera", "nofooterb"}))
+        << ::testing::PrintToString(laid.diagnostics);
+    EXPECT_EQ(laid.dump, compile_test::laid_out_on(text, 8).dump);
 }
 
 }  // namespace

@@ -710,6 +710,7 @@ struct CacheCore::Impl {
     }
 
     const char* name;
+    bool keys_follow_passes = false;
     Shard shards[kShards];
     LineageShard lineages[kShards];
 };
@@ -887,7 +888,7 @@ void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot
     note_use(kept);
     if (!covering_passes()) return;
     const std::vector<Arc<EntryBase>>& used = run->used();
-    if (!reads_pass_value(*kept)) {
+    if (!reads_pass_value(*kept) && !impl_->keys_follow_passes) {
         for (const Arc<EntryBase>& u : used) u->covered.store(true, std::memory_order_relaxed);
     } else {
         for (const Arc<EntryBase>& u : used) u->needed.store(t_pass, std::memory_order_relaxed);
@@ -912,6 +913,8 @@ void CacheCore::discard(RunPtr run, const Slot* slots, std::size_t n) {
 std::size_t CacheCore::size() const { return impl_->size(); }
 
 const char* CacheCore::name() const noexcept { return impl_->name; }
+
+void CacheCore::set_keys_follow_passes() noexcept { impl_->keys_follow_passes = true; }
 
 }  // namespace detail
 

@@ -1162,6 +1162,41 @@ int beside(TrackedStore store, TrackedCounts counts, std::size_t key, int& runs)
         store, counts);
 }
 
+// An outer call around `inner_of` keyed by a value the caller took of the
+// pass (`version`), reading nothing of it itself.
+int keyed_by_pass(TrackedStore store, TrackedCounts counts, std::size_t key, int version, int& runs) {
+    static Memo<int>& memo = [] () -> Memo<int>& {
+        auto* m = new Memo<int>("test keyed by pass");
+        m->keys_follow_passes();
+        return *m;
+    }();
+    return memo.call(
+        hash_key(key * 1000 + static_cast<std::size_t>(version)),
+        [&](TrackedStore store, TrackedCounts) { return inner_of(store, key, runs) + version; }, store, counts);
+}
+
+TEST_F(MemoTest, WhatACallKeyedByThePassUsedStaysForTheNextPass) {
+    Store store({1, 2, 3});
+    const Counts first{{0}};
+    const Counts second{{10}};
+    platform_memo::evict(0);
+    platform_memo::set_single_compile(true);
+    int inner_runs = 0;
+    platform_memo::Passes passes;
+    passes.begin(first);
+    EXPECT_EQ(keyed_by_pass(TrackedStore(store), TrackedCounts(first), 1, first.values[0], inner_runs), 2);
+    EXPECT_EQ(platform_memo::total_entries(), 2u);
+    platform_memo::drop_spent_entries();
+    EXPECT_EQ(platform_memo::total_entries(), 2u);
+    passes.end();
+
+    // The caller asks another key of the next pass: the inner entry is found.
+    passes.begin(second);
+    EXPECT_EQ(keyed_by_pass(TrackedStore(store), TrackedCounts(second), 1, second.values[0], inner_runs), 12);
+    EXPECT_EQ(inner_runs, 1);
+    passes.end();
+}
+
 TEST_F(MemoTest, WhatOnlyEntriesThatCannotMissUsedGoesOnceThePassIsDone) {
     Store store({1, 2, 3});
     const Counts first{{0}};

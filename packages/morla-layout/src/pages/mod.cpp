@@ -75,11 +75,20 @@ lib::model::DocumentInfo document_info(StyleChain outer) {
     return info;
 }
 
+// A run's bodies as laid out, with what the run reported (shared: the
+// memoised page body keeps them, and each pass hands them on).
+struct LaidBodies {
+    SourceResult<RunBodies> result;
+    std::shared_ptr<const lib::diag::Sink> sink;
+    Locator locator;
+    bool tags_before = false;
+};
+
 // What the finishing of the pages takes from between the runs: a stretch's
 // tags, a parity request's blank page (with its messages) where one is due.
 struct BetweenRuns {
     std::vector<Tag> tags;
-    std::optional<PageRunOutput> blank;
+    std::optional<LaidBodies> blank;
 };
 
 // What the pages take of the realised pieces, taken before the pages are
@@ -97,7 +106,7 @@ std::vector<BetweenRuns> take_between_runs(Engine& engine, std::span<const PageI
             case PageItem::Kind::Run: {
                 const PageRunOutput& o = outputs[next_run++];
                 if (o.result.is_err()) return out;
-                pages += o.result->size();
+                pages += o.result->frames.size();
                 break;
             }
             case PageItem::Kind::Tags:
@@ -108,12 +117,12 @@ std::vector<BetweenRuns> take_between_runs(Engine& engine, std::span<const PageI
             case PageItem::Kind::Parity: {
                 const bool even = item.parity == lib::foundations::enums::PageParity::Even;
                 if ((pages % 2 == 0) != even) break;
-                PageRunOutput& blank = out[i].blank.emplace(PageRunOutput{
-                    SourceResult<std::vector<LayoutedPage>>(std::vector<LayoutedPage>()), lib::diag::Sink()});
-                Engine e{engine.routines, engine.world, engine.introspector,
-                         lib::engine::TrackedSink(blank.sink), engine.route};
-                blank.result = layout_page_run(e, {}, item.locator, item.initial, true);
-                if (blank.result.is_err() || blank.result->empty()) return out;
+                auto sink = std::make_shared<lib::diag::Sink>();
+                Engine e{engine.routines, engine.world, engine.introspector, lib::engine::TrackedSink(*sink),
+                         engine.route};
+                LaidBodies& blank = out[i].blank.emplace(
+                    LaidBodies{layout_page_run(e, {}, item.locator, item.initial), sink, item.locator, true});
+                if (blank.result.is_err() || blank.result->frames.empty()) return out;
                 ++pages;
                 break;
             }
@@ -122,11 +131,21 @@ std::vector<BetweenRuns> take_between_runs(Engine& engine, std::span<const PageI
     return out;
 }
 
-// The finished pages of the document. What realisation made goes once the
-// runs are laid out and the pages have taken what they need of it, before
-// the pages are finished: the two are not held at once.
-SourceResult<std::vector<Page>> layout_pages(Engine& engine, const Content& content, StyleChain outer,
-                                             lib::model::DocumentInfo& info) {
+// The pages before their marginals and finishing: what each item of the
+// realised document became (a run's bodies, the tags between runs, a
+// parity's blank page) and the metadata realisation set.
+struct PageBody {
+    std::vector<PageItem::Kind> kinds;
+    std::vector<LaidBodies> runs;
+    std::vector<BetweenRuns> between;
+    lib::model::DocumentInfo info;
+};
+
+// Realises the document and lays its runs' bodies out. What realisation
+// made goes once they are laid out and the pages have taken what they need
+// of it, before the pages are finished: the two are not held at once.
+SourceResult<PageBody> page_body(Engine& engine, const Content& content, StyleChain outer,
+                                 lib::model::DocumentInfo info) {
     const auto realize = engine.routines_ref().realize;
     if (!realize) morla_utils::panic("no realisation routine is installed");
     std::optional<lib::realize::RealizeArenas> arenas(std::in_place);
@@ -137,23 +156,78 @@ SourceResult<std::vector<Page>> layout_pages(Engine& engine, const Content& cont
     lib::introspection::locator::SiblingLocator split{Locator()};
     const std::vector<PageItem> items = collect_page_items(children, split, outer);
     std::vector<PageRunOutput> outputs = layout_page_runs(engine, items);
-    for (PageRunOutput& o : outputs) engine.sink->extend(std::move(o.sink));
-    std::vector<BetweenRuns> between = take_between_runs(engine, items, outputs);
-    // The items' pieces and chains are not read from here on.
-    std::vector<StyledPiece>().swap(children);
-    arenas.reset();
-    root.reset();
+    PageBody body;
+    body.between = take_between_runs(engine, items, outputs);
+    body.runs.reserve(outputs.size());
+    for (PageRunOutput& o : outputs) {
+        body.runs.push_back(LaidBodies{std::move(o.result), std::make_shared<lib::diag::Sink>(std::move(o.sink)),
+                                       o.locator, o.tags_before});
+    }
+    body.kinds.reserve(items.size());
+    for (const PageItem& item : items) body.kinds.push_back(item.kind);
+    body.info = std::move(info);
+    return body;
+}
+
+// The page body, memoised: the pass after the one that settles the page
+// numbers finds it unchanged (only the marginals read them) and does not
+// realise the document again.
+SourceResult<PageBody> page_body_memo(Engine& engine, const Content& content, StyleChain outer,
+                                      const lib::model::DocumentInfo& info) {
+    static platform_memo::Memo<SourceResult<PageBody>>& memo =
+        *new platform_memo::Memo<SourceResult<PageBody>>("morla_layout::pages::page_body");
+    // The metadata comes of the outer styles, which the key holds.
+    const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        h.write_u64(lib::engine::routines_identity(engine.routines));
+        lib::foundations::content::content_hash(content, h);
+        hash_chain(h, outer);
+    });
+    return memo.call(
+        key,
+        [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
+            const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) {
+            Engine e{engine.routines, w, i, s, r};
+            return page_body(e, content, outer, info);
+        },
+        engine.world, engine.introspector, engine.sink, engine.route);
+}
+
+// A run's pages with their marginals, after its messages; an internal
+// fault fails the run as in its layout.
+SourceResult<std::vector<LayoutedPage>> finish_laid(Engine& engine, LaidBodies& laid) {
+    engine.sink->extend(*laid.sink);
+    if (laid.result.is_err()) return morla_utils::err(std::move(laid.result).error());
+    try {
+        return finish_page_run(engine, std::move(laid.result).value(), laid.locator, laid.tags_before);
+    } catch (const morla_utils::InternalError& err) {
+        return morla_utils::err(lib::diag::error_at_span_list(
+            morla_syntax::Span(), morla_utils::CompactStr(std::string("internal layout error: ") + err.what())));
+    }
+}
+
+// The finished pages of the document.
+SourceResult<std::vector<Page>> layout_pages(Engine& engine, const Content& content, StyleChain outer,
+                                             lib::model::DocumentInfo& info) {
+    MORLA_TRY_ASSIGN(PageBody body, page_body_memo(engine, content, outer, info));
+    info = std::move(body.info);
+    // Every run's messages and marginals first, in order, as the runs gave
+    // them before their pages are finished.
+    std::vector<SourceResult<std::vector<LayoutedPage>>> runs;
+    runs.reserve(body.runs.size());
+    for (LaidBodies& laid : body.runs) runs.push_back(finish_laid(engine, laid));
+    std::vector<BetweenRuns>& between = body.between;
+    const std::vector<PageItem::Kind>& kinds = body.kinds;
 
     std::vector<Page> pages;
     std::vector<Tag> pending;
     ManualPageCounter counter;
     std::size_t next_run = 0;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        switch (items[i].kind) {
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        switch (kinds[i]) {
             case PageItem::Kind::Run: {
-                PageRunOutput& o = outputs[next_run++];
-                if (o.result.is_err()) return morla_utils::err(std::move(o.result).error());
-                for (LayoutedPage& p : *o.result) {
+                SourceResult<std::vector<LayoutedPage>>& run = runs[next_run++];
+                if (run.is_err()) return morla_utils::err(std::move(run).error());
+                for (LayoutedPage& p : *run) {
                     MORLA_TRY_ASSIGN(Page page, finalize_page(engine, counter, pending, std::move(p)));
                     pages.push_back(std::move(page));
                 }
@@ -163,10 +237,9 @@ SourceResult<std::vector<Page>> layout_pages(Engine& engine, const Content& cont
                 for (Tag& t : between[i].tags) pending.push_back(std::move(t));
                 break;
             case PageItem::Kind::Parity: {
-                std::optional<PageRunOutput>& blank = between[i].blank;
+                std::optional<LaidBodies>& blank = between[i].blank;
                 if (blank) {
-                    engine.sink->extend(std::move(blank->sink));
-                    MORLA_TRY_ASSIGN(std::vector<LayoutedPage> laid, std::move(blank->result));
+                    MORLA_TRY_ASSIGN(std::vector<LayoutedPage> laid, finish_laid(engine, *blank));
                     if (laid.empty()) morla_utils::panic("a blank page run gave no page");
                     MORLA_TRY_ASSIGN(Page page,
                                      finalize_page(engine, counter, pending, std::move(laid.front())));
@@ -223,13 +296,12 @@ std::vector<PageRunOutput> layout_page_runs(Engine& engine, std::span<const Page
         }
     }
     std::vector<PageRunOutput> outputs = parallel_map<PageRunOutput>(runs.size(), [&](std::size_t i) {
-        PageRunOutput out{SourceResult<std::vector<LayoutedPage>>(std::vector<LayoutedPage>()),
-                          lib::diag::Sink()};
+        PageRunOutput out{SourceResult<RunBodies>(RunBodies()), lib::diag::Sink(), runs[i]->locator,
+                          tags_before[i]};
         Engine e{engine.routines, engine.world, engine.introspector, lib::engine::TrackedSink(out.sink),
                  engine.route};
         try {
-            out.result =
-                layout_page_run(e, runs[i]->children, runs[i]->locator, runs[i]->initial, tags_before[i]);
+            out.result = layout_page_run(e, runs[i]->children, runs[i]->locator, runs[i]->initial);
         } catch (const morla_utils::InternalError& err) {
             out.result = morla_utils::err(lib::diag::error_at_span_list(
                 morla_syntax::Span(),

@@ -88,16 +88,33 @@ struct LayoutedPage {
     bool placed = false;
 };
 
-// `tags_before`: whether tags left from before the run may go on its first
-// page (under its body).
-SourceResult<std::vector<LayoutedPage>> layout_page_run(Engine& engine, std::span<const StyledPiece> children,
-                                                        Locator locator, StyleChain initial,
+// A run's bodies, a frame a page, with what its marginals take: its page
+// settings and page-level styles. The marginals are laid out apart
+// (`finish_page_run`): a footer's page number changes from pass to pass,
+// the bodies mostly do not.
+struct RunBodies {
+    std::vector<Frame> frames;
+    PageSettings settings;
+    morla_library::foundations::styles::Styles styles;
+    // Pages after the first whose body is placed in the page already.
+    bool placed_after_first = false;
+};
+
+SourceResult<RunBodies> layout_page_run(Engine& engine, std::span<const StyledPiece> children, Locator locator,
+                                        StyleChain initial);
+
+// The run's pages: its bodies with their headers, footers, backgrounds and
+// foregrounds, located under the run's `locator`. `tags_before`: whether
+// tags left from before the run may go on its first page (under its body).
+SourceResult<std::vector<LayoutedPage>> finish_page_run(Engine& engine, RunBodies run, Locator locator,
                                                         bool tags_before);
 
 // What one run gave, with what it reported.
 struct PageRunOutput {
-    SourceResult<std::vector<LayoutedPage>> result;
+    SourceResult<RunBodies> result;
     morla_library::diag::Sink sink;
+    Locator locator;
+    bool tags_before = false;
 };
 
 // Lays the runs among the items out on the pool, each with its own engine

@@ -53,15 +53,25 @@ lib::foundations::styles::Styles root_styles(std::span<const StyledPiece> childr
 
 Abs nan0(Abs a) { return a; }  // Abs arithmetic already turns NaN into 0
 
-SourceResult<std::vector<LayoutedPage>> run_body(Engine& outer, std::span<const StyledPiece> children,
-                                                 Locator locator, StyleChain initial, bool tags_before) {
+// Whether a body goes into its page as it stands, moved by the margins,
+// when finalisation would move every entry into an empty page: nothing
+// under the body (background, header) and the same margin on either side.
+// A first page that takes tags from before the run is left to finalisation.
+bool places_body(const PageSettings& s) {
+    return !s.header && !s.background && (!s.two_sided || s.margin.left == s.margin.right);
+}
+
+SourceResult<RunBodies> run_body(Engine& outer, std::span<const StyledPiece> children, Locator locator,
+                                 StyleChain initial) {
     g_body_runs.fetch_add(1, std::memory_order_relaxed);
     const lib::engine::Route route(outer.route, std::nullopt, 1);
     Engine engine{outer.routines, outer.world, outer.introspector, outer.sink,
                   lib::engine::TrackedRoute(route)};
-    const lib::foundations::styles::Styles page_styles = root_styles(children, initial);
-    const StyleChain styles(page_styles, nullptr);
-    const PageSettings s = resolve_page_settings(styles);
+    RunBodies run;
+    run.styles = root_styles(children, initial);
+    const StyleChain styles(run.styles, nullptr);
+    run.settings = resolve_page_settings(styles);
+    const PageSettings& s = run.settings;
     const Size area{nan0(s.size.x - (s.margin.left + s.margin.right)),
                     nan0(s.size.y - (s.margin.top + s.margin.bottom))};
     Regions regions;
@@ -71,6 +81,31 @@ SourceResult<std::vector<LayoutedPage>> run_body(Engine& outer, std::span<const 
     regions.expand = {area.x.is_finite(), area.y.is_finite()};
     MORLA_TRY_ASSIGN(Fragment frames, flow::flow_into_regions(engine, children, locator, styles, regions,
                                                               s.columns, s.gutter, flow::FlowKind::PageFlow));
+    run.frames = std::move(frames);
+    // Placed here, where the memo keeps them, and not when the pages are
+    // finished: moving a body the memo shares would copy it. The first
+    // page may take tags from before the run, which are known only then.
+    if (places_body(s)) {
+        for (std::size_t i = 1; i < run.frames.size(); ++i) {
+            if (run.frames[i].kind() == lib::layout::frame::FrameKind::Soft)
+                run.frames[i].translate(lib::layout::Point{s.margin.left, s.margin.top});
+        }
+        run.placed_after_first = true;
+    }
+    return run;
+}
+
+}  // namespace
+
+SourceResult<std::vector<LayoutedPage>> finish_page_run(Engine& outer, RunBodies run, Locator locator,
+                                                        bool tags_before) {
+    // The route the bodies were laid out under.
+    const lib::engine::Route route(outer.route, std::nullopt, 1);
+    Engine engine{outer.routines, outer.world, outer.introspector, outer.sink,
+                  lib::engine::TrackedRoute(route)};
+    const StyleChain styles(run.styles, nullptr);
+    const PageSettings& s = run.settings;
+    std::vector<Frame>& frames = run.frames;
     auto wrap = [](const std::optional<Content>& c, ArtifactKind kind) -> std::optional<Content> {
         if (!c) return std::nullopt;
         return lib::pdf::artifact_of(*c, kind);
@@ -128,14 +163,11 @@ SourceResult<std::vector<LayoutedPage>> run_body(Engine& outer, std::span<const 
             if (m.frame->is_err()) return morla_utils::err(std::move(*m.frame).error());
             *slots[k] = std::move(*m.frame).value();
         }
-        // Placed here, on the run's thread, when finalisation would move
-        // every entry into an empty page: nothing under the body (tags,
-        // background, header) and the same margin on either side.
-        const bool takes_tags = tags_before && pages.empty();
-        if (!takes_tags && !p.header && !p.background &&
-            inner.kind() == lib::layout::frame::FrameKind::Soft &&
-            (!s.two_sided || s.margin.left == s.margin.right)) {
-            inner.translate(lib::layout::Point{s.margin.left, s.margin.top});
+        // The first page's body placed here, on the run's thread, unless
+        // tags from before the run go under it.
+        const bool first = pages.empty();
+        if (!(tags_before && first) && places_body(s) && inner.kind() == lib::layout::frame::FrameKind::Soft) {
+            if (first || !run.placed_after_first) inner.translate(lib::layout::Point{s.margin.left, s.margin.top});
             p.placed = true;
         }
         p.inner = std::move(inner);
@@ -151,8 +183,6 @@ SourceResult<std::vector<LayoutedPage>> run_body(Engine& outer, std::span<const 
     }
     return pages;
 }
-
-}  // namespace
 
 namespace {
 
@@ -186,25 +216,34 @@ void hash_pieces(morla_utils::Hasher& h, std::span<const StyledPiece> children) 
 
 }  // namespace
 
-SourceResult<std::vector<LayoutedPage>> layout_page_run(Engine& engine, std::span<const StyledPiece> children,
-                                                        Locator locator, StyleChain initial,
-                                                        bool tags_before) {
+SourceResult<RunBodies> layout_page_run(Engine& engine, std::span<const StyledPiece> children, Locator locator,
+                                        StyleChain initial) {
     morla_timing::TimingScope timing("page run");
-    static platform_memo::Memo<SourceResult<std::vector<LayoutedPage>>>& memo =
-        *new platform_memo::Memo<SourceResult<std::vector<LayoutedPage>>>("morla_layout::layout_page_run");
+    // A run's pieces are realised under the pass's introspector.
+    static platform_memo::Memo<SourceResult<RunBodies>>& memo = [] () -> auto& {
+        auto* m = new platform_memo::Memo<SourceResult<RunBodies>>("morla_layout::layout_page_run");
+        m->keys_follow_passes();
+        return *m;
+    }();
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
         h.write_u64(morla_library::engine::routines_identity(engine.routines));
         hash_pieces(h, children);
         hash_chain(h, initial);
         hash_locator(h, locator);
-        h.write_bool(tags_before);
     });
+    // A run is the same run from pass to pass where it starts at the same
+    // place: a pass that lays it out anew lets the previous layout go.
+    memo.succeed(morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        h.write_u64(morla_library::engine::routines_identity(engine.routines));
+        hash_locator(h, locator);
+    }),
+                 key);
     return memo.call(
         key,
         [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
             const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) {
             Engine e{engine.routines, w, i, s, r};
-            return run_body(e, children, locator, initial, tags_before);
+            return run_body(e, children, locator, initial);
         },
         engine.world, engine.introspector, engine.sink, engine.route);
 }

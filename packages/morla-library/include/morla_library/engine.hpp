@@ -173,6 +173,8 @@ public:
     // Everything of `other`, item by item through the pushes above:
     // introspections, delayed errors, warnings, traced values.
     void extend(diag::Sink&& other) const;
+    // The same, copying: `other` stays as it is.
+    void extend(const diag::Sink& other) const;
 };
 
 // A route segment through a tracked handle. An empty handle is no route.

@@ -652,6 +652,7 @@ public:
 
     std::size_t size() const;
     const char* name() const noexcept;
+    void set_keys_follow_passes() noexcept;
 
     struct Impl;
 
@@ -789,6 +790,12 @@ public:
     void succeed(Hash128 lineage, Hash128 key) {
         if (enabled()) core_.succeed(lineage, key);
     }
+
+    // For a function whose keys come of what a pass read (content realised
+    // under the pass's introspector): a later pass may ask it under another
+    // key, so what its body used is kept for that pass as if it had read
+    // the value the passes start with. Set once, before the first call.
+    void keys_follow_passes() noexcept { core_.set_keys_follow_passes(); }
 
     // Entries currently held.
     std::size_t size() const { return core_.size(); }
