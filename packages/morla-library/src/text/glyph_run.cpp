@@ -206,7 +206,7 @@ void GlyphRun::push_glyph(const Glyph& g, AdvanceSlots* slots) {
         rare().spans.push_back(SpanRun{static_cast<std::uint32_t>(i), delta, g.span.first});
     }
     if (moved && (!rare_ || rare_->moves.empty())) rare().moves.resize(i);
-    if (rare_ && !rare_->moves.empty() || moved) {
+    if ((rare_ && !rare_->moves.empty()) || moved) {
         rare_->moves.push_back(Moves{g.x_offset.get(), g.y_advance.get(), g.y_offset.get()});
     }
     // The glyphs room was made for are in: the list gives back what it
