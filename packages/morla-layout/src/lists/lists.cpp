@@ -450,6 +450,7 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
     locators.reserve(entries.size());
     for (const ListEntry& e : entries) {
         const Locator m = split.next(span_key(e.marker.span()));
+        // The body's tag, made when it is laid out, has a detached span.
         locators.push_back({m, split.next(span_key(morla_syntax::Span()))});
     }
 
@@ -478,8 +479,8 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
         Abs widest_body;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             MORLA_TRY_ASSIGN(Frame f,
-                             flow::layout_single_frame(engine, body_of(setup, entries[i]), locators[i].body, styles,
-                                                       SingleRegion{{available, Abs::inf()}}));
+                             flow::layout_single_frame(engine, body_of(setup, entries[i]), locators[i].body,
+                                                       styles, SingleRegion{{available, Abs::inf()}}));
             widest_body = std::max(widest_body, f.width());
         }
         setup.body_width = std::max(Abs(), std::min(widest_body, available - setup.marker_width));
@@ -573,7 +574,6 @@ bool is_rtl(const StyleChain& styles) {
     return lib::layout::text_dir_from_styles(styles) == lib::layout::Dir::Rtl;
 }
 
-
 // The settings both kinds of list share: indents, item spacing, text
 // direction and whether the marker sits on the first baseline.
 template <class E, auto Indent, auto BodyIndent, auto Spacing>
@@ -614,7 +614,8 @@ SourceResult<Fragment> layout_list(const Content& elem, Engine& engine, Locator 
     setup.nesting = nesting;
     std::vector<ListEntry> entries;
     entries.reserve(e.children.size());
-    for (const Content& child : e.children) entries.push_back(make_entry(marker, child.as<ListItem>().body, 0));
+    for (const Content& child : e.children)
+        entries.push_back(make_entry(marker, child.as<ListItem>().body, 0));
     // A marker of plain text, with no show rule about, is placed from its
     // measure as a plain number is.
     if (!entries.empty() && !lib::foundations::styles::style_chain_has_recipes(styles)) {
