@@ -176,6 +176,16 @@ TEST(Enum, Numbering) {
          {"1)", "a", "1.a)", "b", "1.b)", "c"}},
         {"#set enum(numbering: (..n) => n.pos().map(str).join(\"-\"), full: true)\n+ a\n  + b",
          {"1", "a", "1-1", "b"}},
+        // Each body carries its own item's number to the lists inside it,
+        // also where the list measures its bodies first (in a box), wide,
+        // reversed, and under a bullet list.
+        {"#set enum(numbering: \"1.a)\", full: true)\n#enum(enum.item(5)[a\n  + b], [c\n  + d\n  + e])",
+         {"5)", "a", "5.a)", "b", "6)", "c", "6.a)", "d", "6.b)", "e"}},
+        {"#set enum(numbering: \"1.a)\", full: true, tight: false)\n#box[#enum(reversed: true, [a\n  + b], "
+         "[c\n  + d])]",
+         {"2)", "a", "2.a)", "b", "1)", "c", "1.a)", "d"}},
+        {"#set enum(full: true)\n- x\n  + y\n    - z\n      + w\n- v\n  + u",
+         {"•", "x", "1.", "y", "‣", "z", "1.1.", "w", "•", "v", "1.", "u"}},
     };
     for (const Case& k : cases) {
         const Compiled c = compile_as_written(setup + k.body + "\n");

@@ -54,9 +54,13 @@ namespace {
 
 constexpr double kEpsilon = 1e-4;
 
+// An item: its tagged marker, and what its tagged body is made of when it
+// is laid out (the item's own body, kept by the list, and its number), so
+// that the bodies are not all made up front and held beside the frames.
 struct ListEntry {
     Content marker;
-    Content body;
+    const Content* source = nullptr;
+    std::uint64_t number = 0;
 };
 
 struct ListItemsSetup {
@@ -77,6 +81,11 @@ struct ListItemsSetup {
     // once), located and tagged inside the marker's tags.
     bool same_markers = false;
     inline_layout::HAlign marker_line_align = inline_layout::HAlign::Left;
+    // What a body is made with: a wide list's paragraph break, and the
+    // nesting map every body shares (a list's) or, if none, the item's
+    // number among the parents (an enumeration's).
+    bool tight = true;
+    std::optional<Styles> nesting;
 };
 
 // The automatic item spacing: the paragraph leading for a tight list, the
@@ -412,6 +421,23 @@ SourceResult<Fragment> layout_body(Engine& engine, const Content& body, Locator 
     return flow::layout_fragment_in_block(engine, body, locator, styles, regions);
 }
 
+// The entry's body as the list lays it out: a paragraph break after it in a
+// wide list, the nesting property, tagged. Made with a detached span, as
+// every marker tag is.
+Content body_of(const ListItemsSetup& setup, const ListEntry& entry) {
+    Content body = *entry.source;
+    if (!setup.tight) body = fc::content_concat(std::move(body), rules::shared_parbreak());
+    Styles nesting = setup.nesting ? *setup.nesting
+                                   : lib::foundations::styles::styles_from_one(
+                                         lib::model::enum_::enum_parents_property(entry.number));
+    body = lib::foundations::styles::content_styled_with_map(std::move(body), std::move(nesting));
+    return rules::marker_tag(std::move(body), PdfMarkerKind::ListItemBody);
+}
+
+ListEntry make_entry(Content marker, const Content& source, std::uint64_t number) {
+    return {rules::marker_tag(std::move(marker), PdfMarkerKind::ListItemLabel), &source, number};
+}
+
 SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry> entries, Engine& engine,
                                     Locator locator, StyleChain styles, Regions regions) {
     morla_timing::TimingScope timing("layout_items", setup.span.raw());
@@ -424,7 +450,8 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
     locators.reserve(entries.size());
     for (const ListEntry& e : entries) {
         const Locator m = split.next(span_key(e.marker.span()));
-        locators.push_back({m, split.next(span_key(e.body.span()))});
+        // The body's tag, made when it is laid out, has a detached span.
+        locators.push_back({m, split.next(span_key(morla_syntax::Span()))});
     }
 
     const Abs width = regions.size.x;
@@ -452,8 +479,8 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
         Abs widest_body;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             MORLA_TRY_ASSIGN(Frame f,
-                             flow::layout_single_frame(engine, entries[i].body, locators[i].body, styles,
-                                                       SingleRegion{{available, Abs::inf()}}));
+                             flow::layout_single_frame(engine, body_of(setup, entries[i]), locators[i].body,
+                                                       styles, SingleRegion{{available, Abs::inf()}}));
             widest_body = std::max(widest_body, f.width());
         }
         setup.body_width = std::max(Abs(), std::min(widest_body, available - setup.marker_width));
@@ -472,8 +499,9 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
         }
         // The item's own: the located copies its tags hold are all that
         // stays of it, not the list's originals beside them until its end.
-        const ListEntry entry = std::move(entries[i]);
-        morla_timing::TimingScope item_timing("layout_item", entry.body.span().raw());
+        const Content marker_content = std::move(entries[i].marker);
+        const Content body_content = body_of(setup, entries[i]);
+        morla_timing::TimingScope item_timing("layout_item", body_content.span().raw());
         const Abs body_width =
             setup.body_width ? *setup.body_width : std::max(Abs(), state.regions.size.x - offset_x);
         const Size marker_size{setup.marker_width, state.regions.full};
@@ -486,14 +514,14 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
             run.reset();
         } else {
             MORLA_TRY_ASSIGN(marker,
-                             flow::layout_single_frame(engine, entry.marker, locators[i].marker, styles,
+                             flow::layout_single_frame(engine, marker_content, locators[i].marker, styles,
                                                        SingleRegion{marker_size, {true, false}}));
         }
         Regions body_regions = state.regions;
         body_regions.size.x = body_width;
         body_regions.expand = {setup.body_width ? true : state.regions.expand.x, false};
         MORLA_TRY_ASSIGN(Fragment body,
-                         layout_body(engine, entry.body, locators[i].body, styles, body_regions));
+                         layout_body(engine, body_content, locators[i].body, styles, body_regions));
         std::size_t carrier = carrier_index(body);
         Abs marker_dy;
         Abs body_dy;
@@ -504,14 +532,14 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
             } else if (d.to_raw() < 0) {
                 body_regions.size.y = body_regions.size.y + d;
                 MORLA_TRY_ASSIGN(body,
-                                 layout_body(engine, entry.body, locators[i].body, styles, body_regions));
+                                 layout_body(engine, body_content, locators[i].body, styles, body_regions));
                 carrier = carrier_index(body);
                 body_dy = -d;
             }
         } else {
             const Abs h = body.empty() ? marker.height() : std::max(marker.height(), body[carrier].height());
             MORLA_TRY_ASSIGN(marker,
-                             flow::layout_single_frame(engine, entry.marker, locators[i].marker, styles,
+                             flow::layout_single_frame(engine, marker_content, locators[i].marker, styles,
                                                        SingleRegion{{setup.marker_width, h}, {true, true}}));
         }
         Fragment frames;
@@ -544,15 +572,6 @@ Abs resolve(const Length& l, const StyleChain& styles) { return lib::layout::len
 
 bool is_rtl(const StyleChain& styles) {
     return lib::layout::text_dir_from_styles(styles) == lib::layout::Dir::Rtl;
-}
-
-// The body as a list entry's: a paragraph break after it in a wide list,
-// the nesting property, and both parts tagged.
-ListEntry make_entry(Content marker, Content body, bool tight, Styles nesting) {
-    if (!tight) body = fc::content_concat(std::move(body), rules::shared_parbreak());
-    body = lib::foundations::styles::content_styled_with_map(std::move(body), std::move(nesting));
-    return {rules::marker_tag(std::move(marker), PdfMarkerKind::ListItemLabel),
-            rules::marker_tag(std::move(body), PdfMarkerKind::ListItemBody)};
 }
 
 // The settings both kinds of list share: indents, item spacing, text
@@ -591,11 +610,12 @@ SourceResult<Fragment> layout_list(const Content& elem, Engine& engine, Locator 
     marker = content_styled(std::move(marker), el::property<AlignElem, 0>(marker_align));
     // One map of the depth serves every body.
     const Styles nesting = lib::foundations::styles::styles_from_one(lib::model::list::list_depth_property());
+    setup.tight = tight;
+    setup.nesting = nesting;
     std::vector<ListEntry> entries;
     entries.reserve(e.children.size());
-    for (const Content& child : e.children) {
-        entries.push_back(make_entry(marker, child.as<ListItem>().body, tight, nesting));
-    }
+    for (const Content& child : e.children)
+        entries.push_back(make_entry(marker, child.as<ListItem>().body, 0));
     // A marker of plain text, with no show rule about, is placed from its
     // measure as a plain number is.
     if (!entries.empty() && !lib::foundations::styles::style_chain_has_recipes(styles)) {
@@ -636,6 +656,7 @@ SourceResult<Fragment> layout_enum(const Content& elem, Engine& engine, Locator 
     setup.plain_markers =
         !full && numbering.pattern() && !lib::foundations::styles::style_chain_has_recipes(styles);
     setup.marker_line_align = inline_layout::line_align_from_styles(styles.chain(number_styles));
+    setup.tight = tight;
     std::vector<ListEntry> entries;
     entries.reserve(e.children.size());
     for (const Content& child : e.children) {
@@ -665,9 +686,7 @@ SourceResult<Fragment> layout_enum(const Content& elem, Engine& engine, Locator 
             shown = lib::foundations::value::value_display(std::move(v));
         }
         shown = lib::foundations::styles::content_styled_with_map(std::move(shown), number_styles);
-        entries.push_back(make_entry(
-            std::move(shown), item.body, tight,
-            lib::foundations::styles::styles_from_one(lib::model::enum_::enum_parents_property(n))));
+        entries.push_back(make_entry(std::move(shown), item.body, n));
     }
     return layout_items(std::move(setup), std::move(entries), engine, locator, styles, regions);
 }
