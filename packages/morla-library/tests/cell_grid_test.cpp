@@ -2,6 +2,7 @@
 // lines, headers and footers with their messages and limits.
 #include "morla_library/layout/grid/cell_grid.hpp"
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,6 +100,25 @@ TEST(CellGrid, TrackListsAreTheTracksSpelledOut) {
                         EXPECT_TRUE(kept[i] == want[i]) << tracks.size() << " " << gutter.size() << " " << i;
                 }
             }
+        }
+    }
+}
+
+// A cell's spans and its breakable flag share their words: each keeps its
+// value beside the other at the widest spans a cell can be given.
+TEST(CellGrid, CellsKeepTheirWidestSpansBesideTheirFlag) {
+    const std::uint64_t widest = std::numeric_limits<std::int64_t>::max();
+    for (const std::uint64_t span : {std::uint64_t{1}, std::uint64_t{1} << 24, widest - 1, widest}) {
+        for (const bool breakable : {true, false}) {
+            lg::Cell c;
+            c.breakable = breakable;
+            c.rowspan = span;
+            c.colspan = span;
+            EXPECT_EQ(c.rowspan, span);
+            EXPECT_EQ(c.colspan, span);
+            EXPECT_EQ(c.breakable, breakable);
+            c.rowspan = 1;
+            EXPECT_EQ(c.breakable, breakable);
         }
     }
 }

@@ -5,6 +5,7 @@
 // caches, also where rows are laid out again (repeated headers and footers,
 // rows split across pages or moved on, unbreakable groups).
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,8 @@ std::string rows(int n, const std::string& middle) {
     return out;
 }
 
-TEST(MeasuredCells, RowsLaidOutAgainEqualAFreshLayout) {
+// Tables whose rows are laid out again in awkward ways.
+std::vector<std::string> awkward_tables() {
     const std::string head = "#set text(font: \"Source Serif 4\", size: 8pt)\n";
     const std::string cols = "columns: (auto, 1fr, auto)";
     const std::string docs[] = {
@@ -106,8 +108,38 @@ TEST(MeasuredCells, RowsLaidOutAgainEqualAFreshLayout) {
             "))\n#context measure(table(" + cols + ", " + rows(2, "[m]") +
             ")).height\n#set page(width: 130pt, height: 70pt)\n#table(" + cols + ", " +
             rows(12, "[next run]") + ")\n",
+        // Cells given explicitly beside plain ones: fills, strokes and
+        // spans of their own, fills and strokes by function, a footer that
+        // does not repeat.
+        "#set page(width: 150pt, height: 80pt)\n#table(" + cols +
+            ", fill: (x, y) => if calc.even(x + y) { luma(95%) }, stroke: (x, y) => (bottom: y * 0.1pt), "
+            "table.header([A], table.cell(fill: blue)[B], [C]), "
+            "table.cell(colspan: 2, fill: red)[wide], [1], table.cell(stroke: 2pt)[s], [plain], "
+            "table.cell(inset: 0pt)[tight], " +
+            rows(14, "table.cell(fill: green)[g]") + "table.footer(repeat: false, [f], [o], [ot]))\n",
     };
-    for (const std::string& d : docs) expect_as_fresh(head + d);
+    std::vector<std::string> out;
+    for (const std::string& d : docs) out.push_back(head + d);
+    return out;
+}
+
+TEST(MeasuredCells, RowsLaidOutAgainEqualAFreshLayout) {
+    for (const std::string& d : awkward_tables()) expect_as_fresh(d);
+}
+
+// A process that compiles once lays the cells of rows laid out once out in
+// place, without entries of their own: the pages are those of a fresh
+// layout, in every pass, through the caches and on threads.
+TEST(MeasuredCells, CellsOfASingleCompileEqualAFreshLayout) {
+    for (const std::string& d : awkward_tables()) {
+        platform_memo::set_enabled(false);
+        const std::string fresh = full_dump(compile_source(d));
+        platform_memo::set_enabled(true);
+        platform_memo::set_single_compile(true);
+        platform_memo::evict(0);
+        expect_through_caches(d, fresh, d);
+        platform_memo::set_single_compile(false);
+    }
 }
 
 }  // namespace

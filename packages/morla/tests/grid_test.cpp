@@ -737,6 +737,11 @@ TEST(Grid, HostileGridsEnd) {
         "#table(columns: 2, gutter: 3pt, table.cell(rowspan: 4, breakable: "
         "true)[#range(400).map(str).join(\" \")], "
         "..range(8).map(str))\n",
+        // The widest spans a cell can be given, taken by the default cells
+        // of empty positions.
+        "#set table.cell(rowspan: 9223372036854775807, colspan: 9223372036854775807, breakable: false)\n"
+        "#table(columns: 3, gutter: 2pt, table.cell(rowspan: 1, colspan: 1)[b], "
+        "table.cell(rowspan: 1, colspan: 1, x: 1, y: 2)[c])\n",
     };
     for (const std::string& k : cases) {
         const auto start = std::chrono::steady_clock::now();

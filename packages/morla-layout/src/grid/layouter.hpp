@@ -182,7 +182,8 @@ std::optional<Fragment> direct_cell_body(const Content& cell, Engine& engine, Lo
                                          StyleChain styles, const Regions& regions,
                                          DirectChainCache* known = nullptr, bool texts_once = false);
 // A grid cell laid out, as the public entry, with the grid's answers about
-// its chain.
+// its chain. With `texts_once`, a process that compiles once lays a padded
+// body out without an entry of its own.
 SourceResult<Fragment> layout_grid_cell(const lg::Cell& cell, Engine& engine, Locator locator,
                                         StyleChain styles, Regions regions, bool is_repetition,
                                         DirectChainCache* known, bool texts_once = false);

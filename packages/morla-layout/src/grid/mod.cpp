@@ -69,6 +69,23 @@ SourceResult<Fragment> cell_body_fragment(const Content& body, Engine& engine, L
             return std::move(*direct);
         return flow::layout_fragment_uncached(engine, body, locator, styles, regions);
     }
+    // What the entry's body does; the padding's block is covered by it.
+    const auto laid = [&](Engine& e) -> SourceResult<Fragment> {
+        const platform_memo::BypassScope bypass(1);
+        if (std::optional<Fragment> direct =
+                direct_cell_body(body, e, locator, styles, regions, known, texts_once))
+            return std::move(*direct);
+        return flow::layout_fragment_uncached(e, body, locator, styles, regions);
+    };
+    // A row laid out once, in a process that compiles once: only a layout of
+    // the grid again within the pass could ask for the entry, and that asks
+    // with other regions; the next pass asks the grid's own entry. It is laid
+    // out in place, as a body the grid's entry covers: the entries of a long
+    // table's cells would be held to the pass's end for nothing.
+    if (texts_once && platform_memo::single_compile()) {
+        const platform_memo::BodyLevelScope level;
+        return laid(engine);
+    }
     static platform_memo::Memo<SourceResult<Fragment>>& memo =
         *new platform_memo::Memo<SourceResult<Fragment>>("morla_layout::grid::cell");
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
@@ -83,12 +100,7 @@ SourceResult<Fragment> cell_body_fragment(const Content& body, Engine& engine, L
         [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
             const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) -> SourceResult<Fragment> {
             Engine inner{engine.routines, w, i, s, r};
-            // The padding's block: this entry covers it.
-            const platform_memo::BypassScope bypass(1);
-            if (std::optional<Fragment> direct =
-                    direct_cell_body(body, inner, locator, styles, regions, known, texts_once))
-                return std::move(*direct);
-            return flow::layout_fragment_uncached(inner, body, locator, styles, regions);
+            return laid(inner);
         },
         engine.world, engine.introspector, engine.sink, engine.route);
 }

@@ -47,9 +47,11 @@ struct Cell {
     explicit Cell(foundations::content::Content b) noexcept : body(std::move(b)) {}
 
     foundations::content::Content body = foundations::content::Content::empty();
-    std::size_t colspan = 1;
-    std::size_t rowspan = 1;
-    bool breakable = true;
+    std::uint64_t colspan = 1;
+    // The flag in the span's top bit: a long table keeps an entry for each
+    // of its positions. A span is a positive 64-bit integer.
+    std::uint64_t rowspan : 63 = 1;
+    bool breakable : 1 = true;
 
     // No fill and no strokes until a look is set.
     const CellLook& look() const noexcept {
@@ -70,6 +72,7 @@ struct Cell {
 private:
     morla_utils::Arc<CellLook> look_;
 };
+static_assert(sizeof(Cell) == 40);
 
 // A position: the origin of a cell, or covered by the cell whose origin
 // entry is `parent`.
@@ -77,6 +80,7 @@ struct Merged {
     std::size_t parent;
 };
 using GridEntry = std::variant<Cell, Merged>;
+static_assert(sizeof(GridEntry) == 48);
 
 // Row ranges are content rows during resolution and track rows (gutter
 // counted) once it has finished.
