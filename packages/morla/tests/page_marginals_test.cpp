@@ -90,3 +90,36 @@ TEST(PageMarginals, ALaterPassLaysNoBodyOutAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Documents whose page body misses in later passes (an outline's page
+// numbers, a count of pages shown in the body), with runs whose pieces
+// change and runs whose pieces stay: in a process that compiles once, the
+// runs of the pass before go before realisation, and every pass still
+// lays out what the memo off gives, cold, warm and on threads.
+TEST(PageMarginals, APassThatRealisesAnewLaysOutWhatTheMemoOffGives) {
+    std::string headings;
+    for (int i = 0; i < 40; ++i) headings += "= Part " + std::to_string(i) + "\n" + std::string(i % 7 * 9, 'w') + "\n";
+    const std::string preamble =
+        "#set text(font: \"Source Serif 4\", size: 10pt)\n#set page(width: 9cm, height: 7cm, numbering: \"1\")\n";
+    const std::vector<std::string> docs = {
+        preamble + "#outline()\n" + headings,
+        preamble + "#set heading(numbering: \"1.\")\n#outline()\n#pagebreak()\n" + headings +
+            "#pagebreak()\nLast: #context counter(page).final().first()\n",
+        preamble + "#pagebreak()\n#context [Of #counter(page).final().first()]\n#pagebreak(to: \"odd\")\n" +
+            headings + "#set page(width: 8cm)\n#outline(title: [Again])\n",
+    };
+    for (const std::string& text : docs) {
+        platform_memo::set_enabled(false);
+        const std::string general = compile_test::full_dump(compile_test::compile_source(text));
+        platform_memo::set_enabled(true);
+        ASSERT_GT(general.size(), 1000u) << text;
+        platform_memo::set_single_compile(true);
+        platform_memo::evict(0);
+        compile_test::expect_through_caches(text, general, text);
+        platform_memo::set_single_compile(false);
+    }
+}
+
+}  // namespace

@@ -809,6 +809,25 @@ void CacheCore::succeed(Hash128 lineage, Hash128 key) {
     if (gone) impl_->drop_previous_only(*gone, nullptr, nullptr);
 }
 
+void CacheCore::drop_previous_pass() {
+    const std::uint32_t previous = t_previous_pass;
+    if (t_pass == 0 || previous == 0 || !g_single_compile.load(std::memory_order_relaxed)) return;
+    const auto spent = [previous](const EntryBase& e) {
+        return e.pass.load(std::memory_order_relaxed) == previous;
+    };
+    std::vector<Bucket> garbage;
+    impl_->drop_if(spent, garbage);
+    // Their reads go with them where no other entry shares them.
+    std::vector<Arc<ReadList>> lists;
+    for (const Bucket& b : garbage) {
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            if (spent(*b.at(i)) && b.at(i)->read_list) lists.push_back(b.at(i)->read_list);
+        }
+    }
+    garbage.clear();
+    for (Arc<ReadList>& list : lists) read_lists().release(std::move(list));
+}
+
 void CacheCore::adopt(const EntryBase& e, const Slot* slots, std::size_t n) {
     (void)n;  // every record names its slot
     pass_reads_outward(e, slots);

@@ -970,6 +970,78 @@ TEST_F(MemoTest, ASuccessorDropsItsLineagesPreviousEntry) {
     EXPECT_EQ(platform_memo::total_entries(), 2u);
 }
 
+// A layout of `content` at `place` whose caller lets the previous pass's
+// layouts go before it makes what it takes its keys of.
+Memo<int>& relaid_memo() {
+    static Memo<int> memo("test relaid_at");
+    return memo;
+}
+
+int relaid_at(std::uint64_t place, std::uint64_t content, int& runs) {
+    return relaid_memo().call(morla_utils::Hash128{content, place}, [&] {
+        ++runs;
+        return static_cast<int>(place * 100 + content);
+    });
+}
+
+TEST_F(MemoTest, APassLetsTheEntriesOfTheLastGoBeforeItAsks) {
+    int runs = 0;
+    // Outside single-compile mode every entry stays.
+    {
+        platform_memo::Passes passes;
+        passes.begin();
+        relaid_at(1, 1, runs);
+        passes.end();
+        passes.begin();
+        relaid_memo().drop_previous_pass();
+        EXPECT_EQ(platform_memo::total_entries(), 1u);
+        passes.end();
+    }
+    platform_memo::evict(0);
+    platform_memo::set_single_compile(true);
+    platform_memo::Passes passes;
+    passes.begin();
+    relaid_at(1, 1, runs);
+    relaid_at(2, 1, runs);
+    lay_at(1, 1, runs);  // another function's entry
+    passes.end();
+    EXPECT_EQ(platform_memo::total_entries(), 3u);
+
+    passes.begin();
+    EXPECT_EQ(relaid_at(2, 1, runs), 201);  // asked before the drop: it stays
+    relaid_memo().drop_previous_pass();
+    EXPECT_EQ(platform_memo::total_entries(), 2u);
+    runs = 0;
+    // What went is made again as it was; what stayed is found.
+    EXPECT_EQ(relaid_at(1, 1, runs), 101);
+    EXPECT_EQ(relaid_at(2, 1, runs), 201);
+    EXPECT_EQ(lay_at(1, 1, runs), 101);
+    EXPECT_EQ(runs, 1);
+    passes.end();
+    EXPECT_EQ(platform_memo::total_entries(), 3u);
+
+    // Dropped while other threads of the pass fill the cache: each of them
+    // finds or makes its own entries, and what they made this pass stays.
+    passes.begin();
+    const platform_memo::ThreadContext context = platform_memo::thread_context();
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (std::uint64_t t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            platform_memo::ContextScope scope(context);
+            int mine = 0;
+            for (std::uint64_t c = 0; c < 200; ++c) {
+                if (relaid_at(10 + t, c, mine) != static_cast<int>((10 + t) * 100 + c)) ++wrong;
+                if (c % 50 == 0) relaid_memo().drop_previous_pass();
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(relaid_memo().size(), 800u);
+    passes.end();
+}
+
 TEST_F(MemoTest, AStaleEntryDroppedByALookupTakesItsUnsharedReads) {
     platform_memo::set_single_compile(true);
     Store a({1, 2, 3});

@@ -146,6 +146,11 @@ struct PageBody {
 // of it, before the pages are finished: the two are not held at once.
 SourceResult<PageBody> page_body(Engine& engine, const Content& content, StyleChain outer,
                                  lib::model::DocumentInfo info) {
+    // The document is realised anew: the runs the pass before laid out go
+    // before the new pieces are made. Each would otherwise go only as its
+    // successor is asked for, after realisation, the two held at once. A
+    // run whose pieces come out the same is laid out again.
+    drop_previous_runs();
     const auto realize = engine.routines_ref().realize;
     if (!realize) morla_utils::panic("no realisation routine is installed");
     std::optional<lib::realize::RealizeArenas> arenas(std::in_place);

@@ -103,6 +103,10 @@ struct RunBodies {
 SourceResult<RunBodies> layout_page_run(Engine& engine, std::span<const StyledPiece> children, Locator locator,
                                         StyleChain initial);
 
+// In single-compile mode, lets the runs the previous pass laid out and
+// this one has not asked for go.
+void drop_previous_runs();
+
 // The run's pages: its bodies with their headers, footers, backgrounds and
 // foregrounds, located under the run's `locator`. `tags_before`: whether
 // tags left from before the run may go on its first page (under its body).

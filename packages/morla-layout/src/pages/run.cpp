@@ -214,17 +214,24 @@ void hash_pieces(morla_utils::Hasher& h, std::span<const StyledPiece> children) 
     for (const morla_utils::Hash128& slice : slices) h.write_hash(slice);
 }
 
-}  // namespace
-
-SourceResult<RunBodies> layout_page_run(Engine& engine, std::span<const StyledPiece> children, Locator locator,
-                                        StyleChain initial) {
-    morla_timing::TimingScope timing("page run");
-    // A run's pieces are realised under the pass's introspector.
+// A run's pieces are realised under the pass's introspector.
+platform_memo::Memo<SourceResult<RunBodies>>& run_memo() {
     static platform_memo::Memo<SourceResult<RunBodies>>& memo = [] () -> auto& {
         auto* m = new platform_memo::Memo<SourceResult<RunBodies>>("morla_layout::layout_page_run");
         m->keys_follow_passes();
         return *m;
     }();
+    return memo;
+}
+
+}  // namespace
+
+void drop_previous_runs() { run_memo().drop_previous_pass(); }
+
+SourceResult<RunBodies> layout_page_run(Engine& engine, std::span<const StyledPiece> children, Locator locator,
+                                        StyleChain initial) {
+    morla_timing::TimingScope timing("page run");
+    platform_memo::Memo<SourceResult<RunBodies>>& memo = run_memo();
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
         h.write_u64(morla_library::engine::routines_identity(engine.routines));
         hash_pieces(h, children);

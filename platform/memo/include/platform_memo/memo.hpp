@@ -646,6 +646,8 @@ public:
     static void discard(RunPtr run, const Slot* slots, std::size_t n);
     // See `Memo::succeed`.
     void succeed(Hash128 lineage, Hash128 key);
+    // See `Memo::drop_previous_pass`.
+    void drop_previous_pass();
     // Gives a computed entry the records of `run`, after passing them to
     // the slots' recorders, without storing it: one handed to another call.
     static void hand(EntryBase& entry, RunPtr run, const Slot* slots, std::size_t n);
@@ -789,6 +791,14 @@ public:
     // lineage that asked for two keys in one pass drops nothing after it.
     void succeed(Hash128 lineage, Hash128 key) {
         if (enabled()) core_.succeed(lineage, key);
+    }
+
+    // In single-compile mode, the entries the previous pass used and this
+    // one has not yet go now rather than as the pass ends: for a caller
+    // that knows its keys will be asked anew this pass, before it makes
+    // what it will take them of, so that the two are not held at once.
+    void drop_previous_pass() {
+        if (enabled()) core_.drop_previous_pass();
     }
 
     // For a function whose keys come of what a pass read (content realised
