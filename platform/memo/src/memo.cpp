@@ -106,9 +106,15 @@ public:
     std::vector<Call>& muts() noexcept { return muts_; }
 
     // Forgets every record, keeping the storage for the next run (a large
-    // index is let go: clearing it would cost more than it saves).
+    // index is let go: clearing it would cost more than it saves; so is a
+    // long list of reads, which a pooled run would otherwise hold for the
+    // rest of the process, under small computations).
     void clear() noexcept {
-        reads_.clear();
+        if (reads_.capacity() > kKeptReads) {
+            std::vector<ReadRecord>().swap(reads_);
+        } else {
+            reads_.clear();
+        }
         if (indexed_) {
             indexed_ = false;
             if (table_.size() > kKeptTable) {
@@ -126,6 +132,7 @@ private:
     static constexpr std::size_t kLinear = 16;
     static constexpr std::size_t kFirstTable = 64;
     static constexpr std::size_t kKeptTable = 4096;
+    static constexpr std::size_t kKeptReads = 4096;
 
     void add_read_locked(const Call& call, Hash128 call_hash, Hash128 answer) {
         if (!indexed_) {
