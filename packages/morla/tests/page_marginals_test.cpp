@@ -100,9 +100,11 @@ namespace {
 // lays out what the memo off gives, cold, warm and on threads.
 TEST(PageMarginals, APassThatRealisesAnewLaysOutWhatTheMemoOffGives) {
     std::string headings;
-    for (int i = 0; i < 40; ++i) headings += "= Part " + std::to_string(i) + "\n" + std::string(i % 7 * 9, 'w') + "\n";
+    for (int i = 0; i < 40; ++i)
+        headings += "= Part " + std::to_string(i) + "\n" + std::string(i % 7 * 9, 'w') + "\n";
     const std::string preamble =
-        "#set text(font: \"Source Serif 4\", size: 10pt)\n#set page(width: 9cm, height: 7cm, numbering: \"1\")\n";
+        "#set text(font: \"Source Serif 4\", size: 10pt)\n#set page(width: 9cm, height: 7cm, numbering: "
+        "\"1\")\n";
     const std::vector<std::string> docs = {
         preamble + "#outline()\n" + headings,
         preamble + "#set heading(numbering: \"1.\")\n#outline()\n#pagebreak()\n" + headings +

@@ -1237,14 +1237,15 @@ int beside(TrackedStore store, TrackedCounts counts, std::size_t key, int& runs)
 // An outer call around `inner_of` keyed by a value the caller took of the
 // pass (`version`), reading nothing of it itself.
 int keyed_by_pass(TrackedStore store, TrackedCounts counts, std::size_t key, int version, int& runs) {
-    static Memo<int>& memo = [] () -> Memo<int>& {
+    static Memo<int>& memo = []() -> Memo<int>& {
         auto* m = new Memo<int>("test keyed by pass");
         m->keys_follow_passes();
         return *m;
     }();
     return memo.call(
         hash_key(key * 1000 + static_cast<std::size_t>(version)),
-        [&](TrackedStore store, TrackedCounts) { return inner_of(store, key, runs) + version; }, store, counts);
+        [&](TrackedStore store, TrackedCounts) { return inner_of(store, key, runs) + version; }, store,
+        counts);
 }
 
 TEST_F(MemoTest, WhatACallKeyedByThePassUsedStaysForTheNextPass) {

@@ -75,6 +75,12 @@ lib::model::DocumentInfo document_info(StyleChain outer) {
     return info;
 }
 
+// An internal fault in a run's layout fails that run, not the process.
+lib::diag::DiagnosticList internal_layout_error(const morla_utils::InternalError& err) {
+    return lib::diag::error_at_span_list(
+        morla_syntax::Span(), morla_utils::CompactStr(std::string("internal layout error: ") + err.what()));
+}
+
 // A run's bodies as laid out, with what the run reported (shared: the
 // memoised page body keeps them, and each pass hands them on).
 struct LaidBodies {
@@ -165,8 +171,9 @@ SourceResult<PageBody> page_body(Engine& engine, const Content& content, StyleCh
     body.between = take_between_runs(engine, items, outputs);
     body.runs.reserve(outputs.size());
     for (PageRunOutput& o : outputs) {
-        body.runs.push_back(LaidBodies{std::move(o.result), std::make_shared<lib::diag::Sink>(std::move(o.sink)),
-                                       o.locator, o.tags_before});
+        body.runs.push_back(LaidBodies{std::move(o.result),
+                                       std::make_shared<lib::diag::Sink>(std::move(o.sink)), o.locator,
+                                       o.tags_before});
     }
     body.kinds.reserve(items.size());
     for (const PageItem& item : items) body.kinds.push_back(item.kind);
@@ -205,8 +212,7 @@ SourceResult<std::vector<LayoutedPage>> finish_laid(Engine& engine, LaidBodies& 
     try {
         return finish_page_run(engine, std::move(laid.result).value(), laid.locator, laid.tags_before);
     } catch (const morla_utils::InternalError& err) {
-        return morla_utils::err(lib::diag::error_at_span_list(
-            morla_syntax::Span(), morla_utils::CompactStr(std::string("internal layout error: ") + err.what())));
+        return morla_utils::err(internal_layout_error(err));
     }
 }
 
@@ -308,9 +314,7 @@ std::vector<PageRunOutput> layout_page_runs(Engine& engine, std::span<const Page
         try {
             out.result = layout_page_run(e, runs[i]->children, runs[i]->locator, runs[i]->initial);
         } catch (const morla_utils::InternalError& err) {
-            out.result = morla_utils::err(lib::diag::error_at_span_list(
-                morla_syntax::Span(),
-                morla_utils::CompactStr(std::string("internal layout error: ") + err.what())));
+            out.result = morla_utils::err(internal_layout_error(err));
         }
         return out;
     });

@@ -96,12 +96,10 @@ struct RunBodies {
     std::vector<Frame> frames;
     PageSettings settings;
     morla_library::foundations::styles::Styles styles;
-    // Pages after the first whose body is placed in the page already.
-    bool placed_after_first = false;
 };
 
-SourceResult<RunBodies> layout_page_run(Engine& engine, std::span<const StyledPiece> children, Locator locator,
-                                        StyleChain initial);
+SourceResult<RunBodies> layout_page_run(Engine& engine, std::span<const StyledPiece> children,
+                                        Locator locator, StyleChain initial);
 
 // In single-compile mode, lets the runs the previous pass laid out and
 // this one has not asked for go.

@@ -90,7 +90,6 @@ SourceResult<RunBodies> run_body(Engine& outer, std::span<const StyledPiece> chi
             if (run.frames[i].kind() == lib::layout::frame::FrameKind::Soft)
                 run.frames[i].translate(lib::layout::Point{s.margin.left, s.margin.top});
         }
-        run.placed_after_first = true;
     }
     return run;
 }
@@ -164,10 +163,12 @@ SourceResult<std::vector<LayoutedPage>> finish_page_run(Engine& outer, RunBodies
             *slots[k] = std::move(*m.frame).value();
         }
         // The first page's body placed here, on the run's thread, unless
-        // tags from before the run go under it.
+        // tags from before the run go under it; the others were placed as
+        // they were laid out (`run_body`).
         const bool first = pages.empty();
-        if (!(tags_before && first) && places_body(s) && inner.kind() == lib::layout::frame::FrameKind::Soft) {
-            if (first || !run.placed_after_first) inner.translate(lib::layout::Point{s.margin.left, s.margin.top});
+        if (!(tags_before && first) && places_body(s) &&
+            inner.kind() == lib::layout::frame::FrameKind::Soft) {
+            if (first) inner.translate(lib::layout::Point{s.margin.left, s.margin.top});
             p.placed = true;
         }
         p.inner = std::move(inner);
@@ -216,20 +217,20 @@ void hash_pieces(morla_utils::Hasher& h, std::span<const StyledPiece> children) 
 
 // A run's pieces are realised under the pass's introspector.
 platform_memo::Memo<SourceResult<RunBodies>>& run_memo() {
-    static platform_memo::Memo<SourceResult<RunBodies>>& memo = [] () -> auto& {
+    static platform_memo::Memo<SourceResult<RunBodies>>* const memo = [] {
         auto* m = new platform_memo::Memo<SourceResult<RunBodies>>("morla_layout::layout_page_run");
         m->keys_follow_passes();
-        return *m;
+        return m;
     }();
-    return memo;
+    return *memo;
 }
 
 }  // namespace
 
 void drop_previous_runs() { run_memo().drop_previous_pass(); }
 
-SourceResult<RunBodies> layout_page_run(Engine& engine, std::span<const StyledPiece> children, Locator locator,
-                                        StyleChain initial) {
+SourceResult<RunBodies> layout_page_run(Engine& engine, std::span<const StyledPiece> children,
+                                        Locator locator, StyleChain initial) {
     morla_timing::TimingScope timing("page run");
     platform_memo::Memo<SourceResult<RunBodies>>& memo = run_memo();
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
@@ -241,9 +242,9 @@ SourceResult<RunBodies> layout_page_run(Engine& engine, std::span<const StyledPi
     // A run is the same run from pass to pass where it starts at the same
     // place: a pass that lays it out anew lets the previous layout go.
     memo.succeed(morla_utils::hash128_with([&](morla_utils::Hasher& h) {
-        h.write_u64(morla_library::engine::routines_identity(engine.routines));
-        hash_locator(h, locator);
-    }),
+                     h.write_u64(morla_library::engine::routines_identity(engine.routines));
+                     hash_locator(h, locator);
+                 }),
                  key);
     return memo.call(
         key,

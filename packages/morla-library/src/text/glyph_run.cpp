@@ -168,8 +168,8 @@ void GlyphRun::push_glyph(const Glyph& g, AdvanceSlots* slots) {
         !plain_zero(g.x_offset.get()) || !plain_zero(g.y_advance.get()) || !plain_zero(g.y_offset.get());
     // Most glyphs: nothing rare in the run or in the glyph, the advance
     // listed or room to list it.
-    if (slots && !rare_ && i != 0 && !long_cluster && !moved && g.span.first == first_span_ && start == next_ &&
-        g.span.second == offset_for(start)) {
+    if (slots && !rare_ && i != 0 && !long_cluster && !moved && g.span.first == first_span_ &&
+        start == next_ && g.span.second == offset_for(start)) {
         const std::size_t k = listed_advance(*slots, g.x_advance.get());
         if (k < kMaxAdvances) {
             packed_.push_back(Packed{g.id, length, static_cast<std::uint8_t>(k)});
