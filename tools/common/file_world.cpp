@@ -71,6 +71,13 @@ morla_utils::Result<morla_syntax::Source, FileError> FileWorld::source(morla_syn
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = sources_.find(id.raw());
         if (it != sources_.end()) return it->second;
+        auto kept = released_.find(id.raw());
+        if (kept != released_.end()) {
+            // Parsed under the lock: two threads asking at once parse once.
+            morla_syntax::Source source = morla_syntax::source::source_of_lines(id, kept->second);
+            released_.erase(kept);
+            return sources_.emplace(id.raw(), std::move(source)).first->second;
+        }
     }
     auto text = read(id);
     if (text.is_err()) return err(std::move(text).error());
@@ -78,6 +85,13 @@ morla_utils::Result<morla_syntax::Source, FileError> FileWorld::source(morla_syn
     morla_syntax::Source source = morla_syntax::source::source_new(id, std::move(text).value());
     std::lock_guard<std::mutex> lock(mutex_);
     return sources_.emplace(id.raw(), std::move(source)).first->second;
+}
+
+void FileWorld::release_trees() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [id, source] : sources_)
+        released_.emplace(id, morla_syntax::source::source_lines(source));
+    sources_.clear();
 }
 
 morla_utils::Result<morla_library::foundations::bytes::Bytes, FileError> FileWorld::file(

@@ -86,11 +86,19 @@ int list_fonts(bool system) {
 // writing a PDF.
 int compile(std::string_view file_arg, std::string_view out, const morla_pdf::PdfOptions& options) {
     namespace diag = morla_library::diag;
-    const std::optional<mrl_tools::MainFile> opened = mrl_tools::open_main_file(file_arg);
+    std::optional<mrl_tools::MainFile> opened = mrl_tools::open_main_file(file_arg);
     if (!opened) return 1;
-    const mrl_tools::FileWorld& world = *opened->world;
+    mrl_tools::FileWorld& world = *opened->world;
     diag::Sink sink;
-    auto document = morla::compile_document(world, opened->source, sink);
+    auto document = [&]() -> diag::SourceResult<morla_layout::pages::PagedDocument> {
+        std::optional<morla_syntax::Source> source(std::move(opened->source));
+        MORLA_TRY_ASSIGN(const auto content, morla::evaluate_document(world, *source, sink));
+        // One compile per process: the syntax trees go before layout, as
+        // nothing but a diagnostic's place asks for them again.
+        source.reset();
+        world.release_trees();
+        return morla::compile_content(world, content, sink);
+    }();
     diag::SinkDiagnostics left = diag::sink_into_diagnostics(std::move(sink));
     bool failed = document.is_err();
     if (document.is_err()) {

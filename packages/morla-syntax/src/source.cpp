@@ -8,12 +8,15 @@
 namespace morla_syntax::source {
 
 Source source_new(path::PathId id, std::string text) {
+    return source_of_lines(id, morla_utils::make_arc<Lines>(std::move(text)));
+}
+
+Source source_of_lines(path::PathId id, morla_utils::Arc<Lines> lines) {
     MORLA_TIMING_SCOPE("create source");
-    SyntaxNode root = parser::parse(text);
+    SyntaxNode root = parser::parse(lines->text());
     if (node::node_numberize(root, id, Span::kNumberingLo, Span::kNumberingHi).is_err()) {
         morla_utils::panic("source tree is too large to number");
     }
-    auto lines = morla_utils::make_arc<Lines>(std::move(text));
     return Source(morla_utils::make_arc<Source::Data>(id, std::move(root), std::move(lines)));
 }
 

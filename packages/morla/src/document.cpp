@@ -114,6 +114,12 @@ diag::SourceResult<PagedDocument> compile_document(const morla_library::world::W
     MORLA_TIMING_SCOPE("compile");
     MORLA_TRY_ASSIGN(const morla_library::foundations::content::Content content,
                      evaluate_document(world, source, sink));
+    return compile_content(world, content, sink);
+}
+
+diag::SourceResult<PagedDocument> compile_content(const morla_library::world::World& world,
+                                                  const morla_library::foundations::content::Content& content,
+                                                  diag::Sink& sink) {
     std::optional<PagedDocument> document;
     const LayoutStep step =
         [&](engine::Engine& e) -> diag::SourceResult<std::shared_ptr<const Introspector>> {

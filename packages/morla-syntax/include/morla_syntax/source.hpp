@@ -40,6 +40,9 @@ namespace source {
 
 // Parses `text` as markup, numbers the tree for `id` and indexes the lines.
 Source source_new(path::PathId id, std::string text);
+// The same from text already indexed: parsing is deterministic, so a source
+// made again from the lines of another has its tree and its numbers.
+Source source_of_lines(path::PathId id, morla_utils::Arc<Lines> lines);
 
 inline path::PathId source_id(const Source& s) noexcept { return s.data().id; }
 inline const SyntaxNode& source_root(const Source& s) noexcept { return s.data().root; }

@@ -33,4 +33,10 @@ morla_library::diag::SourceResult<morla_layout::pages::PagedDocument> compile_do
     const morla_library::world::World& world, const morla_syntax::Source& source,
     morla_library::diag::Sink& sink);
 
+// The document of content already evaluated: the compile loop over its
+// layout.
+morla_library::diag::SourceResult<morla_layout::pages::PagedDocument> compile_content(
+    const morla_library::world::World& world, const morla_library::foundations::content::Content& content,
+    morla_library::diag::Sink& sink);
+
 }  // namespace morla

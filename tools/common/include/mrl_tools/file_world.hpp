@@ -8,6 +8,7 @@
 
 #include "morla_kit/fonts.hpp"
 #include "morla_library/world.hpp"
+#include "morla_syntax/source.hpp"
 
 namespace mrl_tools {
 
@@ -25,6 +26,13 @@ public:
     const morla_library::text::font::FontBook& book() const override;
     std::optional<morla_library::text::font::FontData> font(std::size_t index) const override;
 
+    // Lets the syntax trees of the files read so far go, keeping their text:
+    // a file asked for again is parsed again from that text, not read again,
+    // so its spans still point where they did. For a process that compiles
+    // once: after evaluation, the trees are asked for only to place a
+    // diagnostic (closures keep the parts they run).
+    void release_trees();
+
 private:
     morla_utils::Result<std::string, morla_library::world::FileError> read(
         morla_syntax::path::PathId id) const;
@@ -33,6 +41,8 @@ private:
     morla_utils::Arc<morla_kit::fonts::FontSet> fonts_;
     mutable std::mutex mutex_;
     mutable std::unordered_map<std::uint16_t, morla_syntax::Source> sources_;
+    // The text of the sources whose trees were released.
+    mutable std::unordered_map<std::uint16_t, morla_utils::Arc<morla_syntax::Lines>> released_;
 };
 
 }  // namespace mrl_tools

@@ -1,0 +1,101 @@
+// The tools' world of files: what it keeps when the syntax trees go.
+#include "mrl_tools/file_world.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "morla_syntax/node.hpp"
+#include "morla_syntax/path.hpp"
+#include "morla_syntax/source.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using morla_syntax::Source;
+using morla_syntax::SyntaxNode;
+
+void write_file(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+morla_syntax::path::PathId id_of(const std::string& name) {
+    auto vpath = morla_syntax::path::vpath_new("/" + name);
+    auto id = morla_syntax::path::path_id_intern(
+        morla_syntax::path::RootedPath{morla_syntax::path::PathRoot::project(), std::move(vpath).value()});
+    return id.value();
+}
+
+// Every node's number with the bytes it covers, in tree order.
+void collect(const SyntaxNode& node, const Source& source,
+             std::vector<std::pair<std::uint64_t, morla_syntax::span::ByteRange>>& out) {
+    const std::uint64_t number = morla_syntax::node::node_span(node).number();
+    const auto range = morla_syntax::source::source_span_range(source, number, {});
+    ASSERT_TRUE(range.has_value());
+    out.emplace_back(number, *range);
+    for (const SyntaxNode& child : morla_syntax::node::node_children(node)) collect(child, source, out);
+}
+
+class FileWorldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("mrl-file-world-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+// Released trees are parsed again from the text first read, even when the
+// file changed since: diagnostics keep pointing where they did.
+TEST_F(FileWorldTest, ReleasedTreesComeBackFromTheKeptText) {
+    const std::string text = "= Head\n#let f(x) = x + 1\nBody *strong* #f(2) and $x^2$.\n";
+    write_file(dir_ / "main.mrl", text);
+    mrl_tools::FileWorld world(dir_);
+    const auto id = id_of("main.mrl");
+    const Source first = world.source(id).value();
+    std::vector<std::pair<std::uint64_t, morla_syntax::span::ByteRange>> before;
+    collect(morla_syntax::source::source_root(first), first, before);
+    ASSERT_GT(before.size(), 20u);
+
+    world.release_trees();
+    write_file(dir_ / "main.mrl", "#panic()\n");
+    const Source again = world.source(id).value();
+    EXPECT_FALSE(again.ptr_eq(first));
+    EXPECT_EQ(morla_syntax::source::source_text(again), text);
+    std::vector<std::pair<std::uint64_t, morla_syntax::span::ByteRange>> after;
+    collect(morla_syntax::source::source_root(again), again, after);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].first, before[i].first) << i;
+        EXPECT_EQ(after[i].second.start, before[i].second.start) << i;
+        EXPECT_EQ(after[i].second.end, before[i].second.end) << i;
+    }
+    // Made again once, then shared.
+    EXPECT_TRUE(world.source(id).value().ptr_eq(again));
+}
+
+// A file first asked for after the release is read from the disk; a second
+// release keeps the text of both.
+TEST_F(FileWorldTest, FilesNotReadBeforeAreReadAfterARelease) {
+    write_file(dir_ / "a.mrl", "A");
+    write_file(dir_ / "b.mrl", "B");
+    mrl_tools::FileWorld world(dir_);
+    ASSERT_TRUE(world.source(id_of("a.mrl")).is_ok());
+    world.release_trees();
+    write_file(dir_ / "b.mrl", "B changed");
+    EXPECT_EQ(morla_syntax::source::source_text(world.source(id_of("b.mrl")).value()), "B changed");
+    world.release_trees();
+    write_file(dir_ / "a.mrl", "A changed");
+    write_file(dir_ / "b.mrl", "B again");
+    EXPECT_EQ(morla_syntax::source::source_text(world.source(id_of("a.mrl")).value()), "A");
+    EXPECT_EQ(morla_syntax::source::source_text(world.source(id_of("b.mrl")).value()), "B changed");
+}
+
+}  // namespace
