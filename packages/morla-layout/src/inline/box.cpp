@@ -110,7 +110,8 @@ morla_library::diag::SourceResult<Frame> layout_box(const Content& elem, Engine&
 
     // Outset and radius are read only when something is clipped or drawn;
     // the background comes after the clip so it stays unclipped.
-    const auto fill = el::get_resolved<&BoxElem::fill>(box, styles);
+    const morla_library::layout::container::OptionalPaint fill =
+        el::get_resolved<&BoxElem::fill>(box, styles);
     const StrokeSides strokes = resolve_strokes(el::get_resolved<&BoxElem::stroke>(box, styles), styles);
     std::optional<InsetSides> outset;
     std::optional<morla_library::layout::Corners<RelAbs>> radius;

@@ -11,6 +11,7 @@
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/field_value.hpp"
+#include "morla_library/foundations/shared_field.hpp"
 #include "morla_library/foundations/smart.hpp"
 #include "morla_library/layout/align.hpp"
 #include "morla_library/layout/corners.hpp"
@@ -112,6 +113,20 @@ inline constexpr auto kFoldCorners = [](RelCorners inner, const RelCorners& oute
     return rel_corners_fold(std::move(inner), outer);
 };
 
+// The same for fields kept in shared boxes.
+inline constexpr auto kFoldSharedStroke = [](foundations::Shared<StrokeSides> inner,
+                                             const foundations::Shared<StrokeSides>& outer) {
+    return foundations::Shared<StrokeSides>(fold_stroke_sides(*inner, *outer));
+};
+inline constexpr auto kFoldSharedRelSides = [](foundations::Shared<RelSides> inner,
+                                               const foundations::Shared<RelSides>& outer) {
+    return foundations::Shared<RelSides>(grid::fold_inset_sides(*inner, *outer));
+};
+inline constexpr auto kFoldSharedCorners = [](foundations::Shared<RelCorners> inner,
+                                              const foundations::Shared<RelCorners>& outer) {
+    return foundations::Shared<RelCorners>(rel_corners_fold(*inner, *outer));
+};
+
 inline constexpr auto kDefaultBaseline = [] {
     return BaselinePos{std::optional<std::optional<VAlignment>>(std::optional<VAlignment>()), Rel()};
 };
@@ -120,11 +135,13 @@ struct BoxElem {
     std::optional<Sizing> width;
     std::optional<Smart<Rel>> height;
     std::optional<BaselinePos> baseline;
-    std::optional<OptionalPaint> fill;
-    std::optional<StrokeSides> stroke;
-    std::optional<RelCorners> radius;
-    std::optional<RelSides> inset;
-    std::optional<RelSides> outset;
+    // Boxed: these take most of a container's room and are seldom set, and
+    // containers are made for every heading, entry and figure of a document.
+    std::optional<foundations::Shared<OptionalPaint>> fill;
+    std::optional<foundations::Shared<StrokeSides>> stroke;
+    std::optional<foundations::Shared<RelCorners>> radius;
+    std::optional<foundations::Shared<RelSides>> inset;
+    std::optional<foundations::Shared<RelSides>> outset;
     std::optional<bool> clip;
     std::optional<std::optional<Content>> body;
 
@@ -143,13 +160,13 @@ struct BoxElem {
             "Where the box's baseline lies: at a vertical position of the box and/or shifted up."},
         el::Settable<&BoxElem::fill, args::OptionalPaintCast, [] { return OptionalPaint(); }>{
             "fill", "The box's background color."},
-        el::Settable<&BoxElem::stroke, args::StrokeSidesCast, [] { return StrokeSides{}; }, kFoldStroke>{
-            "stroke", "The box's border color."},
-        el::Settable<&BoxElem::radius, args::RadiusCast, [] { return RelCorners{}; }, kFoldCorners>{
+        el::Settable<&BoxElem::stroke, args::StrokeSidesCast, [] { return StrokeSides{}; },
+                     kFoldSharedStroke>{"stroke", "The box's border color."},
+        el::Settable<&BoxElem::radius, args::RadiusCast, [] { return RelCorners{}; }, kFoldSharedCorners>{
             "radius", "How much to round the box's corners."},
-        el::Settable<&BoxElem::inset, args::RelSidesCast, [] { return RelSides{}; }, kFoldRelSides>{
+        el::Settable<&BoxElem::inset, args::RelSidesCast, [] { return RelSides{}; }, kFoldSharedRelSides>{
             "inset", "How much to pad the box's content."},
-        el::Settable<&BoxElem::outset, args::RelSidesCast, [] { return RelSides{}; }, kFoldRelSides>{
+        el::Settable<&BoxElem::outset, args::RelSidesCast, [] { return RelSides{}; }, kFoldSharedRelSides>{
             "outset", "How much to expand the box's size without affecting the layout."},
         el::Settable<&BoxElem::clip, args::BoolCast, [] { return false; }>{
             "clip", "Whether to clip the content inside the box."},
@@ -162,11 +179,13 @@ struct BlockElem {
     std::optional<Smart<Rel>> width;
     std::optional<Sizing> height;
     std::optional<bool> breakable;
-    std::optional<OptionalPaint> fill;
-    std::optional<StrokeSides> stroke;
-    std::optional<RelCorners> radius;
-    std::optional<RelSides> inset;
-    std::optional<RelSides> outset;
+    // Boxed: these take most of a container's room and are seldom set, and
+    // containers are made for every heading, entry and figure of a document.
+    std::optional<foundations::Shared<OptionalPaint>> fill;
+    std::optional<foundations::Shared<StrokeSides>> stroke;
+    std::optional<foundations::Shared<RelCorners>> radius;
+    std::optional<foundations::Shared<RelSides>> inset;
+    std::optional<foundations::Shared<RelSides>> outset;
     std::optional<Smart<Spacing>> above;
     std::optional<Smart<Spacing>> below;
     std::optional<bool> clip;
@@ -187,13 +206,13 @@ struct BlockElem {
             "breakable", "Whether the block can be broken and continue in the next region."},
         el::Settable<&BlockElem::fill, args::OptionalPaintCast, [] { return OptionalPaint(); }>{
             "fill", "The block's background color."},
-        el::Settable<&BlockElem::stroke, args::StrokeSidesCast, [] { return StrokeSides{}; }, kFoldStroke>{
-            "stroke", "The block's border color."},
-        el::Settable<&BlockElem::radius, args::RadiusCast, [] { return RelCorners{}; }, kFoldCorners>{
+        el::Settable<&BlockElem::stroke, args::StrokeSidesCast, [] { return StrokeSides{}; },
+                     kFoldSharedStroke>{"stroke", "The block's border color."},
+        el::Settable<&BlockElem::radius, args::RadiusCast, [] { return RelCorners{}; }, kFoldSharedCorners>{
             "radius", "How much to round the block's corners."},
-        el::Settable<&BlockElem::inset, args::RelSidesCast, [] { return RelSides{}; }, kFoldRelSides>{
+        el::Settable<&BlockElem::inset, args::RelSidesCast, [] { return RelSides{}; }, kFoldSharedRelSides>{
             "inset", "How much to pad the block's content."},
-        el::Settable<&BlockElem::outset, args::RelSidesCast, [] { return RelSides{}; }, kFoldRelSides>{
+        el::Settable<&BlockElem::outset, args::RelSidesCast, [] { return RelSides{}; }, kFoldSharedRelSides>{
             "outset", "How much to expand the block's size without affecting the layout."},
         el::External<args::SmartSpacingCast>{
             "spacing", "The spacing around the block (1.2em by default); sets `above` and `below`."},
