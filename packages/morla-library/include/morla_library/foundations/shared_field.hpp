@@ -26,6 +26,12 @@ private:
     morla_utils::Arc<T> p_;
 };
 
+// A field's fold of two values as the fold of their boxes; the folded value
+// gets a box of its own.
+template <auto Fold>
+inline constexpr auto kSharedFold =
+    []<class T>(Shared<T> inner, const Shared<T>& outer) { return Shared<T>(Fold(*inner, *outer)); };
+
 }  // namespace morla_library::foundations
 
 namespace morla_library::foundations::field_value {

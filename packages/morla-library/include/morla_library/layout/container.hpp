@@ -113,20 +113,6 @@ inline constexpr auto kFoldCorners = [](RelCorners inner, const RelCorners& oute
     return rel_corners_fold(std::move(inner), outer);
 };
 
-// The same for fields kept in shared boxes.
-inline constexpr auto kFoldSharedStroke = [](foundations::Shared<StrokeSides> inner,
-                                             const foundations::Shared<StrokeSides>& outer) {
-    return foundations::Shared<StrokeSides>(fold_stroke_sides(*inner, *outer));
-};
-inline constexpr auto kFoldSharedRelSides = [](foundations::Shared<RelSides> inner,
-                                               const foundations::Shared<RelSides>& outer) {
-    return foundations::Shared<RelSides>(grid::fold_inset_sides(*inner, *outer));
-};
-inline constexpr auto kFoldSharedCorners = [](foundations::Shared<RelCorners> inner,
-                                              const foundations::Shared<RelCorners>& outer) {
-    return foundations::Shared<RelCorners>(rel_corners_fold(*inner, *outer));
-};
-
 inline constexpr auto kDefaultBaseline = [] {
     return BaselinePos{std::optional<std::optional<VAlignment>>(std::optional<VAlignment>()), Rel()};
 };
@@ -161,12 +147,15 @@ struct BoxElem {
         el::Settable<&BoxElem::fill, args::OptionalPaintCast, [] { return OptionalPaint(); }>{
             "fill", "The box's background color."},
         el::Settable<&BoxElem::stroke, args::StrokeSidesCast, [] { return StrokeSides{}; },
-                     kFoldSharedStroke>{"stroke", "The box's border color."},
-        el::Settable<&BoxElem::radius, args::RadiusCast, [] { return RelCorners{}; }, kFoldSharedCorners>{
-            "radius", "How much to round the box's corners."},
-        el::Settable<&BoxElem::inset, args::RelSidesCast, [] { return RelSides{}; }, kFoldSharedRelSides>{
-            "inset", "How much to pad the box's content."},
-        el::Settable<&BoxElem::outset, args::RelSidesCast, [] { return RelSides{}; }, kFoldSharedRelSides>{
+                     foundations::kSharedFold<&fold_stroke_sides>>{"stroke", "The box's border color."},
+        el::Settable<&BoxElem::radius, args::RadiusCast, [] { return RelCorners{}; },
+                     foundations::kSharedFold<&rel_corners_fold>>{"radius",
+                                                                  "How much to round the box's corners."},
+        el::Settable<&BoxElem::inset, args::RelSidesCast, [] { return RelSides{}; },
+                     foundations::kSharedFold<&grid::fold_inset_sides>>{"inset",
+                                                                        "How much to pad the box's content."},
+        el::Settable<&BoxElem::outset, args::RelSidesCast, [] { return RelSides{}; },
+                     foundations::kSharedFold<&grid::fold_inset_sides>>{
             "outset", "How much to expand the box's size without affecting the layout."},
         el::Settable<&BoxElem::clip, args::BoolCast, [] { return false; }>{
             "clip", "Whether to clip the content inside the box."},
@@ -207,12 +196,15 @@ struct BlockElem {
         el::Settable<&BlockElem::fill, args::OptionalPaintCast, [] { return OptionalPaint(); }>{
             "fill", "The block's background color."},
         el::Settable<&BlockElem::stroke, args::StrokeSidesCast, [] { return StrokeSides{}; },
-                     kFoldSharedStroke>{"stroke", "The block's border color."},
-        el::Settable<&BlockElem::radius, args::RadiusCast, [] { return RelCorners{}; }, kFoldSharedCorners>{
-            "radius", "How much to round the block's corners."},
-        el::Settable<&BlockElem::inset, args::RelSidesCast, [] { return RelSides{}; }, kFoldSharedRelSides>{
+                     foundations::kSharedFold<&fold_stroke_sides>>{"stroke", "The block's border color."},
+        el::Settable<&BlockElem::radius, args::RadiusCast, [] { return RelCorners{}; },
+                     foundations::kSharedFold<&rel_corners_fold>>{"radius",
+                                                                  "How much to round the block's corners."},
+        el::Settable<&BlockElem::inset, args::RelSidesCast, [] { return RelSides{}; },
+                     foundations::kSharedFold<&grid::fold_inset_sides>>{
             "inset", "How much to pad the block's content."},
-        el::Settable<&BlockElem::outset, args::RelSidesCast, [] { return RelSides{}; }, kFoldSharedRelSides>{
+        el::Settable<&BlockElem::outset, args::RelSidesCast, [] { return RelSides{}; },
+                     foundations::kSharedFold<&grid::fold_inset_sides>>{
             "outset", "How much to expand the block's size without affecting the layout."},
         el::External<args::SmartSpacingCast>{
             "spacing", "The spacing around the block (1.2em by default); sets `above` and `below`."},

@@ -203,10 +203,7 @@ struct CellElem {
         el::Settable<&CellElem::fill, ar::SmartOptionalPaintCast,
                      [] { return Smart<OptionalPaint>::auto_(); }>{"fill", "The cell's fill override."},
         el::Settable<&CellElem::stroke, ar::StrokeSidesCast, [] { return StrokeSides(); },
-                     [](foundations::Shared<StrokeSides> inner,
-                        const foundations::Shared<StrokeSides>& outer) {
-                         return foundations::Shared<StrokeSides>(fold_stroke_sides(*inner, *outer));
-                     }>{"stroke", "The cell's stroke override."},
+                     foundations::kSharedFold<&fold_stroke_sides>>{"stroke", "The cell's stroke override."},
         el::Settable<&CellElem::breakable, ar::SmartBoolCast, [] { return Smart<bool>::auto_(); }>{
             "breakable", "Whether rows spanned by this cell can be placed in different pages."},
     };
