@@ -87,6 +87,23 @@ inline void expect_through_caches(const std::string& doc, const std::string& exp
     morla_layout::set_layout_threads(0);
 }
 
+// The same as a process that compiles once, starting from cold caches.
+inline void expect_through_single_compile_caches(const std::string& doc, const std::string& expected,
+                                                 const std::string& what) {
+    platform_memo::set_single_compile(true);
+    platform_memo::evict(0);
+    expect_through_caches(doc, expected, what);
+    platform_memo::set_single_compile(false);
+}
+
+// What the document gives laid out without caches.
+inline std::string uncached_dump(const std::string& doc) {
+    platform_memo::set_enabled(false);
+    std::string out = full_dump(compile_source(doc));
+    platform_memo::set_enabled(true);
+    return out;
+}
+
 // The same, from cold caches on `threads` layout threads (1: the calling
 // one alone).
 inline Laid laid_out_on(const std::string& text, std::size_t threads) {

@@ -41,9 +41,7 @@ std::string general_dump(const std::string& doc) {
 
 void expect_as_general(const std::string& doc, const std::string& what) {
     const std::string general = general_dump(doc);
-    platform_memo::set_enabled(false);
-    EXPECT_EQ(full_dump(compile_source(doc)), general) << what;
-    platform_memo::set_enabled(true);
+    EXPECT_EQ(uncached_dump(doc), general) << what;
     expect_through_caches(doc, general, what);
 }
 

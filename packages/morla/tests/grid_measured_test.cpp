@@ -132,13 +132,7 @@ TEST(MeasuredCells, RowsLaidOutAgainEqualAFreshLayout) {
 // layout, in every pass, through the caches and on threads.
 TEST(MeasuredCells, CellsOfASingleCompileEqualAFreshLayout) {
     for (const std::string& d : awkward_tables()) {
-        platform_memo::set_enabled(false);
-        const std::string fresh = full_dump(compile_source(d));
-        platform_memo::set_enabled(true);
-        platform_memo::set_single_compile(true);
-        platform_memo::evict(0);
-        expect_through_caches(d, fresh, d);
-        platform_memo::set_single_compile(false);
+        expect_through_single_compile_caches(d, uncached_dump(d), d);
     }
 }
 

@@ -81,10 +81,7 @@ void expect_as_general(const std::string& doc, const std::string& what) {
     expect_through_caches(doc, general, what);
     // As a process that compiles once keeps its entries, cold and warm, then
     // cold on three threads.
-    platform_memo::set_single_compile(true);
-    platform_memo::evict(0);
-    expect_through_caches(doc, general, what);
-    platform_memo::set_single_compile(false);
+    expect_through_single_compile_caches(doc, general, what);
     // A show rule in scope (one that changes nothing here) has every marker
     // laid out again in its column, not placed from its measure.
     const std::string laid = placed_dump(compile_source("#show raw: it => it\n" + doc));

@@ -133,14 +133,9 @@ TEST(NaturalBlocks, ReplacedLayoutsOfAPassGiveTheSamePages) {
     };
     for (const std::string& outline : outlines) {
         const std::string text = kPreamble + outline + headings;
-        platform_memo::set_enabled(false);
-        const std::string general = compile_test::full_dump(compile_source(text));
-        platform_memo::set_enabled(true);
+        const std::string general = compile_test::uncached_dump(text);
         ASSERT_GT(general.size(), 1000u) << outline;
-        platform_memo::set_single_compile(true);
-        platform_memo::evict(0);
-        compile_test::expect_through_caches(text, general, outline);
-        platform_memo::set_single_compile(false);
+        compile_test::expect_through_single_compile_caches(text, general, outline);
     }
 }
 

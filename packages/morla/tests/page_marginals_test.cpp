@@ -113,14 +113,9 @@ TEST(PageMarginals, APassThatRealisesAnewLaysOutWhatTheMemoOffGives) {
             headings + "#set page(width: 8cm)\n#outline(title: [Again])\n",
     };
     for (const std::string& text : docs) {
-        platform_memo::set_enabled(false);
-        const std::string general = compile_test::full_dump(compile_test::compile_source(text));
-        platform_memo::set_enabled(true);
+        const std::string general = compile_test::uncached_dump(text);
         ASSERT_GT(general.size(), 1000u) << text;
-        platform_memo::set_single_compile(true);
-        platform_memo::evict(0);
-        compile_test::expect_through_caches(text, general, text);
-        platform_memo::set_single_compile(false);
+        compile_test::expect_through_single_compile_caches(text, general, text);
     }
 }
 

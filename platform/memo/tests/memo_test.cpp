@@ -908,15 +908,19 @@ TEST_F(MemoTest, PassesDropWhatTheNextPassLeftUnused) {
     mine.end();
 }
 
-// A layout of `content` at `place`, keyed by both, its place its lineage.
-int lay_at(std::uint64_t place, std::uint64_t content, int& runs) {
-    static Memo<int> memo("test lay_at");
-    const morla_utils::Hash128 key{content, place};
-    memo.succeed(morla_utils::Hash128{0, place}, key);
-    return memo.call(key, [&] {
+// A layout of `content` at `place` through `memo`, keyed by both.
+int lay_through(Memo<int>& memo, std::uint64_t place, std::uint64_t content, int& runs) {
+    return memo.call(morla_utils::Hash128{content, place}, [&] {
         ++runs;
         return static_cast<int>(place * 100 + content);
     });
+}
+
+// The same with its place as its lineage.
+int lay_at(std::uint64_t place, std::uint64_t content, int& runs) {
+    static Memo<int> memo("test lay_at");
+    memo.succeed(morla_utils::Hash128{0, place}, morla_utils::Hash128{content, place});
+    return lay_through(memo, place, content, runs);
 }
 
 TEST_F(MemoTest, ASuccessorDropsItsLineagesPreviousEntry) {
@@ -978,10 +982,7 @@ Memo<int>& relaid_memo() {
 }
 
 int relaid_at(std::uint64_t place, std::uint64_t content, int& runs) {
-    return relaid_memo().call(morla_utils::Hash128{content, place}, [&] {
-        ++runs;
-        return static_cast<int>(place * 100 + content);
-    });
+    return lay_through(relaid_memo(), place, content, runs);
 }
 
 TEST_F(MemoTest, APassLetsTheEntriesOfTheLastGoBeforeItAsks) {
