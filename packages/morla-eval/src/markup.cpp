@@ -1,6 +1,7 @@
 // The markup sequence and the markup handlers.
 #include "morla_eval/markup.hpp"
 
+#include <algorithm>
 #include <tuple>
 
 #include "morla_eval/rules.hpp"
@@ -93,7 +94,11 @@ Content parbreak_content() { return morla_library::model::par::parbreak_content(
 SourceResult<Content> eval_markup(Vm& vm, MarkupCursor& cursor) {
     std::optional<vm::FlowEvent> set_aside = std::exchange(vm.flow, std::nullopt);
     morla_utils::CowVec<Content> out;
-    out.reserve(cursor.children.size() - cursor.pos);
+    // Bounded room: a set or show rule evaluates the rest as a nested
+    // sequence, and each level reserving for all that follows it held room
+    // that grew with the square of the number of rules.
+    constexpr std::size_t kReservedItems = 64;
+    out.reserve(std::min(cursor.children.size() - cursor.pos, kReservedItems));
     while (cursor.pos < cursor.children.size()) {
         const SyntaxNode& child = cursor.children[cursor.pos++];
         const SyntaxKind kind = node_kind(child);

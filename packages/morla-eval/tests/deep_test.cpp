@@ -2,6 +2,7 @@
 // The inputs are generated; each runs on a thread with an 8 MiB stack, the
 // size of a default main thread (scaled in instrumented builds).
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -180,6 +181,38 @@ TEST(Deep, LongSequencesAreNoNesting) {
     file += "#x19999";
     const std::string out = outcome_of(file, true);
     EXPECT_NE(out.find("[19999]"), std::string::npos) << out.substr(out.size() > 200 ? out.size() - 200 : 0);
+}
+
+// Set rules in a row nest the rest of the file once each; the room the
+// nested sequences hold (each a word, then the styled rest) grows with the
+// number of rules, not its square.
+TEST(Deep, SetRulesInARowHoldRoomInProportion) {
+    const int rules = 300;
+    std::optional<eval_test::Outcome> run;
+    morla_utils::run_with_main_stack([&] {
+        run = eval_test::run_file(cat({repeat("a #set text(size: 10pt)\n", rules), "x"}));
+    });
+    const eval_test::Outcome& o = *run;
+    ASSERT_TRUE(o.value && o.value->is(morla_library::foundations::ValueKind::Module))
+        << eval_test::render(o);
+    namespace fc = morla_library::foundations::content;
+    std::size_t room = 0;
+    int levels = 0;
+    fc::Content c = o.value->as_module().content();
+    while (true) {
+        if (c.is<fc::StyledElem>()) {
+            c = c.as<fc::StyledElem>().child;
+        } else if (c.is<fc::SequenceElem>() && !c.as<fc::SequenceElem>().children.empty()) {
+            const auto& children = c.as<fc::SequenceElem>().children;
+            room += children.capacity();
+            ++levels;
+            c = children[children.size() - 1];
+        } else {
+            break;
+        }
+    }
+    EXPECT_GE(levels, rules);
+    EXPECT_LT(room, std::size_t{100} * rules);
 }
 
 }  // namespace
