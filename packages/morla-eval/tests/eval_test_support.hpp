@@ -113,8 +113,8 @@ inline std::string repr_of(const Value& v) {
 }
 
 // 1-based "line:column" of a diagnostic's place in the evaluated text, or
-// "?:?" when it has none there.
-inline std::string position(const Outcome& o, const Diagnostic& d) {
+// "?:?" when it has none there; `lines` indexes the text.
+inline std::string position_in(const Outcome& o, const morla_syntax::Lines& lines, const Diagnostic& d) {
     std::optional<std::uint64_t> start;
     const morla_syntax::Span span = d.span.span;
     if (span.is_range()) {
@@ -123,15 +123,19 @@ inline std::string position(const Outcome& o, const Diagnostic& d) {
         if (auto r = morla_syntax::source::source_precise_range(*o.source, d.span)) start = r->start;
     }
     if (!start) return "?:?";
-    morla_syntax::Lines lines(std::string(o.text));
     auto lc = morla_syntax::lines::lines_byte_to_line_column(lines, *start);
     if (!lc) return "?:?";
     return std::to_string(lc->first + 1) + ":" + std::to_string(lc->second + 1);
 }
 
-inline void render_diagnostic(const Outcome& o, const Diagnostic& d, std::string& out) {
+inline std::string position(const Outcome& o, const Diagnostic& d) {
+    return position_in(o, morla_syntax::Lines(std::string(o.text)), d);
+}
+
+inline void render_diagnostic(const Outcome& o, const morla_syntax::Lines& lines, const Diagnostic& d,
+                              std::string& out) {
     out += d.is_error() ? "error " : "warning ";
-    out += position(o, d);
+    out += position_in(o, lines, d);
     out += ' ';
     out += d.message.view();
     out += '\n';
@@ -149,8 +153,10 @@ inline std::string render(const Outcome& o) {
         out += *o.repr;
         out += '\n';
     }
-    for (const Diagnostic& d : o.errors) render_diagnostic(o, d, out);
-    for (const Diagnostic& d : o.warnings) render_diagnostic(o, d, out);
+    // Indexed once: a text with thousands of errors is not indexed for each.
+    const morla_syntax::Lines lines(std::string(o.text));
+    for (const Diagnostic& d : o.errors) render_diagnostic(o, lines, d, out);
+    for (const Diagnostic& d : o.warnings) render_diagnostic(o, lines, d, out);
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }
