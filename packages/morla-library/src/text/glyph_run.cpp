@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "platform_memo/memo.hpp"
 
@@ -28,9 +31,64 @@ bool plain_zero(double v) noexcept { return std::bit_cast<std::uint64_t>(v) == 0
 
 }  // namespace
 
+GlyphRun::Store::Store(const Store& o) {
+    if (o.n_ == 0 && o.listed_ == 0) return;
+    regrow(o.n_, o.listed_);
+    if (o.n_ != 0) std::memcpy(glyphs(), o.glyphs(), o.n_ * sizeof(Packed));
+    if (o.listed_ != 0) std::memcpy(advances(), o.advances(), o.listed_ * sizeof(double));
+    n_ = o.n_;
+    listed_ = o.listed_;
+}
+
+GlyphRun::Store::~Store() { std::free(block_); }
+
+void GlyphRun::Store::regrow(std::size_t cap, std::size_t room) {
+    const std::size_t bytes = advances_at(cap) + room * sizeof(double);
+    if (bytes == 0) {
+        std::free(block_);
+        block_ = nullptr;
+    } else if (cap == cap_) {
+        // The advances stay where they are: the block grows or shrinks at
+        // its end.
+        void* b = std::realloc(block_, bytes);
+        if (!b) throw std::bad_alloc();
+        block_ = b;
+    } else {
+        void* b = std::malloc(bytes);
+        if (!b) throw std::bad_alloc();
+        if (n_ != 0) std::memcpy(b, block_, n_ * sizeof(Packed));
+        if (listed_ != 0) std::memcpy(static_cast<char*>(b) + advances_at(cap), advances(), listed_ * sizeof(double));
+        std::free(block_);
+        block_ = b;
+    }
+    cap_ = static_cast<std::uint32_t>(cap);
+    room_ = static_cast<std::uint16_t>(room);
+}
+
+void GlyphRun::Store::assign_advances(const double* a, std::size_t k) {
+    listed_ = 0;
+    if (k > room_) regrow(cap_, k);
+    if (k != 0) std::memcpy(advances(), a, k * sizeof(double));
+    listed_ = static_cast<std::uint16_t>(k);
+}
+
+void GlyphRun::Store::adopt(const Packed* glyphs, std::size_t n, std::size_t cap, const double* a,
+                            std::size_t k) {
+    clear();
+    regrow(cap, k);
+    if (n != 0) std::memcpy(this->glyphs(), glyphs, n * sizeof(Packed));
+    if (k != 0) std::memcpy(advances(), a, k * sizeof(double));
+    n_ = static_cast<std::uint32_t>(n);
+    listed_ = static_cast<std::uint16_t>(k);
+}
+
+void GlyphRun::Store::shrink_advances(bool drop) {
+    if (drop) listed_ = 0;
+    if (room_ > listed_) regrow(cap_, listed_);
+}
+
 GlyphRun::GlyphRun(const GlyphRun& o)
-    : packed_(o.packed_),
-      advances_(o.advances_),
+    : store_(o.store_),
       first_span_(o.first_span_),
       rare_(o.rare_ ? std::make_unique<Rare>(*o.rare_) : nullptr),
       start0_(o.start0_),
@@ -72,7 +130,7 @@ std::uint16_t GlyphRun::start_of(std::size_t i) const noexcept {
     if (!rare_ || rare_->ends.empty()) {
         // No long cluster: the lengths add up (modulo 2^16, as the ends do).
         unsigned sum = 0;
-        for (std::size_t j = 0; j < i; ++j) sum += packed_[j].length;
+        for (std::size_t j = 0; j < i; ++j) sum += store_.glyphs()[j].length;
         return static_cast<std::uint16_t>(start + sum);
     }
     for (std::size_t j = 0; j < i; ++j) start = end_from(j, start);
@@ -81,7 +139,7 @@ std::uint16_t GlyphRun::start_of(std::size_t i) const noexcept {
 
 void GlyphRun::loosen(std::size_t n) {
     std::vector<Loose> loose;
-    loose.reserve(packed_.capacity());
+    loose.reserve(store_.capacity());
     std::uint16_t start = start0_;
     std::size_t span_run = 0;
     for (std::size_t j = 0; j < n; ++j) {
@@ -97,9 +155,8 @@ const Glyph GlyphRun::operator[](std::size_t i) const { return at(i, span_run_of
 std::vector<Glyph> GlyphRun::to_vector() const { return std::vector<Glyph>(begin(), end()); }
 
 void GlyphRun::reserve(std::size_t n) {
-    packed_.reserve(n);
     // A line's glyphs mostly share a few dozen advances.
-    if (!rare_ || rare_->advances.empty()) advances_.reserve(std::min<std::size_t>(n, 32));
+    store_.reserve(n, !rare_ || rare_->advances.empty() ? std::min<std::size_t>(n, 32) : 0);
 }
 
 void GlyphRun::put_advance(std::size_t i, double advance, AdvanceSlots* slots) {
@@ -113,19 +170,20 @@ void GlyphRun::put_advance(std::size_t i, double advance, AdvanceSlots* slots) {
     if (slots) {
         k = listed_advance(*slots, advance);
     } else {
-        while (k < advances_.size() && std::bit_cast<std::uint64_t>(advances_[k]) != bits) ++k;
-        if (k == advances_.size() && k < kMaxAdvances) advances_.push_back(advance);
+        const double* listed = store_.advances();
+        while (k < store_.listed() && std::bit_cast<std::uint64_t>(listed[k]) != bits) ++k;
+        if (k == store_.listed() && k < kMaxAdvances) store_.push_advance(advance);
     }
-    if (k < advances_.size()) {
-        packed_[i].advance = static_cast<std::uint8_t>(k);
+    if (k < store_.listed()) {
+        store_.glyphs()[i].advance = static_cast<std::uint8_t>(k);
         return;
     }
     // Too many to list: one per glyph from now on.
     std::vector<double>& all = rare().advances;
-    all.reserve(packed_.capacity());
-    for (std::size_t j = 0; j < packed_.size(); ++j)
-        all.push_back(j == i ? advance : advances_[packed_[j].advance]);
-    std::vector<double>().swap(advances_);
+    all.reserve(store_.capacity());
+    for (std::size_t j = 0; j < store_.size(); ++j)
+        all.push_back(j == i ? advance : store_.advances()[store_.glyphs()[j].advance]);
+    store_.shrink_advances(true);
 }
 
 std::size_t GlyphRun::listed_advance(AdvanceSlots& slots, double advance) {
@@ -134,10 +192,10 @@ std::size_t GlyphRun::listed_advance(AdvanceSlots& slots, double advance) {
     const auto bits = std::bit_cast<std::uint64_t>(advance);
     std::size_t h = slots.home(bits);
     while (slots.slot[h] != 0) {
-        if (std::bit_cast<std::uint64_t>(advances_[slots.slot[h] - 1]) == bits) return slots.slot[h] - 1;
+        if (std::bit_cast<std::uint64_t>(store_.advances()[slots.slot[h] - 1]) == bits) return slots.slot[h] - 1;
         h = slots.next(h);
     }
-    const std::size_t k = advances_.size();
+    const std::size_t k = store_.listed();
     if (k >= kMaxAdvances) return k;
     // A table of more glyphs than its filler was made for grows before it
     // is half full.
@@ -145,7 +203,7 @@ std::size_t GlyphRun::listed_advance(AdvanceSlots& slots, double advance) {
         ++slots.bits;
         std::fill_n(slots.slot.begin(), std::size_t{1} << slots.bits, std::uint16_t{0});
         for (std::size_t j = 0; j < k; ++j) {
-            std::size_t at = slots.home(std::bit_cast<std::uint64_t>(advances_[j]));
+            std::size_t at = slots.home(std::bit_cast<std::uint64_t>(store_.advances()[j]));
             while (slots.slot[at] != 0) at = slots.next(at);
             slots.slot[at] = static_cast<std::uint16_t>(j + 1);
         }
@@ -153,14 +211,14 @@ std::size_t GlyphRun::listed_advance(AdvanceSlots& slots, double advance) {
         while (slots.slot[h] != 0) h = slots.next(h);
     }
     slots.slot[h] = static_cast<std::uint16_t>(k + 1);
-    advances_.push_back(advance);
+    store_.push_advance(advance);
     return k;
 }
 
 void GlyphRun::push_back(const Glyph& g) { push_glyph(g, nullptr); }
 
 void GlyphRun::push_glyph(const Glyph& g, AdvanceSlots* slots) {
-    const std::size_t i = packed_.size();
+    const std::size_t i = store_.size();
     const std::uint16_t start = g.range.first;
     const bool long_cluster = g.range.second < start || g.range.second - start >= kLongCluster;
     const auto length = static_cast<std::uint8_t>(long_cluster ? kLongCluster : g.range.second - start);
@@ -172,10 +230,9 @@ void GlyphRun::push_glyph(const Glyph& g, AdvanceSlots* slots) {
         start == next_ && g.span.second == offset_for(start)) {
         const std::size_t k = listed_advance(*slots, g.x_advance.get());
         if (k < kMaxAdvances) {
-            packed_.push_back(Packed{g.id, length, static_cast<std::uint8_t>(k)});
+            store_.push_glyph(Packed{g.id, length, static_cast<std::uint8_t>(k)});
             next_ = g.range.second;
-            if (packed_.size() == packed_.capacity() && advances_.capacity() > advances_.size())
-                advances_.shrink_to_fit();
+            if (store_.size() == store_.capacity()) store_.shrink_advances();
             return;
         }
     }
@@ -196,7 +253,7 @@ void GlyphRun::push_glyph(const Glyph& g, AdvanceSlots* slots) {
     }
     if (rare_ && !rare_->loose.empty()) rare_->loose.push_back(Loose{start, g.span.second});
     next_ = g.range.second;
-    packed_.push_back(Packed{g.id, length, 0});
+    store_.push_glyph(Packed{g.id, length, 0});
     if (rare_ && !rare_->advances.empty()) rare_->advances.push_back(0);
     put_advance(i, g.x_advance.get(), slots);
     if (long_cluster) rare().ends.push_back(LongCluster{static_cast<std::uint32_t>(i), g.range.second});
@@ -211,13 +268,11 @@ void GlyphRun::push_glyph(const Glyph& g, AdvanceSlots* slots) {
     }
     // The glyphs room was made for are in: the list gives back what it
     // grew into (a run is mostly filled once, to the number reserved).
-    if (packed_.size() == packed_.capacity() && advances_.capacity() > advances_.size())
-        advances_.shrink_to_fit();
+    if (store_.size() == store_.capacity()) store_.shrink_advances();
 }
 
 void GlyphRun::clear() noexcept {
-    packed_.clear();
-    advances_.clear();
+    store_.clear();
     first_span_ = morla_syntax::Span();
     rare_.reset();
     start0_ = delta_ = next_ = 0;
@@ -229,15 +284,16 @@ void GlyphRun::assign(std::span<const Glyph> glyphs) {
     for (const Glyph& g : glyphs) fill.push_back(g);
 }
 
-GlyphRun::Filler::Filler(GlyphRun& run, std::size_t n) : run_(run) {
+GlyphRun::Filler::Filler(GlyphRun& run, std::size_t n) : run_(run), local_(n <= kLocal), room_(n) {
     // Twice the advances n glyphs can list, at least 16 slots.
     const std::size_t listed = std::min(n, kMaxAdvances);
     slots_.bits = 4;
     while ((std::size_t{1} << slots_.bits) < 2 * listed) ++slots_.bits;
     std::fill_n(slots_.slot.begin(), std::size_t{1} << slots_.bits, std::uint16_t{0});
     run.clear();
-    // The advances are listed here until they are handed over.
-    run.packed_.reserve(n);
+    // The advances are listed here until they are handed over, and the
+    // glyphs of a short run as well.
+    if (!local_) run.store_.reserve(n, 0);
 }
 
 void GlyphRun::set_x_advance(std::size_t i, Em advance) { put_advance(i, advance.get()); }

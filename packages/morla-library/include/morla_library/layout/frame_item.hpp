@@ -1,5 +1,6 @@
 #pragma once
 // What frames hold: groups, text runs, shapes, images, links and tags.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -77,8 +78,8 @@ public:
     GlyphRun& operator=(GlyphRun&&) noexcept = default;
     ~GlyphRun();
 
-    std::size_t size() const noexcept { return packed_.size(); }
-    bool empty() const noexcept { return packed_.empty(); }
+    std::size_t size() const noexcept { return store_.size(); }
+    bool empty() const noexcept { return store_.size() == 0; }
     // Const, so that a write to the copy does not compile. Where the starts
     // are not kept, glyph i's is found by walking the run to it: for a glyph
     // or two; iterate to read them all.
@@ -140,11 +141,11 @@ public:
     // gives back.
     template <class F>
     void for_each_placement(F&& f) const {
-        const std::size_t n = packed_.size();
-        const Packed* p = packed_.data();
+        const std::size_t n = store_.size();
+        const Packed* p = store_.glyphs();
         std::uint16_t start = start0_;
         if (!rare_) {
-            const double* adv = advances_.data();
+            const double* adv = store_.advances();
             for (std::size_t i = 0; i < n; ++i) {
                 const auto stop = static_cast<std::uint16_t>(start + p[i].length);
                 f(p[i].id, adv[p[i].advance], 0.0, 0.0, 0.0, start, stop);
@@ -167,7 +168,7 @@ public:
                 while (end->glyph < i) ++end;
                 stop = end->end;
             }
-            const double advance = r.advances.empty() ? advances_[g.advance] : r.advances[i];
+            const double advance = r.advances.empty() ? store_.advances()[g.advance] : r.advances[i];
             if (moves) {
                 const Moves& m = r.moves[i];
                 f(g.id, advance, m.x_offset, m.y_advance, m.y_offset, start, stop);
@@ -184,7 +185,7 @@ private:
     // Distinct advances a run lists; past that each glyph's is in
     // `Rare::advances`.
     static constexpr std::size_t kMaxAdvances = 256;
-    // For each slot 0 or one more than an index into `advances_`; twice
+    // For each slot 0 or one more than an index into the listed advances; twice
     // the advances a run lists, so a probe always ends. A filler uses the
     // first 2^bits, at least twice the advances listed (a short run clears
     // a short table).
@@ -202,7 +203,80 @@ private:
     struct Packed {
         std::uint16_t id;
         std::uint8_t length;   // end - start
-        std::uint8_t advance;  // in `advances_`
+        std::uint8_t advance;  // in the listed advances
+    };
+    // The packed glyphs and the distinct advances (in the order first
+    // seen) in one allocation: the glyphs, then the advances from the next
+    // multiple of 8. One block a run, not two lists: a page holds a great
+    // many runs.
+    class Store {
+    public:
+        Store() noexcept = default;
+        // With room for exactly what it holds.
+        Store(const Store& o);
+        Store(Store&& o) noexcept
+            : block_(std::exchange(o.block_, nullptr)),
+              n_(std::exchange(o.n_, 0)),
+              cap_(std::exchange(o.cap_, 0)),
+              listed_(std::exchange(o.listed_, 0)),
+              room_(std::exchange(o.room_, 0)) {}
+        Store& operator=(Store&& o) noexcept {
+            Store(std::move(o)).swap(*this);
+            return *this;
+        }
+        Store& operator=(const Store&) = delete;
+        ~Store();
+
+        std::size_t size() const noexcept { return n_; }
+        std::size_t capacity() const noexcept { return cap_; }
+        const Packed* glyphs() const noexcept { return static_cast<const Packed*>(block_); }
+        Packed* glyphs() noexcept { return static_cast<Packed*>(block_); }
+        std::size_t listed() const noexcept { return listed_; }
+        const double* advances() const noexcept {
+            return reinterpret_cast<const double*>(static_cast<const char*>(block_) + advances_at(cap_));
+        }
+        double* advances() noexcept {
+            return reinterpret_cast<double*>(static_cast<char*>(block_) + advances_at(cap_));
+        }
+
+        void push_glyph(Packed p) {
+            if (n_ == cap_) regrow(std::max<std::size_t>(4, 2 * std::size_t{cap_}), room_);
+            glyphs()[n_++] = p;
+        }
+        void push_advance(double a) {
+            if (listed_ == room_) regrow(cap_, std::max<std::size_t>(4, 2 * std::size_t{room_}));
+            advances()[listed_++] = a;
+        }
+        void reserve(std::size_t glyphs, std::size_t advances) {
+            if (glyphs > cap_ || advances > room_)
+                regrow(std::max<std::size_t>(glyphs, cap_), std::max<std::size_t>(advances, room_));
+        }
+        void assign_advances(const double* a, std::size_t k);
+        // The n glyphs and k advances given, in room for `cap` glyphs.
+        void adopt(const Packed* glyphs, std::size_t n, std::size_t cap, const double* a, std::size_t k);
+        // The advances' room given back, to what they hold or (`drop`) all.
+        void shrink_advances(bool drop = false);
+        void clear() noexcept { n_ = listed_ = 0; }
+        void swap(Store& o) noexcept {
+            std::swap(block_, o.block_);
+            std::swap(n_, o.n_);
+            std::swap(cap_, o.cap_);
+            std::swap(listed_, o.listed_);
+            std::swap(room_, o.room_);
+        }
+
+    private:
+        static std::size_t advances_at(std::size_t cap) noexcept {
+            return (cap * sizeof(Packed) + alignof(double) - 1) & ~(alignof(double) - 1);
+        }
+        // Room for `cap` glyphs and `room` advances, what is held kept.
+        void regrow(std::size_t cap, std::size_t room);
+
+        void* block_ = nullptr;
+        std::uint32_t n_ = 0;
+        std::uint32_t cap_ = 0;
+        std::uint16_t listed_ = 0;
+        std::uint16_t room_ = 0;
     };
     struct Moves {
         double x_offset;
@@ -236,7 +310,7 @@ private:
     // Inline: export reads every glyph of every run through it. `start`
     // is glyph i's when the starts are not kept.
     Glyph at(std::size_t i, std::size_t span_run, std::uint16_t start) const {
-        const Packed& p = packed_[i];
+        const Packed& p = store_.glyphs()[i];
         const Loose* loose = rare_ && !rare_->loose.empty() ? &rare_->loose[i] : nullptr;
         if (loose) start = loose->start;
         Glyph g;
@@ -262,9 +336,9 @@ private:
     // The end of glyph i, whose start is `start` when the starts are not
     // kept: the start of the next.
     std::uint16_t end_from(std::size_t i, std::uint16_t start) const noexcept {
-        if (i >= packed_.size()) return start;
+        if (i >= store_.size()) return start;
         if (rare_ && !rare_->loose.empty()) start = rare_->loose[i].start;
-        const Packed& p = packed_[i];
+        const Packed& p = store_.glyphs()[i];
         return p.length != kLongCluster ? static_cast<std::uint16_t>(start + p.length) : long_end(i);
     }
     // Glyph i's start, found along the run when the starts are not kept.
@@ -272,7 +346,8 @@ private:
     // The starts and offsets of the first n glyphs, kept from now on.
     void loosen(std::size_t n);
     double advance_of(std::size_t i) const noexcept {
-        return rare_ && !rare_->advances.empty() ? rare_->advances[i] : advances_[packed_[i].advance];
+        return rare_ && !rare_->advances.empty() ? rare_->advances[i]
+                                                 : store_.advances()[store_.glyphs()[i].advance];
     }
     // The end of a long cluster's glyph.
     std::uint16_t long_end(std::size_t i) const noexcept;
@@ -290,8 +365,7 @@ private:
     }
     Rare& rare();
 
-    std::vector<Packed> packed_;
-    std::vector<double> advances_;  // distinct, in the order first seen
+    Store store_;
     morla_syntax::Span first_span_;
     std::unique_ptr<Rare> rare_;
     std::uint16_t start0_ = 0;  // the first glyph's start
@@ -318,7 +392,7 @@ public:
             // listed or room in the table to list it; the rest as
             // `push_glyph` takes them.
             const std::uint16_t start = g.range.first;
-            if (!handed_ && run_.packed_.empty()) {
+            if (!handed_ && held() == 0) {
                 run_.first_span_ = g.span.first;
                 run_.start0_ = start;
                 run_.delta_ = static_cast<std::uint16_t>(g.span.second - start);
@@ -347,32 +421,60 @@ public:
                     run_.push_glyph(g, &slots_);
                     return;
                 }
-                run_.packed_.push_back(
-                    Packed{g.id, static_cast<std::uint8_t>(g.range.second - start), static_cast<std::uint8_t>(k)});
+                const Packed p{g.id, static_cast<std::uint8_t>(g.range.second - start), static_cast<std::uint8_t>(k)};
+                if (!local_) {
+                    run_.store_.push_glyph(p);
+                } else if (count_ < kLocal) {
+                    local_glyphs_[count_++] = p;
+                } else {
+                    // More glyphs than room was asked for: the run takes
+                    // them from here.
+                    hand_over();
+                    run_.push_glyph(g, &slots_);
+                    return;
+                }
                 run_.next_ = g.range.second;
                 return;
             }
             hand_over();
             run_.push_glyph(g, &slots_);
         }
-        // The run complete: what it keeps of the advances given to it.
-        void finish() { hand_over(); }
+        // The run complete: what it keeps of the advances given to it, in
+        // room for exactly the glyphs it has.
+        void finish() {
+            if (!handed_ && local_) room_ = count_;
+            hand_over();
+        }
 
     private:
-        // The advances gathered so far to the run, which lists the rest.
+        // A run of at most this many glyphs is gathered here and given its
+        // block once, when its advances are known.
+        static constexpr std::size_t kLocal = 256;
+
+        std::size_t held() const noexcept { return local_ ? count_ : run_.store_.size(); }
+        // The glyphs and advances gathered so far to the run, which lists
+        // the rest.
         void hand_over() {
             if (handed_) return;
             handed_ = true;
-            run_.advances_.assign(adv_.begin(), adv_.begin() + static_cast<std::ptrdiff_t>(listed_));
+            if (local_) {
+                run_.store_.adopt(local_glyphs_.data(), count_, std::max(room_, count_), adv_.data(), listed_);
+            } else {
+                run_.store_.assign_advances(adv_.data(), listed_);
+            }
         }
 
         GlyphRun& run_;
         AdvanceSlots slots_;
         bool handed_ = false;
+        bool local_ = false;      // the glyphs in `local_glyphs_` until handed over
+        std::size_t room_ = 0;    // the glyphs room was asked for
+        std::size_t count_ = 0;   // of `local_glyphs_`
         std::size_t listed_ = 0;  // of `adv_`
         // The distinct advances until they are handed over; `slots_` index
         // them as they do the run's list after.
         std::array<double, kMaxAdvances> adv_;
+        std::array<Packed, kLocal> local_glyphs_;
     };
 };
 
