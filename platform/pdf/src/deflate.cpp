@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <zlib.h>
 
 #include "morla_utils/panic.hpp"
@@ -78,13 +79,23 @@ Piece deflate_piece(std::string_view data, std::size_t index, std::size_t count,
 
 }  // namespace
 
+unsigned usable_cores() noexcept {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return static_cast<unsigned>(n);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 void run_parallel(std::size_t count, const std::function<void(std::size_t)>& work) {
     std::atomic<std::size_t> next{0};
     auto loop = [&] {
         for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
     };
     const std::size_t threads =
-        std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+        std::min<std::size_t>(count, usable_cores());
     std::vector<std::thread> pool;
     for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(loop);
     loop();

@@ -10,8 +10,12 @@ namespace platform_pdf::detail {
 
 std::string deflate_bytes(std::string_view data, int level);
 
-// Runs `work(i)` for every i below `count`, on up to one thread per core
-// (the caller's among them); each index runs once.
+// The cores this process may run on (its affinity mask), at least 1: more
+// threads than that only split the same cores and their memory.
+unsigned usable_cores() noexcept;
+
+// Runs `work(i)` for every i below `count`, on up to one thread per usable
+// core (the caller's among them); each index runs once.
 void run_parallel(std::size_t count, const std::function<void(std::size_t)>& work);
 // Hex digits, 64 to a line, ended by the hex filter's end mark.
 std::string ascii_hex(std::string_view data);

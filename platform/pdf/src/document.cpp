@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "deflate.hpp"
 #include "nav.hpp"
 #include "standards.hpp"
 #include "struct_tree.hpp"
@@ -49,7 +50,7 @@ namespace {
 std::vector<JobOutput> run_jobs(std::vector<Job>& jobs, unsigned threads) {
     std::vector<JobOutput> out(jobs.size());
     if (jobs.empty()) return out;
-    if (threads == 0) threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+    if (threads == 0) threads = std::min(4u, detail::usable_cores());
     threads = std::min<unsigned>(threads, static_cast<unsigned>(jobs.size()));
     std::atomic<std::size_t> next{0};
     std::vector<std::exception_ptr> failures(jobs.size());
