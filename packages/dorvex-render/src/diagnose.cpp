@@ -186,13 +186,13 @@ void walk_frame(Walk& w, const frame::Frame& f, const Affine& t, std::uint64_t p
                  !w.open[0].empty()});
         } else if (const auto* tag = item.get_if<morla_library::introspection::tag::Tag>()) {
             const morla_utils::Hash128 key = tag->location.hash();
-            if (tag->kind == morla_library::introspection::tag::Tag::Kind::Start) {
-                if (!tag->elem) continue;
-                if (tag->elem->is<morla_library::pdf::ArtifactElem>())
+            if (tag->kind() == morla_library::introspection::tag::Tag::Kind::Start) {
+                if (!tag->elem()) continue;
+                if (tag->elem()->is<morla_library::pdf::ArtifactElem>())
                     w.open[0].insert(key);
-                else if (tag->elem->is<morla_library::model::heading::HeadingElem>())
+                else if (tag->elem()->is<morla_library::model::heading::HeadingElem>())
                     w.open[1].insert(key);
-                else if (tag->elem->is<morla_library::math::equation::EquationElem>())
+                else if (tag->elem()->is<morla_library::math::equation::EquationElem>())
                     w.open[2].insert(key);
             } else {
                 for (auto& set : w.open)

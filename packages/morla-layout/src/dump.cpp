@@ -91,8 +91,8 @@ void dump_into(std::string& out, const Frame& frame, int indent) {
             out += "\n";
         } else if (const auto* tag = e.item.get_if<lib::introspection::tag::Tag>()) {
             out += "tag " + at(e.pos) +
-                   (tag->kind == lib::introspection::tag::Tag::Kind::Start ? " start" : " end");
-            if (tag->elem) out += " " + std::string(tag->elem->elem().name);
+                   (tag->kind() == lib::introspection::tag::Tag::Kind::Start ? " start" : " end");
+            if (tag->elem()) out += " " + std::string(tag->elem()->elem().name);
             out += " " + hex(tag->location) + "\n";
         }
     }

@@ -21,9 +21,14 @@ namespace {
 // A start or end tag met in the walk; the frames outlive the walk.
 struct Entry {
     const Tag* tag;
-    Location location;
     PagedPosition position;
 };
+
+// Where a tag stands: a start tag's element's location when it has one.
+Location tag_location(const Tag& t) {
+    if (t.kind() == Tag::Kind::Start && t.elem() && t.elem()->location()) return *t.elem()->location();
+    return t.location;
+}
 
 // Locations seen so far: open addressing over uniform hashes.
 class SeenSet {
@@ -133,24 +138,23 @@ struct Builder {
                 if (const Location* loc = l->dest.location()) out.link_targets.insert(loc->hash());
             } else if (const auto* t = e.item.get_if<Tag>()) {
                 if (!t->marks.findable) continue;
-                if (t->kind == Tag::Kind::Start) {
-                    const Location loc = t->elem && t->elem->location() ? *t->elem->location() : t->location;
-                    if (!seen.insert(loc.hash())) continue;
-                    current.push_back(Entry{t, loc, PagedPosition{page, apply(ts, e.pos)}});
+                if (t->kind() == Tag::Kind::Start) {
+                    if (!seen.insert(tag_location(*t).hash())) continue;
+                    current.push_back(Entry{t, PagedPosition{page, apply(ts, e.pos)}});
                 } else {
-                    out.end_keys.emplace_back(t->key, t->location);
-                    current.push_back(Entry{t, t->location, {}});
+                    out.end_keys.emplace_back(t->key(), t->location);
+                    current.push_back(Entry{t, {}});
                 }
             }
         }
     }
 
     void add(const Entry& entry) {
-        if (entry.tag->kind == Tag::Kind::Start) {
-            const Location loc = entry.location;
+        if (entry.tag->kind() == Tag::Kind::Start) {
+            const Location loc = tag_location(*entry.tag);
             const std::size_t idx = out.elements.size();
             out.locations[loc.hash()] = {idx, idx + 1};
-            const Content& content = entry.tag->elem ? *entry.tag->elem : empty_content();
+            const Content& content = entry.tag->elem() ? *entry.tag->elem() : empty_content();
             if (auto label = content.label()) out.labels[label->raw()].push_back(idx);
             out.elements.push_back(IntrospectedElem{content, entry.position});
             auto it = insertions.find(loc.hash());
@@ -162,7 +166,7 @@ struct Builder {
                 }
             }
         } else {
-            if (auto* range = out.locations.find(entry.location.hash())) range->second = out.elements.size();
+            if (auto* range = out.locations.find(entry.tag->location.hash())) range->second = out.elements.size();
         }
     }
 };
@@ -181,7 +185,7 @@ void count_tags(const Frame& frame, TagCount& n) {
             count_tags(g->frame, n);
         } else if (const auto* t = e.item.get_if<Tag>()) {
             if (!t->marks.findable) continue;
-            ++(t->kind == Tag::Kind::Start ? n.starts : n.ends);
+            ++(t->kind() == Tag::Kind::Start ? n.starts : n.ends);
         }
     }
 }

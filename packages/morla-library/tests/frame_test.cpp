@@ -12,6 +12,7 @@
 
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/layout/regions.hpp"
+#include "morla_library/text/text.hpp"
 #include "morla_utils/panic.hpp"
 
 namespace {
@@ -427,6 +428,60 @@ TEST(Regions, SingleFrame) {
             EXPECT_STREQ(e.what(), "expected exactly one frame");
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A start tag holds its element and an end tag its key in one room: each
+// reads back its own part (and none of the other's) through copies, moves
+// and assignments between the kinds, and the element's handle is kept and
+// let go with the tags that hold it.
+TEST(Tag, StartsKeepTheirElementAndEndsTheirKey) {
+    using morla_library::foundations::content::Content;
+    Content elem = morla_library::text::text_elem_from_str(morla_library::foundations::Str("x"));
+    elem.set_location(Location(morla_utils::Hash128{5, 6}));
+    const morla_utils::Hash128 key{7, 8};
+    const auto check_start = [&](const Tag& t) {
+        EXPECT_EQ(t.kind(), Tag::Kind::Start);
+        ASSERT_TRUE(t.elem());
+        EXPECT_TRUE(t.elem()->ptr_eq(elem));
+        EXPECT_EQ(t.key(), morla_utils::Hash128{});
+        EXPECT_EQ(t.location, Location(morla_utils::Hash128{5, 6}));
+    };
+    const auto check_end = [&](const Tag& t) {
+        EXPECT_EQ(t.kind(), Tag::Kind::End);
+        EXPECT_FALSE(t.elem());
+        EXPECT_EQ(t.key(), key);
+    };
+    {
+        const Tag start = Tag::start_of(elem, {true, true});
+        const Tag end = Tag::end_of(*elem.location(), key, {true, true});
+        check_start(start);
+        check_end(end);
+        EXPECT_FALSE(elem.is_unique());
+        Tag a = start;
+        Tag b = end;
+        check_start(a);
+        check_end(b);
+        a = end;
+        b = start;
+        check_end(a);
+        check_start(b);
+        Tag c = std::move(b);
+        check_start(c);
+        c = std::move(a);
+        check_end(c);
+        const Tag& same = c;
+        c = same;
+        check_end(c);
+        EXPECT_FALSE(Tag::start(Location()).elem());
+        EXPECT_EQ(Tag::end(Location()).key(), morla_utils::Hash128{});
+        EXPECT_FALSE(start == end);
+        EXPECT_TRUE(Tag(start) == start);
+    }
+    EXPECT_TRUE(elem.is_unique());
 }
 
 }  // namespace

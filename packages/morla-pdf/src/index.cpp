@@ -26,7 +26,7 @@ std::size_t count_starts(const Frame& page) {
         if (const auto* g = e.item.get_if<GroupItem>()) {
             if (g->frame.holds_tags_or_links()) stack.push_back({&g->frame, 0});
         } else if (const auto* t = e.item.get_if<Tag>()) {
-            n += t->kind == Tag::Kind::Start;
+            n += t->kind() == Tag::Kind::Start;
         }
     }
     return n;
@@ -62,7 +62,7 @@ DocumentIndex::DocumentIndex(const morla_layout::pages::PagedDocument& doc) : do
                 const Transform at = pre_translate(top.transform, e.pos.x, e.pos.y);
                 stack.push_back({&g->frame, 0, transform_pre_concat(at, g->transform())});
             } else if (const auto* t = e.item.get_if<Tag>()) {
-                if (t->kind != Tag::Kind::Start) continue;
+                if (t->kind() != Tag::Kind::Start) continue;
                 const Transform at = pre_translate(top.transform, e.pos.x, e.pos.y);
                 insert(t->location, Position{p + 1, {at.tx, at.ty}});
             }

@@ -686,8 +686,8 @@ TagView realized_tags(const Content& body) {
     for (const auto& p : pieces.value()) {
         out.lines.push_back(std::string(p.content->elem().name) + " " + hex(full_hash(*p.content)));
         const TagElem* t = p.content->to_packed<TagElem>();
-        if (!t || t->tag.kind != Tag::Kind::Start || !t->tag.elem) continue;
-        const Content& e = *t->tag.elem;
+        if (!t || t->tag.kind() != Tag::Kind::Start || !t->tag.elem()) continue;
+        const Content& e = *t->tag.elem();
         std::string line = "  start " + std::string(e.elem().name) + " at " + hex(e.location()->hash());
         if (t->tag.marks.findable) {
             line += " findable " + hex(full_hash(e));
@@ -866,7 +866,7 @@ TEST(Realize, ListTagsComeBackInOrderOnTheirItemsChains) {
             // The first item's start tag comes before the group opens.
             EXPECT_EQ(i > at, !tags.empty()) << i;
             EXPECT_EQ(item_of[t->tag.location.hash()], tags.size() / 2);
-            EXPECT_EQ(t->tag.kind, tags.size() % 2 == 0 ? Tag::Kind::Start : Tag::Kind::End);
+            EXPECT_EQ(t->tag.kind(), tags.size() % 2 == 0 ? Tag::Kind::Start : Tag::Kind::End);
             tags.push_back(&pieces[i]);
         }
         ASSERT_EQ(tags.size(), 2 * kItems);

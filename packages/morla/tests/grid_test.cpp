@@ -91,9 +91,9 @@ void walk(const Frame& frame, double x, double y, Page& page) {
                                    s->shape.fill.has_value(), s->shape.stroke, s->shape.fill});
         }
         if (const auto* tag = e.item.get_if<lib::introspection::tag::Tag>()) {
-            if (tag->elem && tag->elem->is<lib::model::table::TableCell>())
+            if (tag->elem() && tag->elem()->is<lib::model::table::TableCell>())
                 page.cells.push_back(
-                    {tag->location, tag->elem->as<lib::model::table::TableCell>().is_repeated});
+                    {tag->location, tag->elem()->as<lib::model::table::TableCell>().is_repeated});
         }
     }
 }

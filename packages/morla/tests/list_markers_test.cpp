@@ -47,8 +47,8 @@ void tag_elements(const Frame& frame, std::string& out) {
     for (const auto& entry : frame.entries()) {
         if (const auto* g = entry.item.get_if<GroupItem>()) tag_elements(g->frame, out);
         const auto* t = entry.item.get_if<lib::introspection::tag::Tag>();
-        if (!t || !t->elem) continue;
-        const lib::foundations::content::Content& e = *t->elem;
+        if (!t || !t->elem()) continue;
+        const lib::foundations::content::Content& e = *t->elem();
         out += std::string(e.elem().name) + " " + std::to_string(e.span().raw()) + " " +
                (e.location() ? std::to_string(e.location()->hash().lo) : "-") + " " +
                std::to_string(e.is_rule_applied(0)) + std::to_string(t->marks.findable) +

@@ -101,8 +101,8 @@ struct FoundNote {
 // The start of a footnote with content: one that points at another
 // footnote shows that one's number and has no entry of its own.
 bool is_note_start(const Tag& t) {
-    return t.kind == Tag::Kind::Start && t.elem && t.elem->is<FootnoteElem>() &&
-           t.elem->as<FootnoteElem>().body.content();
+    return t.kind() == Tag::Kind::Start && t.elem() && t.elem()->is<FootnoteElem>() &&
+           t.elem()->as<FootnoteElem>().body.content();
 }
 
 void find_notes(const Frame& frame, Abs offset, std::vector<FoundNote>& out) {
@@ -112,7 +112,7 @@ void find_notes(const Frame& frame, Abs offset, std::vector<FoundNote>& out) {
         if (const auto* g = entry.item.get_if<lib::layout::frame::GroupItem>()) {
             find_notes(g->frame, offset + entry.pos.y, out);
         } else if (const auto* t = entry.item.get_if<Tag>()) {
-            if (is_note_start(*t)) out.push_back({*t->elem, offset + entry.pos.y});
+            if (is_note_start(*t)) out.push_back({*t->elem(), offset + entry.pos.y});
         }
     }
 }
@@ -132,7 +132,7 @@ FlowResult process_footnotes(FlowComposer& c, const Regions& regions, const Fram
     if (c.config->kind != FlowKind::PageFlow) return std::nullopt;
     std::vector<FoundNote> notes;
     c.work->each_pending_tag([&](const Tag* t) {
-        if (is_note_start(*t)) notes.push_back({*t->elem, {}});
+        if (is_note_start(*t)) notes.push_back({*t->elem(), {}});
     });
     find_notes(frame, Abs(), notes);
     if (notes.empty()) return std::nullopt;

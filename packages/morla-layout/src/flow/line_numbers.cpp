@@ -46,9 +46,9 @@ void find_markers(const Frame& frame, Abs dy, std::vector<FoundLine>& out) {
         if (const auto* g = e.item.get_if<GroupItem>()) {
             find_markers(g->frame, dy + e.pos.y, out);
         } else if (const auto* t = e.item.get_if<lib::introspection::tag::Tag>()) {
-            if (t->kind == lib::introspection::tag::Tag::Kind::Start && t->elem &&
-                t->elem->is<ParLineMarker>())
-                out.push_back({dy + e.pos.y, &*t->elem});
+            if (t->kind() == lib::introspection::tag::Tag::Kind::Start && t->elem() &&
+                t->elem()->is<ParLineMarker>())
+                out.push_back({dy + e.pos.y, &*t->elem()});
         }
     }
 }

@@ -40,7 +40,7 @@ std::size_t migrate_unterminated_tags(std::span<StyledPiece> children, std::size
     std::vector<morla_utils::Hash128> closes;
     for (std::size_t i = start; i < mid; ++i) {
         const Tag* t = tag_of(children[i]);
-        if (t && t->kind == Tag::Kind::End) closes.push_back(t->location.hash());
+        if (t && t->kind() == Tag::Kind::End) closes.push_back(t->location.hash());
     }
     const auto close_of = [&](std::uint32_t i) { return closes[i]; };
     morla_utils::IndexTable excluded;

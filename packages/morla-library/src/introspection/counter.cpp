@@ -322,11 +322,11 @@ diag::SourceResult<void> page_counter_apply_frame(std::uint64_t& page, engine::E
             continue;
         }
         const auto* t = e.item.get_if<tag::Tag>();
-        if (!t || t->kind != tag::Tag::Kind::Start || !t->elem) continue;
-        const CounterUpdateElem* u = t->elem->to_packed<CounterUpdateElem>();
+        if (!t || t->kind() != tag::Tag::Kind::Start || !t->elem()) continue;
+        const CounterUpdateElem* u = t->elem()->to_packed<CounterUpdateElem>();
         if (!u || u->key.kind() != CounterKey::Kind::Page) continue;
         CounterState state{page};
-        MORLA_TRY(counter_state_update(state, engine, u->update, t->elem->span()));
+        MORLA_TRY(counter_state_update(state, engine, u->update, t->elem()->span()));
         page = state.size() == 0 ? 1 : state.numbers()[0];
     }
     return {};

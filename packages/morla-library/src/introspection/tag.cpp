@@ -14,14 +14,14 @@ using foundations::content::Content;
 
 Tag Tag::start_of(Content elem, TagMarks marks) {
     Tag t = of(Kind::Start, elem.location().value_or(Location()));
-    t.elem = std::move(elem);
+    t.elem_ = std::move(elem);
     t.marks = marks;
     return t;
 }
 
 std::string tag_debug(const Tag& tag) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%s(%016llx%016llx)", tag.kind == Tag::Kind::Start ? "Start" : "End",
+    std::snprintf(buf, sizeof buf, "%s(%016llx%016llx)", tag.kind() == Tag::Kind::Start ? "Start" : "End",
                   static_cast<unsigned long long>(tag.location.hash().hi),
                   static_cast<unsigned long long>(tag.location.hash().lo));
     return buf;

@@ -4,6 +4,7 @@
 // Realisation writes both: the start tag holds the element itself, the end
 // tag its location and its key (the element's hash when it was prepared).
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -23,17 +24,46 @@ struct TagMarks {
     friend bool operator==(const TagMarks&, const TagMarks&) = default;
 };
 
-// Frames and realisation hold a great many: 56 bytes (an allocation of 64
-// with its count), the small fields last.
-struct Tag {
+// Frames and realisation hold a great many: 40 bytes (an allocation of 48
+// with its count). A start tag holds its element and an end tag its key,
+// in the same room.
+class Tag {
+public:
     enum class Kind : std::uint8_t { Start, End };
     Location location;
-    // End tags: the element's key.
-    morla_utils::Hash128 key{};
-    // Start tags written by realisation: the located element.
-    foundations::content::MaybeContent elem;
-    Kind kind = Kind::Start;
-    TagMarks marks;
+
+    Tag() noexcept : kind_(Kind::Start) { new (&elem_) foundations::content::MaybeContent(); }
+    Tag(const Tag& o) noexcept : location(o.location), marks(o.marks), kind_(o.kind_) {
+        if (kind_ == Kind::Start) {
+            new (&elem_) foundations::content::MaybeContent(o.elem_);
+        } else {
+            key_ = o.key_;
+        }
+    }
+    Tag(Tag&& o) noexcept : location(o.location), marks(o.marks), kind_(o.kind_) {
+        if (kind_ == Kind::Start) {
+            new (&elem_) foundations::content::MaybeContent(std::move(o.elem_));
+        } else {
+            key_ = o.key_;
+        }
+    }
+    Tag& operator=(const Tag& o) noexcept {
+        if (this != &o) {
+            Tag copy(o);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    Tag& operator=(Tag&& o) noexcept {
+        if (this != &o) {
+            this->~Tag();
+            new (this) Tag(std::move(o));
+        }
+        return *this;
+    }
+    ~Tag() {
+        if (kind_ == Kind::Start) elem_.~MaybeContent();
+    }
 
     static Tag start(Location loc) noexcept { return of(Kind::Start, loc); }
     static Tag end(Location loc) noexcept { return of(Kind::End, loc); }
@@ -41,31 +71,61 @@ struct Tag {
     static Tag start_of(foundations::content::Content elem, TagMarks marks);
     static Tag end_of(Location loc, morla_utils::Hash128 key, TagMarks marks) noexcept {
         Tag t = of(Kind::End, loc);
-        t.key = key;
+        t.key_ = key;
         t.marks = marks;
         return t;
     }
 
     static Tag of(Kind kind, Location loc) noexcept {
         Tag t;
-        t.kind = kind;
+        if (kind == Kind::End) {
+            t.elem_.~MaybeContent();
+            t.key_ = morla_utils::Hash128{};
+            t.kind_ = Kind::End;
+        }
         t.location = loc;
         return t;
     }
 
+    Kind kind() const noexcept { return kind_; }
+    // Start tags written by realisation: the located element; none in an
+    // end tag.
+    const foundations::content::MaybeContent& elem() const noexcept {
+        return kind_ == Kind::Start ? elem_ : no_elem();
+    }
+    // End tags: the element's key; zero in a start tag.
+    morla_utils::Hash128 key() const noexcept { return kind_ == Kind::End ? key_ : morla_utils::Hash128{}; }
+
     friend bool operator==(const Tag& a, const Tag& b) noexcept {
-        return a.kind == b.kind && a.location == b.location && a.key == b.key && a.marks == b.marks;
+        return a.kind_ == b.kind_ && a.location == b.location && a.key() == b.key() && a.marks == b.marks;
     }
     void hash_into(morla_utils::Hasher& h) const {
-        h.write_u8(static_cast<std::uint8_t>(kind));
+        h.write_u8(static_cast<std::uint8_t>(kind_));
         h.write_u64(location.hash().lo);
         h.write_u64(location.hash().hi);
-        h.write_hash(key);
+        h.write_hash(key());
         h.write_bool(marks.findable);
         h.write_bool(marks.tagged);
     }
+
+private:
+    static const foundations::content::MaybeContent& no_elem() noexcept {
+        static const foundations::content::MaybeContent none;
+        return none;
+    }
+
+    union {
+        foundations::content::MaybeContent elem_;
+        morla_utils::Hash128 key_;
+    };
+
+public:
+    TagMarks marks;
+
+private:
+    Kind kind_;
 };
-static_assert(sizeof(Tag) == 56);
+static_assert(sizeof(Tag) == 40);
 
 // "Start(<hex>)" or "End(<hex>)".
 std::string tag_debug(const Tag& tag);

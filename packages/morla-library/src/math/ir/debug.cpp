@@ -128,7 +128,7 @@ private:
             case MathItemVariant::Tag: {
                 const auto& t = *it.get_if<TagPayload>()->tag;
                 out_ += "tag ";
-                out_ += t.kind == introspection::tag::Tag::Kind::Start ? "start" : "end";
+                out_ += t.kind() == introspection::tag::Tag::Kind::Start ? "start" : "end";
                 word("loc#" + std::to_string(loc_number(t.location)));
                 return;
             }

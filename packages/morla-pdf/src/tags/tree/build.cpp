@@ -441,12 +441,12 @@ SourceResult<void> walk(TagTree& tree, const lf::Frame& frame) {
             if (r.is_err()) return r;
         } else if (const auto* tag = item.get_if<lib::introspection::tag::Tag>()) {
             if (!tag->marks.tagged) continue;
-            if (tag->kind == lib::introspection::tag::Tag::Kind::Start) {
-                if (!tag->elem) morla_utils::panic("elem to have a location");
-                open_element(tree, *tag->elem);
+            if (tag->kind() == lib::introspection::tag::Tag::Kind::Start) {
+                if (!tag->elem()) morla_utils::panic("elem to have a location");
+                open_element(tree, *tag->elem());
                 if (tree.stack.size() > kMaxTagDepth)
                     return morla_utils::err(lib::diag::diagnostic_list_of(
-                        error_at(tag->elem->span(), "tagged elements are nested too deeply for a tagged PDF",
+                        error_at(tag->elem()->span(), "tagged elements are nested too deeply for a tagged PDF",
                                  {"reduce the nesting of the document's elements"})));
             } else {
                 auto r = close_element(tree, tag->location);
