@@ -105,6 +105,9 @@ Transform compose(const Transform& a, const Transform& g) {
 }
 
 struct Builder {
+    // No group has a parent: every entry goes straight to the tables, in
+    // the order of the walk, and the tables tell which starts were seen.
+    bool direct = false;
     std::vector<std::vector<Entry>> saved;
     std::vector<Entry> current;
     SeenSet seen;
@@ -139,13 +142,22 @@ struct Builder {
             } else if (const auto* t = e.item.get_if<Tag>()) {
                 if (!t->marks.findable) continue;
                 if (t->kind() == Tag::Kind::Start) {
-                    if (!seen.insert(tag_location(*t).hash())) continue;
-                    current.push_back(Entry{t, PagedPosition{page, apply(ts, e.pos)}});
+                    const morla_utils::Hash128 h = tag_location(*t).hash();
+                    if (direct ? out.locations.find(h) != nullptr : !seen.insert(h)) continue;
+                    take(Entry{t, PagedPosition{page, apply(ts, e.pos)}});
                 } else {
                     out.end_keys.emplace_back(t->key(), t->location);
-                    current.push_back(Entry{t, {}});
+                    take(Entry{t, {}});
                 }
             }
+        }
+    }
+
+    void take(const Entry& entry) {
+        if (direct) {
+            add(entry);
+        } else {
+            current.push_back(entry);
         }
     }
 
@@ -177,11 +189,13 @@ struct Builder {
 struct TagCount {
     std::size_t starts = 0;
     std::size_t ends = 0;
+    std::size_t parents = 0;  // groups with a parent that the walk opens
 };
 void count_tags(const Frame& frame, TagCount& n) {
     if (!frame.holds_tags_or_links()) return;
     for (const auto& e : frame.entries()) {
         if (const auto* g = e.item.get_if<lib::layout::frame::GroupItem>()) {
+            if (g->parent() && g->frame.holds_tags_or_links()) ++n.parents;
             count_tags(g->frame, n);
         } else if (const auto* t = e.item.get_if<Tag>()) {
             if (!t->marks.findable) continue;
@@ -197,8 +211,14 @@ PageIntrospection introspect_pages(std::span<const pages::Page> pages) {
     Builder b;
     TagCount tags;
     for (const pages::Page& p : pages) count_tags(p.frame, tags);
-    b.current.reserve(tags.starts + tags.ends);
-    b.seen.reserve(tags.starts);
+    b.direct = tags.parents == 0;
+    if (b.direct) {
+        b.out.locations.reserve(tags.starts);
+        b.out.elements.reserve(tags.starts);
+    } else {
+        b.current.reserve(tags.starts + tags.ends);
+        b.seen.reserve(tags.starts);
+    }
     b.out.end_keys.reserve(tags.ends);
     b.out.page_numberings.reserve(pages.size());
     b.out.page_supplements.reserve(pages.size());
@@ -207,13 +227,15 @@ PageIntrospection introspect_pages(std::span<const pages::Page> pages) {
         b.out.page_supplements.push_back(pages[i].supplement);
         if (pages[i].frame.holds_tags_or_links()) b.discover(pages[i].frame, Transform::identity(), i + 1);
     }
-    // The set of locations seen goes before the tables are made.
-    const std::size_t seen = b.seen.size();
-    b.seen = SeenSet();
-    b.out.locations.reserve(seen);
-    b.out.elements.reserve(seen);
-    const std::vector<Entry> top = std::move(b.current);
-    for (const Entry& e : top) b.add(e);
+    if (!b.direct) {
+        // The set of locations seen goes before the tables are made.
+        const std::size_t seen = b.seen.size();
+        b.seen = SeenSet();
+        b.out.locations.reserve(seen);
+        b.out.elements.reserve(seen);
+        const std::vector<Entry> top = std::move(b.current);
+        for (const Entry& e : top) b.add(e);
+    }
     b.out.pages = std::max<std::size_t>(pages.size(), 1);
     return std::move(b.out);
 }

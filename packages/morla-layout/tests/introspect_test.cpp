@@ -105,6 +105,51 @@ TEST(Introspect, ElementsInDocumentOrderWithInsertionsAfterTheirParent) {
     EXPECT_EQ(missing.index, 1u);
 }
 
+// Pages without a group that has a parent are walked straight into the
+// tables: the same elements, ranges, ends and duplicates left out as when a
+// group with a parent (one that never starts) sends the walk the long way.
+TEST(Introspect, PagesWithoutInsertionsGiveTheSameTables) {
+    const auto make = [](bool with_parent) {
+        Frame p1 = Frame::hard({Abs::pt(100), Abs::pt(100)});
+        start(p1, 1, at(5, 5));
+        start(p1, 2, at(10, 20));
+        end(p1, 2);
+        start(p1, 2, at(60, 60));  // a second occurrence leaves no trace
+        Frame inner = Frame::soft({Abs::pt(10), Abs::pt(10)});
+        start(inner, 3, at(1, 2));
+        end(inner, 3);
+        p1.push_item(at(30, 40), FrameItem(GroupItem(std::move(inner))));
+        end(p1, 1);
+        Frame p2 = Frame::hard({Abs::pt(100), Abs::pt(100)});
+        start(p2, 4, at(7, 8));
+        end(p2, 4);
+        if (with_parent) {
+            Frame lost = Frame::soft({});
+            start(lost, 9);
+            p2.push_item(at(0, 0), FrameItem(GroupItem(group_frame(std::move(lost), at(0, 0), loc(77)))));
+        }
+        std::vector<morla_layout::pages::Page> pages;
+        pages.push_back(page_of(std::move(p1)));
+        pages.push_back(page_of(std::move(p2)));
+        return morla_layout::introspect::introspect_pages(pages);
+    };
+    const auto direct = make(false);
+    const auto walked = make(true);
+    EXPECT_EQ(order(direct), (std::vector<std::uint64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(order(walked), order(direct));
+    for (const auto* in : {&direct, &walked}) {
+        EXPECT_EQ(in->locations.at(loc(1).hash()), (std::pair<std::size_t, std::size_t>{0, 3}));
+        EXPECT_EQ(in->locations.at(loc(2).hash()), (std::pair<std::size_t, std::size_t>{1, 2}));
+        EXPECT_EQ(in->locations.at(loc(3).hash()), (std::pair<std::size_t, std::size_t>{2, 3}));
+        EXPECT_EQ(in->locations.at(loc(4).hash()), (std::pair<std::size_t, std::size_t>{3, 4}));
+        EXPECT_FALSE(in->locations.count(loc(9).hash()));
+        EXPECT_EQ(in->elements[1].position.point, at(10, 20));
+        EXPECT_EQ(in->elements[2].position.point, at(31, 42));
+        EXPECT_EQ(in->elements[3].position.page, 2u);
+    }
+    EXPECT_EQ(direct.end_keys, walked.end_keys);
+}
+
 TEST(Introspect, TransformsPlaceElementsInPageCoordinates) {
     Frame inner = Frame::soft({Abs::pt(10), Abs::pt(10)});
     start(inner, 1, at(10, 0));
