@@ -32,24 +32,32 @@ TEST(BitSet, EmptySetAllocatesNothing) {
 TEST(BitSet, GrowsByWords) {
     BitSet set;
     bitset_insert(set, 0);
-    bitset_insert(set, 63);
-    // One word stays in the set itself, and so do its copies.
+    bitset_insert(set, 62);
+    // The members below 63 stay in the set's own word, and so do its
+    // copies'.
     EXPECT_FALSE(set.is_allocated());
     EXPECT_EQ(set.capacity(), 1u);
     ASSERT_EQ(set.words_view().size(), 1u);
-    EXPECT_EQ(set.words_view()[0], 1u | (uint64_t(1) << 63));
+    EXPECT_EQ(set.words_view()[0], 1u | (uint64_t(1) << 62));
     BitSet small = set;
     EXPECT_FALSE(small.is_allocated());
     EXPECT_EQ(small, set);
+    EXPECT_FALSE(set.contains(63));
     EXPECT_FALSE(set.contains(64));
     EXPECT_FALSE(set.contains(127));
 
-    // The second word moves the first into a heap block of four.
-    bitset_insert(set, 64);
+    // 63 moves the word into a heap block of four, read as before; the
+    // second word joins it there.
+    bitset_insert(set, 63);
     EXPECT_TRUE(set.is_allocated());
     EXPECT_EQ(set.capacity(), 4u);
+    ASSERT_EQ(set.words_view().size(), 1u);
+    EXPECT_EQ(set.words_view()[0], 1u | (uint64_t(3) << 62));
+    EXPECT_FALSE(small.contains(63));
+    bitset_insert(set, 64);
+    EXPECT_EQ(set.capacity(), 4u);
     ASSERT_EQ(set.words_view().size(), 2u);
-    EXPECT_EQ(set.words_view()[0], 1u | (uint64_t(1) << 63));
+    EXPECT_EQ(set.words_view()[0], 1u | (uint64_t(3) << 62));
     EXPECT_EQ(set.words_view()[1], 1u);
     EXPECT_FALSE(small.contains(64));
 
@@ -64,14 +72,16 @@ TEST(BitSet, GrowsByWords) {
     bitset_insert(set, 64 * 100);  // beyond twice the capacity: exactly what is needed
     EXPECT_EQ(set.capacity(), 101u);
 
-    for (std::size_t n : {0u, 63u, 64u, 130u, 256u, 6400u}) EXPECT_TRUE(set.contains(n)) << n;
+    for (std::size_t n : {0u, 62u, 63u, 64u, 130u, 256u, 6400u}) EXPECT_TRUE(set.contains(n)) << n;
     for (std::size_t n : {1u, 129u, 131u, 255u, 6401u, 100000u}) EXPECT_FALSE(set.contains(n)) << n;
     BitSet copy = set;
     EXPECT_EQ(copy, set);
     EXPECT_EQ(copy.words_view().size(), 101u);
     set = small;
     EXPECT_FALSE(set.contains(64));
-    EXPECT_TRUE(set.contains(63));
+    EXPECT_FALSE(set.contains(63));
+    EXPECT_TRUE(set.contains(62));
+    EXPECT_FALSE(set.is_allocated());
     EXPECT_TRUE(copy.contains(6400));
 }
 

@@ -73,8 +73,8 @@ void destroy_iteratively(ContentHeader* raw) noexcept {
     }
     PendingQueue pending;
     t_pending = &pending;
-    raw->elem->destroy(raw);
-    while (ContentHeader* next = pending.pop()) next->elem->destroy(next);
+    raw->elem()->destroy(raw);
+    while (ContentHeader* next = pending.pop()) next->elem()->destroy(next);
     t_pending = nullptr;
 }
 
@@ -86,7 +86,7 @@ void Content::release() noexcept {
 
 ContentHeader& Content::make_unique() {
     if (!raw_->arc_is_unique()) {
-        ContentHeader* copy = raw_->elem->copy(*raw_);
+        ContentHeader* copy = raw_->elem()->copy(*raw_);
         release();
         raw_ = copy;
     }
@@ -105,7 +105,7 @@ void Content::set_label(morla_utils::pico::PicoStr label) {
 }
 
 void Content::set_location(Location loc) {
-    if (raw_->location != loc) make_unique().location = loc;
+    if (raw_->location() != loc) make_unique().set_location(loc);
 }
 
 void Content::mark_rule_applied(std::size_t index) {
@@ -150,10 +150,11 @@ void content_hash(const Content& c, morla_utils::Hasher& h) {
         n = 0;
         label::label_hash(Label::from_raw(head.label), h);
     }
-    buf[n++] = head.location ? 1 : 0;
-    if (head.location) {
-        buf[n++] = head.location->hash().lo;
-        buf[n++] = head.location->hash().hi;
+    const std::optional<Location> location = head.location();
+    buf[n++] = location ? 1 : 0;
+    if (location) {
+        buf[n++] = location->hash().lo;
+        buf[n++] = location->hash().hi;
     }
     auto words = head.applied.words_view();
     buf[n++] = words.size();

@@ -102,16 +102,34 @@ static_assert(sizeof(HashCell) == 16);
 // The header of every element allocation; the element's fields follow it
 // (ElemBox<E> in element.hpp).
 struct ContentHeader : morla_utils::RefCounted {
-    explicit ContentHeader(const ElementRecord& record) noexcept : elem(&record) {}
+    explicit ContentHeader(const ElementRecord& record) noexcept
+        : record_(reinterpret_cast<std::uintptr_t>(&record)) {}
     ContentHeader(const ContentHeader&) = default;
 
-    const ElementRecord* elem;
-    HashCell hash;  // of the fields only
-    std::optional<Location> location;
+    const ElementRecord* elem() const noexcept {
+        return reinterpret_cast<const ElementRecord*>(record_ & ~kLocated);
+    }
+    std::optional<Location> location() const noexcept {
+        if ((record_ & kLocated) == 0) return std::nullopt;
+        return location_;
+    }
+    void set_location(Location loc) noexcept {
+        location_ = loc;
+        record_ |= kLocated;
+    }
+
+    HashCell hash;                        // of the fields only
     morla_utils::bitset::BitSet applied;  // indexes of show rules already applied
     std::uint64_t label = 0;              // raw PicoStr handle; 0: no label
+
+private:
+    // The record's address, its lowest bit set once the element is located:
+    // a location of any value is told from none.
+    static constexpr std::uintptr_t kLocated = 1;
+    std::uintptr_t record_;
+    Location location_;
 };
-static_assert(sizeof(ContentHeader) == 80);
+static_assert(sizeof(ContentHeader) == 64);
 
 class Content {
 public:
@@ -138,7 +156,7 @@ public:
         std::swap(span_, o.span_);
     }
 
-    const ElementRecord& elem() const noexcept { return *raw_->elem; }
+    const ElementRecord& elem() const noexcept { return *raw_->elem(); }
     template <class E>
     bool is() const noexcept;
     // The element's fields when it is of type E, else null.
@@ -166,7 +184,7 @@ public:
         if (raw_->label == 0) return std::nullopt;
         return morla_utils::pico::PicoStr::from_raw(raw_->label);
     }
-    std::optional<Location> location() const noexcept { return raw_->location; }
+    std::optional<Location> location() const noexcept { return raw_->location(); }
     // Header changes keep the cached hash.
     void set_label(morla_utils::pico::PicoStr label);
     void set_location(Location loc);
@@ -326,7 +344,7 @@ struct ElemBox;
 
 template <class E>
 bool Content::is() const noexcept {
-    return raw_->elem == &element_of<E>();
+    return raw_->elem() == &element_of<E>();
 }
 template <class E>
 const E* Content::to_packed() const noexcept {
