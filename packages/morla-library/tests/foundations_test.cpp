@@ -9,10 +9,12 @@
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/label.hpp"
 #include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/smart.hpp"
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/foundations/version.hpp"
 #include "morla_syntax/lexer.hpp"
 #include "numbers_test_util.hpp"
+#include "morla_utils/panic.hpp"
 
 namespace {
 
@@ -215,6 +217,35 @@ TEST(VersionComponentTest, OnlyTheComponentsItHas) {
     EXPECT_EQ(v.component("minor").value().as_int(), 2);
     EXPECT_EQ(v.component("patch").error().message(), "unknown version component");
     EXPECT_EQ(v.component("build").error().message(), "unknown version component");
+}
+
+}  // namespace
+
+namespace {
+
+// A smart index is one word, auto its largest value: every value the
+// language can give (up to the largest integer) stays custom, reads back
+// and compares as a general smart value does; the one value it cannot tell
+// from auto is refused, not taken for auto.
+TEST(SmartIndex, TellsEveryIntegerFromAuto) {
+    using Index = fnd::smart::Smart<std::uint64_t>;
+    const Index none = Index::auto_();
+    EXPECT_TRUE(none.is_auto());
+    EXPECT_EQ(none.get_if(), nullptr);
+    EXPECT_EQ(none.unwrap_or(7), 7u);
+    EXPECT_EQ(none, Index());
+    for (const std::uint64_t v : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{INT64_MAX},
+                                  ~std::uint64_t{0} - 1}) {
+        const Index i = Index::custom(v);
+        EXPECT_TRUE(i.is_custom()) << v;
+        ASSERT_NE(i.get_if(), nullptr);
+        EXPECT_EQ(*i.get_if(), v);
+        EXPECT_EQ(i.get(), v);
+        EXPECT_EQ(i.unwrap_or(3), v);
+        EXPECT_FALSE(i == none);
+        EXPECT_EQ(i, Index::custom(v));
+    }
+    EXPECT_THROW(Index::custom(~std::uint64_t{0}), morla_utils::InternalError);
 }
 
 }  // namespace
