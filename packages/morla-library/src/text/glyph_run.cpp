@@ -32,12 +32,7 @@ bool plain_zero(double v) noexcept { return std::bit_cast<std::uint64_t>(v) == 0
 }  // namespace
 
 GlyphRun::Store::Store(const Store& o) {
-    if (o.n_ == 0 && o.listed_ == 0) return;
-    regrow(o.n_, o.listed_);
-    if (o.n_ != 0) std::memcpy(glyphs(), o.glyphs(), o.n_ * sizeof(Packed));
-    if (o.listed_ != 0) std::memcpy(advances(), o.advances(), o.listed_ * sizeof(double));
-    n_ = o.n_;
-    listed_ = o.listed_;
+    if (o.n_ != 0 || o.listed_ != 0) adopt(o.glyphs(), o.n_, o.n_, o.advances(), o.listed_);
 }
 
 GlyphRun::Store::~Store() { std::free(block_); }
