@@ -11,6 +11,7 @@
 namespace morla_layout::introspect {
 
 namespace lib = morla_library;
+using lib::foundations::content::MaybeContent;
 using lib::introspection::tag::Tag;
 using lib::layout::Point;
 using lib::layout::frame::Frame;
@@ -74,11 +75,6 @@ private:
     std::vector<morla_utils::Hash128> slots_;
     std::size_t count_ = 0;
 };
-
-const Content& empty_content() {
-    static const Content kEmpty = Content::empty();
-    return kEmpty;
-}
 
 double fin(double v) { return std::isfinite(v) ? v : 0.0; }
 double num(double v) { return std::isnan(v) ? 0.0 : v; }
@@ -166,9 +162,10 @@ struct Builder {
             const Location loc = tag_location(*entry.tag);
             const std::size_t idx = out.elements.size();
             out.locations[loc.hash()] = {idx, idx + 1};
-            const Content& content = entry.tag->elem() ? *entry.tag->elem() : empty_content();
-            if (auto label = content.label()) out.labels[label->raw()].push_back(idx);
-            out.elements.push_back(IntrospectedElem{content, entry.position});
+            const MaybeContent& content = entry.tag->elem();
+            if (content)
+                if (auto label = content->label()) out.labels[label->raw()].push_back(idx);
+            out.elements.push_back(IntrospectedElem{content, entry.position, loc});
             auto it = insertions.find(loc.hash());
             if (it != insertions.end()) {
                 std::vector<std::vector<Entry>> lists = std::move(it->second);
@@ -178,7 +175,8 @@ struct Builder {
                 }
             }
         } else {
-            if (auto* range = out.locations.find(entry.tag->location.hash())) range->second = out.elements.size();
+            if (auto* range = out.locations.find(entry.tag->location.hash()))
+                range->second = out.elements.size();
         }
     }
 };

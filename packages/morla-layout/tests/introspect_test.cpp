@@ -50,7 +50,7 @@ morla_layout::pages::Page page_of(Frame f) {
 
 std::vector<std::uint64_t> order(const morla_layout::introspect::PageIntrospection& in) {
     std::vector<std::uint64_t> out;
-    for (const auto& e : in.elements) out.push_back(e.content.location()->hash().lo);
+    for (const auto& e : in.elements) out.push_back(e.content->location()->hash().lo);
     return out;
 }
 

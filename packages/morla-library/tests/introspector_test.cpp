@@ -32,18 +32,19 @@ fnd::Label lbl(std::string_view name) { return fnd::label::label_from_str(name);
 
 Content text(std::string_view s) { return morla_library::text::text_elem_from_str(fnd::Str(s)); }
 
+// Id 0: not located.
 Content heading(std::uint64_t id, std::string_view body, std::optional<std::string_view> label = {}) {
     morla_library::model::heading::HeadingElem h;
     h.body = text(body);
     Content c = fnd::content::content_new(std::move(h));
     if (label) c.set_label(lbl(*label));
-    return intro_test::located(c, id);
+    return id ? intro_test::located(c, id) : c;
 }
 
 Content strong(std::uint64_t id, std::optional<std::string_view> label = {}) {
     Content c = fnd::content::content_new(morla_library::model::strong::StrongElem{std::nullopt, text("s")});
     if (label) c.set_label(lbl(*label));
-    return intro_test::located(c, id);
+    return id ? intro_test::located(c, id) : c;
 }
 
 Selector headings() {
@@ -65,16 +66,29 @@ morla_library::model::numbering::Numbering pattern(std::string_view p) {
 //   3     heading "two" <a> (loc 4)       page 2
 //   4 heading "three" (loc 5)             page 3
 //   (loc 1 again, a repeated header: dropped)
+// `placed`: the elements do not carry their locations, which are given
+// beside them, as layout gives those it shares with the place they came
+// from; every answer must be the same.
 struct Doc {
     std::unique_ptr<intro::PagedIntrospector> i;
-    Doc() {
+    explicit Doc(bool placed = false) {
         intro_test::DocBuilder b;
-        b.add(strong(1, "a"), 1).enclosing(3).key({7, 7});
-        b.add(heading(2, "one", "b"), 1, 72.4, 10).key({9, 9});
-        b.add(strong(3), 2).enclosing(1).key({7, 7});
-        b.add(heading(4, "two", "a"), 2).key({9, 9});
-        b.add(heading(5, "three"), 3).key({9, 9});
-        b.add(strong(1, "a"), 3);
+        const auto id = [&](std::uint64_t n) { return placed ? 0 : n; };
+        const auto at = [&](std::uint64_t n) {
+            if (placed) b.input().elements.back().location = loc(n);
+        };
+        b.add(strong(id(1), "a"), 1).enclosing(3).key({7, 7});
+        at(1);
+        b.add(heading(id(2), "one", "b"), 1, 72.4, 10).key({9, 9});
+        at(2);
+        b.add(strong(id(3)), 2).enclosing(1).key({7, 7});
+        at(3);
+        b.add(heading(id(4), "two", "a"), 2).key({9, 9});
+        at(4);
+        b.add(heading(id(5), "three"), 3).key({9, 9});
+        at(5);
+        b.add(strong(id(1), "a"), 3);
+        at(1);
         b.pages(3);
         b.input().page_numberings = {pattern("1"), std::nullopt, pattern("i")};
         b.input().page_supplements = {text("p1"), text("p2")};
@@ -102,47 +116,59 @@ Selector and_of(std::vector<Selector> v) {
 }
 
 TEST(PagedIntrospector, QueriesEverySelectorKind) {
-    const Doc d;
-    const intro::Introspector& i = *d.i;
-    EXPECT_EQ(d.i->element_count(), 5u);
-    struct Case {
-        const char* what;
-        Selector selector;
-        Ids expected;
-    };
-    const std::vector<Case> cases = {
-        {"elements", headings(), {2, 4, 5}},
-        {"location", Selector::location(loc(3)), {3}},
-        {"unknown location", Selector::location(loc(99)), {}},
-        {"label", Selector::label(lbl("a")), {1, 4}},
-        {"unknown label", Selector::label(lbl("zz")), {}},
-        {"regex", Selector::regex(fnd::str::Regex::compile("one").value()), {}},
-        {"capability", Selector::can(&fnd::content::Locatable::kTag), {}},
-        // A heading labelled <a> is matched twice and listed once.
-        {"or", or_of({Selector::label(lbl("a")), headings()}), {1, 2, 4, 5}},
-        {"and", and_of({headings(), Selector::label(lbl("a"))}), {4}},
-        {"empty and", and_of({}), {}},
-        {"empty or", or_of({}), {}},
-        {"before, end a match", Selector::before(headings(), Selector::location(loc(4)), false).value(), {2}},
-        {"before inclusive", Selector::before(headings(), Selector::location(loc(4)), true).value(), {2, 4}},
-        {"before, end not a match",
-         Selector::before(headings(), Selector::location(loc(3)), true).value(),
-         {2}},
-        {"before nothing",
-         Selector::before(headings(), Selector::label(lbl("zz")), false).value(),
-         {2, 4, 5}},
-        {"after, start a match", Selector::after(headings(), Selector::location(loc(4)), false).value(), {5}},
-        {"after inclusive", Selector::after(headings(), Selector::location(loc(4)), true).value(), {4, 5}},
-        {"after, start not a match",
-         Selector::after(headings(), Selector::location(loc(3)), false).value(),
-         {4, 5}},
-        {"after nothing", Selector::after(headings(), Selector::label(lbl("zz")), true).value(), {2, 4, 5}},
-        // Two nested ancestors: each inner heading once.
-        {"within nested", Selector::within(headings(), strongs()).value(), {2, 4}},
-        {"within one", Selector::within(headings(), Selector::location(loc(3))).value(), {4}},
-        {"within itself", Selector::within(strongs(), Selector::location(loc(3))).value(), {}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(ids(i.query(c.selector)), c.expected) << c.what;
+    for (const bool placed : {false, true}) {
+        const Doc d(placed);
+        const intro::Introspector& i = *d.i;
+        EXPECT_EQ(d.i->element_count(), 5u);
+        struct Case {
+            const char* what;
+            Selector selector;
+            Ids expected;
+        };
+        const std::vector<Case> cases = {
+            {"elements", headings(), {2, 4, 5}},
+            {"location", Selector::location(loc(3)), {3}},
+            {"unknown location", Selector::location(loc(99)), {}},
+            {"label", Selector::label(lbl("a")), {1, 4}},
+            {"unknown label", Selector::label(lbl("zz")), {}},
+            {"regex", Selector::regex(fnd::str::Regex::compile("one").value()), {}},
+            {"capability", Selector::can(&fnd::content::Locatable::kTag), {}},
+            // A heading labelled <a> is matched twice and listed once.
+            {"or", or_of({Selector::label(lbl("a")), headings()}), {1, 2, 4, 5}},
+            {"and", and_of({headings(), Selector::label(lbl("a"))}), {4}},
+            {"empty and", and_of({}), {}},
+            {"empty or", or_of({}), {}},
+            {"before, end a match",
+             Selector::before(headings(), Selector::location(loc(4)), false).value(),
+             {2}},
+            {"before inclusive",
+             Selector::before(headings(), Selector::location(loc(4)), true).value(),
+             {2, 4}},
+            {"before, end not a match",
+             Selector::before(headings(), Selector::location(loc(3)), true).value(),
+             {2}},
+            {"before nothing",
+             Selector::before(headings(), Selector::label(lbl("zz")), false).value(),
+             {2, 4, 5}},
+            {"after, start a match",
+             Selector::after(headings(), Selector::location(loc(4)), false).value(),
+             {5}},
+            {"after inclusive",
+             Selector::after(headings(), Selector::location(loc(4)), true).value(),
+             {4, 5}},
+            {"after, start not a match",
+             Selector::after(headings(), Selector::location(loc(3)), false).value(),
+             {4, 5}},
+            {"after nothing",
+             Selector::after(headings(), Selector::label(lbl("zz")), true).value(),
+             {2, 4, 5}},
+            // Two nested ancestors: each inner heading once.
+            {"within nested", Selector::within(headings(), strongs()).value(), {2, 4}},
+            {"within one", Selector::within(headings(), Selector::location(loc(3))).value(), {4}},
+            {"within itself", Selector::within(strongs(), Selector::location(loc(3))).value(), {}},
+        };
+        for (const Case& c : cases) EXPECT_EQ(ids(i.query(c.selector)), c.expected) << c.what << placed;
+    }
 }
 
 TEST(PagedIntrospector, CachesAnswersAndShares) {
@@ -175,38 +201,47 @@ TEST(PagedIntrospector, CachesAnswersAndShares) {
 }
 
 TEST(PagedIntrospector, SingleAnswersAndTheirFailures) {
-    const Doc d;
-    const intro::Introspector& i = *d.i;
-    EXPECT_EQ(i.query_first(Selector::location(loc(4)))->location(), loc(4));
-    EXPECT_EQ(i.query_first(Selector::label(lbl("a")))->location(), loc(1));
-    EXPECT_EQ(i.query_first(headings())->location(), loc(2));
-    EXPECT_FALSE(i.query_first(Selector::location(loc(99))));
+    for (const bool placed : {false, true}) {
+        SCOPED_TRACE(placed);
+        const Doc d(placed);
+        const intro::Introspector& i = *d.i;
+        EXPECT_EQ(i.query_first(Selector::location(loc(4)))->location(), loc(4));
+        EXPECT_EQ(i.query_first(Selector::label(lbl("a")))->location(), loc(1));
+        EXPECT_EQ(i.query_first(headings())->location(), loc(2));
+        EXPECT_FALSE(i.query_first(Selector::location(loc(99))));
 
-    EXPECT_EQ(i.query_unique(Selector::location(loc(5))).value().location(), loc(5));
-    EXPECT_EQ(i.query_unique(Selector::location(loc(99))).error().view(),
-              "element does not exist in the document");
-    EXPECT_EQ(i.query_unique(Selector::label(lbl("b"))).value().location(), loc(2));
-    EXPECT_EQ(i.query_unique(Selector::label(lbl("a"))).error().view(),
-              "label `<a>` occurs multiple times in the document");
-    EXPECT_EQ(i.query_unique(headings()).error().view(), "selector matches multiple elements");
-    EXPECT_EQ(i.query_unique(and_of({headings(), strongs()})).error().view(),
-              "selector does not match any element");
-    EXPECT_EQ(
-        i.query_unique(Selector::within(headings(), Selector::location(loc(3))).value()).value().location(),
-        loc(4));
-    EXPECT_EQ(i.query_label(lbl("zz")).error().view(), "label `<zz>` does not exist in the document");
-    EXPECT_EQ(i.query_label(lbl("b")).value().location(), loc(2));
+        EXPECT_EQ(i.query_unique(Selector::location(loc(5))).value().location(), loc(5));
+        EXPECT_EQ(i.query_unique(Selector::location(loc(99))).error().view(),
+                  "element does not exist in the document");
+        EXPECT_EQ(i.query_unique(Selector::label(lbl("b"))).value().location(), loc(2));
+        EXPECT_EQ(i.query_unique(Selector::label(lbl("a"))).error().view(),
+                  "label `<a>` occurs multiple times in the document");
+        EXPECT_EQ(i.query_unique(headings()).error().view(), "selector matches multiple elements");
+        EXPECT_EQ(i.query_unique(and_of({headings(), strongs()})).error().view(),
+                  "selector does not match any element");
+        EXPECT_EQ(i.query_unique(Selector::within(headings(), Selector::location(loc(3))).value())
+                      .value()
+                      .location(),
+                  loc(4));
+        EXPECT_EQ(i.query_label(lbl("zz")).error().view(), "label `<zz>` does not exist in the document");
+        EXPECT_EQ(i.query_label(lbl("b")).value().location(), loc(2));
 
-    EXPECT_EQ(ids(i.all()), (Ids{1, 2, 4}));
-    EXPECT_EQ(i.label_count(lbl("a")), 2u);
-    EXPECT_EQ(i.label_count(lbl("zz")), 0u);
+        EXPECT_EQ(ids(i.all()), (Ids{1, 2, 4}));
+        EXPECT_EQ(i.label_count(lbl("a")), 2u);
+        EXPECT_EQ(i.label_count(lbl("zz")), 0u);
 
-    // Counting before a place counts a match at it; an unknown place counts all.
-    EXPECT_EQ(i.query_count_before(headings(), loc(1)), 0u);
-    EXPECT_EQ(i.query_count_before(headings(), loc(2)), 1u);
-    EXPECT_EQ(i.query_count_before(headings(), loc(3)), 1u);
-    EXPECT_EQ(i.query_count_before(headings(), loc(5)), 3u);
-    EXPECT_EQ(i.query_count_before(headings(), loc(99)), 3u);
+        // Counting before a place counts a match at it; an unknown place counts all.
+        EXPECT_EQ(i.query_count_before(headings(), loc(1)), 0u);
+        EXPECT_EQ(i.query_count_before(headings(), loc(2)), 1u);
+        EXPECT_EQ(i.query_count_before(headings(), loc(3)), 1u);
+        EXPECT_EQ(i.query_count_before(headings(), loc(5)), 3u);
+        EXPECT_EQ(i.query_count_before(headings(), loc(99)), 3u);
+        // A located copy keeps the element's fields and label.
+        const Content two = i.query_first(Selector::location(loc(4))).value();
+        EXPECT_EQ(two.label(), lbl("a"));
+        EXPECT_TRUE(fnd::content::content_equals(two.as<morla_library::model::heading::HeadingElem>().body,
+                                                 text("two")));
+    }
 }
 
 TEST(PagedIntrospector, LocatorPrefersTheFirstAtOrAfterTheBase) {

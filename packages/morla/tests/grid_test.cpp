@@ -54,6 +54,7 @@ struct Drawn {
 struct Cell {
     lib::introspection::location::Location location;
     bool repeated;
+    bool elem_located;  // the tag's element carries a location
 };
 struct Page {
     std::vector<TextRun> runs;
@@ -92,8 +93,9 @@ void walk(const Frame& frame, double x, double y, Page& page) {
         }
         if (const auto* tag = e.item.get_if<lib::introspection::tag::Tag>()) {
             if (tag->elem() && tag->elem()->is<lib::model::table::TableCell>())
-                page.cells.push_back(
-                    {tag->location, tag->elem()->as<lib::model::table::TableCell>().is_repeated});
+                page.cells.push_back({tag->location,
+                                      tag->elem()->as<lib::model::table::TableCell>().is_repeated,
+                                      tag->elem()->location().has_value()});
         }
     }
 }
@@ -229,6 +231,8 @@ TEST(Grid, HeadersMoveOnAndRepeatWithNewLocations) {
         ASSERT_TRUE(p.has("Head")) << i;
         EXPECT_LT(p.find("Head")->y, p.find("row")->y) << i;
         for (const Cell& cell : p.cells) EXPECT_TRUE(locations.insert(cell.location.hash().lo).second);
+        // The tag holds the cell as the grid does, not a located copy.
+        for (const Cell& cell : p.cells) EXPECT_FALSE(cell.elem_located);
         bool repeated = false;
         for (const Cell& cell : p.cells) repeated = repeated || cell.repeated;
         EXPECT_EQ(repeated, i > 1) << i;

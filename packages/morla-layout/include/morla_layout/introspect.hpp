@@ -96,8 +96,11 @@ private:
 };
 
 struct IntrospectedElem {
-    Content content = Content::empty();
+    // None for a start tag that knows only its place.
+    morla_library::foundations::content::MaybeContent content;
     PagedPosition position;
+    // The tag's: the element need not carry it (`Tag::start_at`).
+    Location location;
 };
 
 // What the pages tell of their located elements.

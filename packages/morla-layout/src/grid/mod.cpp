@@ -131,12 +131,16 @@ SourceResult<Fragment> layout_grid_cell(const lg::Cell& cell, Engine& engine, Lo
     const Content& body = cell.body;
     std::optional<Content> tagged;
     morla_utils::Hash128 key{};
+    lib::introspection::location::Location location;
     Content copy = body;
     if (tag_copy<lib::layout::grid::GridCell>(copy, is_repetition) ||
         tag_copy<lib::model::table::TableCell>(copy, is_repetition)) {
         key = morla_utils::hash128_with(
             [&](morla_utils::Hasher& h) { lib::foundations::content::content_hash(copy, h); });
-        copy.set_location(split.next_location(engine, key, body.span()));
+        location = split.next_location(engine, key, body.span());
+        // The tag keeps the cell as the grid holds it (a copy only for a
+        // repetition) and the location beside it: a located copy of every
+        // cell would stay with the pages; queries locate what they return.
         tagged = std::move(copy);
     }
     const Locator body_locator = split.next(span_key(body.span()));
@@ -144,8 +148,7 @@ SourceResult<Fragment> layout_grid_cell(const lg::Cell& cell, Engine& engine, Lo
                      cell_body_fragment(body, engine, body_locator, styles, regions, known, texts_once));
     if (tagged && !frames.empty()) {
         const lib::introspection::tag::TagMarks marks{true, true};
-        const auto location = *tagged->location();
-        FrameEntry start(Point{}, FrameItem(Tag::start_of(*tagged, marks)));
+        FrameEntry start(Point{}, FrameItem(Tag::start_at(std::move(*tagged), location, marks)));
         FrameEntry end(Point{}, FrameItem(Tag::end_of(location, key, marks)));
         if (frames.size() == 1 && frames[0].holds_repeats()) {
             std::vector<FrameEntry> front;

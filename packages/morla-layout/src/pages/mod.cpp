@@ -37,8 +37,9 @@ std::shared_ptr<const lib::introspection::introspector::Introspector> paged_intr
     for (std::size_t i = 0; i < in.elements.size(); ++i) {
         kept_at[i] = input.elements.size();
         introspect::IntrospectedElem& e = in.elements[i];
-        if (!e.content.location()) continue;
-        input.elements.push_back(isp::PagedElement{std::move(e.content), e.position, 0, std::nullopt});
+        if (!e.content) continue;
+        input.elements.push_back(
+            isp::PagedElement{std::move(*e.content), e.position, 0, std::nullopt, e.location});
     }
     kept_at[in.elements.size()] = input.elements.size();
     auto kept = [&](std::size_t old) -> std::optional<std::size_t> {

@@ -109,10 +109,26 @@ struct PagedIntrospector::Impl {
     }
     std::uint32_t find(Location l) const { return locations.find(l.hash(), location_of()); }
 
+    // The element as queries see it: located. One kept without its
+    // location (shared with the place it came from) is located for the
+    // asker, which is rare next to keeping a located copy of each.
+    Content answer(std::uint32_t i) const {
+        const Entry& e = elements[i];
+        if (e.content.location()) return e.content;
+        Content located = e.content;
+        located.set_location(Location(e.location));
+        return located;
+    }
+    bool matches(const Selector& selector, std::uint32_t i) const {
+        const Content& c = elements[i].content;
+        return c.location() ? sel::selector_matches(selector, c, nullptr)
+                            : sel::selector_matches(selector, answer(i), nullptr);
+    }
+
     ContentList make_list(std::vector<std::uint32_t> indices) const {
         auto run = morla_utils::make_arc<ElementRun>();
         run->items.reserve(indices.size());
-        for (std::uint32_t i : indices) run->items.push_back(elements[i].content);
+        for (std::uint32_t i : indices) run->items.push_back(answer(i));
         run->indices = std::move(indices);
         return ContentList(std::move(run));
     }
@@ -147,8 +163,7 @@ struct PagedIntrospector::Impl {
                 std::vector<std::uint32_t> hits;
                 for (std::size_t i = 0; i < elements.size(); ++i) {
                     if (elements[i].elem != e.elem) continue;
-                    if (e.has_filters && !sel::selector_matches(selector, elements[i].content, nullptr))
-                        continue;
+                    if (e.has_filters && !matches(selector, static_cast<std::uint32_t>(i))) continue;
                     hits.push_back(static_cast<std::uint32_t>(i));
                 }
                 return make_list(std::move(hits));
@@ -250,12 +265,12 @@ struct PagedIntrospector::Impl {
         if (const auto* l = selector.get_if<sel::LocationSelector>()) {
             const std::uint32_t s = find(l->location);
             if (s == kNone) return std::nullopt;
-            return elements[s].content;
+            return answer(s);
         }
         if (const auto* l = selector.get_if<sel::LabelSelector>()) {
             auto it = labels.find(l->label.raw());
             if (it == labels.end() || it->second.empty()) return std::nullopt;
-            return elements[it->second.front()].content;
+            return answer(it->second.front());
         }
         const ContentList list = query(selector);
         if (list.empty()) return std::nullopt;
@@ -266,7 +281,7 @@ struct PagedIntrospector::Impl {
         auto it = labels.find(label.raw());
         if (it == labels.end() || it->second.empty()) return err(label_missing_message(label));
         if (it->second.size() > 1) return err(label_repeated_message(label));
-        return elements[it->second.front()].content;
+        return answer(it->second.front());
     }
 
     const Entry* entry(Location l) const {
@@ -295,7 +310,7 @@ PagedIntrospector::PagedIntrospector(PagedIntrospectorInput input) : impl_(std::
     for (std::size_t i = 0; i < given; ++i) {
         PagedElement& e = input.elements[i];
         kept[i] = static_cast<std::uint32_t>(m.elements.size());
-        const std::optional<Location> loc = e.content.location();
+        const std::optional<Location> loc = e.location ? e.location : e.content.location();
         if (!loc) morla_utils::panic("an introspector was given an element without a location");
         const auto index = static_cast<std::uint32_t>(m.elements.size());
         if (m.locations.insert(loc->hash(), index, m.location_of()) != Impl::kNone) continue;
@@ -339,7 +354,7 @@ std::optional<Content> PagedIntrospector::query_first(const Selector& selector) 
 
 diag::StrResult<Content> PagedIntrospector::query_unique(const Selector& selector) const {
     if (const auto* l = selector.get_if<sel::LocationSelector>()) {
-        if (const Impl::Entry* e = impl_->entry(l->location)) return e->content;
+        if (const std::uint32_t s = impl_->find(l->location); s != Impl::kNone) return impl_->answer(s);
         return err(CompactStr(kNoSuchElement));
     }
     if (const auto* l = selector.get_if<sel::LabelSelector>()) return impl_->query_label(l->label);

@@ -15,7 +15,7 @@ namespace morla_library::introspection::introspector {
 
 // One located element as layout found it.
 struct PagedElement {
-    Content content;  // carries its location
+    Content content;  // carries its location, unless `location` is given
     PagedPosition position;
     // One past the last element laid out inside it, as an index of the
     // list given to the constructor; 0 for an element with nothing located
@@ -23,6 +23,9 @@ struct PagedElement {
     std::size_t end = 0;
     // The key realisation located it under, when it has one.
     std::optional<morla_utils::Hash128> key;
+    // Where the element was found, for one that does not carry it (shared
+    // with the place it came from): answers hand it out located there.
+    std::optional<Location> location;
 };
 
 struct PagedIntrospectorInput {
@@ -38,7 +41,7 @@ class PagedIntrospector : public Introspector {
 public:
     // An element whose location came earlier (a header repeated on every
     // page) is kept where it first appears. Every element must carry a
-    // location.
+    // location or be given one.
     explicit PagedIntrospector(PagedIntrospectorInput input);
     ~PagedIntrospector() override;
     PagedIntrospector(const PagedIntrospector&) = delete;

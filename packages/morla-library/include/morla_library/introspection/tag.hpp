@@ -69,6 +69,15 @@ public:
     static Tag end(Location loc) noexcept { return of(Kind::End, loc); }
     // The start tag of a located element (its location is the element's).
     static Tag start_of(foundations::content::Content elem, TagMarks marks);
+    // The start tag at `loc` of an element that need not carry it: one
+    // shared with the place it came from, so that no located copy of it
+    // stays with the page. Whoever hands the element out locates it.
+    static Tag start_at(foundations::content::Content elem, Location loc, TagMarks marks) {
+        Tag t = of(Kind::Start, loc);
+        t.elem_ = std::move(elem);
+        t.marks = marks;
+        return t;
+    }
     static Tag end_of(Location loc, morla_utils::Hash128 key, TagMarks marks) noexcept {
         Tag t = of(Kind::End, loc);
         t.key_ = key;
@@ -88,8 +97,8 @@ public:
     }
 
     Kind kind() const noexcept { return kind_; }
-    // Start tags written by realisation: the located element; none in an
-    // end tag.
+    // Start tags written by realisation: the element (located, unless
+    // the tag was made by `start_at`); none in an end tag.
     const foundations::content::MaybeContent& elem() const noexcept {
         return kind_ == Kind::Start ? elem_ : no_elem();
     }

@@ -80,29 +80,28 @@ bool value_contains_context(const lib::foundations::Value& v) {
 
 GroupId current(const TagTree& tree) { return tree.last(); }
 
-GroupId push_group(TagTree& tree, const Content& elem, GroupKind kind, bool weak = false) {
-    const auto loc = elem.location();
-    if (!loc) morla_utils::panic("elem to have a location");
+// `loc`: the start tag's, which the element need not carry.
+GroupId push_group(TagTree& tree, const Content& elem, Location loc, GroupKind kind, bool weak = false) {
     const GroupId parent = current(tree);
     const GroupId id = push_group_raw(tree, std::move(kind), elem.span(), parent, weak);
-    tree.stack.push_back(StackEntry{true, *loc, id, static_cast<std::uint32_t>(tree.sequence.size())});
+    tree.stack.push_back(StackEntry{true, loc, id, static_cast<std::uint32_t>(tree.sequence.size())});
     return id;
 }
 
 // The first group of a location is the one its logical children join; a
 // second one marks the location ambiguous.
-GroupId push_located_group(TagTree& tree, const Content& elem, GroupKind kind) {
-    const GroupId id = push_group(tree, elem, std::move(kind));
-    tree.located.emplace_back(elem.location()->hash(), id);
+GroupId push_located_group(TagTree& tree, const Content& elem, Location loc, GroupKind kind) {
+    const GroupId id = push_group(tree, elem, loc, std::move(kind));
+    tree.located.emplace_back(loc.hash(), id);
     return id;
 }
 
-GroupId push_standard(TagTree& tree, const Content& elem, platform_pdf::Tag tag) {
+GroupId push_standard(TagTree& tree, const Content& elem, Location loc, platform_pdf::Tag tag) {
     tag.location = elem.span().raw();
     GroupKind k;
     k.kind = Kind::Standard;
     k.index = tree.push_tag(std::move(tag));
-    return push_group(tree, elem, std::move(k));
+    return push_group(tree, elem, loc, std::move(k));
 }
 
 platform_pdf::Tag tag_of(TagKind kind) {
@@ -137,7 +136,7 @@ std::uint8_t text_attr_of(const Content& e, bool& found) {
     return 0;
 }
 
-void open_heading(TagTree& tree, const Content& elem) {
+void open_heading(TagTree& tree, const Content& elem, Location loc) {
     const auto& h = elem.as<lib::model::heading::HeadingElem>();
     const std::uint64_t level =
         lib::model::heading::heading_effective_level(h, lib::foundations::styles::StyleChain());
@@ -154,60 +153,61 @@ void open_heading(TagTree& tree, const Content& elem) {
             tree.diagnostics.push_back(error_at(elem.span(), "PDF/UA-1 error: heading title is empty", {}));
     }
     tag.title = std::move(title);
-    push_standard(tree, elem, std::move(tag));
+    push_standard(tree, elem, loc, std::move(tag));
 }
 
 bool current_is(const TagTree& tree, Kind k) { return tree.group(current(tree)).kind.kind == k; }
 
 // Opens the element's group; false when the element opens none.
-bool open_group(TagTree& tree, const Content& e) {
+bool open_group(TagTree& tree, const Content& e, Location loc) {
     using lib::pdf::PdfMarkerKind;
     if (e.is<lib::layout::hide::HideElem>()) {
-        push_group(tree, e, kind_of(Kind::Artifact, static_cast<std::uint8_t>(ArtifactType::Other)));
+        push_group(tree, e, loc, kind_of(Kind::Artifact, static_cast<std::uint8_t>(ArtifactType::Other)));
     } else if (const auto* a = e.to_packed<lib::pdf::ArtifactElem>()) {
         const auto kind = static_cast<std::uint8_t>(a->kind.value_or(lib::pdf::ArtifactKind::Other));
-        push_group(tree, e, kind_of(Kind::Artifact, static_cast<std::uint8_t>(artifact_type_of_kind(kind))));
+        push_group(tree, e, loc,
+                   kind_of(Kind::Artifact, static_cast<std::uint8_t>(artifact_type_of_kind(kind))));
     } else if (e.is<lib::layout::repeat::RepeatElem>()) {
-        push_group(tree, e, kind_of(Kind::Artifact, static_cast<std::uint8_t>(ArtifactType::Layout)));
+        push_group(tree, e, loc, kind_of(Kind::Artifact, static_cast<std::uint8_t>(ArtifactType::Layout)));
     } else if (const auto* m = e.to_packed<lib::pdf::PdfMarkerTag>()) {
         switch (m->kind) {
             case PdfMarkerKind::OutlineBody: {
                 GroupKind k = kind_of(Kind::Outline);
                 k.index = static_cast<std::uint32_t>(tree.outlines.size());
                 tree.outlines.emplace_back();
-                push_group(tree, e, std::move(k));
+                push_group(tree, e, loc, std::move(k));
                 break;
             }
             case PdfMarkerKind::Bibliography: {
                 GroupKind k = kind_of(Kind::List, m->flag ? 4 : 0);
                 k.index = static_cast<std::uint32_t>(tree.lists.size());
                 tree.lists.emplace_back();
-                push_group(tree, e, std::move(k));
+                push_group(tree, e, loc, std::move(k));
                 break;
             }
             case PdfMarkerKind::BibEntry:
-                push_group(tree, e, kind_of(Kind::BibEntry));
+                push_group(tree, e, loc, kind_of(Kind::BibEntry));
                 break;
             case PdfMarkerKind::ListItemLabel:
-                push_group(tree, e, kind_of(Kind::ListItemLabel));
+                push_group(tree, e, loc, kind_of(Kind::ListItemLabel));
                 break;
             case PdfMarkerKind::ListItemBody:
-                push_group(tree, e, kind_of(Kind::ListItemBody));
+                push_group(tree, e, loc, kind_of(Kind::ListItemBody));
                 break;
             case PdfMarkerKind::TermsItemLabel:
-                push_group(tree, e, kind_of(Kind::TermsItemLabel));
+                push_group(tree, e, loc, kind_of(Kind::TermsItemLabel));
                 break;
             case PdfMarkerKind::TermsItemBody:
-                push_group(tree, e, kind_of(Kind::TermsItemBody));
+                push_group(tree, e, loc, kind_of(Kind::TermsItemBody));
                 break;
             case PdfMarkerKind::Label:
-                push_standard(tree, e, tag_of(TagKind::Lbl));
+                push_standard(tree, e, loc, tag_of(TagKind::Lbl));
                 break;
         }
     } else if (e.is<lib::model::link::LinkMarker>()) {
-        push_group(tree, e, with_elem(kind_of(Kind::Link), e));
+        push_group(tree, e, loc, with_elem(kind_of(Kind::Link), e));
     } else if (e.is<lib::model::outline::OutlineEntry>()) {
-        push_group(tree, e, with_elem(kind_of(Kind::OutlineEntry), e));
+        push_group(tree, e, loc, with_elem(kind_of(Kind::OutlineEntry), e));
     } else if (e.is<lib::model::list::ListElem>() || e.is<lib::model::enum_::EnumElem>() ||
                e.is<lib::model::terms::TermsElem>()) {
         const std::uint8_t numbering = e.is<lib::model::list::ListElem>()    ? 2
@@ -216,86 +216,88 @@ bool open_group(TagTree& tree, const Content& e) {
         GroupKind k = kind_of(Kind::List, numbering);
         k.index = static_cast<std::uint32_t>(tree.lists.size());
         tree.lists.emplace_back();
-        push_group(tree, e, std::move(k));
+        push_group(tree, e, loc, std::move(k));
     } else if (e.is<lib::model::figure::FigureElem>()) {
         GroupKind k = kind_of(Kind::Figure);
         k.bbox = tree.new_bbox();
         k.index = static_cast<std::uint32_t>(tree.figures.size());
         tree.figures.push_back(FigureCtx{e, {}, 0, 1});
-        tree.figures.back().group = push_group(tree, e, std::move(k));
+        tree.figures.back().group = push_group(tree, e, loc, std::move(k));
     } else if (e.is<lib::model::figure::FigureCaption>()) {
         GroupKind k = kind_of(Kind::FigureCaption);
         k.bbox = tree.new_bbox();
-        push_group(tree, e, std::move(k));
+        push_group(tree, e, loc, std::move(k));
     } else if (e.is<lib::visualize::image::ImageElem>() || e.is<lib::math::equation::EquationElem>()) {
         GroupKind k =
             with_elem(kind_of(e.is<lib::visualize::image::ImageElem>() ? Kind::Image : Kind::Formula), e);
         k.bbox = tree.new_bbox();
-        push_group(tree, e, std::move(k));
+        push_group(tree, e, loc, std::move(k));
     } else if (e.is<lib::model::table::TableElem>()) {
         GroupKind k = kind_of(Kind::Table);
         k.bbox = tree.new_bbox();
         k.index = static_cast<std::uint32_t>(tree.tables.size());
         const std::uint32_t index = k.index;
-        const GroupId id = push_group(tree, e, std::move(k));
+        const GroupId id = push_group(tree, e, loc, std::move(k));
         tree.tables.push_back(table_ctx_new(id, index, e));
         tree.tables.back().bbox = tree.group(id).kind.bbox;
     } else if (const auto* cell = e.to_packed<lib::model::table::TableCell>()) {
         if (cell->is_repeated) {
             push_located_group(
-                tree, e, kind_of(Kind::Artifact, static_cast<std::uint8_t>(ArtifactType::PaginationOther)));
+                tree, e, loc,
+                kind_of(Kind::Artifact, static_cast<std::uint8_t>(ArtifactType::PaginationOther)));
         } else {
             // The cell's TD tag is made when the table is finished, or
             // when it is resolved as a plain cell.
-            push_located_group(tree, e, with_elem(kind_of(Kind::TableCell), e));
+            push_located_group(tree, e, loc, with_elem(kind_of(Kind::TableCell), e));
         }
     } else if (e.is<lib::layout::grid::GridElem>()) {
         GroupKind k = kind_of(Kind::Grid);
         k.index = static_cast<std::uint32_t>(tree.grids.size());
-        const GroupId id = push_group(tree, e, std::move(k));
+        const GroupId id = push_group(tree, e, loc, std::move(k));
         tree.grids.push_back(grid_ctx_new(id, e));
     } else if (const auto* gcell = e.to_packed<lib::layout::grid::GridCell>()) {
         if (!current_is(tree, Kind::Grid))
-            push_located_group(tree, e, kind_of(Kind::Transparent));
+            push_located_group(tree, e, loc, kind_of(Kind::Transparent));
         else if (gcell->is_repeated)
             push_located_group(
-                tree, e, kind_of(Kind::Artifact, static_cast<std::uint8_t>(ArtifactType::PaginationOther)));
+                tree, e, loc,
+                kind_of(Kind::Artifact, static_cast<std::uint8_t>(ArtifactType::PaginationOther)));
         else
-            push_located_group(tree, e, with_elem(kind_of(Kind::GridCell), e));
+            push_located_group(tree, e, loc, with_elem(kind_of(Kind::GridCell), e));
     } else if (e.is<lib::model::heading::HeadingElem>()) {
-        open_heading(tree, e);
+        open_heading(tree, e, loc);
     } else if (e.is<lib::model::footnote::FootnoteElem>()) {
-        push_located_group(tree, e, with_elem(kind_of(Kind::LogicalParent), e));
+        push_located_group(tree, e, loc, with_elem(kind_of(Kind::LogicalParent), e));
     } else if (e.is<lib::model::footnote::FootnoteEntry>()) {
-        push_standard(tree, e, tag_of(TagKind::Note));
+        push_standard(tree, e, loc, tag_of(TagKind::Note));
     } else if (const auto* q = e.to_packed<lib::model::quote::QuoteElem>()) {
-        push_standard(tree, e, tag_of(q->block.value_or(false) ? TagKind::BlockQuote : TagKind::Quote));
+        push_standard(tree, e, loc, tag_of(q->block.value_or(false) ? TagKind::BlockQuote : TagKind::Quote));
     } else if (const auto* r = e.to_packed<lib::text::RawElem>()) {
         if (r->block.value_or(false))
-            push_group(tree, e, kind_of(Kind::CodeBlock));
+            push_group(tree, e, loc, kind_of(Kind::CodeBlock));
         else
-            push_standard(tree, e, tag_of(TagKind::Code));
+            push_standard(tree, e, loc, tag_of(TagKind::Code));
     } else if (e.is<lib::text::RawLine>()) {
         if (!current_is(tree, Kind::CodeBlock)) return false;
-        push_group(tree, e, kind_of(Kind::CodeBlockLine));
+        push_group(tree, e, loc, kind_of(Kind::CodeBlockLine));
     } else if (const auto* p = e.to_packed<lib::layout::place::PlaceElem>()) {
         if (!p->float_.value_or(false)) return false;
-        push_located_group(tree, e, with_elem(kind_of(Kind::LogicalParent), e));
+        push_located_group(tree, e, loc, with_elem(kind_of(Kind::LogicalParent), e));
     } else if (e.is<lib::model::par::ParElem>()) {
-        push_group(tree, e, kind_of(Kind::Par), true);
+        push_group(tree, e, loc, kind_of(Kind::Par), true);
     } else {
         bool found = false;
         const std::uint8_t attr = text_attr_of(e, found);
         if (!found) return false;
         GroupKind k = kind_of(Kind::TextAttr, attr);
         if (attr >= 2) k.elem = e;
-        push_group(tree, e, std::move(k));
+        push_group(tree, e, loc, std::move(k));
     }
     return true;
 }
 
-void open_element(TagTree& tree, const Content& elem) {
-    if (!open_group(tree, elem)) {
+void open_element(TagTree& tree, const Content& elem, Location loc) {
+    if (!open_group(tree, elem, loc)) {
         tree.sequence.push_back(current(tree));
         return;
     }
@@ -442,12 +444,12 @@ SourceResult<void> walk(TagTree& tree, const lf::Frame& frame) {
         } else if (const auto* tag = item.get_if<lib::introspection::tag::Tag>()) {
             if (!tag->marks.tagged) continue;
             if (tag->kind() == lib::introspection::tag::Tag::Kind::Start) {
-                if (!tag->elem()) morla_utils::panic("elem to have a location");
-                open_element(tree, *tag->elem());
+                if (!tag->elem()) morla_utils::panic("a start tag to hold its element");
+                open_element(tree, *tag->elem(), tag->location);
                 if (tree.stack.size() > kMaxTagDepth)
-                    return morla_utils::err(lib::diag::diagnostic_list_of(
-                        error_at(tag->elem()->span(), "tagged elements are nested too deeply for a tagged PDF",
-                                 {"reduce the nesting of the document's elements"})));
+                    return morla_utils::err(lib::diag::diagnostic_list_of(error_at(
+                        tag->elem()->span(), "tagged elements are nested too deeply for a tagged PDF",
+                        {"reduce the nesting of the document's elements"})));
             } else {
                 auto r = close_element(tree, tag->location);
                 if (r.is_err()) return r;
