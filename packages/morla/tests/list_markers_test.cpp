@@ -49,10 +49,15 @@ void tag_elements(const Frame& frame, std::string& out) {
         const auto* t = entry.item.get_if<lib::introspection::tag::Tag>();
         if (!t || !t->elem()) continue;
         const lib::foundations::content::Content& e = *t->elem();
+        // Of an element that cannot be found, only its kind and span are
+        // read (the location is the tag's); a findable one is handed out
+        // as it stands.
         out += std::string(e.elem().name) + " " + std::to_string(e.span().raw()) + " " +
-               (e.location() ? std::to_string(e.location()->hash().lo) : "-") + " " +
-               std::to_string(e.is_rule_applied(0)) + std::to_string(t->marks.findable) +
+               std::to_string(t->location.hash().lo) + " " + std::to_string(t->marks.findable) +
                std::to_string(t->marks.tagged);
+        if (t->marks.findable)
+            out += " " + (e.location() ? std::to_string(e.location()->hash().lo) : "-") + " " +
+                   std::to_string(e.is_rule_applied(0));
         if (const auto* m = e.to_packed<lib::pdf::PdfMarkerTag>())
             out += " kind " + std::to_string(static_cast<int>(m->kind)) + std::to_string(m->flag);
         if (t->marks.findable) out += " " + lib::foundations::content::content_debug(e);

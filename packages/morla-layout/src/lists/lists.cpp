@@ -203,6 +203,27 @@ bool only_nesting(const Styles& map) {
 // tags go inside the marker's. `model`, if given: the frame of the same text
 // on the same chain in the same regions, laid out before, which then only
 // takes this one's tags; none yet is made so.
+// The marker without its body, as its tag holds it, spanned as the marker.
+Content bare_marker(const Content& tagged) {
+    using lib::pdf::PdfMarkerKind;
+    using lib::pdf::PdfMarkerTag;
+    constexpr std::size_t kKinds = static_cast<std::size_t>(PdfMarkerKind::Label) + 1;
+    static const std::vector<Content> bare = [] {
+        std::vector<Content> out;
+        for (std::size_t i = 0; i < 2 * kKinds; ++i) {
+            PdfMarkerTag m;
+            m.kind = static_cast<PdfMarkerKind>(i / 2);
+            m.flag = i % 2 == 1;
+            out.push_back(fc::content_new(std::move(m)));
+        }
+        return out;
+    }();
+    const PdfMarkerTag& m = tagged.as<PdfMarkerTag>();
+    Content out = bare[2 * static_cast<std::size_t>(m.kind) + (m.flag ? 1 : 0)];
+    out.set_span(tagged.span());
+    return out;
+}
+
 std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
                                    const lib::foundations::content::StyledElem& styled, Locator locator,
                                    StyleChain styles, const Regions& regions,
@@ -243,15 +264,13 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
     lib::introspection::locator::SiblingLocator sibling(Locator(locator.local(), &link));
     const auto loc = sibling.next_location(inner, key, tagged.span());
     // A marker tag cannot be found: of the element its tag holds, only the
-    // kind, the span and the location are read (by tagging). Held without
-    // its body, the item's styled text and number go once laid out, not
-    // stay with the page.
-    Content elem = tagged;
-    elem.as_mut<lib::pdf::PdfMarkerTag>().body = Content::empty();
-    elem.set_location(loc);
-    elem.mark_rule_applied(0);
+    // kind, the flag and the span are read (by tagging), and the location
+    // is the tag's. One element without a body for each kind serves every
+    // item (the span is the handle's): the item's styled text and number
+    // go once laid out, and no copy of the marker stays with the page.
     const lib::introspection::tag::TagMarks marks{false, true};
-    const lib::introspection::tag::Tag start = lib::introspection::tag::Tag::start_of(std::move(elem), marks);
+    const lib::introspection::tag::Tag start =
+        lib::introspection::tag::Tag::start_at(bare_marker(tagged), loc, marks);
     const lib::introspection::tag::Tag end = lib::introspection::tag::Tag::end_of(loc, key, marks);
     if (!paragraph) return flow::flow_plain_run(inner, pieces, locator, regions, narrower_than, &start, &end);
 
