@@ -165,7 +165,7 @@ struct Builder {
             const MaybeContent& content = entry.tag->elem();
             if (content)
                 if (auto label = content->label()) out.labels[label->raw()].push_back(idx);
-            out.elements.push_back(IntrospectedElem{content, entry.position, loc});
+            out.elements.push_back(IntrospectedElem{content, entry.position});
             auto it = insertions.find(loc.hash());
             if (it != insertions.end()) {
                 std::vector<std::vector<Entry>> lists = std::move(it->second);

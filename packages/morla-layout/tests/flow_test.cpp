@@ -29,7 +29,7 @@ struct Children {
     std::deque<UnbreakableBlock> blocks;
     std::deque<morla_layout::flow::BreakableBlock> breakables;
     std::deque<morla_layout::flow::PlacedEntry> placed;
-    std::deque<lib::introspection::tag::Tag> tags;
+    std::deque<morla_utils::Arc<lib::introspection::tag::Tag>> tags;
     std::vector<FlowChild> list;
 
     Children& block(double h, bool sticky = false, std::optional<double> fr = std::nullopt) {
@@ -60,8 +60,9 @@ struct Children {
         return *this;
     }
     Children& tag() {
-        auto& t = tags.emplace_back(lib::introspection::tag::Tag::start(
-            lib::introspection::location::Location(morla_utils::Hash128{tags.size() + 1, tags.size() + 1})));
+        auto& t = tags.emplace_back(morla_utils::make_arc<lib::introspection::tag::Tag>(
+            lib::introspection::tag::Tag::start(lib::introspection::location::Location(
+                morla_utils::Hash128{tags.size() + 1, tags.size() + 1}))));
         list.push_back({FlowChild::Kind::Tag, 0, 0.0, {}, &t});
         return *this;
     }

@@ -68,13 +68,13 @@ std::string pieces_debug(std::span<const StyledPiece> pieces) {
     std::string out;
     for (const StyledPiece& p : pieces) {
         if (const TagElem* t = p.content->to_packed<TagElem>()) {
-            if (t->tag.kind() == Tag::Kind::Start) {
+            if (t->tag().kind() == Tag::Kind::Start) {
                 out += "start ";
-                out += t->tag.elem() ? t->tag.elem()->elem().name : std::string_view("?");
+                out += t->tag().elem() ? t->tag().elem()->elem().name : std::string_view("?");
             } else {
                 out += "end";
             }
-            out += " #" + std::to_string(number(t->tag));
+            out += " #" + std::to_string(number(t->tag()));
         } else {
             std::string text;
             compact(*p.content, text);

@@ -77,7 +77,7 @@ bool is_trigger(const GroupRule& rule, const Content& c) noexcept {
 }
 
 // The location a tag piece marks.
-Location tag_loc(const StyledPiece& p) noexcept { return p.content->as<TagElem>().tag.location; }
+Location tag_loc(const StyledPiece& p) noexcept { return p.content->as<TagElem>().tag().location; }
 
 // A set of locations searched linearly while small, by bisection from 16 on.
 class LocationSet {

@@ -686,10 +686,10 @@ TagView realized_tags(const Content& body) {
     for (const auto& p : pieces.value()) {
         out.lines.push_back(std::string(p.content->elem().name) + " " + hex(full_hash(*p.content)));
         const TagElem* t = p.content->to_packed<TagElem>();
-        if (!t || t->tag.kind() != Tag::Kind::Start || !t->tag.elem()) continue;
-        const Content& e = *t->tag.elem();
+        if (!t || t->tag().kind() != Tag::Kind::Start || !t->tag().elem()) continue;
+        const Content& e = *t->tag().elem();
         std::string line = "  start " + std::string(e.elem().name) + " at " + hex(e.location()->hash());
-        if (t->tag.marks.findable) {
+        if (t->tag().marks.findable) {
             line += " findable " + hex(full_hash(e));
         } else {
             ++out.unfindable;
@@ -862,11 +862,11 @@ TEST(Realize, ListTagsComeBackInOrderOnTheirItemsChains) {
         std::vector<const lib::realize::StyledPiece*> tags;
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             const TagElem* t = pieces[i].content->to_packed<TagElem>();
-            if (!t || !item_of.count(t->tag.location.hash())) continue;
+            if (!t || !item_of.count(t->tag().location.hash())) continue;
             // The first item's start tag comes before the group opens.
             EXPECT_EQ(i > at, !tags.empty()) << i;
-            EXPECT_EQ(item_of[t->tag.location.hash()], tags.size() / 2);
-            EXPECT_EQ(t->tag.kind(), tags.size() % 2 == 0 ? Tag::Kind::Start : Tag::Kind::End);
+            EXPECT_EQ(item_of[t->tag().location.hash()], tags.size() / 2);
+            EXPECT_EQ(t->tag().kind(), tags.size() % 2 == 0 ? Tag::Kind::Start : Tag::Kind::End);
             tags.push_back(&pieces[i]);
         }
         ASSERT_EQ(tags.size(), 2 * kItems);

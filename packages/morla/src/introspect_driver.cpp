@@ -73,10 +73,10 @@ diag::SourceResult<std::string> introspect_document_debug(const morla_library::w
         isp::PagedIntrospectorInput input;
         for (const rz::StyledPiece& p : pieces) {
             const auto* tag = p.content->to_packed<morla_library::introspection::tag::TagElem>();
-            if (!tag || tag->tag.kind() != morla_library::introspection::tag::Tag::Kind::Start) continue;
-            if (!tag->tag.elem() || !tag->tag.marks.findable) continue;
-            input.elements.push_back(isp::PagedElement{*tag->tag.elem(), isp::PagedPosition{}, 0,
-                                                       std::nullopt, tag->tag.location});
+            if (!tag || tag->tag().kind() != morla_library::introspection::tag::Tag::Kind::Start) continue;
+            if (!tag->tag().elem() || !tag->tag().marks.findable) continue;
+            input.elements.push_back(isp::PagedElement{*tag->tag().elem(), isp::PagedPosition{}, 0,
+                                                       std::nullopt, tag->tag().location});
         }
         shown = morla_realize::pieces_debug(pieces);
         return std::shared_ptr<const Introspector>(

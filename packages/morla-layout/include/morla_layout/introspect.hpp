@@ -95,12 +95,12 @@ private:
     std::size_t size_ = 0;
 };
 
+// Its location is the key `locations` gives its index under: the element
+// need not carry it (`Tag::start_at`).
 struct IntrospectedElem {
     // None for a start tag that knows only its place.
     morla_library::foundations::content::MaybeContent content;
     PagedPosition position;
-    // The tag's: the element need not carry it (`Tag::start_at`).
-    Location location;
 };
 
 // What the pages tell of their located elements.

@@ -333,7 +333,7 @@ struct Collector {
         const Content& c = *piece.content;
         const StyleChain styles = piece.styles;
         if (const auto* t = c.to_packed<lib::introspection::tag::TagElem>()) {
-            out.push_back({FlowChild::Kind::Tag, 0, 0.0, {}, &t->tag});
+            out.push_back({FlowChild::Kind::Tag, 0, 0.0, {}, &t->shared});
         } else if (const auto* v = c.to_packed<VElem>()) {
             const bool weak = el::get_resolved<&VElem::weak>(*v, styles);
             spacing(v->amount, styles, weak ? 1 : 0, weak ? 1 : 0);

@@ -409,7 +409,7 @@ struct Distributor {
                     const Point at{Abs(), offset + align_position(ruler, free)};
                     for (const FlowChild* c = it.tags; c != it.tags_end; ++c) {
                         if (c->kind == FlowChild::Kind::Tag)
-                            out.push_item(at, lib::layout::frame::FrameItem(*c->tag()));
+                            out.push_item(at, lib::layout::frame::FrameItem(c->shared_tag()));
                     }
                     break;
                 }

@@ -165,7 +165,9 @@ struct FlowChild {
     Abs abs;
     const void* ptr = nullptr;
 
-    const Tag* tag() const { return static_cast<const Tag*>(ptr); }
+    // A tag child points at its element's shared tag.
+    const morla_utils::Arc<Tag>& shared_tag() const { return *static_cast<const morla_utils::Arc<Tag>*>(ptr); }
+    const Tag* tag() const { return shared_tag().get(); }
     LineEntry* line() const { return static_cast<LineEntry*>(const_cast<void*>(ptr)); }
     UnbreakableBlock* unbreakable() const { return static_cast<UnbreakableBlock*>(const_cast<void*>(ptr)); }
     BreakableBlock* breakable() const { return static_cast<BreakableBlock*>(const_cast<void*>(ptr)); }

@@ -22,7 +22,7 @@ constexpr morla_utils::Hash128 kFinalKey{0x7061676573ull, 0x66696e616c2d7275ull}
 
 const Tag* tag_of(const StyledPiece& p) {
     const auto* t = p.content->to_packed<TagElem>();
-    return t ? &t->tag : nullptr;
+    return t ? &t->tag() : nullptr;
 }
 
 bool is_break(const StyledPiece& p) { return p.content->is<PagebreakElem>(); }

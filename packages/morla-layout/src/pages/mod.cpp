@@ -38,20 +38,24 @@ std::shared_ptr<const lib::introspection::introspector::Introspector> paged_intr
         kept_at[i] = input.elements.size();
         introspect::IntrospectedElem& e = in.elements[i];
         if (!e.content) continue;
-        input.elements.push_back(
-            isp::PagedElement{std::move(*e.content), e.position, 0, std::nullopt, e.location});
+        input.elements.push_back(isp::PagedElement{std::move(*e.content), e.position, 0, std::nullopt});
     }
     kept_at[in.elements.size()] = input.elements.size();
     auto kept = [&](std::size_t old) -> std::optional<std::size_t> {
         if (old >= in.elements.size() || kept_at[old + 1] == kept_at[old]) return std::nullopt;
         return kept_at[old];
     };
-    in.locations.for_each([&](morla_utils::Hash128, const std::pair<std::size_t, std::size_t>& range) {
-        const std::optional<std::size_t> at = kept(range.first);
-        if (!at || range.second <= range.first + 1) return;
-        const std::size_t end = kept_at[std::min(range.second, in.elements.size())];
-        if (end > *at + 1) input.elements[*at].end = end;
-    });
+    // Every element is found under its location, which the element need
+    // not carry.
+    in.locations.for_each(
+        [&](morla_utils::Hash128 location, const std::pair<std::size_t, std::size_t>& range) {
+            const std::optional<std::size_t> at = kept(range.first);
+            if (!at) return;
+            input.elements[*at].location = lib::introspection::location::Location(location);
+            if (range.second <= range.first + 1) return;
+            const std::size_t end = kept_at[std::min(range.second, in.elements.size())];
+            if (end > *at + 1) input.elements[*at].end = end;
+        });
     for (const auto& [key, location] : in.end_keys) {
         const auto* range = in.locations.find(location.hash());
         if (!range) continue;
@@ -119,7 +123,7 @@ std::vector<BetweenRuns> take_between_runs(Engine& engine, std::span<const PageI
             case PageItem::Kind::Tags:
                 out[i].tags.reserve(item.children.size());
                 for (const StyledPiece& p : item.children)
-                    out[i].tags.push_back(p.content->as<TagElem>().tag);
+                    out[i].tags.push_back(p.content->as<TagElem>().tag());
                 break;
             case PageItem::Kind::Parity: {
                 const bool even = item.parity == lib::foundations::enums::PageParity::Even;

@@ -33,16 +33,16 @@ diag::SourceResult<Content> TagElem::construct(engine::Engine&, foundations::arg
 
 void TagElem::debug(const Content& c, std::string& out, bool) {
     out += "TagElem { tag: ";
-    out += tag_debug(c.as<TagElem>().tag);
+    out += tag_debug(c.as<TagElem>().tag());
     out += " }";
 }
 
 bool TagElem::equals(const Content& a, const Content& b) {
-    return a.as<TagElem>().tag == b.as<TagElem>().tag;
+    return a.as<TagElem>().tag() == b.as<TagElem>().tag();
 }
 
 Content tag_to_content(Tag tag) {
-    Content c = foundations::content::content_new(TagElem{std::move(tag)});
+    Content c = foundations::content::content_new(TagElem(std::move(tag)));
     c.mark_rule_applied(0);
     return c;
 }

@@ -113,7 +113,8 @@ struct FrameItem {
     Frame frame;
 };
 struct TagItem {
-    morla_library::introspection::tag::Tag tag;
+    // The tag element's, shared with the frame entry.
+    morla_utils::Arc<morla_library::introspection::tag::Tag> tag;
 };
 // Text in the paragraph string that shows nothing (directional isolates).
 struct SkipItem {

@@ -7,11 +7,18 @@
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/introspection/tag.hpp"
+#include "morla_utils/arc.hpp"
 
 namespace morla_library::introspection::tag {
 
 struct TagElem {
-    Tag tag;
+    // Shared with the frame entry the layouters make of it: a realised
+    // document's tags are not held twice while it is laid out.
+    morla_utils::Arc<Tag> shared;
+
+    TagElem() : shared(morla_utils::make_arc<Tag>()) {}
+    explicit TagElem(Tag t) : shared(morla_utils::make_arc<Tag>(std::move(t))) {}
+    const Tag& tag() const noexcept { return *shared; }
 
     static constexpr foundations::element::ElementInfo kInfo{
         .name = "tag",
@@ -30,7 +37,7 @@ struct TagElem {
         return foundations::content::marker_capability<foundations::content::NotLabellable>(id);
     }
     static void debug(const foundations::content::Content& c, std::string& out, bool alternate);
-    void hash_internal(morla_utils::Hasher& h) const { tag.hash_into(h); }
+    void hash_internal(morla_utils::Hasher& h) const { shared->hash_into(h); }
     static bool equals(const foundations::content::Content& a, const foundations::content::Content& b);
 };
 

@@ -269,7 +269,7 @@ Result dispatch_one(MathResolveContext& ctx, const Content& c, const StyleChain&
     } else if (c.is<underover::OvershellElem>()) {
         return resolve_underover<underover::OvershellKind>(ctx, c, styles);
     } else if (c.is<introspection::tag::TagElem>()) {
-        push_item(ctx, MathItem::tag(c.as<introspection::tag::TagElem>().tag));
+        push_item(ctx, MathItem::tag(c.as<introspection::tag::TagElem>().tag()));
     } else if (c.is<class_::ClassElem>()) {
         return resolve_class(ctx, c, styles);
     } else if (c.is<text::LinebreakElem>()) {
