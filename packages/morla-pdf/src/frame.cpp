@@ -98,7 +98,7 @@ SourceResult<void> handle_entry(FrameContext& fc, Point pos, const FrameItem& it
 // Whether each copy of a repeated run would draw alike but for its place:
 // filled with a colour, unstroked, and unmarked (untagged output).
 bool plain_text_copies(const TextItem& text, const ExportContext& ctx) {
-    return !text.stroke && std::holds_alternative<morla_library::visualize::Color>(text.fill) &&
+    return !text.stroke && std::holds_alternative<morla_library::visualize::Color>(*text.fill) &&
            (ctx.in_tiling || !ctx.tags.tagged);
 }
 

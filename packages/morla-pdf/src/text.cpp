@@ -86,7 +86,7 @@ SourceResult<void> handle_text(FrameContext& fc,
         ctx.last_text = {};
         // A process colour converts alike wherever it is drawn: a run in
         // the colour of the run converted last takes its conversion.
-        const auto* color = std::get_if<morla_library::visualize::Color>(&text.fill);
+        const auto* color = std::get_if<morla_library::visualize::Color>(&*text.fill);
         const bool process = color && !color->is_spot();
         const FillKey key = process ? FillKey{true, color->space(), color->components()} : FillKey{};
         // Without a stroke to convert (a tiling's runs could change the
@@ -125,7 +125,7 @@ SourceResult<void> handle_text(FrameContext& fc,
         }
         ctx.last_fill_key = key;
         // A colour converts alike wherever it is drawn.
-        if (!text.stroke && std::holds_alternative<morla_library::visualize::Color>(text.fill))
+        if (!text.stroke && std::holds_alternative<morla_library::visualize::Color>(*text.fill))
             ctx.last_text = item;
     }
     const float size = to_pt(text.size);

@@ -299,7 +299,7 @@ bool stroked_edge(const Raster& r, int y) {
 TEST(Convert, SemiTransparentStrokedText) {
     auto item = translucent_stroked("HI");
     auto opaque = item;
-    opaque.fill = rgb(1, 0, 0);
+    opaque.fill = morla_library::visualize::Paint(rgb(1, 0, 0));
     lf::Frame frame = lf::Frame::hard(sz(300, 160));
     frame.push_item(at(10, 60), item);
     frame.push_item(at(10, 140), opaque);

@@ -313,10 +313,42 @@ bool operator==(const GlyphRun& a, const GlyphRun& b) {
     return true;
 }
 
+namespace {
+
+// The box made last on this thread, for the next run of an equal paint.
+morla_utils::Arc<visualize::Paint>& last_fill() {
+    thread_local morla_utils::Arc<visualize::Paint> last;
+    return last;
+}
+
+// The same colour to the bit (equal colours may still differ below what
+// equality compares, and the output writes every bit).
+bool same_color(const visualize::Paint& a, const visualize::Paint& b) noexcept {
+    const auto* x = std::get_if<visualize::Color>(&a);
+    const auto* y = std::get_if<visualize::Color>(&b);
+    if (!x || !y || x->is_spot() || y->is_spot()) return false;
+    if (x->kind() != y->kind() || x->space() != y->space()) return false;
+    return std::memcmp(x->components().data(), y->components().data(), sizeof(x->components())) == 0;
+}
+
+}  // namespace
+
+RunFill::RunFill() : RunFill(visualize::Paint(visualize::Color())) {}
+
+RunFill::RunFill(visualize::Paint paint) {
+    morla_utils::Arc<visualize::Paint>& last = last_fill();
+    if (last && same_color(*last, paint)) {
+        paint_ = last;
+        return;
+    }
+    paint_ = morla_utils::make_arc<visualize::Paint>(std::move(paint));
+    if (std::holds_alternative<visualize::Color>(*paint_)) last = paint_;
+}
+
 void TextItem::hash_into(morla_utils::Hasher& h) const {
     font.hash_into(h);
     size.hash_into(h);
-    visualize::paint_hash(fill, h);
+    visualize::paint_hash(*fill, h);
     h.write_usize(stroke ? 1 : 0);
     if (stroke) stroke->hash_into(h);
     lang.hash_into(h);

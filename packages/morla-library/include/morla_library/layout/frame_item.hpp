@@ -501,11 +501,26 @@ private:
     morla_utils::Arc<visualize::FixedStroke> stroke_;
 };
 
+// A text run's fill, held apart and shared: the runs of a page are mostly
+// painted alike, and a paint takes 48 bytes. A thread's runs made in a row
+// with an equal paint share one box (`RunFill(Paint)`); read as the paint.
+class RunFill {
+public:
+    RunFill();
+    RunFill(visualize::Paint paint);
+    const visualize::Paint& operator*() const noexcept { return *paint_; }
+    const visualize::Paint* operator->() const noexcept { return paint_.get(); }
+    operator const visualize::Paint&() const noexcept { return *paint_; }
+
+private:
+    morla_utils::Arc<visualize::Paint> paint_;
+};
+
 // A run of shaped glyphs in one font at one size.
 struct TextItem {
     text::font::Font font;
     Abs size;
-    visualize::Paint fill;
+    RunFill fill;
     RunStroke stroke;
     text::lang::Lang lang;
     std::optional<foundations::enums::Region> region;
