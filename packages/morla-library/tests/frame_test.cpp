@@ -369,6 +369,39 @@ TEST(Frame, LargeItemsAreSharedUntilChanged) {
     EXPECT_NE(g.items_hash(), h.items_hash());
 }
 
+// An item is one word: its kind beside the shared node's address. Copies,
+// moves, assignments and changes keep the node's count right (a wrong one
+// frees a node still in use, which the sanitizer builds catch).
+TEST(FrameItem, OneWordThatCountsItsHolders) {
+    static_assert(sizeof(FrameItem) == sizeof(void*));
+    FrameItem a(shape());
+    EXPECT_EQ(a.index(), 2u);
+    EXPECT_EQ(std::as_const(a).get_if<TextItem>(), nullptr);
+    EXPECT_EQ(a.shared_if<Tag>(), nullptr);
+    EXPECT_EQ(a.shared_if<ShapeItem>().use_count(), 2u);  // the item's and the answer's
+    FrameItem b = a;
+    EXPECT_EQ(std::as_const(a).get_if<ShapeItem>(), std::as_const(b).get_if<ShapeItem>());
+    EXPECT_EQ(a.shared_if<ShapeItem>().use_count(), 3u);
+    // Changing one copy gives it a node of its own.
+    b.get_if<ShapeItem>()->span = morla_syntax::Span(7);
+    EXPECT_NE(std::as_const(a).get_if<ShapeItem>(), std::as_const(b).get_if<ShapeItem>());
+    EXPECT_EQ(a.shared_if<ShapeItem>().use_count(), 2u);
+    FrameItem c(Tag::start(Location(morla_utils::Hash128{1, 2})));
+    c = a;  // the tag goes, the shape is held twice
+    EXPECT_EQ(c.index(), 2u);
+    EXPECT_EQ(a.shared_if<ShapeItem>().use_count(), 3u);
+    FrameItem d = std::move(c);
+    EXPECT_EQ(a.shared_if<ShapeItem>().use_count(), 3u);
+    d = std::move(b);
+    EXPECT_EQ(a.shared_if<ShapeItem>().use_count(), 2u);
+    EXPECT_EQ(std::as_const(d).get_if<ShapeItem>()->span, morla_syntax::Span(7));
+    // A handle shared in keeps its node.
+    const morla_utils::Arc<Tag> tag = morla_utils::make_arc<Tag>(Tag::end(Location(morla_utils::Hash128{3, 4})));
+    const FrameItem e(tag);
+    EXPECT_EQ(e.get_if<Tag>(), tag.get());
+    EXPECT_EQ(tag.use_count(), 2u);
+}
+
 // A run's fill is shared with the run made before it when their colours
 // are the same to the bit, not merely equal.
 TEST(RunFill, RunsInARowShareOnlyTheSameColour) {
@@ -815,7 +848,7 @@ void flatten(const Frame& f, std::string& out) {
             continue;
         }
         char buf[96];
-        std::snprintf(buf, sizeof buf, "%a,%a:%zu", e.pos.x.to_raw(), e.pos.y.to_raw(), e.item.v.index());
+        std::snprintf(buf, sizeof buf, "%a,%a:%zu", e.pos.x.to_raw(), e.pos.y.to_raw(), e.item.index());
         out += buf;
         if (const auto* g = e.item.get_if<GroupItem>()) {
             out += "[";

@@ -68,8 +68,7 @@ SourceResult<void> handle_item(FrameContext& fc, const FrameItem& item, platform
     }
     const bool drawn = item.get_if<TextItem>() || item.get_if<ShapeItem>() || item.get_if<ImageItem>();
     if (drawn && !placeable(fc.top().transform)) return {};
-    if (const auto* t = std::get_if<morla_utils::Arc<TextItem>>(&item.v))
-        return handle_text(fc, *t, surface, ctx);
+    if (const morla_utils::Arc<TextItem> t = item.shared_if<TextItem>()) return handle_text(fc, t, surface, ctx);
     if (const auto* s = item.get_if<ShapeItem>())
         return handle_shape(fc, s->shape, surface, ctx, s->span, kShapeArtifact);
     if (const auto* i = item.get_if<ImageItem>()) return handle_image_item(ctx, fc, *i, surface);
@@ -169,9 +168,9 @@ SourceResult<void> handle_entries(FrameContext& fc, const Frame& frame, platform
         const std::vector<Point> positions = r->positions();
         if (piece.size_entries() == 1) {
             const FrameEntry& c = piece.entries()[0];
-            if (const auto* t = std::get_if<morla_utils::Arc<TextItem>>(&c.item.v);
-                t && plain_text_copies(**t, ctx)) {
-                auto res = handle_text_copies(fc, c, *t, positions, surface, ctx);
+            if (const morla_utils::Arc<TextItem> t = c.item.shared_if<TextItem>();
+                t && plain_text_copies(*t, ctx)) {
+                auto res = handle_text_copies(fc, c, t, positions, surface, ctx);
                 if (res.is_err()) return res;
                 continue;
             }

@@ -521,60 +521,58 @@ GroupExtra& GroupItem::extra_mut() {
 // ---- hashing and debug forms ----------------------------------------------------------
 
 void FrameItem::hash_into(morla_utils::Hasher& h) const {
-    h.write_variant(v.index());
-    std::visit(
-        [&](const auto& item) {
-            using T = std::decay_t<decltype(item)>;
-            if constexpr (std::is_same_v<T, morla_utils::Arc<GroupItem>>) {
-                const GroupItem& g = *item;
-                const morla_utils::Hash128 inner = g.frame.items_hash();
-                h.write_u64(inner.lo);
-                h.write_u64(inner.hi);
-                g.frame.size().hash_into(h);
-                h.write_u8(static_cast<std::uint8_t>(g.frame.kind()));
-                h.write_usize(g.frame.baseline() ? 1 : 0);
-                if (g.frame.baseline()) g.frame.baseline()->hash_into(h);
-                g.transform().hash_into(h);
-                h.write_usize(g.clip() ? 1 : 0);
-                if (g.clip()) visualize::shape::curve_hash(*g.clip(), h);
-                h.write_usize(g.label() ? 1 : 0);
-                if (g.label()) g.label()->hash_into(h);
-                h.write_usize(g.parent() ? 1 : 0);
-                if (g.parent()) {
-                    h.write_u64(g.parent()->location.hash().lo);
-                    h.write_u64(g.parent()->location.hash().hi);
-                    h.write_u8(g.parent()->flag);
-                }
-            } else if constexpr (std::is_same_v<T, morla_utils::Arc<TextItem>>) {
-                item->hash_into(h);
-            } else if constexpr (std::is_same_v<T, morla_utils::Arc<ShapeItem>>) {
-                item->shape.hash_into(h);
-                item->span.hash_into(h);
-            } else if constexpr (std::is_same_v<T, morla_utils::Arc<ImageItem>>) {
-                const ImageItem& g = *item;
-                g.image.hash_into(h);
-                g.size.hash_into(h);
-                g.span.hash_into(h);
-            } else if constexpr (std::is_same_v<T, morla_utils::Arc<LinkItem>>) {
-                const LinkItem& g = *item;
-                if (const auto* url = g.dest.url()) {
-                    h.write_u8(0);
-                    h.write_str(url->view());
-                } else if (const auto* p = g.dest.position()) {
-                    h.write_u8(1);
-                    h.write_u64(p->page);
-                    p->point.hash_into(h);
-                } else if (const auto* loc = g.dest.location()) {
-                    h.write_u8(2);
-                    h.write_u64(loc->hash().lo);
-                    h.write_u64(loc->hash().hi);
-                }
-                g.size.hash_into(h);
-            } else {
-                item->hash_into(h);
+    h.write_variant(index());
+    visit([&](const auto& item) {
+        using T = std::decay_t<decltype(item)>;
+        if constexpr (std::is_same_v<T, morla_utils::Arc<GroupItem>>) {
+            const GroupItem& g = *item;
+            const morla_utils::Hash128 inner = g.frame.items_hash();
+            h.write_u64(inner.lo);
+            h.write_u64(inner.hi);
+            g.frame.size().hash_into(h);
+            h.write_u8(static_cast<std::uint8_t>(g.frame.kind()));
+            h.write_usize(g.frame.baseline() ? 1 : 0);
+            if (g.frame.baseline()) g.frame.baseline()->hash_into(h);
+            g.transform().hash_into(h);
+            h.write_usize(g.clip() ? 1 : 0);
+            if (g.clip()) visualize::shape::curve_hash(*g.clip(), h);
+            h.write_usize(g.label() ? 1 : 0);
+            if (g.label()) g.label()->hash_into(h);
+            h.write_usize(g.parent() ? 1 : 0);
+            if (g.parent()) {
+                h.write_u64(g.parent()->location.hash().lo);
+                h.write_u64(g.parent()->location.hash().hi);
+                h.write_u8(g.parent()->flag);
             }
-        },
-        v);
+        } else if constexpr (std::is_same_v<T, morla_utils::Arc<TextItem>>) {
+            item->hash_into(h);
+        } else if constexpr (std::is_same_v<T, morla_utils::Arc<ShapeItem>>) {
+            item->shape.hash_into(h);
+            item->span.hash_into(h);
+        } else if constexpr (std::is_same_v<T, morla_utils::Arc<ImageItem>>) {
+            const ImageItem& g = *item;
+            g.image.hash_into(h);
+            g.size.hash_into(h);
+            g.span.hash_into(h);
+        } else if constexpr (std::is_same_v<T, morla_utils::Arc<LinkItem>>) {
+            const LinkItem& g = *item;
+            if (const auto* url = g.dest.url()) {
+                h.write_u8(0);
+                h.write_str(url->view());
+            } else if (const auto* p = g.dest.position()) {
+                h.write_u8(1);
+                h.write_u64(p->page);
+                p->point.hash_into(h);
+            } else if (const auto* loc = g.dest.location()) {
+                h.write_u8(2);
+                h.write_u64(loc->hash().lo);
+                h.write_u64(loc->hash().hi);
+            }
+            g.size.hash_into(h);
+        } else {
+            item->hash_into(h);
+        }
+    });
 }
 
 // ---- repeat items -----------------------------------------------------------------------

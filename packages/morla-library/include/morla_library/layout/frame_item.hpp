@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <type_traits>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -602,68 +603,144 @@ struct RepeatItem {
     void hash_into(morla_utils::Hasher& h) const;
 };
 
-// An item of a frame. Every kind is held by a shared, copy-on-write handle,
-// so that an entry is 32 bytes (a page's lines are mostly one text run
-// each, kept in the page's entries and in the paragraph's cache entry);
-// `get_if` answers with the item either way.
+// An item of a frame. Every kind is held by a shared, copy-on-write handle:
+// one word, the kind in the low bits of the shared node's address, so that
+// an entry is 24 bytes (a page's lines are mostly one text run each, kept in
+// the page's entries and in the paragraph's cache entry); `get_if` answers
+// with the item either way.
 struct FrameItem {
+    // The kinds, in the order of their index.
+    using Kinds = std::tuple<GroupItem, TextItem, ShapeItem, ImageItem, LinkItem, introspection::tag::Tag,
+                             RepeatItem>;
     template <class T>
     static constexpr bool kBoxed =
         std::is_same_v<T, GroupItem> || std::is_same_v<T, TextItem> || std::is_same_v<T, ShapeItem> ||
         std::is_same_v<T, ImageItem> || std::is_same_v<T, LinkItem> ||
         std::is_same_v<T, introspection::tag::Tag> || std::is_same_v<T, RepeatItem>;
-    template <class T>
-    using Stored = std::conditional_t<kBoxed<T>, morla_utils::Arc<T>, T>;
 
-    std::variant<morla_utils::Arc<GroupItem>, morla_utils::Arc<TextItem>, morla_utils::Arc<ShapeItem>,
-                 morla_utils::Arc<ImageItem>, morla_utils::Arc<LinkItem>,
-                 morla_utils::Arc<introspection::tag::Tag>, morla_utils::Arc<RepeatItem>>
-        v;
-
-    template <class T, std::enable_if_t<!std::is_same_v<std::decay_t<T>, FrameItem>, int> = 0>
-    FrameItem(T&& item) : v(stored(std::forward<T>(item))) {}
-    template <class T, class... A>
-    requires(!kBoxed<T>) explicit FrameItem(std::in_place_type_t<T> t, A&&... args)
-        : v(t, std::forward<A>(args)...) {}
+    template <class T, std::enable_if_t<kBoxed<std::decay_t<T>>, int> = 0>
+    FrameItem(T&& item) : bits_(pack(morla_utils::make_arc<std::decay_t<T>>(std::forward<T>(item)))) {}
+    // A handle shared as it is (not null).
+    template <class T, std::enable_if_t<kBoxed<T>, int> = 0>
+    FrameItem(morla_utils::Arc<T> item) noexcept : bits_(pack(std::move(item))) {}
     template <class T, class... A>
     requires(kBoxed<T>) explicit FrameItem(std::in_place_type_t<T>, A&&... args)
-        : v(std::in_place_type<morla_utils::Arc<T>>, morla_utils::make_arc<T>(std::forward<A>(args)...)) {}
-    FrameItem(const FrameItem&) = default;
-    FrameItem(FrameItem&&) noexcept = default;
-    FrameItem& operator=(const FrameItem&) = default;
-    FrameItem& operator=(FrameItem&&) noexcept = default;
+        : bits_(pack(morla_utils::make_arc<T>(std::forward<A>(args)...))) {}
+    FrameItem(const FrameItem& o) noexcept : bits_(o.bits_) {
+        visit([](const auto& a) {
+            auto counted = a;
+            (void)counted.release();
+        });
+    }
+    FrameItem(FrameItem&& o) noexcept : bits_(std::exchange(o.bits_, 0)) {}
+    FrameItem& operator=(const FrameItem& o) noexcept {
+        FrameItem(o).swap(*this);
+        return *this;
+    }
+    FrameItem& operator=(FrameItem&& o) noexcept {
+        FrameItem(std::move(o)).swap(*this);
+        return *this;
+    }
+    ~FrameItem() { drop(); }
+    void swap(FrameItem& o) noexcept { std::swap(bits_, o.bits_); }
+
+    // The kind's place in `Kinds`.
+    std::size_t index() const noexcept { return bits_ & kKindMask; }
 
     template <class T>
     const T* get_if() const noexcept {
-        if constexpr (kBoxed<T>) {
-            const auto* a = std::get_if<morla_utils::Arc<T>>(&v);
-            return a ? a->get() : nullptr;
-        } else {
-            return std::get_if<T>(&v);
-        }
+        if (bits_ == 0 || index() != kIndex<T>) return nullptr;
+        const Borrowed<T> b(node<T>());
+        return b.arc.get();
     }
-    // The item for changing; a shared text run or shape is copied first.
+    // The item for changing; a shared one is copied first.
     template <class T>
     T* get_if() {
-        if constexpr (kBoxed<T>) {
-            auto* a = std::get_if<morla_utils::Arc<T>>(&v);
-            return a ? &a->make_mut() : nullptr;
-        } else {
-            return std::get_if<T>(&v);
-        }
+        if (bits_ == 0 || index() != kIndex<T>) return nullptr;
+        // The handle goes back whether or not the copy could be made.
+        struct Back {
+            morla_utils::Arc<T> a;
+            std::uintptr_t& bits;
+            ~Back() { bits = pack(std::move(a)); }
+        } back{morla_utils::Arc<T>::adopt(node<T>()), bits_};
+        return &back.a.make_mut();
+    }
+    // A handle of the item's own, or none.
+    template <class T>
+    morla_utils::Arc<T> shared_if() const noexcept {
+        if (bits_ == 0 || index() != kIndex<T>) return nullptr;
+        const Borrowed<T> b(node<T>());
+        return b.arc;  // a copy: the count taken is the caller's
+    }
+    // `f` with the handle (`const Arc<T>&`) of whatever kind the item is;
+    // not called on an item moved from.
+    template <class F>
+    void visit(F&& f) const {
+        if (bits_ == 0) return;
+        visit_at(f, std::make_index_sequence<std::tuple_size_v<Kinds>>());
     }
     void hash_into(morla_utils::Hasher& h) const;
 
 private:
-    template <class T>
-    static decltype(auto) stored(T&& item) {
-        using D = std::decay_t<T>;
-        if constexpr (kBoxed<D>) {
-            return morla_utils::make_arc<D>(std::forward<T>(item));
+    static constexpr std::uintptr_t kKindMask = 7;
+    template <class T, std::size_t I = 0>
+    static constexpr std::size_t index_of() {
+        if constexpr (std::is_same_v<std::tuple_element_t<I, Kinds>, T>) {
+            return I;
         } else {
-            return std::forward<T>(item);
+            return index_of<T, I + 1>();
         }
     }
+    template <class T>
+    static constexpr std::size_t kIndex = index_of<T>();
+    template <class T>
+    using Node = std::remove_pointer_t<decltype(std::declval<morla_utils::Arc<T>&>().release())>;
+
+    // A handle that does not own its count: given up again when it goes.
+    template <class T>
+    struct Borrowed {
+        explicit Borrowed(Node<T>* n) noexcept : arc(morla_utils::Arc<T>::adopt(n)) {}
+        ~Borrowed() { (void)arc.release(); }
+        Borrowed(const Borrowed&) = delete;
+        Borrowed& operator=(const Borrowed&) = delete;
+        morla_utils::Arc<T> arc;
+    };
+
+    template <class T>
+    static std::uintptr_t pack(morla_utils::Arc<T> a) noexcept {
+        static_assert(alignof(Node<T>) > kKindMask, "the kind needs the address's low bits");
+        return reinterpret_cast<std::uintptr_t>(a.release()) | kIndex<T>;
+    }
+    template <class T>
+    Node<T>* node() const noexcept {
+        return reinterpret_cast<Node<T>*>(bits_ & ~kKindMask);
+    }
+    template <std::size_t I, class F>
+    void visit_one(F& f) const {
+        using T = std::tuple_element_t<I, Kinds>;
+        const Borrowed<T> b(node<T>());
+        f(std::as_const(b.arc));
+    }
+    template <class F, std::size_t... I>
+    void visit_at(F& f, std::index_sequence<I...>) const {
+        const std::size_t k = index();
+        ((k == I ? visit_one<I>(f) : (void)0), ...);
+    }
+    void drop() noexcept {
+        if (bits_ == 0) return;
+        drop_at(std::make_index_sequence<std::tuple_size_v<Kinds>>());
+        bits_ = 0;
+    }
+    template <std::size_t... I>
+    void drop_at(std::index_sequence<I...>) noexcept {
+        const std::size_t k = index();
+        ((k == I ? (void)morla_utils::Arc<std::tuple_element_t<I, Kinds>>::adopt(
+                       node<std::tuple_element_t<I, Kinds>>())
+                 : (void)0),
+         ...);
+    }
+
+    std::uintptr_t bits_;
 };
 
 struct FrameEntry {
@@ -677,7 +754,7 @@ struct FrameEntry {
     FrameEntry(Point p, std::in_place_type_t<T> t, A&&... args) : pos(p), item(t, std::forward<A>(args)...) {}
 };
 // A position and a handle: pages keep a great many.
-static_assert(sizeof(FrameEntry) == 32);
+static_assert(sizeof(FrameEntry) == 24);
 
 // Whether a block's entries, groups included, hold a tag or a link: known
 // after the first request until the entries change. Racing threads store
