@@ -25,12 +25,6 @@ struct Entry {
     PagedPosition position;
 };
 
-// Where a tag stands: a start tag's element's location when it has one.
-Location tag_location(const Tag& t) {
-    if (t.kind() == Tag::Kind::Start && t.elem() && t.elem()->location()) return *t.elem()->location();
-    return t.location;
-}
-
 // Locations seen so far: open addressing over uniform hashes.
 class SeenSet {
 public:
@@ -138,7 +132,7 @@ struct Builder {
             } else if (const auto* t = e.item.get_if<Tag>()) {
                 if (!t->marks.findable) continue;
                 if (t->kind() == Tag::Kind::Start) {
-                    const morla_utils::Hash128 h = tag_location(*t).hash();
+                    const morla_utils::Hash128 h = t->location.hash();
                     if (direct ? out.locations.find(h) != nullptr : !seen.insert(h)) continue;
                     take(Entry{t, PagedPosition{page, apply(ts, e.pos)}});
                 } else {
@@ -159,7 +153,7 @@ struct Builder {
 
     void add(const Entry& entry) {
         if (entry.tag->kind() == Tag::Kind::Start) {
-            const Location loc = tag_location(*entry.tag);
+            const Location loc = entry.tag->location;
             const std::size_t idx = out.elements.size();
             out.locations[loc.hash()] = {idx, idx + 1};
             const MaybeContent& content = entry.tag->elem();

@@ -612,11 +612,11 @@ struct FrameItem {
     // The kinds, in the order of their index.
     using Kinds = std::tuple<GroupItem, TextItem, ShapeItem, ImageItem, LinkItem, introspection::tag::Tag,
                              RepeatItem>;
+    // Whether `T` is one of the kinds (each held by a shared handle).
     template <class T>
-    static constexpr bool kBoxed =
-        std::is_same_v<T, GroupItem> || std::is_same_v<T, TextItem> || std::is_same_v<T, ShapeItem> ||
-        std::is_same_v<T, ImageItem> || std::is_same_v<T, LinkItem> ||
-        std::is_same_v<T, introspection::tag::Tag> || std::is_same_v<T, RepeatItem>;
+    static constexpr bool kBoxed = []<std::size_t... I>(std::index_sequence<I...>) {
+        return (std::is_same_v<T, std::tuple_element_t<I, Kinds>> || ...);
+    }(std::make_index_sequence<std::tuple_size_v<Kinds>>());
 
     template <class T, std::enable_if_t<kBoxed<std::decay_t<T>>, int> = 0>
     FrameItem(T&& item) : bits_(pack(morla_utils::make_arc<std::decay_t<T>>(std::forward<T>(item)))) {}
