@@ -387,17 +387,23 @@ struct Distributor {
         const Size size{expand.x ? region.x : std::min(used_w, region.x), expand.y ? region.y : used_h};
         if (!size.x.is_finite() || !size.y.is_finite()) morla_utils::panic("a flow region of infinite size");
         Frame out = Frame::soft(size);
-        // Room for what goes into the frame, made once, unless a soft frame
-        // comes first: that one's block becomes the frame's own.
+        // Room for what goes into the frame, made once; when a soft frame
+        // comes first, that one's block becomes the frame's own and the room
+        // is made after it (a long list leaves tens of thousands of tags
+        // after its last frame).
         const auto first_push = std::find_if(items.begin(), items.end(), [](const LaidItem& it) {
             return it.kind != LaidItem::Kind::AbsSpace && (it.kind != LaidItem::Kind::FrSpace || it.block);
         });
-        if (first_push != items.end() && !(first_push->kind == LaidItem::Kind::InFlow &&
-                                           first_push->frame.kind() == lib::layout::frame::FrameKind::Soft))
-            out.items_make_mut().reserve(std::accumulate(
-                items.begin(), items.end(), std::size_t{0}, [](std::size_t n, const LaidItem& it) {
-                    return n + (it.kind == LaidItem::Kind::Tag ? it.tag_count : 1);
-                }));
+        const std::size_t pushes =
+            std::accumulate(items.begin(), items.end(), std::size_t{0}, [](std::size_t n, const LaidItem& it) {
+                return n + (it.kind == LaidItem::Kind::Tag ? it.tag_count : 1);
+            });
+        const LaidItem* soft_first =
+            first_push != items.end() && first_push->kind == LaidItem::Kind::InFlow &&
+                    first_push->frame.kind() == lib::layout::frame::FrameKind::Soft
+                ? &*first_push
+                : nullptr;
+        if (first_push != items.end() && !soft_first) out.items_make_mut().reserve(pushes);
         const Abs free = size.y - used_h;
         Abs offset;
         AxisAlignment ruler = AxisAlignment::Start;
@@ -434,6 +440,8 @@ struct Distributor {
                     first = false;
                     const Abs h = it.frame.height();
                     out.push_child(at, std::move(it.frame));
+                    if (&it == soft_first && pushes > 1 && !out.is_empty())
+                        out.items_make_mut().reserve(out.size_entries() + pushes - 1);
                     offset = offset + h;
                     break;
                 }

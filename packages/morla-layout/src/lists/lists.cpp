@@ -2,6 +2,7 @@
 #include "lists/lists.hpp"
 
 #include <atomic>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -56,12 +57,19 @@ constexpr double kEpsilon = 1e-4;
 
 // An item: its tagged marker, and what its tagged body is made of when it
 // is laid out (the item's own body, kept by the list, and its number), so
-// that the bodies are not all made up front and held beside the frames.
+// that the bodies are not all made up front and held beside the frames;
+// then its locators and its marker as measured. The list holds its items
+// in a queue that lets each go once it is placed: what it keeps of the last
+// items does not stay beside the frames of all the others.
 struct ListEntry {
     Content marker;
     const Content* source = nullptr;
     std::uint64_t number = 0;
+    Locator marker_locator;
+    Locator body_locator;
+    std::optional<Frame> measured;
 };
+using ListEntries = std::deque<ListEntry>;
 
 struct ListItemsSetup {
     std::optional<Abs> body_width;
@@ -454,23 +462,17 @@ Content body_of(const ListItemsSetup& setup, const ListEntry& entry) {
 }
 
 ListEntry make_entry(Content marker, const Content& source, std::uint64_t number) {
-    return {rules::marker_tag(std::move(marker), PdfMarkerKind::ListItemLabel), &source, number};
+    return {rules::marker_tag(std::move(marker), PdfMarkerKind::ListItemLabel), &source, number, {}, {}, {}};
 }
 
-SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry> entries, Engine& engine,
+SourceResult<Fragment> layout_items(ListItemsSetup setup, ListEntries entries, Engine& engine,
                                     Locator locator, StyleChain styles, Regions regions) {
     morla_timing::TimingScope timing("layout_items", setup.span.raw());
     lib::introspection::locator::SiblingLocator split(locator);
-    struct ItemLocators {
-        Locator marker;
-        Locator body;
-    };
-    std::vector<ItemLocators> locators;
-    locators.reserve(entries.size());
-    for (const ListEntry& e : entries) {
-        const Locator m = split.next(span_key(e.marker.span()));
+    for (ListEntry& e : entries) {
+        e.marker_locator = split.next(span_key(e.marker.span()));
         // The body's tag, made when it is laid out, has a detached span.
-        locators.push_back({m, split.next(span_key(morla_syntax::Span()))});
+        e.body_locator = split.next(span_key(morla_syntax::Span()));
     }
 
     const Abs width = regions.size.x;
@@ -483,23 +485,20 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
     // thread's last.
     if (entries.size() > 1) lib::foundations::styles::style_chain_digest(styles);
     Abs widest;
-    std::vector<std::optional<Frame>> measured(entries.size());
     // The markers of a list are alike: laid out once, with each item's tags.
     std::optional<Frame> model;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        MORLA_TRY_ASSIGN(MeasuredMarker m,
-                         measure_marker(engine, entries[i].marker, locators[i].marker, styles, available,
-                                        setup.plain_markers, setup.same_markers, model));
+    for (ListEntry& e : entries) {
+        MORLA_TRY_ASSIGN(MeasuredMarker m, measure_marker(engine, e.marker, e.marker_locator, styles, available,
+                                                          setup.plain_markers, setup.same_markers, model));
         widest = std::max(widest, m.width);
-        measured[i] = std::move(m.frame);
+        e.measured = std::move(m.frame);
     }
     setup.marker_width = std::min(available, widest);
     if (!width.is_finite() || !regions.expand.x) {
         Abs widest_body;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            MORLA_TRY_ASSIGN(Frame f,
-                             flow::layout_single_frame(engine, body_of(setup, entries[i]), locators[i].body,
-                                                       styles, SingleRegion{{available, Abs::inf()}}));
+        for (const ListEntry& e : entries) {
+            MORLA_TRY_ASSIGN(Frame f, flow::layout_single_frame(engine, body_of(setup, e), e.body_locator, styles,
+                                                                SingleRegion{{available, Abs::inf()}}));
             widest_body = std::max(widest_body, f.width());
         }
         setup.body_width = std::max(Abs(), std::min(widest_body, available - setup.marker_width));
@@ -509,8 +508,8 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
     const lib::layout::ResolvedAlignment align =
         lib::layout::alignment_resolve(el::get_from_styles<AlignElem, 0>(styles), styles);
     const Abs offset_x = setup.indent + setup.marker_width + setup.body_indent;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0)
+    for (bool first = true; !entries.empty(); first = false) {
+        if (!first)
             stack::stack_push_spacing(
                 state, lib::layout::Spacing::rel(lib::layout::Rel::from_length(setup.item_spacing)));
         if (state.regions.size.y.to_raw() <= kEpsilon && state.regions.can_advance()) {
@@ -518,29 +517,31 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
         }
         // The item's own: the located copies its tags hold are all that
         // stays of it, not the list's originals beside them until its end.
-        const Content marker_content = std::move(entries[i].marker);
-        const Content body_content = body_of(setup, entries[i]);
+        ListEntry entry = std::move(entries.front());
+        entries.pop_front();
+        const Content marker_content = std::move(entry.marker);
+        const Content body_content = body_of(setup, entry);
         morla_timing::TimingScope item_timing("layout_item", body_content.span().raw());
         const Abs body_width =
             setup.body_width ? *setup.body_width : std::max(Abs(), state.regions.size.x - offset_x);
         const Size marker_size{setup.marker_width, state.regions.full};
         // A measured run that fits the column is placed without a second
         // layout.
-        std::optional<Frame>& run = measured[i];
+        std::optional<Frame>& run = entry.measured;
         Frame marker;
         if (run && run->width() <= setup.marker_width && run->height() <= marker_size.y) {
             marker = place_marker(std::move(*run), setup.marker_width, setup.marker_line_align);
             run.reset();
         } else {
             MORLA_TRY_ASSIGN(marker,
-                             flow::layout_single_frame(engine, marker_content, locators[i].marker, styles,
+                             flow::layout_single_frame(engine, marker_content, entry.marker_locator, styles,
                                                        SingleRegion{marker_size, {true, false}}));
         }
         Regions body_regions = state.regions;
         body_regions.size.x = body_width;
         body_regions.expand = {setup.body_width ? true : state.regions.expand.x, false};
         MORLA_TRY_ASSIGN(Fragment body,
-                         layout_body(engine, body_content, locators[i].body, styles, body_regions));
+                         layout_body(engine, body_content, entry.body_locator, styles, body_regions));
         std::size_t carrier = carrier_index(body);
         Abs marker_dy;
         Abs body_dy;
@@ -551,14 +552,14 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
             } else if (d.to_raw() < 0) {
                 body_regions.size.y = body_regions.size.y + d;
                 MORLA_TRY_ASSIGN(body,
-                                 layout_body(engine, body_content, locators[i].body, styles, body_regions));
+                                 layout_body(engine, body_content, entry.body_locator, styles, body_regions));
                 carrier = carrier_index(body);
                 body_dy = -d;
             }
         } else {
             const Abs h = body.empty() ? marker.height() : std::max(marker.height(), body[carrier].height());
             MORLA_TRY_ASSIGN(marker,
-                             flow::layout_single_frame(engine, marker_content, locators[i].marker, styles,
+                             flow::layout_single_frame(engine, marker_content, entry.marker_locator, styles,
                                                        SingleRegion{{setup.marker_width, h}, {true, true}}));
         }
         Fragment frames;
@@ -631,8 +632,7 @@ SourceResult<Fragment> layout_list(const Content& elem, Engine& engine, Locator 
     const Styles nesting = lib::foundations::styles::styles_from_one(lib::model::list::list_depth_property());
     setup.tight = tight;
     setup.nesting = nesting;
-    std::vector<ListEntry> entries;
-    entries.reserve(e.children.size());
+    ListEntries entries;
     for (const Content& child : e.children)
         entries.push_back(make_entry(marker, child.as<ListItem>().body, 0));
     // A marker of plain text, with no show rule about, is placed from its
@@ -676,8 +676,7 @@ SourceResult<Fragment> layout_enum(const Content& elem, Engine& engine, Locator 
         !full && numbering.pattern() && !lib::foundations::styles::style_chain_has_recipes(styles);
     setup.marker_line_align = inline_layout::line_align_from_styles(styles.chain(number_styles));
     setup.tight = tight;
-    std::vector<ListEntry> entries;
-    entries.reserve(e.children.size());
+    ListEntries entries;
     for (const Content& child : e.children) {
         const auto& item = child.as<EnumItem>();
         const auto own = el::get_resolved<&EnumItem::number>(item, styles);

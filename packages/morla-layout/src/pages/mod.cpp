@@ -38,7 +38,7 @@ std::shared_ptr<const lib::introspection::introspector::Introspector> paged_intr
         kept_at[i] = input.elements.size();
         introspect::IntrospectedElem& e = in.elements[i];
         if (!e.content) continue;
-        input.elements.push_back(isp::PagedElement{std::move(*e.content), e.position, 0, std::nullopt});
+        input.elements.push_back(isp::PagedElement{std::move(*e.content), e.position, 0, std::nullopt, std::nullopt});
     }
     kept_at[in.elements.size()] = input.elements.size();
     auto kept = [&](std::size_t old) -> std::optional<std::size_t> {
@@ -169,6 +169,8 @@ SourceResult<PageBody> page_body(Engine& engine, const Content& content, StyleCh
     MORLA_TRY_ASSIGN(
         std::vector<StyledPiece> children,
         realize(lib::realize::RealizeMode::document_root(info), engine, *root, *arenas, content, outer));
+    // Its count of every located element's key is not asked for again.
+    root.reset();
     lib::introspection::locator::SiblingLocator split{Locator()};
     const std::vector<PageItem> items = collect_page_items(children, split, outer);
     std::vector<PageRunOutput> outputs = layout_page_runs(engine, items);
