@@ -14,7 +14,6 @@ namespace morla_realize {
 
 namespace fnd = morla_library::foundations;
 using morla_library::introspection::tag::Tag;
-using morla_library::introspection::tag::TagElem;
 
 namespace {
 
@@ -67,31 +66,38 @@ std::string pieces_debug(std::span<const StyledPiece> pieces) {
     };
     std::string out;
     for (const StyledPiece& p : pieces) {
-        if (const TagElem* t = p.content->to_packed<TagElem>()) {
-            if (t->tag().kind() == Tag::Kind::Start) {
-                out += "start ";
-                out += t->tag().elem() ? t->tag().elem()->elem().name : std::string_view("?");
-            } else {
-                out += "end";
-            }
-            out += " #" + std::to_string(number(t->tag()));
-        } else {
-            std::string text;
-            compact(*p.content, text);
-            for (char c : text) {
-                if (c == '\n') {
-                    out += "\\n";
-                } else {
-                    out += c;
-                }
-            }
-        }
+        std::string chain;
         const fnd::styles::Styles styles = fnd::styles::style_chain_flatten(p.styles);
         if (!styles.empty()) {
-            out += "  ";
-            out += fnd::styles::styles_debug(styles);
+            chain += "  ";
+            chain += fnd::styles::styles_debug(styles);
         }
-        out += '\n';
+        chain += '\n';
+        // A run of tags prints as its tags, a line each.
+        if (morla_library::introspection::tag::is_tag_content(*p.content)) {
+            for (const auto& shared : morla_library::introspection::tag::content_tags(*p.content)) {
+                const Tag& tag = *shared;
+                if (tag.kind() == Tag::Kind::Start) {
+                    out += "start ";
+                    out += tag.elem() ? tag.elem()->elem().name : std::string_view("?");
+                } else {
+                    out += "end";
+                }
+                out += " #" + std::to_string(number(tag));
+                out += chain;
+            }
+            continue;
+        }
+        std::string text;
+        compact(*p.content, text);
+        for (char c : text) {
+            if (c == '\n') {
+                out += "\\n";
+            } else {
+                out += c;
+            }
+        }
+        out += chain;
     }
     return out;
 }

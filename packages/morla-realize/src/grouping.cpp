@@ -1,6 +1,7 @@
 // Grouping: runs of inline material become paragraphs, runs of items become
 // lists, enumerations and term lists; spaces collapse at group edges.
 #include <algorithm>
+#include <atomic>
 
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
@@ -16,15 +17,25 @@
 #include "morla_library/text/smartquote_elem.hpp"
 #include "morla_library/text/space.hpp"
 #include "morla_library/text/text.hpp"
+#include "morla_realize/realize.hpp"
 #include "state.hpp"
 
 namespace morla_realize::detail {
 
 namespace fnd = lib::foundations;
+
+namespace {
+// Read by every realisation, set by tests between compiles.
+std::atomic<bool> g_tag_runs{true};
+}  // namespace
+
 using fnd::content::element_of;
 using fnd::content::ElementRecord;
 using lib::introspection::location::Location;
+using lib::introspection::tag::is_tag_content;
+using lib::introspection::tag::Tag;
 using lib::introspection::tag::TagElem;
+using lib::introspection::tag::TagRunElem;
 using lib::model::cite::CiteElem;
 using lib::model::cite::CiteGroup;
 using lib::model::enum_::EnumElem;
@@ -76,8 +87,18 @@ bool is_trigger(const GroupRule& rule, const Content& c) noexcept {
     return classify(rule, c) == GroupClass::Trigger;
 }
 
-// The location a tag piece marks.
-Location tag_loc(const StyledPiece& p) noexcept { return p.content->as<TagElem>().tag().location; }
+// Adds the locations a tag piece marks (a run's each).
+template <class Set>
+void add_locs(Set& set, const StyledPiece& p) {
+    for (const auto& t : lib::introspection::tag::content_tags(*p.content)) set.add(t->location);
+}
+// Whether the set holds a location the tag piece marks.
+template <class Set>
+bool holds_loc(const Set& set, const StyledPiece& p) {
+    for (const auto& t : lib::introspection::tag::content_tags(*p.content))
+        if (set.contains(t->location)) return true;
+    return false;
+}
 
 // A set of locations searched linearly while small, by bisection from 16 on.
 class LocationSet {
@@ -104,27 +125,25 @@ private:
 // tags right after it whose partner is inside or right before it too.
 void adjust_tag_edges(const Pieces& out, std::size_t& start, std::size_t& end) {
     std::size_t before_begin = start;
-    while (before_begin > 0 && out[before_begin - 1].content->is<TagElem>()) --before_begin;
+    while (before_begin > 0 && is_tag_content(*out[before_begin - 1].content)) --before_begin;
     std::size_t after_end = end;
-    while (after_end < out.size() && out[after_end].content->is<TagElem>()) ++after_end;
+    while (after_end < out.size() && is_tag_content(*out[after_end].content)) ++after_end;
     if (before_begin == start && after_end == end) return;
+    // A run's tags are whole pairs: either all of it comes in or none.
     LocationSet before, inside, after;
-    for (std::size_t i = before_begin; i < start; ++i) before.add(tag_loc(out[i]));
-    for (std::size_t i = start; i < end; ++i)
-        if (out[i].content->is<TagElem>()) inside.add(tag_loc(out[i]));
-    for (std::size_t i = end; i < after_end; ++i) after.add(tag_loc(out[i]));
+    for (std::size_t i = before_begin; i < start; ++i) add_locs(before, out[i]);
+    for (std::size_t i = start; i < end; ++i) add_locs(inside, out[i]);
+    for (std::size_t i = end; i < after_end; ++i) add_locs(after, out[i]);
     before.seal();
     inside.seal();
     after.seal();
     std::size_t new_start = start;
     for (std::size_t i = start; i-- > before_begin;) {
-        const Location l = tag_loc(out[i]);
-        if (inside.contains(l) || after.contains(l)) new_start = i;
+        if (holds_loc(inside, out[i]) || holds_loc(after, out[i])) new_start = i;
     }
     std::size_t new_end = end;
     for (std::size_t i = end; i < after_end; ++i) {
-        const Location l = tag_loc(out[i]);
-        if (inside.contains(l) || before.contains(l)) new_end = i + 1;
+        if (holds_loc(inside, out[i]) || holds_loc(before, out[i])) new_end = i + 1;
     }
     start = new_start;
     end = new_end;
@@ -233,6 +252,10 @@ Status build(RealizeState& s, const GroupRule& rule, std::size_t start) {
 // after it in their order. Each is held as its content, the chains once for
 // each run of tags in a row on the same chain: a long list's tags mostly
 // share one, and a whole piece for each would hold the chain that often.
+// A list's tags come back as runs (`TagRunElem`) of the start and end pairs
+// that stand side by side (its items'), each other tag as it was: a piece
+// and a tag element for each of tens of thousands would be held until the
+// list is laid out.
 class SetAsideTags {
 public:
     void reserve(std::size_t n) { contents_.reserve(n); }
@@ -242,11 +265,17 @@ public:
         contents_.push_back(p.content);
     }
     std::size_t size() const noexcept { return contents_.size(); }
-    // As each piece would be realised again (`realize_piece`).
-    Status realize(RealizeState& s) const {
+    // As each piece would be realised again (`realize_piece`), pairs in
+    // runs when `pairs`.
+    Status realize(RealizeState& s, bool pairs) const {
         std::size_t i = 0;
         for (const Run& r : runs_) {
-            for (std::size_t n = 0; n < r.count; ++n) MORLA_TRY(realize_node(s, *contents_[i++], r.chain));
+            if (!pairs) {
+                for (std::size_t n = 0; n < r.count; ++n) MORLA_TRY(realize_node(s, *contents_[i++], r.chain));
+                continue;
+            }
+            MORLA_TRY(realize_paired(s, std::span(contents_).subspan(i, r.count), r.chain));
+            i += r.count;
         }
         return {};
     }
@@ -256,6 +285,45 @@ private:
         StyleChain chain;
         std::size_t count = 0;
     };
+    // The start tag of an element and its end tag right after it.
+    static bool is_pair(const Content& a, const Content& b) noexcept {
+        const auto* x = a.to_packed<TagElem>();
+        const auto* y = b.to_packed<TagElem>();
+        return x && y && x->tag().kind() == Tag::Kind::Start && y->tag().kind() == Tag::Kind::End &&
+               x->tag().location == y->tag().location;
+    }
+    static Status realize_paired(RealizeState& s, std::span<const Content* const> tags, const StyleChain& chain) {
+        std::vector<morla_utils::Arc<Tag>> run;
+        std::vector<const Content*> taken;
+        const auto flush = [&]() -> Status {
+            if (run.empty()) return {};
+            // Counted as the tags it holds, as they were before.
+            s.visited += run.size() - 1;
+            MORLA_TRY(realize_node(s, s.keep(lib::introspection::tag::tag_run_to_content(std::move(run))), chain));
+            run = {};
+            // The tags' own elements go: no piece refers to them any more.
+            for (const Content* c : taken) s.forget(*c);
+            taken.clear();
+            return {};
+        };
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            const Content& c = *tags[i];
+            if (const auto* r = c.to_packed<TagRunElem>()) {
+                run.insert(run.end(), r->tags.begin(), r->tags.end());
+                taken.push_back(&c);
+            } else if (i + 1 < tags.size() && is_pair(c, *tags[i + 1])) {
+                run.push_back(c.as<TagElem>().shared);
+                run.push_back(tags[i + 1]->as<TagElem>().shared);
+                taken.push_back(&c);
+                taken.push_back(tags[i + 1]);
+                ++i;
+            } else {
+                MORLA_TRY(flush());
+                MORLA_TRY(realize_node(s, c, chain));
+            }
+        }
+        return flush();
+    }
     // Copies alike in every cell, the digest's state too: a run's chain
     // stands for each of its pieces' own.
     static bool same_chain(const StyleChain& a, const StyleChain& b) noexcept {
@@ -305,10 +373,10 @@ Status close_group_range(RealizeState& s, const GroupRule& rule, std::size_t sta
         // growing the list would hold it twice at the step.
         tags.reserve(static_cast<std::size_t>(
             std::count_if(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
-                          [](const StyledPiece& p) { return p.content->is<TagElem>(); })));
+                          [](const StyledPiece& p) { return is_tag_content(*p.content); })));
         std::size_t k = start;
         for (std::size_t i = start; i < out.size(); ++i) {
-            if (out[i].content->is<TagElem>()) {
+            if (is_tag_content(*out[i].content)) {
                 tags.add(out[i]);
             } else {
                 out[k++] = out[i];
@@ -318,7 +386,7 @@ Status close_group_range(RealizeState& s, const GroupRule& rule, std::size_t sta
     }
     MORLA_TRY(build(s, rule, start));
     fit_room(out, out.size() + tags.size() + tail.size(), grouped);
-    MORLA_TRY(tags.realize(s));
+    MORLA_TRY(tags.realize(s, rule.kind != RuleKind::Citation && g_tag_runs.load(std::memory_order_relaxed)));
     for (const StyledPiece& p : tail) MORLA_TRY(realize_piece(s, p));
     return {};
 }
@@ -408,7 +476,7 @@ void drop_spaces_before_item(RealizeState& s, const OpenGroup& g) {
         const Content& c = *out[i - 1].content;
         if (c.is<SpaceElem>()) {
             spaces = true;
-        } else if (!c.is<TagElem>()) {
+        } else if (!is_tag_content(c)) {
             break;
         }
         --i;
@@ -466,7 +534,7 @@ bool fully_inline(const RealizeState& s) noexcept {
     if (s.kind() != RealizationKind::Container || s.saw_parbreak || s.group_count != 1) return false;
     if (s.groups[0].rule->kind != RuleKind::Paragraph) return false;
     for (std::size_t i = 0; i < s.groups[0].start; ++i)
-        if (!s.output[i].content->is<TagElem>()) return false;
+        if (!is_tag_content(*s.output[i].content)) return false;
     return true;
 }
 
@@ -505,7 +573,7 @@ void squeeze_spaces(Pieces& out, std::size_t start) {
     };
     for (std::size_t i = start; i < out.size(); ++i) {
         const Content& c = *out[i].content;
-        if (c.is<TagElem>()) {
+        if (is_tag_content(c)) {
             keep(i);
         } else if (c.is<SpaceElem>()) {
             if (state != State::Supporting) continue;
@@ -529,8 +597,30 @@ void squeeze_spaces(Pieces& out, std::size_t start) {
     out.resize(k);
 }
 
+// A run of tags that comes into a paragraph becomes its tags' own
+// elements again: the paragraph's body, and so its location, is what it
+// is with each tag on its own.
+void expand_tag_runs(RealizeState& s, std::size_t start) {
+    Pieces& out = s.output;
+    const auto is_run = [](const StyledPiece& p) { return p.content->is<TagRunElem>(); };
+    if (std::none_of(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), is_run)) return;
+    Pieces expanded;
+    for (std::size_t i = start; i < out.size(); ++i) {
+        const auto* run = out[i].content->to_packed<TagRunElem>();
+        if (!run) {
+            expanded.push_back(out[i]);
+            continue;
+        }
+        for (const auto& t : run->tags)
+            expanded.push_back({&s.keep(lib::introspection::tag::tag_to_content(t)), out[i].styles});
+    }
+    out.resize(start);
+    out.insert(out.end(), expanded.begin(), expanded.end());
+}
+
 Status build_paragraph(RealizeState& s, std::size_t start) {
     Pieces& out = s.output;
+    expand_tag_runs(s, start);
     squeeze_spaces(out, start);
     const morla_syntax::Span span = first_span(out, start);
     Content body = Content::empty();
@@ -567,3 +657,5 @@ Status build_paragraph(RealizeState& s, std::size_t start) {
 }
 
 }  // namespace morla_realize::detail
+
+void morla_realize::set_tag_runs(bool on) noexcept { detail::g_tag_runs.store(on, std::memory_order_relaxed); }

@@ -221,7 +221,7 @@ Status realize_node(RealizeState& s, const Content& content, const StyleChain& c
         return morla_utils::err(lib::diag::error_at_span_list(
             content.span(), morla_utils::CompactStr("too many elements to lay out")));
     }
-    if (content.is<TagElem>()) {
+    if (lib::introspection::tag::is_tag_content(content)) {
         push_piece(s, content, chain);
         return {};
     }

@@ -146,7 +146,7 @@ Status realize_regex_matches(RealizeState& s, const Pieces& run, const std::vect
     bool consumed = false;  // of matches[mi]
     for (const StyledPiece& p : run) {
         const Content& c = *p.content;
-        if (c.is<TagElem>()) {
+        if (lib::introspection::tag::is_tag_content(c)) {
             MORLA_TRY(realize_piece(s, p));
             continue;
         }
@@ -204,7 +204,7 @@ std::vector<Match> search_run(RealizeState& s, std::size_t start) {
     const StyleChain* current = nullptr;
     for (std::size_t i = start; i < out.size(); ++i) {
         const Content& c = *out[i].content;
-        if (c.is<TagElem>()) continue;
+        if (lib::introspection::tag::is_tag_content(c)) continue;
         const bool space = c.is<SpaceElem>();
         if (space && state != State::Supporting) continue;
         std::string_view contribution;

@@ -403,7 +403,7 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
 
     if (start_tag)
         MORLA_TRY(
-            realize_node(s, s.keep(lib::introspection::tag::tag_to_content(std::move(*start_tag))), chain));
+            realize_node(s, s.keep_tag(std::move(*start_tag)), chain));
     const bool saved_outside = s.outside;
     s.outside = s.outside && elem.is<fnd::content::ContextElem>();
     {
@@ -416,7 +416,7 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
     s.outside = saved_outside;
     if (end_tag)
         MORLA_TRY(
-            realize_node(s, s.keep(lib::introspection::tag::tag_to_content(std::move(*end_tag))), chain));
+            realize_node(s, s.keep_tag(std::move(*end_tag)), chain));
     return true;
 }
 

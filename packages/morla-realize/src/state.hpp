@@ -16,6 +16,7 @@
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/introspection/tag.hpp"
+#include "morla_library/introspection/tag_elem.hpp"
 #include "morla_library/native_rules.hpp"
 #include "morla_library/realize.hpp"
 
@@ -183,6 +184,20 @@ struct RealizeState {
     // point at.
     const StyleChain* keep_chain(const StyleChain& chain) { return &arenas.store_chain(chain); }
     const Content& keep(Content c) { return arenas.store(std::move(c)); }
+    // A new tag's element, kept and stamped with its handle (`forget`).
+    const Content& keep_tag(lib::introspection::tag::Tag tag) {
+        const Content& kept = keep(lib::introspection::tag::tag_to_content(std::move(tag)));
+        // Only the arena holds the new element yet.
+        const_cast<lib::introspection::tag::TagElem&>(kept.as<lib::introspection::tag::TagElem>()).arena_slot =
+            &kept;
+        return kept;
+    }
+    // Lets a kept tag's element go when `piece` is the arena's handle of it
+    // (and no piece refers to it any more); otherwise does nothing.
+    void forget(const Content& piece) {
+        const auto* t = piece.to_packed<lib::introspection::tag::TagElem>();
+        if (t && t->arena_slot == &piece) const_cast<Content&>(piece) = Content::empty();
+    }
 };
 
 // ---- the visit loop (realize.cpp) ------------------------------------------------

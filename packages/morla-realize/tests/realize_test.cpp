@@ -826,6 +826,7 @@ TEST(Realize, SpacesBetweenListItemsGoAsTheNextComes) {
 // order (but the first, which comes before the group opens), each on the
 // chain its item had: runs of items on one link between
 // items each on a link of their own, in a document and in a container.
+// The pairs side by side come back as runs of tags, a run for each chain.
 TEST(Realize, ListTagsComeBackInOrderOnTheirItemsChains) {
     using lib::introspection::tag::Tag;
     using lib::introspection::tag::TagElem;
@@ -860,16 +861,25 @@ TEST(Realize, ListTagsComeBackInOrderOnTheirItemsChains) {
         for (std::size_t i = 0; i < kItems; ++i) item_of[children[i].location()->hash()] = i;
         // The items' tags, start and end of each in turn, after the list.
         std::vector<const lib::realize::StyledPiece*> tags;
+        std::size_t runs = 0;
         for (std::size_t i = 0; i < pieces.size(); ++i) {
-            const TagElem* t = pieces[i].content->to_packed<TagElem>();
-            if (!t || !item_of.count(t->tag().location.hash())) continue;
-            // The first item's start tag comes before the group opens.
-            EXPECT_EQ(i > at, !tags.empty()) << i;
-            EXPECT_EQ(item_of[t->tag().location.hash()], tags.size() / 2);
-            EXPECT_EQ(t->tag().kind(), tags.size() % 2 == 0 ? Tag::Kind::Start : Tag::Kind::End);
-            tags.push_back(&pieces[i]);
+            if (pieces[i].content->is<lib::introspection::tag::TagRunElem>()) ++runs;
+            for (const auto& t : lib::introspection::tag::content_tags(*pieces[i].content)) {
+                if (!item_of.count(t->location.hash())) continue;
+                // The first item's start tag comes before the group opens.
+                EXPECT_EQ(i > at, !tags.empty()) << i;
+                EXPECT_EQ(item_of[t->location.hash()], tags.size() / 2);
+                EXPECT_EQ(t->kind(), tags.size() % 2 == 0 ? Tag::Kind::Start : Tag::Kind::End);
+                tags.push_back(&pieces[i]);
+            }
         }
         ASSERT_EQ(tags.size(), 2 * kItems);
+        // The first item's end tag and the last one's start tag (its end
+        // tag follows the group) stand alone; between them the runs.
+        EXPECT_TRUE(tags[1]->content->is<TagElem>());
+        EXPECT_TRUE(tags[2 * kItems - 2]->content->is<TagElem>());
+        EXPECT_GT(runs, 0u);
+        EXPECT_LT(runs, kItems);
         const auto same = [](const StyleChain& a, const StyleChain& b) { return a == b && a.id == b.id; };
         for (std::size_t i = 0; i < kItems; ++i) {
             const StyleChain& start = tags[2 * i]->styles;

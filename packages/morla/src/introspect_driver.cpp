@@ -72,11 +72,13 @@ diag::SourceResult<std::string> introspect_document_debug(const morla_library::w
         MORLA_TRY(expand_paragraphs(e, arenas, pieces));
         isp::PagedIntrospectorInput input;
         for (const rz::StyledPiece& p : pieces) {
-            const auto* tag = p.content->to_packed<morla_library::introspection::tag::TagElem>();
-            if (!tag || tag->tag().kind() != morla_library::introspection::tag::Tag::Kind::Start) continue;
-            if (!tag->tag().elem() || !tag->tag().marks.findable) continue;
-            input.elements.push_back(isp::PagedElement{*tag->tag().elem(), isp::PagedPosition{}, 0,
-                                                       std::nullopt, tag->tag().location});
+            for (const auto& shared : morla_library::introspection::tag::content_tags(*p.content)) {
+                const morla_library::introspection::tag::Tag& tag = *shared;
+                if (tag.kind() != morla_library::introspection::tag::Tag::Kind::Start) continue;
+                if (!tag.elem() || !tag.marks.findable) continue;
+                input.elements.push_back(
+                    isp::PagedElement{*tag.elem(), isp::PagedPosition{}, 0, std::nullopt, tag.location});
+            }
         }
         shown = morla_realize::pieces_debug(pieces);
         return std::shared_ptr<const Introspector>(

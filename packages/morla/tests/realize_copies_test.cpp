@@ -1,7 +1,9 @@
 // An element that cannot be found (a list's item, a paragraph, a cell) is
 // located and marked in one copy, which its start tag shares: the pages,
 // the messages and what queries, locations and show rules see are those of
-// a tag holding its own copy, cold, through the caches and on threads.
+// a tag holding its own copy, cold, through the caches and on threads. A
+// list's tags set aside after it come back with their pairs in runs: the
+// same again as each tag on its own.
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 
 namespace morla_realize {
 void set_shared_start_tags(bool on) noexcept;
+void set_tag_runs(bool on) noexcept;
 }
 
 namespace {
@@ -74,6 +77,42 @@ TEST(RealizeCopies, SharedStartTagsGiveWhatOwnCopiesGive) {
         platform_memo::set_enabled(true);
         EXPECT_EQ(own.find("error"), std::string::npos) << c.what;
         expect_through_caches(c.doc, own, c.what);
+    }
+}
+
+// Lists whose set-aside tags meet what cuts or moves tags: a paragraph
+// after them, page breaks, an element around some items and the text after
+// them, tags of their own between items, queries of the items and their
+// places, lists in boxes, cells and items, at the document's end.
+std::vector<Case> run_cases() {
+    const std::string pre = "#set page(width: 8cm, height: 6cm, margin: 1cm)\n";
+    const std::string ask =
+        "#context [#query(selector(<lab>).or(<m>).or(metadata)).map(it => repr(it.location().position()))"
+        ".join(\" \")]\n";
+    std::vector<Case> out;
+    out.push_back({"paragraph", pre + ask + repeated("+ item\n", 40) + "After.\n\n" + repeated("- b\n", 30)});
+    out.push_back({"breaks", pre + ask + repeated("+ a\n+ b\n#pagebreak()\n", 5) + "+ c <lab>\n#pagebreak()\n"});
+    out.push_back({"around", pre + ask + "+ first\n#context [+ inner\n+ two\nText after]\n+ last <lab>\n" +
+                                 "#box[#context [+ x\n+ y]]\n#metadata(1) <m>\n+ z\n"});
+    out.push_back({"between", pre + ask + "+ a\n#metadata(1) <m1>\n+ b\n#counter(\"c\").step()\n+ c\n" +
+                                  "#context counter(\"c\").get()\n/ term: one\n#metadata(2)\n/ t2: two\n"});
+    out.push_back({"nested", pre + ask +
+                                 repeated("+ outer\n  + inner <lab>\n    - deepest\n  + inner two\n", 8) +
+                                 "#table(columns: 2, [- a\n- b], [+ c\n+ d])\n#box[- in\n- box] text\n"});
+    out.push_back({"end", pre + ask + "Text.\n\n" + repeated("+ last items\n", 60)});
+    return out;
+}
+
+TEST(RealizeCopies, TagRunsGiveWhatTagsOnTheirOwnGive) {
+    for (const Case& c : run_cases()) {
+        platform_memo::set_enabled(false);
+        morla_realize::set_tag_runs(false);
+        const std::string single = full_dump(compile_source(c.doc));
+        morla_realize::set_tag_runs(true);
+        EXPECT_EQ(full_dump(compile_source(c.doc)), single) << c.what;
+        platform_memo::set_enabled(true);
+        EXPECT_EQ(single.find("error"), std::string::npos) << c.what;
+        expect_through_caches(c.doc, single, c.what);
     }
 }
 

@@ -334,6 +334,8 @@ struct Collector {
         const StyleChain styles = piece.styles;
         if (const auto* t = c.to_packed<lib::introspection::tag::TagElem>()) {
             out.push_back({FlowChild::Kind::Tag, 0, 0.0, {}, &t->shared});
+        } else if (const auto* r = c.to_packed<lib::introspection::tag::TagRunElem>()) {
+            for (const auto& shared : r->tags) out.push_back({FlowChild::Kind::Tag, 0, 0.0, {}, &shared});
         } else if (const auto* v = c.to_packed<VElem>()) {
             const bool weak = el::get_resolved<&VElem::weak>(*v, styles);
             spacing(v->amount, styles, weak ? 1 : 0, weak ? 1 : 0);
@@ -374,7 +376,7 @@ bool relative(const std::optional<lib::layout::Rel>& r) { return r && r->rel.get
 // start-aligned block, once; what the padding holds reports itself.
 bool reads_no_width(const StyledPiece& piece, inline_layout::WidthWatch& watch) {
     const Content& c = *piece.content;
-    if (c.is<lib::introspection::tag::TagElem>()) return true;
+    if (lib::introspection::tag::is_tag_content(c)) return true;
     const auto* b = c.to_packed<BlockElem>();
     if (!b || !watch.inset_pad) return false;
     watch.inset_pad = false;
@@ -419,17 +421,22 @@ SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowA
         }
     } else {
         std::size_t first = 0;
-        while (first < children.size() && children[first].content->is<lib::introspection::tag::TagElem>())
+        while (first < children.size() && lib::introspection::tag::is_tag_content(*children[first].content))
             ++first;
         std::size_t last = children.size();
-        while (last > first && children[last - 1].content->is<lib::introspection::tag::TagElem>()) --last;
+        while (last > first && lib::introspection::tag::is_tag_content(*children[last - 1].content)) --last;
         std::vector<lib::foundations::styles::ContentWithChain> run;
         run.reserve(last - first);
         for (std::size_t i = first; i < last; ++i) run.push_back({children[i].content, &children[i].styles});
         const auto trunk = lib::foundations::styles::common_style_trunk(run);
         const StyleChain shared = trunk ? **trunk : StyleChain();
         // The tags around a run and its lines with the leading between them.
-        const std::size_t tags = first + (children.size() - last);
+        std::size_t tags = 0;
+        const auto count = [&](std::size_t i) {
+            tags += lib::introspection::tag::content_tags(*children[i].content).size();
+        };
+        for (std::size_t i = 0; i < first; ++i) count(i);
+        for (std::size_t i = last; i < children.size(); ++i) count(i);
         if (first == last) col.out.reserve(tags);
         for (std::size_t i = 0; i < first; ++i) MORLA_TRY(col.child(children[i], false, kind));
         if (first < last) {
@@ -446,9 +453,13 @@ SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowA
     // A paragraph or a block mostly becomes three children: spacing around
     // it; a tag one (a long list leaves tens of thousands after it).
     std::size_t tags = 0;
-    for (const StyledPiece& piece : children)
-        if (piece.content->is<lib::introspection::tag::TagElem>()) ++tags;
-    col.out.reserve(tags + 3 * (children.size() - tags));
+    std::size_t tag_pieces = 0;
+    for (const StyledPiece& piece : children) {
+        const std::size_t n = lib::introspection::tag::content_tags(*piece.content).size();
+        tags += n;
+        tag_pieces += n > 0 ? 1 : 0;
+    }
+    col.out.reserve(tags + 3 * (children.size() - tag_pieces));
     const bool alone = children.size() == 1;
     for (const StyledPiece& piece : children) MORLA_TRY(col.child(piece, alone, kind));
     return std::move(col.out);

@@ -269,7 +269,7 @@ bool pieces_make_lines(std::span<const StyledPiece> children, FlowKind kind) {
     if (kind == FlowKind::InlineRun) return true;
     for (const StyledPiece& p : children) {
         const Content& c = *p.content;
-        if (c.is<lib::introspection::tag::TagElem>() || c.is<lib::model::par::ParElem>()) continue;
+        if (lib::introspection::tag::is_tag_content(c) || c.is<lib::model::par::ParElem>()) continue;
         if (const auto* v = c.to_packed<lib::layout::spacing::VElem>(); v && !v->amount.is_fr()) continue;
         return false;
     }

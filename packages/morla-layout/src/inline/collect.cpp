@@ -200,6 +200,8 @@ morla_library::diag::SourceResult<Collected> collect(std::span<const StyledPiece
         } else if (const auto* tg = elem.to_packed<morla_library::introspection::tag::TagElem>()) {
             // The line keeps the tag where the element starts or ends.
             c.push_item(TagItem{tg->shared});
+        } else if (const auto* run = elem.to_packed<morla_library::introspection::tag::TagRunElem>()) {
+            for (const auto& shared : run->tags) c.push_item(TagItem{shared});
         } else if (const auto* b = elem.to_packed<BoxElem>()) {
             const Locator loc = locator_for(siblings, elem);
             const morla_library::layout::Sizing w = el::get_resolved<&BoxElem::width>(*b, styles);

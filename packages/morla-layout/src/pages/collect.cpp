@@ -12,7 +12,6 @@ namespace morla_layout::pages {
 
 namespace lib = morla_library;
 namespace el = lib::foundations::element;
-using lib::introspection::tag::TagElem;
 using lib::layout::PagebreakElem;
 
 namespace {
@@ -20,10 +19,11 @@ namespace {
 // The key of the staged empty page at the end of the document.
 constexpr morla_utils::Hash128 kFinalKey{0x7061676573ull, 0x66696e616c2d7275ull};
 
-const Tag* tag_of(const StyledPiece& p) {
-    const auto* t = p.content->to_packed<TagElem>();
-    return t ? &t->tag() : nullptr;
+// The tags of a tag piece (a run's each); empty for other pieces.
+std::span<const morla_utils::Arc<Tag>> tags_of(const StyledPiece& p) {
+    return lib::introspection::tag::content_tags(*p.content);
 }
+bool is_tags(const StyledPiece& p) { return lib::introspection::tag::is_tag_content(*p.content); }
 
 bool is_break(const StyledPiece& p) { return p.content->is<PagebreakElem>(); }
 
@@ -31,7 +31,7 @@ bool is_break(const StyledPiece& p) { return p.content->is<PagebreakElem>(); }
 
 std::size_t migrate_unterminated_tags(std::span<StyledPiece> children, std::size_t mid) {
     std::size_t start = mid;
-    while (start > 0 && tag_of(children[start - 1])) --start;
+    while (start > 0 && is_tags(children[start - 1])) --start;
     if (start == mid) return mid;
     std::size_t stop = mid;
     while (stop < children.size() && is_break(children[stop])) ++stop;
@@ -39,8 +39,8 @@ std::size_t migrate_unterminated_tags(std::span<StyledPiece> children, std::size
     // document's end may hold hundreds of thousands of tags.
     std::vector<morla_utils::Hash128> closes;
     for (std::size_t i = start; i < mid; ++i) {
-        const Tag* t = tag_of(children[i]);
-        if (t && t->kind() == Tag::Kind::End) closes.push_back(t->location.hash());
+        for (const auto& t : tags_of(children[i]))
+            if (t->kind() == Tag::Kind::End) closes.push_back(t->location.hash());
     }
     const auto close_of = [&](std::uint32_t i) { return closes[i]; };
     morla_utils::IndexTable excluded;
@@ -52,13 +52,15 @@ std::size_t migrate_unterminated_tags(std::span<StyledPiece> children, std::size
     const std::size_t n = stop - start;
     std::vector<std::int8_t> keys(n);
     std::size_t closed = 0;
+    const auto is_closed = [&](const morla_utils::Arc<Tag>& t) {
+        return excluded.find(lib::introspection::tag::tag_location(*t).hash(), close_of) !=
+               morla_utils::IndexTable::kNone;
+    };
     for (std::size_t i = 0; i < n; ++i) {
-        const Tag* t = tag_of(children[start + i]);
-        keys[i] = !t                                                    ? 0
-                  : excluded.find(lib::introspection::tag::tag_location(*t).hash(), close_of) !=
-                            morla_utils::IndexTable::kNone
-                      ? -1
-                      : 1;
+        const StyledPiece& p = children[start + i];
+        // A run holds whole pairs, all closed where it stands.
+        const auto tags = tags_of(p);
+        keys[i] = !is_tags(p) ? 0 : std::all_of(tags.begin(), tags.end(), is_closed) ? -1 : 1;
         if (keys[i] == -1) ++closed;
     }
     // Already in that order (the tags at a document's end mostly are):
@@ -109,7 +111,7 @@ std::vector<PageItem> collect_page_items(std::vector<StyledPiece>& all,
         std::span<StyledPiece> group = children.subspan(0, end);
         std::span<StyledPiece> rest = children.subspan(end);
         const bool all_tags =
-            std::all_of(group.begin(), group.end(), [](const StyledPiece& p) { return tag_of(p); });
+            std::all_of(group.begin(), group.end(), [](const StyledPiece& p) { return is_tags(p); });
         bool as_run = !all_tags;
         if (all_tags && staged) {
             as_run = std::all_of(rest.begin(), rest.end(), [](const StyledPiece& p) {

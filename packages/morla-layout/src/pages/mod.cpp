@@ -122,8 +122,10 @@ std::vector<BetweenRuns> take_between_runs(Engine& engine, std::span<const PageI
             }
             case PageItem::Kind::Tags:
                 out[i].tags.reserve(item.children.size());
-                for (const StyledPiece& p : item.children)
-                    out[i].tags.push_back(p.content->as<TagElem>().tag());
+                for (const StyledPiece& p : item.children) {
+                    for (const auto& t : lib::introspection::tag::content_tags(*p.content))
+                        out[i].tags.push_back(*t);
+                }
                 break;
             case PageItem::Kind::Parity: {
                 const bool even = item.parity == lib::foundations::enums::PageParity::Even;

@@ -325,7 +325,7 @@ std::optional<const StyleChain*> common_style_trunk(std::span<const ContentWithC
     std::optional<const StyleChain*> trunk;
     std::size_t trunk_depth = 0;
     for (const ContentWithChain& item : run) {
-        if (item.content->elem().name == "tag" && item.content->elem().type_name == "TagElem") continue;
+        if (item.content->elem().type_name == "TagElem" || item.content->elem().type_name == "TagRunElem") continue;
         const StyleChain* other = item.chain;
         if (!trunk) {
             trunk = other;

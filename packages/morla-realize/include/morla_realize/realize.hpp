@@ -60,6 +60,9 @@ morla_library::diag::SourceResult<std::string> math_ir_document_debug(
 // shares the element's one prepared copy (the default) or holds a copy
 // made before the marks, as a findable element's does.
 void set_shared_start_tags(bool on) noexcept;
+// For tests: whether a list's tags, set aside while it is built, come back
+// with their pairs in runs (the default) or each as its own piece.
+void set_tag_runs(bool on) noexcept;
 
 // One line per piece: the content's developer form, then the style entries
 // of its chain that realisation or the document added, outermost first.

@@ -268,8 +268,8 @@ Result dispatch_one(MathResolveContext& ctx, const Content& c, const StyleChain&
         return resolve_underover<underover::UndershellKind>(ctx, c, styles);
     } else if (c.is<underover::OvershellElem>()) {
         return resolve_underover<underover::OvershellKind>(ctx, c, styles);
-    } else if (c.is<introspection::tag::TagElem>()) {
-        push_item(ctx, MathItem::tag(c.as<introspection::tag::TagElem>().tag()));
+    } else if (introspection::tag::is_tag_content(c)) {
+        for (const auto& t : introspection::tag::content_tags(c)) push_item(ctx, MathItem::tag(*t));
     } else if (c.is<class_::ClassElem>()) {
         return resolve_class(ctx, c, styles);
     } else if (c.is<text::LinebreakElem>()) {
