@@ -67,17 +67,23 @@ std::vector<Case> cases() {
     return out;
 }
 
-TEST(RealizeCopies, SharedStartTagsGiveWhatOwnCopiesGive) {
-    for (const Case& c : cases()) {
+// Each case laid out cold with the switch off and on: the same pages and
+// messages, no error, and the same again through the caches and on threads.
+void expect_alike_either_way(const std::vector<Case>& cases, void (*set)(bool) noexcept) {
+    for (const Case& c : cases) {
         platform_memo::set_enabled(false);
-        morla_realize::set_shared_start_tags(false);
-        const std::string own = full_dump(compile_source(c.doc));
-        morla_realize::set_shared_start_tags(true);
-        EXPECT_EQ(full_dump(compile_source(c.doc)), own) << c.what;
+        set(false);
+        const std::string off = full_dump(compile_source(c.doc));
+        set(true);
+        EXPECT_EQ(full_dump(compile_source(c.doc)), off) << c.what;
         platform_memo::set_enabled(true);
-        EXPECT_EQ(own.find("error"), std::string::npos) << c.what;
-        expect_through_caches(c.doc, own, c.what);
+        EXPECT_EQ(off.find("error"), std::string::npos) << c.what;
+        expect_through_caches(c.doc, off, c.what);
     }
+}
+
+TEST(RealizeCopies, SharedStartTagsGiveWhatOwnCopiesGive) {
+    expect_alike_either_way(cases(), &morla_realize::set_shared_start_tags);
 }
 
 // Lists whose set-aside tags meet what cuts or moves tags: a paragraph
@@ -104,16 +110,7 @@ std::vector<Case> run_cases() {
 }
 
 TEST(RealizeCopies, TagRunsGiveWhatTagsOnTheirOwnGive) {
-    for (const Case& c : run_cases()) {
-        platform_memo::set_enabled(false);
-        morla_realize::set_tag_runs(false);
-        const std::string single = full_dump(compile_source(c.doc));
-        morla_realize::set_tag_runs(true);
-        EXPECT_EQ(full_dump(compile_source(c.doc)), single) << c.what;
-        platform_memo::set_enabled(true);
-        EXPECT_EQ(single.find("error"), std::string::npos) << c.what;
-        expect_through_caches(c.doc, single, c.what);
-    }
+    expect_alike_either_way(run_cases(), &morla_realize::set_tag_runs);
 }
 
 }  // namespace
