@@ -178,10 +178,9 @@ Status build_list_like(RealizeState& s, std::size_t start, RuleKind kind) {
     const StyleChain trunk = trunk_of(out, start, true);
     const std::size_t depth = trunk.depth();
     morla_utils::CowVec<Content> children;
-    children.reserve(static_cast<std::size_t>(
-        std::count_if(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), [](const StyledPiece& p) {
-            return !p.content->is<SpaceElem>() && !p.content->is<ParbreakElem>();
-        })));
+    children.reserve(static_cast<std::size_t>(std::count_if(
+        out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
+        [](const StyledPiece& p) { return !p.content->is<SpaceElem>() && !p.content->is<ParbreakElem>(); })));
     for (std::size_t i = start; i < out.size(); ++i) {
         const StyledPiece& p = out[i];
         if (p.content->is<SpaceElem>() || p.content->is<ParbreakElem>()) continue;
@@ -271,7 +270,8 @@ public:
         std::size_t i = 0;
         for (const Run& r : runs_) {
             if (!pairs) {
-                for (std::size_t n = 0; n < r.count; ++n) MORLA_TRY(realize_node(s, *contents_[i++], r.chain));
+                for (std::size_t n = 0; n < r.count; ++n)
+                    MORLA_TRY(realize_node(s, *contents_[i++], r.chain));
                 continue;
             }
             MORLA_TRY(realize_paired(s, std::span(contents_).subspan(i, r.count), r.chain));
@@ -292,14 +292,16 @@ private:
         return x && y && x->tag().kind() == Tag::Kind::Start && y->tag().kind() == Tag::Kind::End &&
                x->tag().location == y->tag().location;
     }
-    static Status realize_paired(RealizeState& s, std::span<const Content* const> tags, const StyleChain& chain) {
+    static Status realize_paired(RealizeState& s, std::span<const Content* const> tags,
+                                 const StyleChain& chain) {
         std::vector<morla_utils::Arc<Tag>> run;
         std::vector<const Content*> taken;
         const auto flush = [&]() -> Status {
             if (run.empty()) return {};
             // Counted as the tags it holds, as they were before.
             s.visited += run.size() - 1;
-            MORLA_TRY(realize_node(s, s.keep(lib::introspection::tag::tag_run_to_content(std::move(run))), chain));
+            MORLA_TRY(
+                realize_node(s, s.keep(lib::introspection::tag::tag_run_to_content(std::move(run))), chain));
             run = {};
             // The tags' own elements go: no piece refers to them any more.
             for (const Content* c : taken) s.forget(*c);
@@ -308,6 +310,8 @@ private:
         };
         for (std::size_t i = 0; i < tags.size(); ++i) {
             const Content& c = *tags[i];
+            // Room for the rest once: a run mostly goes on to the end.
+            if (run.empty()) run.reserve(tags.size() - i);
             if (const auto* r = c.to_packed<TagRunElem>()) {
                 run.insert(run.end(), r->tags.begin(), r->tags.end());
                 taken.push_back(&c);
@@ -658,4 +662,6 @@ Status build_paragraph(RealizeState& s, std::size_t start) {
 
 }  // namespace morla_realize::detail
 
-void morla_realize::set_tag_runs(bool on) noexcept { detail::g_tag_runs.store(on, std::memory_order_relaxed); }
+void morla_realize::set_tag_runs(bool on) noexcept {
+    detail::g_tag_runs.store(on, std::memory_order_relaxed);
+}

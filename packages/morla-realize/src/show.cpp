@@ -401,9 +401,7 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
     }
     const Content& stored = s.keep(std::move(outcome));
 
-    if (start_tag)
-        MORLA_TRY(
-            realize_node(s, s.keep_tag(std::move(*start_tag)), chain));
+    if (start_tag) MORLA_TRY(realize_node(s, s.keep_tag(std::move(*start_tag)), chain));
     const bool saved_outside = s.outside;
     s.outside = s.outside && elem.is<fnd::content::ContextElem>();
     {
@@ -414,9 +412,7 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
         MORLA_TRY(realize_styled(s, stored, nullptr, std::move(plan.map), chain));
     }
     s.outside = saved_outside;
-    if (end_tag)
-        MORLA_TRY(
-            realize_node(s, s.keep_tag(std::move(*end_tag)), chain));
+    if (end_tag) MORLA_TRY(realize_node(s, s.keep_tag(std::move(*end_tag)), chain));
     return true;
 }
 

@@ -188,8 +188,8 @@ struct RealizeState {
     const Content& keep_tag(lib::introspection::tag::Tag tag) {
         const Content& kept = keep(lib::introspection::tag::tag_to_content(std::move(tag)));
         // Only the arena holds the new element yet.
-        const_cast<lib::introspection::tag::TagElem&>(kept.as<lib::introspection::tag::TagElem>()).arena_slot =
-            &kept;
+        const_cast<lib::introspection::tag::TagElem&>(kept.as<lib::introspection::tag::TagElem>())
+            .arena_slot = &kept;
         return kept;
     }
     // Lets a kept tag's element go when `piece` is the arena's handle of it

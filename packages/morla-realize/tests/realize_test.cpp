@@ -890,7 +890,8 @@ TEST(Realize, ListTagsComeBackInOrderOnTheirItemsChains) {
             EXPECT_EQ(start.len, own_link(i) ? 1u : 0u) << i;
             for (const auto* t : {tags[2 * i], tags[2 * i + 1]}) {
                 const StyleChain fresh(
-                    std::span<const fnd::styles::StyleEntry>(t->styles.entries, t->styles.len), t->styles.parent);
+                    std::span<const fnd::styles::StyleEntry>(t->styles.entries, t->styles.len),
+                    t->styles.parent);
                 if (const auto digest = t->styles.digest.get()) {
                     EXPECT_EQ(*digest, fnd::styles::style_chain_digest(fresh)) << i;
                 }

@@ -15,7 +15,7 @@
 namespace morla_realize {
 void set_shared_start_tags(bool on) noexcept;
 void set_tag_runs(bool on) noexcept;
-}
+}  // namespace morla_realize
 
 namespace {
 
@@ -97,7 +97,8 @@ std::vector<Case> run_cases() {
         ".join(\" \")]\n";
     std::vector<Case> out;
     out.push_back({"paragraph", pre + ask + repeated("+ item\n", 40) + "After.\n\n" + repeated("- b\n", 30)});
-    out.push_back({"breaks", pre + ask + repeated("+ a\n+ b\n#pagebreak()\n", 5) + "+ c <lab>\n#pagebreak()\n"});
+    out.push_back(
+        {"breaks", pre + ask + repeated("+ a\n+ b\n#pagebreak()\n", 5) + "+ c <lab>\n#pagebreak()\n"});
     out.push_back({"around", pre + ask + "+ first\n#context [+ inner\n+ two\nText after]\n+ last <lab>\n" +
                                  "#box[#context [+ x\n+ y]]\n#metadata(1) <m>\n+ z\n"});
     out.push_back({"between", pre + ask + "+ a\n#metadata(1) <m1>\n+ b\n#counter(\"c\").step()\n+ c\n" +

@@ -394,15 +394,15 @@ struct Distributor {
         const auto first_push = std::find_if(items.begin(), items.end(), [](const LaidItem& it) {
             return it.kind != LaidItem::Kind::AbsSpace && (it.kind != LaidItem::Kind::FrSpace || it.block);
         });
-        const std::size_t pushes =
-            std::accumulate(items.begin(), items.end(), std::size_t{0}, [](std::size_t n, const LaidItem& it) {
+        const std::size_t pushes = std::accumulate(
+            items.begin(), items.end(), std::size_t{0}, [](std::size_t n, const LaidItem& it) {
                 return n + (it.kind == LaidItem::Kind::Tag ? it.tag_count : 1);
             });
-        const LaidItem* soft_first =
-            first_push != items.end() && first_push->kind == LaidItem::Kind::InFlow &&
-                    first_push->frame.kind() == lib::layout::frame::FrameKind::Soft
-                ? &*first_push
-                : nullptr;
+        const LaidItem* soft_first = first_push != items.end() &&
+                                             first_push->kind == LaidItem::Kind::InFlow &&
+                                             first_push->frame.kind() == lib::layout::frame::FrameKind::Soft
+                                         ? &*first_push
+                                         : nullptr;
         if (first_push != items.end() && !soft_first) out.items_make_mut().reserve(pushes);
         const Abs free = size.y - used_h;
         Abs offset;

@@ -488,8 +488,9 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, ListEntries entries, E
     // The markers of a list are alike: laid out once, with each item's tags.
     std::optional<Frame> model;
     for (ListEntry& e : entries) {
-        MORLA_TRY_ASSIGN(MeasuredMarker m, measure_marker(engine, e.marker, e.marker_locator, styles, available,
-                                                          setup.plain_markers, setup.same_markers, model));
+        MORLA_TRY_ASSIGN(MeasuredMarker m,
+                         measure_marker(engine, e.marker, e.marker_locator, styles, available,
+                                        setup.plain_markers, setup.same_markers, model));
         widest = std::max(widest, m.width);
         e.measured = std::move(m.frame);
     }
@@ -497,8 +498,9 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, ListEntries entries, E
     if (!width.is_finite() || !regions.expand.x) {
         Abs widest_body;
         for (const ListEntry& e : entries) {
-            MORLA_TRY_ASSIGN(Frame f, flow::layout_single_frame(engine, body_of(setup, e), e.body_locator, styles,
-                                                                SingleRegion{{available, Abs::inf()}}));
+            MORLA_TRY_ASSIGN(Frame f,
+                             flow::layout_single_frame(engine, body_of(setup, e), e.body_locator, styles,
+                                                       SingleRegion{{available, Abs::inf()}}));
             widest_body = std::max(widest_body, f.width());
         }
         setup.body_width = std::max(Abs(), std::min(widest_body, available - setup.marker_width));

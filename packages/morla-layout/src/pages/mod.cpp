@@ -38,7 +38,8 @@ std::shared_ptr<const lib::introspection::introspector::Introspector> paged_intr
         kept_at[i] = input.elements.size();
         introspect::IntrospectedElem& e = in.elements[i];
         if (!e.content) continue;
-        input.elements.push_back(isp::PagedElement{std::move(*e.content), e.position, 0, std::nullopt, std::nullopt});
+        input.elements.push_back(
+            isp::PagedElement{std::move(*e.content), e.position, 0, std::nullopt, std::nullopt});
     }
     kept_at[in.elements.size()] = input.elements.size();
     auto kept = [&](std::size_t old) -> std::optional<std::size_t> {

@@ -325,7 +325,8 @@ std::optional<const StyleChain*> common_style_trunk(std::span<const ContentWithC
     std::optional<const StyleChain*> trunk;
     std::size_t trunk_depth = 0;
     for (const ContentWithChain& item : run) {
-        if (item.content->elem().type_name == "TagElem" || item.content->elem().type_name == "TagRunElem") continue;
+        if (item.content->elem().type_name == "TagElem" || item.content->elem().type_name == "TagRunElem")
+            continue;
         const StyleChain* other = item.chain;
         if (!trunk) {
             trunk = other;
