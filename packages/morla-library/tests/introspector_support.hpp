@@ -32,7 +32,7 @@ public:
         pos.page = page;
         pos.point.x = morla_library::layout::Abs::pt(x_pt);
         pos.point.y = morla_library::layout::Abs::pt(y_pt);
-        input_.elements.push_back(PagedElement{std::move(c), pos, 0, std::nullopt});
+        input_.elements.push_back(PagedElement{std::move(c), pos, 0, std::nullopt, std::nullopt});
         return *this;
     }
     // The last element added encloses the next `n` ones.

@@ -780,7 +780,7 @@ TEST(CaptionAssembly, SupplementNumberSeparatorAndBody) {
 
     // The laid-out document knows the figure, the first of its kind.
     isp::PagedIntrospectorInput input;
-    input.elements.push_back(isp::PagedElement{fig, isp::PagedPosition{}, 0, std::nullopt});
+    input.elements.push_back(isp::PagedElement{fig, isp::PagedPosition{}, 0, std::nullopt, std::nullopt});
     const isp::PagedIntrospector laid(std::move(input));
     t.engine.introspector = &laid;
     const Content& cap = **fig.as<FigureElem>().caption;

@@ -55,7 +55,7 @@ std::unique_ptr<intro::PagedIntrospector> document(std::size_t n, std::size_t ev
         intro::PagedPosition pos;
         pos.page = 1 + i / 50;
         in.elements.push_back(
-            intro::PagedElement{i % every == 0 ? heading(i) : strong(i), pos, 0, std::nullopt});
+            intro::PagedElement{i % every == 0 ? heading(i) : strong(i), pos, 0, std::nullopt, std::nullopt});
     }
     in.page_count = 1 + n / 50;
     return std::make_unique<intro::PagedIntrospector>(std::move(in));

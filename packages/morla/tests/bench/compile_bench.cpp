@@ -33,7 +33,7 @@ std::shared_ptr<const intro::Introspector> headings(std::size_t n) {
         c.set_location(loc(i));
         intro::PagedPosition pos;
         pos.page = 1 + i / 20;
-        in.elements.push_back(intro::PagedElement{std::move(c), pos, 0, std::nullopt});
+        in.elements.push_back(intro::PagedElement{std::move(c), pos, 0, std::nullopt, std::nullopt});
     }
     in.page_count = 1 + n / 20;
     return std::make_shared<intro::PagedIntrospector>(std::move(in));
