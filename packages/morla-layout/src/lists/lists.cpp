@@ -201,16 +201,6 @@ bool only_nesting(const Styles& map) {
     return !map.empty();
 }
 
-// A marker tag around styled plain text (a plain number, an item's plain
-// body) laid out as realisation and the body's flow lay it out, without
-// them: its one line between the tags of the marker. None where that is
-// not one line (narrower than `narrower_than` if given) in the first
-// region; the caller then lays it out. `recurring`: every item's text has
-// these styles on the list's, whose digest is made (`layout_items`).
-// `paragraph`: the text is a paragraph of its own (a list's marker), whose
-// tags go inside the marker's. `model`, if given: the frame of the same text
-// on the same chain in the same regions, laid out before, which then only
-// takes this one's tags; none yet is made so.
 // The marker without its body, as its tag holds it, spanned as the marker.
 Content bare_marker(const Content& tagged) {
     using lib::pdf::PdfMarkerKind;
@@ -232,6 +222,16 @@ Content bare_marker(const Content& tagged) {
     return out;
 }
 
+// A marker tag around styled plain text (a plain number, an item's plain
+// body) laid out as realisation and the body's flow lay it out, without
+// them: its one line between the tags of the marker. None where that is
+// not one line (narrower than `narrower_than` if given) in the first
+// region; the caller then lays it out. `recurring`: every item's text has
+// these styles on the list's, whose digest is made (`layout_items`).
+// `paragraph`: the text is a paragraph of its own (a list's marker), whose
+// tags go inside the marker's. `model`, if given: the frame of the same text
+// on the same chain in the same regions, laid out before, which then only
+// takes this one's tags; none yet is made so.
 std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
                                    const lib::foundations::content::StyledElem& styled, Locator locator,
                                    StyleChain styles, const Regions& regions,

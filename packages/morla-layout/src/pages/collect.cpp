@@ -53,7 +53,7 @@ std::size_t migrate_unterminated_tags(std::span<StyledPiece> children, std::size
     std::vector<std::int8_t> keys(n);
     std::size_t closed = 0;
     const auto is_closed = [&](const morla_utils::Arc<Tag>& t) {
-        return excluded.find(lib::introspection::tag::tag_location(*t).hash(), close_of) !=
+        return excluded.find(t->location.hash(), close_of) !=
                morla_utils::IndexTable::kNone;
     };
     for (std::size_t i = 0; i < n; ++i) {

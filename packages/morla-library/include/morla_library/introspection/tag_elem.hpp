@@ -90,10 +90,6 @@ std::span<const morla_utils::Arc<Tag>> content_tags(const foundations::content::
 // Whether the content is a tag element or a run of them.
 bool is_tag_content(const foundations::content::Content& c) noexcept;
 
-// The location a tag marks: the element's for a start tag, the stored one
-// for an end tag.
-inline Location tag_location(const Tag& tag) noexcept { return tag.location; }
-
 }  // namespace morla_library::introspection::tag
 
 MORLA_DECLARE_ELEMENT(morla_library::introspection::tag::TagElem)
