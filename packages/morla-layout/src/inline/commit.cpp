@@ -122,7 +122,13 @@ public:
         if (at < last_) {
             index_ = static_cast<std::size_t>(std::partition_point(spans_, spans_ + n_, ends_by) - spans_);
         } else {
-            while (index_ < n_ && ends_by(spans_[index_])) ++index_;
+            // A few steps on, or a search: a line's cursor starts at the
+            // paragraph's first entry, and a long paragraph has thousands.
+            const std::size_t near = std::min(n_, index_ + 8);
+            while (index_ < near && ends_by(spans_[index_])) ++index_;
+            if (index_ == near && index_ < n_)
+                index_ = static_cast<std::size_t>(std::partition_point(spans_ + index_, spans_ + n_, ends_by) -
+                                                  spans_);
         }
         last_ = at;
         if (index_ < n_ && spans_[index_].start <= at) {
