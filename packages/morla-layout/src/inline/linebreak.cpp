@@ -814,6 +814,11 @@ std::vector<Line> linebreak_optimized_bounded(Engine& engine, const Preparation&
                 threshold = lc.cost;
             }
             if (total > bound + 0.001) continue;
+            // A line built to measure it is kept only where a line after it
+            // may repeat its hard hyphen: the others are built again if
+            // chosen, as a long paragraph has a best line for every
+            // opportunity.
+            if (m->dash != Dash::Hard) built.reset();
             if (!best || best->total >= total)
                 best = SearchEntry{std::move(built), i, total, end, bp, m->dash, std::nullopt};
         }
