@@ -496,11 +496,21 @@ text::font::ScriptMetrics script_metrics_or_default(const Font* f, ShiftKind kin
 
 namespace {
 
+// Glyphs of scratch a thread keeps between texts; a longer text's room
+// goes once it is shaped, so that one long paragraph does not leave each
+// thread holding its size.
+constexpr std::size_t kKeptScratch = std::size_t{1} << 16;
+
 hb_buffer_t* thread_buffer() {
     thread_local struct Holder {
         hb_buffer_t* b = hb_buffer_create();
         ~Holder() { hb_buffer_destroy(b); }
     } holder;
+    // HarfBuzz keeps a buffer's room: the one a long text grew is let go.
+    if (hb_buffer_get_length(holder.b) > kKeptScratch) {
+        hb_buffer_destroy(holder.b);
+        holder.b = hb_buffer_create();
+    }
     hb_buffer_clear_contents(holder.b);
     return holder.b;
 }
@@ -583,7 +593,13 @@ public:
         level_->infos.clear();
         level_->positions.clear();
     }
-    ~GlyphScratch() { --depth_; }
+    ~GlyphScratch() {
+        if (level_->infos.capacity() > kKeptScratch) {
+            level_->infos = {};
+            level_->positions = {};
+        }
+        --depth_;
+    }
     GlyphScratch(const GlyphScratch&) = delete;
     GlyphScratch& operator=(const GlyphScratch&) = delete;
     struct Level {
@@ -740,6 +756,7 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
             (words::word_cuts(text, *cut_at, cuts), !cuts.empty()) &&
             words::shape_by_words(plan.plan, plan.key, font.shaping_face(), props, features.data(),
                                   static_cast<unsigned>(features.size()), text, cuts, own_infos, own_pos);
+        if (cuts.capacity() > kKeptScratch) cuts = {};
         if (by_words) {
             n = static_cast<unsigned int>(own_infos.size());
             infos = own_infos.data();
@@ -1316,7 +1333,8 @@ std::optional<Font> family_font(Engine& engine, const font::FontFamily& family, 
         pick = &picks[next_pick];
         next_pick = (next_pick + 1) % picks.size();
         *pick = FamilyPick{book_hash, family.name, variant,
-                           font::font_book_select_family(book, family.name, variant)};
+                           font::font_book_select_family(book, family.name, variant), std::nullopt, 0, {},
+                           std::nullopt};
     }
     if (!pick->index) return std::nullopt;
     std::optional<font::FontData> data = engine.world->font(*pick->index);
