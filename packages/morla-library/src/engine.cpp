@@ -353,7 +353,8 @@ TrackedSink::TrackedSink(diag::Sink* sink) noexcept {
 
 void TrackedSink::warn(diag::Diagnostic warning) const {
     if (!has_value()) morla_utils::panic("engine without a sink");
-    mutate<&op_warn>(std::move(warning));
+    // Warnings go out once each: a replayed one is recorded once.
+    mutate_once<&op_warn>(std::move(warning));
 }
 
 void TrackedSink::delay(diag::DiagnosticList errors) const {
@@ -368,7 +369,8 @@ void TrackedSink::push_value(diag::TracedValue value) const {
 
 void TrackedSink::push_introspection(morla_utils::Arc<diag::Introspection> introspection) const {
     if (!has_value()) morla_utils::panic("engine without a sink");
-    mutate<&op_introspection>(std::move(introspection));
+    // A read's record checks the same the second time: kept once.
+    mutate_once<&op_introspection>(std::move(introspection));
 }
 
 void TrackedSink::extend(diag::Sink&& other) const {

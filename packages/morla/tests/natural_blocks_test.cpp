@@ -139,4 +139,25 @@ TEST(NaturalBlocks, ReplacedLayoutsOfAPassGiveTheSamePages) {
     }
 }
 
+// Nested breakable blocks, each opening with a sticky title that reads a
+// state, past the page's end: every level is laid out again where its title
+// moves on, and replays the records of the levels inside it. The pages and
+// messages are those of a compile without caches.
+TEST(NaturalBlocks, NestedStickyTitlesReadingAStateGiveTheUncachedPages) {
+    std::string text = std::string(kPreamble) +
+                       "#let st = state(\"titles\", (:))\n"
+                       "#let title() = context { let t = st.get().at(\"k\", default: none); if t != none { t } }\n"
+                       "#let c(body) = block(inset: (y: 7pt), stroke: (left: 1pt), "
+                       "{ block(sticky: true, title()); body })\n"
+                       "#st.update((k: [Note]))\n";
+    const int levels = 6;
+    for (int i = 0; i < levels; ++i) text += "#c[";
+    text += "#lorem(40)";
+    for (int i = 0; i < levels; ++i) text += "]";
+    text += "\n";
+    const std::string general = compile_test::uncached_dump(text);
+    ASSERT_GT(general.size(), 1000u);
+    compile_test::expect_through_single_compile_caches(text, general, "nested sticky titles");
+}
+
 }  // namespace

@@ -97,6 +97,9 @@ public:
 
     void add_mut(const Call& call) {
         std::lock_guard lock(mu_);
+        if (const void* key = call.once_key()) {
+            if (!once_.insert(OnceKey{call.ops(), key}).second) return;
+        }
         muts_.push_back(call);
     }
 
@@ -124,9 +127,24 @@ public:
             }
         }
         muts_.clear();
+        if (!once_.empty()) std::unordered_set<OnceKey, OnceKeyHash>().swap(once_);
     }
 
 private:
+    // The once mutations recorded (their records hold the arguments, so an
+    // address is not reused while it is here).
+    struct OnceKey {
+        const CallOps* ops;
+        const void* key;
+        friend bool operator==(const OnceKey&, const OnceKey&) = default;
+    };
+    struct OnceKeyHash {
+        std::size_t operator()(const OnceKey& k) const noexcept {
+            return std::hash<const void*>()(k.key) ^ (std::hash<const void*>()(k.ops) << 1);
+        }
+    };
+    std::unordered_set<OnceKey, OnceKeyHash> once_;
+
     // Short lists are searched; longer ones get an index: an open table of
     // positions in `reads_` (plus one; 0 is a free slot), at most half full.
     static constexpr std::size_t kLinear = 16;

@@ -61,10 +61,16 @@ public:
     int get_parity_hash(std::size_t i) const { return call<&Store::get, &parity_hash>(i); }
 };
 
+// A shared object a log notes (like a read's record in the sink): noting
+// it again tells the log's readers nothing new.
+struct Noted : morla_utils::RefCounted {};
+
 struct Log {
     std::vector<std::string> lines;
+    std::vector<const Noted*> noted;
     void push(std::string line) { lines.push_back(std::move(line)); }
     void push_pair(int a, int b) { lines.push_back(std::to_string(a) + ":" + std::to_string(b)); }
+    void note(morla_utils::Arc<Noted> n) { noted.push_back(n.get()); }
 };
 
 class TrackedLog : public platform_memo::TrackedMut<Log> {
@@ -72,6 +78,7 @@ public:
     using TrackedMut::TrackedMut;
     void push(std::string line) const { mutate<&Log::push>(std::move(line)); }
     void push_pair(int a, int b) const { mutate<&Log::push_pair>(a, b); }
+    void note(morla_utils::Arc<Noted> n) const { mutate_once<&Log::note>(std::move(n)); }
 };
 
 }  // namespace memo_test

@@ -423,6 +423,37 @@ TEST_F(MemoTest, MutationsWithoutReadsReplayEveryCall) {
     EXPECT_EQ(a.lines, b.lines);
 }
 
+// Each level asks the one below twice, as a layout that moves a block and
+// lays it out again does; the bottom notes one shared object.
+int noting_level(TrackedLog log, int level, const morla_utils::Arc<memo_test::Noted>& note) {
+    static Memo<int> memo("test noting_level");
+    return memo.call(
+        hash_key(level),
+        [&](TrackedLog log) {
+            if (level == 0) {
+                log.note(note);
+                return 0;
+            }
+            noting_level(log, level - 1, note);
+            noting_level(log, level - 1, note);  // a hit, which replays the note
+            return level;
+        },
+        log);
+}
+
+TEST_F(MemoTest, AOnceMutationReplayedAgainIsRecordedOnce) {
+    // Recorded twice at every level, the top entry would hold 2^20 notes.
+    const auto note = morla_utils::make_arc<memo_test::Noted>();
+    Log first;
+    EXPECT_EQ(noting_level(TrackedLog(first), 20, note), 20);
+    // The note reaches the log once at the bottom and once from each
+    // level's hit.
+    EXPECT_EQ(first.noted.size(), 21u);
+    Log again;
+    EXPECT_EQ(noting_level(TrackedLog(again), 20, note), 20);
+    EXPECT_EQ(again.noted, std::vector<const memo_test::Noted*>{note.get()});
+}
+
 // Reads the first two values of the store under a key of its own.
 int tagged_pair(TrackedStore store, int tag, int& runs) {
     static Memo<int> memo("test tagged_pair");

@@ -212,6 +212,10 @@ struct CallOps {
     void (*apply)(void* value, const void* args);            // mutations: apply again
     void (*copy)(void* dst, const void* src) noexcept;
     void (*destroy)(void* args) noexcept;
+    // A mutation that a value needs once for the same argument (applying it
+    // again changes nothing its readers see): the argument's identity, by
+    // which a recorder keeps one record of it however often it is replayed.
+    const void* (*once_key)(const void* args) noexcept = nullptr;
 };
 
 // Arguments too large for a `Call`'s own buffer live in a shared box, so that
@@ -271,6 +275,9 @@ public:
     ~Call() { ops_->destroy(buf_); }
 
     Hash128 replay(const void* value) const { return ops_->replay(value, buf_); }
+    const CallOps* ops() const noexcept { return ops_; }
+    // None unless the mutation is needed once per argument (`CallOps::once_key`).
+    const void* once_key() const noexcept { return ops_->once_key ? ops_->once_key(buf_) : nullptr; }
     const void* type() const noexcept { return ops_->type; }
     void apply(void* value) const { ops_->apply(value, buf_); }
 
@@ -446,6 +453,24 @@ struct MutOps {
                                  StorageOps<Args>::destroy};
 };
 
+// A mutation needed once per argument: its one argument is a shared handle
+// (kept in the call, so the pointer is the object's) or lives in a box that
+// replays of the record share.
+template <class T, auto M>
+struct MutOnceOps {
+    using Args = typename Op<decltype(M)>::Args;
+    static const void* key(const void* storage) noexcept {
+        if constexpr (kArgsInline<Args>) {
+            static_assert(std::tuple_size_v<Args> == 1, "a once mutation takes one shared handle");
+            return std::get<0>(args_of<Args>(storage)).get();
+        } else {
+            return *std::launder(static_cast<const ArgsBox* const*>(storage));
+        }
+    }
+    static constexpr CallOps ops{type_tag<T>(),           nullptr, &MutOps<T, M>::apply, StorageOps<Args>::copy,
+                                 StorageOps<Args>::destroy, &key};
+};
+
 struct Access;
 
 }  // namespace detail
@@ -536,6 +561,25 @@ public:
         }
         // The record's copy is made before the operation may consume the arguments.
         detail::Call call(&detail::MutOps<T, M>::ops, typename O::Args(std::as_const(args)...));
+        detail::invoke_op<M>(v, std::forward<A>(args)...);
+        detail::record_mut(recorder_, std::move(call));
+    }
+
+    // The same for a mutation that the value needs once for the same
+    // argument: a computation that replays a cached one twice records it
+    // once, so that records do not double with each level of a layout laid
+    // out again.
+    template <auto M, class... A>
+    void mutate_once(A&&... args) const {
+        using O = detail::Op<decltype(M)>;
+        static_assert(!std::is_const_v<typename O::Owner> && std::is_base_of_v<typename O::Owner, T>,
+                      "a tracked mutation must be a non-const operation of the tracked type");
+        T& v = untracked();
+        if (recorder_ == nullptr) {
+            detail::invoke_op<M>(v, std::forward<A>(args)...);
+            return;
+        }
+        detail::Call call(&detail::MutOnceOps<T, M>::ops, typename O::Args(std::as_const(args)...));
         detail::invoke_op<M>(v, std::forward<A>(args)...);
         detail::record_mut(recorder_, std::move(call));
     }
