@@ -65,6 +65,41 @@ TEST(ConvertSource, MarkdownThroughTheTypesetter) {
     EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(bytes.data()), 5), "%PDF-");
 }
 
+// Markdown nested as deep as the emitter lets it (deeper content is
+// written as text) lays out: the theme's rules for quotes and links nest
+// several levels of the typesetter's bound each.
+TEST(ConvertSource, DeepNestingStillTypesets) {
+    const auto repeat = [](std::string_view piece, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += piece;
+        return out;
+    };
+    const std::string links = repeat("[", 100) + "x" + repeat("](https://example.com)", 100);
+    const std::string html_links = repeat("<a href='https://example.com/'>", 100) + "x" + repeat("</a>", 100);
+    // Quotes around list items around quotes, and alerts in quotes.
+    std::string alternating, alerts;
+    for (int i = 0; i < 60; ++i)
+        alternating += repeat("> ", (i + 1) / 2) + repeat("  ", i / 2) + (i % 2 ? "- x\n" : "x\n");
+    for (int i = 0; i < 40; ++i) alerts += repeat("> ", i + 1) + (i % 2 ? "[!NOTE]\n" : "x\n");
+    const std::string docs[] = {
+        std::string(200, '>') + " deep\n",
+        links + "\n",
+        html_links + "\n",
+        alternating,
+        alerts,
+        std::string(20, '>') + " " + links + "\n",
+    };
+    fixtures::TempDir dir;
+    for (const std::string& md : docs) {
+        const auto src = read(dir, "Deep.md", md);
+        images::UncachedImages images;
+        auto in = convert_document(*src, ConvertOptions{}, Lang::En, images);
+        ASSERT_TRUE(in.is_ok()) << in.error().fmt();
+        auto doc = typeset_document(std::move(in).value(), kSettings);
+        EXPECT_TRUE(doc.is_ok()) << md.substr(0, 60) << ": " << (doc.is_ok() ? "" : doc.error().fmt());
+    }
+}
+
 TEST(ConvertSource, EncodingChoiceDecodesAgain) {
     fixtures::TempDir dir;
     const auto src = read(dir, "w.md", "caf\xe9 cr\xe8me\n");

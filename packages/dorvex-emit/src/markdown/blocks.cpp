@@ -47,9 +47,9 @@ std::string_view first_word(std::string_view s) {
 constexpr std::array<std::string_view, 5> kAlertWords = {"note", "tip", "important", "warning", "caution"};
 
 // A block container's content one level deeper, in brackets.
-void write_container(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
+void write_container(MarkdownState& state, std::uint32_t node, mrl::Fragment& out, std::uint32_t cost = 1) {
     mrl::Fragment inner;
-    write_nested_blocks(state, node, inner, false);
+    write_nested_blocks(state, node, inner, false, cost);
     mrl::append_bracketed(out, std::move(inner));
 }
 
@@ -224,12 +224,13 @@ void write_rtl(mrl::Fragment& out, mrl::Fragment&& content) {
     mrl::close_bracket(out, start);
 }
 
-void write_nested_blocks(MarkdownState& state, std::uint32_t node, mrl::Fragment& out, bool inline_mode) {
-    if (state.too_deep()) {
+void write_nested_blocks(MarkdownState& state, std::uint32_t node, mrl::Fragment& out, bool inline_mode,
+                         std::uint32_t cost) {
+    if (state.too_deep(cost)) {
         write_flat(state, node, out);
         return;
     }
-    Raise<std::uint32_t> deeper(state.nesting);
+    Raise<std::uint32_t> deeper(state.nesting, cost);
     Raise<std::uint64_t> contained(state.depth);
     md_block_children(state, node, out, inline_mode);
 }
@@ -262,7 +263,7 @@ void md_blocks(MarkdownState& state, std::uint32_t node, mrl::Fragment& out, boo
     switch (n.kind) {
         case MdKind::BlockQuote:
             out.text += "#quote(block: true)";
-            write_container(state, node, out);
+            write_container(state, node, out, kQuoteNesting);
             break;
         case MdKind::List: {
             bool all_rtl = n.first_child != kNoNode;

@@ -113,11 +113,11 @@ void md_inlines(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
                 md_inline_children(state, node, out);
                 return;
             }
-            if (state.too_deep()) {
+            if (state.too_deep(kLinkNesting)) {
                 write_flat(state, node, out);
                 return;
             }
-            Raise<std::uint32_t> deeper(state.nesting);
+            Raise<std::uint32_t> deeper(state.nesting, kLinkNesting);
             const mrl::Fragment dest = mrl::literal_fragment(*target);
             mrl::write_link_call(out, dest,
                                  [&](mrl::Fragment& inner) { md_inline_children(state, node, inner); });

@@ -53,15 +53,17 @@ struct MarkdownState {
     const MdNode& node(std::uint32_t i) const { return tree->nodes[i]; }
     std::string_view literal(const MdNode& n) const { return tree->literal(n); }
     std::string_view url(const MdNode& n) const { return tree->url(n); }
-    bool too_deep() const { return nesting >= kMaxNesting; }
+    // Whether a container of that cost would pass the bound.
+    bool too_deep(std::uint32_t cost = 1) const { return nesting + cost > kMaxNesting; }
 };
 
 // Raises a counter for the duration of a scope.
 template <class T>
 struct Raise {
     T& value;
-    explicit Raise(T& v) : value(v) { ++value; }
-    ~Raise() { --value; }
+    T by;
+    explicit Raise(T& v, T amount = 1) : value(v), by(amount) { value += by; }
+    ~Raise() { value -= by; }
     Raise(const Raise&) = delete;
     Raise& operator=(const Raise&) = delete;
 };
@@ -85,7 +87,8 @@ struct InlineSequence {
 void md_blocks(MarkdownState& state, std::uint32_t node, mrl::Fragment& out, bool inline_mode);
 void md_block_children(MarkdownState& state, std::uint32_t node, mrl::Fragment& out, bool inline_mode);
 // The node's blocks one container deeper, or its text when nested too deep.
-void write_nested_blocks(MarkdownState& state, std::uint32_t node, mrl::Fragment& out, bool inline_mode);
+void write_nested_blocks(MarkdownState& state, std::uint32_t node, mrl::Fragment& out, bool inline_mode,
+                         std::uint32_t cost = 1);
 // The base direction of a text: true for right-to-left.
 bool is_rtl(std::string_view text);
 // The same for a node's text, read only up to its first strong character.

@@ -180,8 +180,8 @@ void walk_range(MarkdownState& state, const Walk& walk, std::size_t from, std::s
             const std::optional<std::string_view> href = attribute(t, "href");
             const auto target = href ? mrl::link_target(*href) : std::nullopt;
             const std::size_t end = closing_end(i);
-            if (target && !state.too_deep()) {
-                Raise<std::uint32_t> deeper(state.nesting);
+            if (target && !state.too_deep(kLinkNesting)) {
+                Raise<std::uint32_t> deeper(state.nesting, kLinkNesting);
                 const mrl::Fragment dest = mrl::literal_fragment(*target);
                 mrl::write_link_call(out, dest, [&](mrl::Fragment& inner) {
                     walk_range(state, walk, i + 1, end, inner, block_mode);
