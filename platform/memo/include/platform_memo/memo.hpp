@@ -549,6 +549,21 @@ public:
 
     template <auto M, class... A>
     void mutate(A&&... args) const {
+        record<detail::MutOps<T, M>, M>(std::forward<A>(args)...);
+    }
+
+    // The same for a mutation that the value needs once for the same
+    // argument: a computation that replays a cached one twice records it
+    // once, so that records do not double with each level of a layout laid
+    // out again.
+    template <auto M, class... A>
+    void mutate_once(A&&... args) const {
+        record<detail::MutOnceOps<T, M>, M>(std::forward<A>(args)...);
+    }
+
+private:
+    template <class Ops, auto M, class... A>
+    void record(A&&... args) const {
         using O = detail::Op<decltype(M)>;
         static_assert(!std::is_const_v<typename O::Owner> && std::is_base_of_v<typename O::Owner, T>,
                       "a tracked mutation must be a non-const operation of the tracked type");
@@ -560,26 +575,7 @@ public:
             return;
         }
         // The record's copy is made before the operation may consume the arguments.
-        detail::Call call(&detail::MutOps<T, M>::ops, typename O::Args(std::as_const(args)...));
-        detail::invoke_op<M>(v, std::forward<A>(args)...);
-        detail::record_mut(recorder_, std::move(call));
-    }
-
-    // The same for a mutation that the value needs once for the same
-    // argument: a computation that replays a cached one twice records it
-    // once, so that records do not double with each level of a layout laid
-    // out again.
-    template <auto M, class... A>
-    void mutate_once(A&&... args) const {
-        using O = detail::Op<decltype(M)>;
-        static_assert(!std::is_const_v<typename O::Owner> && std::is_base_of_v<typename O::Owner, T>,
-                      "a tracked mutation must be a non-const operation of the tracked type");
-        T& v = untracked();
-        if (recorder_ == nullptr) {
-            detail::invoke_op<M>(v, std::forward<A>(args)...);
-            return;
-        }
-        detail::Call call(&detail::MutOnceOps<T, M>::ops, typename O::Args(std::as_const(args)...));
+        detail::Call call(&Ops::ops, typename O::Args(std::as_const(args)...));
         detail::invoke_op<M>(v, std::forward<A>(args)...);
         detail::record_mut(recorder_, std::move(call));
     }
