@@ -76,8 +76,9 @@ TEST(ConvertSource, DeepNestingStillTypesets) {
     };
     const std::string links = repeat("[", 100) + "x" + repeat("](https://example.com)", 100);
     const std::string html_links = repeat("<a href='https://example.com/'>", 100) + "x" + repeat("</a>", 100);
-    // Quotes around list items around quotes, and alerts in quotes.
-    std::string alternating, alerts;
+    // Quotes around list items around quotes, alerts in quotes, task lists.
+    std::string alternating, alerts, tasks;
+    for (int i = 0; i < 100; ++i) tasks += repeat("  ", i) + "- [ ] t\n";
     for (int i = 0; i < 60; ++i)
         alternating += repeat("> ", (i + 1) / 2) + repeat("  ", i / 2) + (i % 2 ? "- x\n" : "x\n");
     for (int i = 0; i < 40; ++i) alerts += repeat("> ", i + 1) + (i % 2 ? "[!NOTE]\n" : "x\n");
@@ -88,6 +89,8 @@ TEST(ConvertSource, DeepNestingStillTypesets) {
         alternating,
         alerts,
         std::string(20, '>') + " " + links + "\n",
+        tasks,
+        "> " + tasks,
     };
     fixtures::TempDir dir;
     for (const std::string& md : docs) {

@@ -27,7 +27,7 @@ void md_list(MarkdownState& state, std::uint32_t list, mrl::Fragment& out) {
         if (state.node(c).kind == MdKind::TaskItem) {
             item.text += state.node(c).flag ? "#dvx-task(true)" : "#dvx-task(false)";
             mrl::Fragment body;
-            write_nested_blocks(state, c, body, tight);
+            write_nested_blocks(state, c, body, tight, kTaskNesting);
             mrl::append_bracketed(item, std::move(body));
         } else {
             write_nested_blocks(state, c, item, tight);
