@@ -76,7 +76,8 @@ TEST(ConvertSource, DeepNestingStillTypesets) {
     };
     const std::string links = repeat("[", 100) + "x" + repeat("](https://example.com)", 100);
     const std::string html_links = repeat("<a href='https://example.com/'>", 100) + "x" + repeat("</a>", 100);
-    // Quotes around list items around quotes, alerts in quotes, task lists.
+    // Quotes around list items around quotes, alerts in quotes, task lists;
+    // scripts around links.
     std::string alternating, alerts, tasks;
     for (int i = 0; i < 100; ++i) tasks += repeat("  ", i) + "- [ ] t\n";
     for (int i = 0; i < 60; ++i)
@@ -91,6 +92,8 @@ TEST(ConvertSource, DeepNestingStillTypesets) {
         std::string(20, '>') + " " + links + "\n",
         tasks,
         "> " + tasks,
+        repeat("<sup>", 100) + "x" + repeat("</sup>", 100) + "\n",
+        repeat("<sub>", 60) + repeat("<a href='https://example.com/'>", 60) + "x\n",
     };
     fixtures::TempDir dir;
     for (const std::string& md : docs) {

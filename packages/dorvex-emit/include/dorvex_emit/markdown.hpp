@@ -93,12 +93,14 @@ std::optional<std::string> first_h1_text(std::string_view markdown);
 // Containers, spans and footnote bodies nest at most this deep; deeper
 // content is written as its text.
 inline constexpr std::uint32_t kMaxNesting = 48;
-// What a block quote, a link and a task item take of that depth: the show
-// rules, calls and layouts the theme nests for each, which share one bound
-// of 64 when the document is laid out (a block quote's rule, its call and
-// its block are three), so that content within the depth always renders.
+// What a block quote, a link, a task item and a super- or subscript take
+// of that depth: the show rules, calls and layouts the theme nests for
+// each, which share one bound of 64 when the document is laid out (a block
+// quote's rule, its call and its block are three), so that content within
+// the depth always renders.
 inline constexpr std::uint32_t kQuoteNesting = 3;
 inline constexpr std::uint32_t kLinkNesting = 2;
 inline constexpr std::uint32_t kTaskNesting = 2;
+inline constexpr std::uint32_t kScriptNesting = 3;
 
 }  // namespace dorvex_emit::markdown

@@ -288,10 +288,11 @@ void walk_range(MarkdownState& state, const Walk& walk, std::size_t from, std::s
 std::size_t html_wrap_tag(MarkdownState& state, std::string_view function, const Walk& walk,
                           std::size_t start, std::size_t to, mrl::Fragment& out, bool block_mode) {
     const std::size_t end = std::min(walk.closers[start], to);
-    if (state.too_deep()) {
+    const std::uint32_t cost = function == "super" || function == "sub" ? kScriptNesting : 1;
+    if (state.too_deep(cost)) {
         write_items_flat(state, walk.seq, start + 1, end, out);
     } else {
-        Raise<std::uint32_t> deeper(state.nesting);
+        Raise<std::uint32_t> deeper(state.nesting, cost);
         mrl::Fragment inner;
         walk_range(state, walk, start + 1, end, inner, block_mode);
         out.text += '#';
