@@ -359,7 +359,9 @@ void TrackedSink::warn(diag::Diagnostic warning) const {
 
 void TrackedSink::delay(diag::DiagnosticList errors) const {
     if (!has_value()) morla_utils::panic("engine without a sink");
-    mutate<&op_delay>(std::move(errors));
+    // A replayed list is the same list: kept once, so that errors of a
+    // block laid out again do not double at every level around it.
+    mutate_once<&op_delay>(std::move(errors));
 }
 
 void TrackedSink::push_value(diag::TracedValue value) const {

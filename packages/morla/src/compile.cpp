@@ -2,6 +2,7 @@
 #include "morla/compile.hpp"
 
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "morla_library/introspection/convergence.hpp"
@@ -42,9 +43,15 @@ diag::SourceResult<std::size_t> finish(diag::Sink& sink, diag::Sink&& pass_sink,
                                        const diag::DiagnosticList& warnings, std::size_t passes) {
     diag::sink_extend(sink, std::move(pass_sink));
     for (const diag::Diagnostic& w : warnings) diag::push_warning_once(sink, w);
-    diag::DiagnosticList errors = diag::sink_take_delayed(sink);
-    if (!errors.empty()) return morla_utils::err(std::move(errors));
-    return passes;
+    diag::DiagnosticList delayed = diag::sink_take_delayed(sink);
+    if (delayed.empty()) return passes;
+    // An element laid out more than once (a block that moves on, each pass)
+    // delays its error each time: each is reported once.
+    diag::DiagnosticList errors;
+    std::unordered_set<morla_utils::Hash128> seen;
+    for (const diag::Diagnostic& e : delayed)
+        if (seen.insert(diag::warning_key(e)).second) errors.push_back(e);
+    return morla_utils::err(std::move(errors));
 }
 
 }  // namespace

@@ -160,4 +160,24 @@ TEST(NaturalBlocks, NestedStickyTitlesReadingAStateGiveTheUncachedPages) {
     compile_test::expect_through_single_compile_caches(text, general, "nested sticky titles");
 }
 
+// The same titles failing: each level laid out again delays the error of
+// the levels inside it once more. It is reported once, and the records do
+// not double with each level (20 levels would otherwise take gigabytes).
+TEST(NaturalBlocks, NestedStickyTitlesThatFailReportTheirErrorOnce) {
+    std::string text = std::string(kPreamble) +
+                       "#let title() = context { 1 / 0 }\n"
+                       "#let c(body) = block(inset: (y: 7pt), { block(sticky: true, title()); body })\n";
+    for (int i = 0; i < 20; ++i) text += "#c[";
+    text += "#lorem(300)";
+    for (int i = 0; i < 20; ++i) text += "]";
+    text += "\n";
+    platform_memo::set_single_compile(true);
+    platform_memo::evict(0);
+    const compile_test::Outcome out = compile_test::compile_source(text);
+    platform_memo::set_single_compile(false);
+    ASSERT_TRUE(out.doc.is_err());
+    ASSERT_EQ(out.doc.error().size(), 1u);
+    EXPECT_EQ(out.doc.error()[0].message.to_string(), "cannot divide by zero");
+}
+
 }  // namespace

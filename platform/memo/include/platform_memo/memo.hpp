@@ -454,15 +454,20 @@ struct MutOps {
 };
 
 // A mutation needed once per argument: its one argument is a shared handle
-// (kept in the call, so the pointer is the object's) or lives in a box that
-// replays of the record share.
+// or a shared list (kept in the call, so the pointer is the object's) or
+// lives in a box that replays of the record share.
 template <class T, auto M>
 struct MutOnceOps {
     using Args = typename Op<decltype(M)>::Args;
     static const void* key(const void* storage) noexcept {
         if constexpr (kArgsInline<Args>) {
             static_assert(std::tuple_size_v<Args> == 1, "a once mutation takes one shared handle");
-            return std::get<0>(args_of<Args>(storage)).get();
+            const auto& arg = std::get<0>(args_of<Args>(storage));
+            if constexpr (requires { arg.get(); }) {
+                return arg.get();
+            } else {
+                return static_cast<const void*>(arg.data());
+            }
         } else {
             return *std::launder(static_cast<const ArgsBox* const*>(storage));
         }
