@@ -60,13 +60,17 @@ describe("job actions", () => {
         // The scan's last step and the first render, both before the answer reaches the page.
         scanProgressStore.setState({ progress: { phase: "Opening", done: 1, total: 1 } });
         holdRender({ type: "rendered", event: rendered(1, { job: 7 }) });
-        return jobInfo({ job: 7, rev: 1 });
+        return jobInfo({ job: 7, rev: 1, files: [file(1, { status: "Rendering" })] });
       },
+      job_info: async () => jobInfo({ job: 7, rev: 1 }),
     });
     await openFiles();
-    expect(calls).toEqual(["dialog_open_files {}", 'job_open {"paths":["/home/ana/f1.md"]}']);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    // The render shown, its rows are asked for again.
+    expect(calls).toEqual(["dialog_open_files {}", 'job_open {"paths":["/home/ana/f1.md"]}', 'job_info {"job":7}']);
     expect(scanProgressStore.getState().progress).toBeNull();
     expect(windowStore.getState().shown?.rev).toBe(1);
+    expect(windowStore.getState().job?.files[0]?.status).toBe("Ready");
   });
 
   it("pasting from the clipboard is single-flight", async () => {

@@ -1,19 +1,20 @@
 import { afterEach, describe, expect, it } from "vitest";
-import type { IntakeView } from "../src/bindings";
+import type { FileView, IntakeView } from "../src/bindings";
 import type { StoreAccess } from "../src/controllers/optionsController";
 import { shortcutFor, type Intent } from "../src/controllers/shortcuts";
 import { adoptHeldRender, wireWindowEvents } from "../src/controllers/windowEvents";
 import { setTransport, transport, type Transport } from "../src/invoke";
 import { createWindowStore, panelStore, scanProgressStore } from "../src/store/stores";
-import { jobInfo, rendered, renderFailed } from "./fixtures";
+import { file, jobInfo, rendered, renderFailed } from "./fixtures";
 
-function fakeShell(intake: IntakeView, failAt: string | null = null) {
+function fakeShell(intake: IntakeView, failAt: string | null = null, info: (job: number) => unknown = () => intake) {
   const handlers = new Map<string, (payload: unknown) => void>();
   const order: string[] = [];
   const stopped: string[] = [];
   const shell = {
-    invoke: async (command: string) => {
+    invoke: async (command: string, args: { job?: number }) => {
       order.push(command);
+      if (command === "job_info") return info(args.job ?? 0);
       return intake;
     },
     listen: async (event: string, label: string | null, handler: (payload: unknown) => void) => {
@@ -128,6 +129,43 @@ describe("the window's events", () => {
     t.access.dispatch({ type: "opened", info: jobInfo({ job: 6, rev: 1 }) });
     adoptHeldRender(t.access);
     expect(t.access.get().failed).toBeNull();
+  });
+
+  it("a render's outcome refreshes the rows, whose status came with an older info", async () => {
+    const busy = jobInfo({ job: 1, rev: 2, mode: "Separate", files: [file(1, { status: "Rendering" }), file(2)] });
+    const answers: Record<string, FileView["status"]> = { rendered: "Ready", failed: "Failed" };
+    let now = "rendered";
+    const fake = fakeShell(view({ job: busy }), null, (job) =>
+      job === 1 ? { ...busy, files: [file(1, { status: answers[now] }), file(2)] } : Promise.reject({ code: "engine.no_job" }),
+    );
+    setTransport(fake.shell);
+    const t = targets();
+    wireWindowEvents(t.targets);
+    await settle();
+    expect(t.access.get().job?.files[0]?.status).toBe("Rendering");
+
+    fake.handlers.get("job://rendered")!(rendered(2, { job: 1 }));
+    await settle();
+    expect(t.access.get().shown?.rev).toBe(2);
+    expect(t.access.get().job?.files.map((f) => f.status)).toEqual(["Ready", "Ready"]);
+
+    now = "failed";
+    fake.handlers.get("job://render-failed")!(renderFailed(2, { job: 1 }));
+    await settle();
+    expect(t.access.get().failed?.rev).toBe(2);
+    expect(t.access.get().job?.files[0]?.status).toBe("Failed");
+    expect(fake.order.filter((c) => c === "job_info")).toHaveLength(2);
+
+    // An outcome held for a job not yet here refreshes once the job is adopted.
+    t.access.dispatch({ type: "closed" });
+    fake.handlers.get("job://rendered")!(rendered(2, { job: 1 }));
+    await settle();
+    expect(fake.order.filter((c) => c === "job_info")).toHaveLength(2);
+    now = "rendered";
+    t.access.dispatch({ type: "opened", info: busy });
+    adoptHeldRender(t.access);
+    await settle();
+    expect(t.access.get().job?.files[0]?.status).toBe("Ready");
   });
 
   it("a teardown before the listening completes stops what comes in later; a failure ends the sequence", async () => {

@@ -2,7 +2,7 @@
 // this window's label; the registrations go in one after another, and a
 // registration that completes after the teardown is stopped at once.
 import { useEffect } from "preact/hooks";
-import { commands, type IntakeView } from "../bindings";
+import { commands, type IntakeView, type JobId } from "../bindings";
 import { currentWindowLabel, listen, unwrapResult, type EventName, type EventPayloads } from "../commands";
 import type { Unlisten } from "../invoke";
 import { prepareNumbers } from "../i18n/messages";
@@ -27,16 +27,33 @@ export function holdRender(action: RenderAction): void {
   held = action;
 }
 
+// The rows' status chips come with the job's info, not with the render's
+// outcome: a job's info taken while its first render ran says "Rendering",
+// so the job is asked for again once an outcome is shown.
+async function refreshRows(store: StoreAccess, job: JobId): Promise<void> {
+  try {
+    const info = await unwrapResult(commands.jobInfo(job));
+    store.dispatch({ type: "jobUpdated", info });
+  } catch (error) {
+    console.warn("render refresh", error);
+  }
+}
+
+function showOutcome(store: StoreAccess, action: RenderAction): void {
+  store.dispatch(action);
+  void refreshRows(store, action.event.job);
+}
+
 /** Hands a held render outcome of the window's job in, once; the reducer gates it as any other. */
 export function adoptHeldRender(store: StoreAccess): void {
   const action = held;
   if (action === null || store.get().job?.job !== action.event.job) return;
   held = null;
-  store.dispatch(action);
+  showOutcome(store, action);
 }
 
 function renderOutcome(store: StoreAccess, action: RenderAction): void {
-  if (store.get().job?.job === action.event.job) store.dispatch(action);
+  if (store.get().job?.job === action.event.job) showOutcome(store, action);
   else holdRender(action);
 }
 
