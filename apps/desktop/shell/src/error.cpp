@@ -57,6 +57,27 @@ AppError AppError::from_view(ErrorView view) {
     return e;
 }
 
+AppError AppError::from_core_error(dorvex_core::Error error) {
+    using Kind = dorvex_core::Error::Kind;
+    std::string_view kind = "internal";
+    switch (error.kind()) {
+        case Kind::Io:
+            kind = "io";
+            break;
+        case Kind::Invalid:
+            kind = "invalid";
+            break;
+        case Kind::Unsupported:
+            kind = "unsupported";
+            break;
+        case Kind::Internal:
+            break;
+    }
+    std::string code = "core.";
+    code.append(kind);
+    return make(std::string(kind), std::move(code), {}, error.display());
+}
+
 void write_json(dorvex_core::json::Writer& w, const AppError& e) {
     w.begin_object()
         .field("kind", e.kind)

@@ -281,4 +281,42 @@ TEST(AppErrorMake, SixKeysEnglishThenSpanish) {
     EXPECT_EQ(unknown.texts.at(1).message, "error.no.such.code");
 }
 
+TEST(AppErrorFromCoreError, KindCodeAndDetailByTheCoreErrorsKind) {
+    using dorvex_core::i18n::Lang;
+    struct Case {
+        dorvex_core::Error error;
+        const char* kind;
+        const char* code;
+        const char* detail;
+        const char* english;
+        const char* spanish;
+    };
+    const Case cases[] = {
+        {dorvex_core::Error::io("No such file or directory"), "io", "core.io",
+         "I/O error: No such file or directory", "A file could not be read or written.",
+         "No se pudo leer o escribir un archivo."},
+        {dorvex_core::Error::invalid("margins must be 0 pt or more"), "invalid", "core.invalid",
+         "invalid input: margins must be 0 pt or more", "The input is not valid.",
+         "La entrada no es válida."},
+        {dorvex_core::Error::unsupported("a {placeholder} stays as it is"), "unsupported", "core.unsupported",
+         "unsupported: a {placeholder} stays as it is", "This is not supported.", "Esto no es compatible."},
+        {dorvex_core::Error::internal(""), "internal", "core.internal",
+         "internal error: ", "An internal error occurred.", "Se produjo un error interno."},
+    };
+    for (const Case& c : cases)
+        for (Lang current : {Lang::En, Lang::Es}) {
+            dorvex_desktop_lib::language::set_current(current);
+            const AppError e = AppError::from_core_error(c.error);
+            dorvex_desktop_lib::language::set_current(Lang::En);
+            EXPECT_EQ(e.kind, c.kind);
+            EXPECT_EQ(e.code, c.code);
+            EXPECT_EQ(e.detail, std::optional<std::string>(c.detail));
+            EXPECT_EQ(e.hint, std::nullopt);
+            ASSERT_EQ(e.texts.size(), 2u);
+            EXPECT_EQ(e.texts[0], (dorvex_desktop_lib::error::ErrorText{Lang::En, c.english, std::nullopt}));
+            EXPECT_EQ(e.texts[1], (dorvex_desktop_lib::error::ErrorText{Lang::Es, c.spanish, std::nullopt}));
+            EXPECT_EQ(e.message, current == Lang::Es ? c.spanish : c.english) << c.code;
+        }
+}
+
 }  // namespace

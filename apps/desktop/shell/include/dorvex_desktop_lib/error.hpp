@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dorvex_core/error.hpp"
 #include "dorvex_core/i18n.hpp"
 #include "dorvex_core/wire_fwd.hpp"
 #include "dorvex_engine/error_view.hpp"
@@ -38,6 +39,10 @@ struct AppError {
     // An engine failure as the page sees it: the view's six fields kept,
     // its `turn_off` switches dropped.
     static AppError from_view(ErrorView view);
+    // A core error: kind and code ("core.io", "core.invalid",
+    // "core.unsupported", "core.internal") by its kind, no named values,
+    // the detail its display form.
+    static AppError from_core_error(dorvex_core::Error error);
     friend bool operator==(const AppError&, const AppError&) = default;
 };
 

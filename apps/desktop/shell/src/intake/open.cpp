@@ -25,7 +25,7 @@ const auto& log() {
 }
 
 error::AppError internal_error(const std::string& text) {
-    return error::AppError::make("internal", "core.internal", {}, "internal error: " + text);
+    return error::AppError::from_core_error(dorvex_core::Error::internal(text));
 }
 
 std::optional<std::string> first_locale() {
