@@ -171,7 +171,7 @@ TEST(DialogOpenFiles, AThrowInTheBodyStillLowersBusy) {
     const dorvex_desktop_lib::commands::Context app{*desk.state, throwing, desk.pool, {}};
     const auto a = call(app, "dialog_open_files", "{}");
     EXPECT_EQ(code_of(a), "core.internal");
-    EXPECT_NE(value_of(a)["detail"].get<std::string>().find("panicked with message no dialog today"),
+    EXPECT_NE(value_of(a)["detail"].get<std::string>().find(R"(panicked with message "no dialog today")"),
               std::string::npos)
         << a.json;
     EXPECT_EQ(desk.entry("home").busy, 0u);

@@ -5,6 +5,11 @@
 #include "dorvex_desktop_lib/commands/dispatch.hpp"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <set>
@@ -14,6 +19,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "app_state_fixture.hpp"
 #include "dorvex_core/json/parse.hpp"
@@ -21,9 +27,11 @@
 #include "dorvex_core/options.hpp"
 #include "dorvex_desktop_lib/commands.hpp"
 #include "dorvex_desktop_lib/language.hpp"
+#include "dorvex_engine/crash.hpp"
 #include "dorvex_engine/settings/store.hpp"
 #include "fixtures.hpp"
 #include "job_files.hpp"
+#include "morla_utils/panic.hpp"
 #include "platform_shell/fake_shell.hpp"
 #include "running.hpp"
 
@@ -31,6 +39,7 @@ namespace {
 
 using dorvex_desktop_lib::commands::BlockingPool;
 using dorvex_desktop_lib::commands::Context;
+using dorvex_desktop_lib::commands::Outcome;
 using dorvex_desktop_lib::error::AppError;
 using dorvex_desktop_lib::state::AppState;
 using platform_shell::InvokeAnswer;
@@ -43,7 +52,7 @@ protected:
         return Context{state, shell, pool, [this](std::string_view name) {
                            std::lock_guard guard(seen_lock);
                            seen.push_back({std::string(name), std::this_thread::get_id()});
-                           if (name == throw_in) throw std::runtime_error("boom");
+                           if (name == throw_in) raise();
                        }};
     }
 
@@ -80,6 +89,7 @@ protected:
     std::mutex seen_lock;
     std::vector<std::pair<std::string, std::thread::id>> seen;
     std::string throw_in;
+    std::function<void()> raise = [] { throw std::runtime_error("boom"); };
 };
 
 TEST_F(Dispatch, ArgumentFailuresAreExactStrings) {
@@ -216,12 +226,38 @@ TEST_F(Dispatch, AThrowingBodyAnswersInternalAndTheNextCommandWorks) {
     ASSERT_TRUE(v && v->is_object()) << a.json;
     EXPECT_EQ((*v)["kind"], "internal");
     EXPECT_EQ((*v)["code"], "core.internal");
-    const std::string detail = (*v)["detail"].get<std::string>();
-    EXPECT_EQ(detail.rfind("internal error: task ", 0), 0u) << detail;
-    EXPECT_NE(detail.find(" panicked with message boom"), std::string::npos) << detail;
+    EXPECT_EQ((*v)["message"], "An internal error occurred.");
+    EXPECT_TRUE((*v)["hint"].is_null());
+    const auto task_detail = [&](const InvokeAnswer& answer) {
+        auto e = dorvex_core::json::parse(answer.json);
+        EXPECT_TRUE(e && e->is_object()) << answer.json;
+        if (!e || !e->is_object()) return std::string();
+        // The task's number is the pool's; the rest is exact.
+        std::string d = (*e)["detail"].get<std::string>();
+        const std::string head = "internal error: task ";
+        EXPECT_EQ(d.rfind(head, 0), 0u) << d;
+        const std::size_t digits = d.find_first_not_of("0123456789", head.size());
+        EXPECT_GT(digits, head.size()) << d;
+        return digits == std::string::npos ? d : head + "N" + d.substr(digits);
+    };
+    EXPECT_EQ(task_detail(a), R"(internal error: task N panicked with message "boom")");
+
+    // The text in quotes with its escapes; none without a text.
+    raise = [] { throw std::runtime_error("a \"quoted\" \\ line\nand\ta bell\x07 é"); };
+    EXPECT_EQ(task_detail(invoke("job_save", R"({"job":1})")),
+              R"(internal error: task N panicked with message "a \"quoted\" \\ line\nand\ta bell\u{7} é")");
+    raise = [] { morla_utils::panic("a broken invariant"); };
+    EXPECT_EQ(task_detail(invoke("job_save", R"({"job":1})")),
+              R"(internal error: task N panicked with message "a broken invariant")");
+    raise = [] { throw 42; };
+    EXPECT_EQ(task_detail(invoke("job_save", R"({"job":1})")), "internal error: task N panicked");
 
     throw_in = "job_info";  // on the main thread
-    EXPECT_EQ(error_code(invoke("job_info", R"({"job":1})")), "core.internal");
+    const InvokeAnswer here = invoke("job_info", R"({"job":1})");
+    EXPECT_EQ(error_code(here), "core.internal");
+    EXPECT_NE(here.json.find(R"("detail":"internal error: command job_info panicked")"), std::string::npos)
+        << here.json;
+    raise = [] { throw std::runtime_error("boom"); };
 
     throw_in.clear();
     EXPECT_EQ(error_code(invoke("job_info", R"({"job":1})")), "engine.no_job");
@@ -248,6 +284,36 @@ TEST_F(Dispatch, EveryCatalogueCommandReachesItsBody) {
     EXPECT_EQ(main_thread, 30u);
     EXPECT_EQ(dorvex_desktop_lib::commands::command_counts().all, 52u);
     EXPECT_EQ(dorvex_desktop_lib::commands::command_counts().main_thread, 30u);
+}
+
+// The crash folder is set once per process, so each case runs in a
+// process of its own, started afresh, and answers by its exit status.
+TEST(RunBlocking, AnExceptionThatIsNotAPanicLeavesACrashRecord) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto child = [](const std::function<void()>& raise, std::string_view want) {
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("dvx-crash-record-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        dorvex_engine::crash::promote_crash_record(folder);
+        const auto outcome = dorvex_desktop_lib::commands::run_blocking(7, [&]() -> Outcome {
+            raise();
+            return std::string("null");
+        });
+        std::ifstream in(folder / "last-crash.toml");
+        const std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::filesystem::remove_all(folder);
+        const std::string detail = outcome ? "(answered)" : outcome.error().detail.value_or("(none)");
+        const bool ok = detail == want && record.find("src/commands/dispatch.cpp:") != std::string::npos;
+        std::fprintf(stderr, "%s\ndetail: %s\nrecord: %s\n", ok ? "all held" : "something differs",
+                     detail.c_str(), record.c_str());
+        std::_Exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(child([] { throw std::out_of_range("index 3 is past the end"); },
+                      R"(internal error: task 7 panicked with message "index 3 is past the end")"),
+                ::testing::ExitedWithCode(0), "all held");
+    EXPECT_EXIT(child([] { throw 42; }, "internal error: task 7 panicked"), ::testing::ExitedWithCode(0),
+                "all held");
 }
 
 TEST(AppErrorMake, SixKeysEnglishThenSpanish) {

@@ -190,7 +190,7 @@ TEST_F(PasteCommands, AFaultInThePasteLowersBusy) {
     const auto a = desk.invoke("clipboard_paste", "{}", "home");
     desk.clipboard->on_read = nullptr;
     EXPECT_EQ(desk.error_code(a), "core.internal");
-    EXPECT_NE(a.json.find("panicked with message clipboard went away"), std::string::npos) << a.json;
+    EXPECT_NE(a.json.find(R"(panicked with message \"clipboard went away\")"), std::string::npos) << a.json;
     EXPECT_EQ(desk.entry("home").busy, 0u);
     // And the next paste works.
     EXPECT_TRUE(desk.invoke("clipboard_paste", "{}", "home").ok);

@@ -22,10 +22,13 @@
 #include "dorvex_desktop_lib/intake/open.hpp"
 #include "dorvex_desktop_lib/right_click.hpp"
 #include "dorvex_engine/batch.hpp"
+#include "dorvex_engine/crash.hpp"
 #include "dorvex_engine/files.hpp"
 #include "dorvex_engine/save/flow.hpp"
 #include "dorvex_engine/settings.hpp"
 #include "dorvex_engine/wire.hpp"
+#include "morla_utils/panic.hpp"
+#include "morla_utils/utf8.hpp"
 
 namespace dorvex_desktop_lib::commands {
 
@@ -92,21 +95,72 @@ void Call::refuse(std::string_view key, std::string reason) const {
 
 namespace {
 
+// A panic's text as the failure names it: in quotes, the quote, the
+// backslash and the control characters escaped, bytes that are not UTF-8
+// replaced.
+std::string quoted_message(std::string_view raw) {
+    const std::string text = morla_utils::utf8::to_valid_lossy(raw);
+    std::string out;
+    out.reserve(text.size() + 2);
+    out.push_back('"');
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        switch (ch) {
+            case '"':
+                out.append("\\\"");
+                break;
+            case '\\':
+                out.append("\\\\");
+                break;
+            case '\n':
+                out.append("\\n");
+                break;
+            case '\r':
+                out.append("\\r");
+                break;
+            case '\t':
+                out.append("\\t");
+                break;
+            case '\0':
+                out.append("\\0");
+                break;
+            default:
+                if (byte < 0x20 || byte == 0x7f) {
+                    static constexpr char hex[] = "0123456789abcdef";
+                    out.append("\\u{");
+                    if (byte >= 0x10) out.push_back(hex[byte >> 4]);
+                    out.push_back(hex[byte & 0xf]);
+                    out.push_back('}');
+                } else {
+                    out.push_back(ch);
+                }
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
 // Anything that leaves a body answers `core.internal`; `origin` names the
-// task or the command in the text, made only then.
+// task or the command in the text, made only then. A panic has been seen
+// by the panic hook already; any other exception gets past it, so it is
+// recorded here as the crash that it is.
 template <class Origin, class Body>
 Outcome guarded(const Origin& origin, const Body& body) {
-    std::string message;
+    std::optional<std::string> message;
     try {
         return body();
+    } catch (const morla_utils::InternalError& e) {
+        message = e.message();
     } catch (const std::exception& e) {
+        dorvex_engine::crash::record_crash(morla_utils::SourceLocation::current());
         message = e.what();
     } catch (...) {
-        message = "an exception that is not a std::exception";
+        dorvex_engine::crash::record_crash(morla_utils::SourceLocation::current());
     }
-    std::string detail = "internal error: ";
-    detail.append(origin()).append(" panicked with message ").append(message);
-    return morla_utils::err(AppError::with_detail("internal", "core.internal", std::move(detail)));
+    std::string detail = origin();
+    detail.append(" panicked");
+    if (message) detail.append(" with message ").append(quoted_message(*message));
+    return morla_utils::err(AppError::from_core_error(dorvex_core::Error::internal(std::move(detail))));
 }
 
 }  // namespace
