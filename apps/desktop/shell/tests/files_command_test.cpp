@@ -9,16 +9,19 @@
 
 #include "command_call.hpp"
 #include "desk.hpp"
+#include "dorvex_desktop_lib/gather.hpp"
 #include "dorvex_desktop_lib/windows.hpp"
 
 namespace {
 
+using dorvex_desktop_lib::intake::SelectionEvent;
 using dorvex_desktop_lib::testing::add_entry;
 using dorvex_desktop_lib::testing::call;
 using dorvex_desktop_lib::testing::code_of;
 using dorvex_desktop_lib::testing::Desk;
 using dorvex_desktop_lib::testing::value_of;
 using dorvex_engine::ids::JobId;
+namespace gather = dorvex_desktop_lib::gather;
 
 std::string paths_json(const std::vector<std::string>& paths) {
     std::string out = R"({"paths":[)";
@@ -69,6 +72,57 @@ TEST(JobOpen, AnAbsoluteFileBecomesTheWindowsJobInPlaceOfTheOldOne) {
         EXPECT_FALSE(refused.ok) << refused.json;
         EXPECT_EQ(desk.entry("home").job, job_of(second));
     }
+}
+
+TEST(JobClose, TheWindowBecomesHomeAgainAndGivesWayToTheNextSelection) {
+    Desk desk;
+    desk.start();
+    platform_shell::testing::on_main(desk.shell,
+                                     [&] { ASSERT_TRUE(dorvex_desktop_lib::windows::open_home(desk.app)); });
+    const auto opened = call(desk, "job_open", paths_json({desk.dir.file("a.md", "# A\n")}) + "}");
+    ASSERT_TRUE(opened.ok) << opened.json;
+    const JobId job = job_of(opened);
+    EXPECT_EQ(desk.shell.title("home").value(), "a.md — Dorvex");
+    {
+        // What else the window held for its job goes with it.
+        const std::lock_guard lock(desk.state->lock);
+        auto& entry = desk.state->data.windows.at("home");
+        entry.pending = {desk.dir.file("later.md", "# L\n")};
+        entry.error = dorvex_desktop_lib::error::AppError::make("io", "engine.read");
+        entry.opening = true;
+        entry.close_allowed = true;
+    }
+    const auto closed = call(desk, "job_close", R"({"job":)" + std::to_string(job.value) + "}");
+    ASSERT_TRUE(closed.ok) << closed.json;
+    EXPECT_EQ(closed.json, "null");
+    EXPECT_EQ(desk.shell.title("home").value(), "Dorvex");
+    const auto entry = desk.entry("home");
+    EXPECT_FALSE(entry.job);
+    EXPECT_TRUE(entry.pending.empty());
+    EXPECT_FALSE(entry.error);
+    EXPECT_FALSE(entry.opening);
+    EXPECT_FALSE(entry.close_allowed);
+    EXPECT_FALSE(desk.state->engine.job_info(job));
+
+    // A job no window holds, and one that is gone: null, no title touched.
+    const auto other = desk.state->engine.insert_job(dorvex_engine::job_files::job_of(
+        {dorvex_engine::job_files::file(1, desk.dir.file("b.md", "# B\n"))}));
+    ASSERT_TRUE(desk.shell.set_title("home", "kept"));
+    for (const JobId id : {other, job}) {
+        const auto again = call(desk, "job_close", R"({"job":)" + std::to_string(id.value) + "}");
+        EXPECT_TRUE(again.ok);
+        EXPECT_EQ(again.json, "null");
+    }
+    EXPECT_EQ(desk.shell.title("home").value(), "kept");
+
+    // Home is idle again: the next selection's window takes its place.
+    gather::hand_out(desk.app, SelectionEvent{SelectionEvent::Kind::Started, 1, {}});
+    desk.settle();
+    gather::hand_out(desk.app,
+                     SelectionEvent{SelectionEvent::Kind::First, 1, {desk.dir.file("c.md", "# C\n")}});
+    desk.settle();
+    EXPECT_TRUE(desk.shell.has_window("job-1"));
+    EXPECT_FALSE(desk.shell.has_window("home"));
 }
 
 TEST(JobAddFiles, FoldersAreWalkedWithoutProgressOrCancel) {

@@ -21,6 +21,7 @@
 #include "dorvex_desktop_lib/commands/support.hpp"
 #include "dorvex_desktop_lib/intake/open.hpp"
 #include "dorvex_desktop_lib/right_click.hpp"
+#include "dorvex_desktop_lib/windows.hpp"
 #include "dorvex_engine/batch.hpp"
 #include "dorvex_engine/crash.hpp"
 #include "dorvex_engine/files.hpp"
@@ -224,8 +225,27 @@ Outcome job_answer_large(Call& c) {
     const auto job = c.arg<JobId>("job");
     return answer(engine(c).answer_large(job, c.arg<bool>("render")));
 }
+// The window that held the job shows Home again: its entry holds nothing
+// of the job, so it is idle, and it takes the Home title. The engine's
+// lock and the state lock are taken one after the other.
 Outcome job_close(Call& c) {
-    engine(c).close_job(c.arg<JobId>("job"));
+    const auto job = c.arg<JobId>("job");
+    engine(c).close_job(job);
+    std::optional<std::string> label;
+    {
+        std::lock_guard guard(c.state().lock);
+        for (auto& [name, entry] : c.state().data.windows) {
+            if (entry.job != job) continue;
+            label = name;
+            entry.job.reset();
+            entry.pending.clear();
+            entry.error.reset();
+            entry.opening = false;
+            entry.close_allowed = false;
+            break;
+        }
+    }
+    if (label) windows::retitle(c.context.shell, *label, std::nullopt);
     return null_answer();
 }
 Outcome job_add_files(Call& c) {
