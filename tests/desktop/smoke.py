@@ -282,6 +282,42 @@ def case_settings_accelerator(program, shots):
     with_program(program, ["a.md"], {}, body, files={"a.md": "# A\n", "b.md": "# B\n"})
 
 
+def read_log(d):
+    try:
+        with open(os.path.join(d.data_dir, "logs", "dorvex.log"), "rb") as f:
+            return f.read().decode(errors="replace")
+    except OSError:
+        return ""
+
+
+def case_log_file(program, shots):
+    started = "Dorvex starting: "
+    # A clean exit: the records are in the file while the program runs, and
+    # after it has ended.
+    d = Dorvex(program).start()
+    try:
+        d.wait_for("home", lambda: "home" in d.labels())
+        d.page_ready("home")
+        d.wait_for("the start's record in the log file while the program runs", lambda: started in read_log(d))
+        d.ok(op="close", label="home")
+        check(d.exit_code() == 0, "exit 0")
+        text = read_log(d)
+        check(text.count(started) == 1 and "[info]" in text, "the log after a clean exit:\n" + text)
+    finally:
+        d.stop()
+    # SIGTERM ends it with no chance to flush: what was written is there.
+    d = Dorvex(program).start()
+    try:
+        d.wait_for("home", lambda: "home" in d.labels())
+        d.page_ready("home")
+        d.proc.terminate()
+        d.exit_code()
+        text = read_log(d)
+        check(text.count(started) == 1, "the log after SIGTERM:\n" + text)
+    finally:
+        d.stop()
+
+
 def check(condition, message):
     if not condition:
         raise AssertionError(message)

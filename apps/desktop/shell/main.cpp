@@ -158,6 +158,11 @@ int run(std::vector<std::string> args) {
         if (auto logs = platform_shell::start_logs(*data / "logs"); !logs)
             std::fprintf(stderr, "dorvex: %s\n", logs.error().message.c_str());
         spdlog::set_level(spdlog::level::info);
+        // Each record reaches the file as it is written: the process ends
+        // with _Exit, or by a signal, and nothing else would flush it. The
+        // per-target loggers are clones of the default one and take this
+        // with them.
+        spdlog::flush_on(spdlog::level::info);
     }
     spdlog::info("{} starting: {} page files", context.product, context.page_files);
 
@@ -208,7 +213,10 @@ int run(std::vector<std::string> args) {
             return morla_utils::ok;
         },
         on_run_event);
-    // The engine's and the intake's threads run to the end of the process.
+    // The engine's and the intake's threads run to the end of the process,
+    // and the loggers that modules keep outlive the registry: each is
+    // flushed before the end.
+    spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& logger) { logger->flush(); });
     spdlog::shutdown();
     std::fflush(stdout);
     std::_Exit(code);
