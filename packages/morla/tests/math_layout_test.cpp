@@ -2,6 +2,9 @@
 // with their numbers, and the kinds whose layout comes later.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +106,77 @@ TEST(EquationInline, EmptyEquationIsAZeroFrame) {
     ASSERT_EQ(first_error(with), "");
     const Compiled without = compile_as_written("a #box() b\n");
     EXPECT_NEAR(with.find("b").x_pt, without.find("b").x_pt, 0.01);
+}
+
+// The top of the highest horizontal stroke on a page (a radical's bar or a
+// fraction's line), in points from the page's top.
+double top_stroke(const Frame& frame, double y = 0) {
+    double top = 1e9;
+    for (const auto& entry : frame.entries()) {
+        const double at = y + entry.pos.y.to_pt();
+        if (const auto* g = entry.item.get_if<GroupItem>()) top = std::min(top, top_stroke(g->frame, at));
+        if (const auto* s = entry.item.get_if<lib::layout::frame::ShapeItem>())
+            if (s->shape.stroke) top = std::min(top, at - s->shape.stroke->thickness.to_pt() / 2);
+    }
+    return top;
+}
+
+// The depth of the deepest letter of a text at 11 pt below its baseline.
+double letter_depth(const std::string& text) {
+    const Compiled c = compile_as_written(
+        "#set page(width: 20cm, height: auto, margin: 0pt)\n"
+        "#set text(size: 11pt, top-edge: \"baseline\", bottom-edge: \"bounds\")\n" +
+        text + "\n");
+    EXPECT_EQ(c.doc.pages.size(), 1u);
+    return c.doc.pages.front().frame.height().to_pt();
+}
+
+// A formula taller than its line opens the line: the bar of its root stays
+// a clear point below the descenders of the line above (it touched them),
+// and the page's frames show the line opened.
+TEST(EquationInline, TallFormulaOpensItsLine) {
+    const std::string above = "Some words on a line above the formula show the gap";
+    const std::string doc =
+        "#set page(width: 12cm, height: auto, margin: 1cm)\n"
+        "#set text(size: 11pt)\n" +
+        above +
+        " \\\n"
+        "The roots are $x = frac(-b plus.minus sqrt(b^2 - 4 a c), 2 a)$ for \\\n"
+        "every quadratic, and below it a line of text.\n";
+    const Compiled c = compile_as_written(doc);
+    ASSERT_EQ(first_error(c), "");
+    const std::string dump = morla_layout::dump_document(c.doc);
+    const double descenders = c.find("gap").y_pt + letter_depth(above);
+    EXPECT_GE(top_stroke(c.doc.pages.front().frame) - descenders, 1.0) << dump;
+    EXPECT_GT(c.find("every").y_pt, c.find("roots").y_pt) << dump;
+    std::ifstream golden(std::string(DORVEX_TEST_DATA) + "/tall_inline_formula.dump");
+    std::stringstream expected;
+    expected << golden.rdbuf();
+    if (std::getenv("MORLA_UPDATE_GOLDEN"))
+        std::ofstream(std::string(DORVEX_TEST_DATA) + "/tall_inline_formula.dump") << dump;
+    else
+        EXPECT_EQ(dump, expected.str());
+}
+
+// Scripts, accents and small fractions stay within the leading: their lines
+// stand as far apart as lines of text.
+TEST(EquationInline, SmallFormulasKeepTheLineDistance) {
+    const auto distance = [](const std::string& formula) {
+        const Compiled c = compile_as_written(
+            "#set page(width: 12cm, height: auto, margin: 1cm)\n"
+            "The words of a line above, going deep: gjpqy \\\n"
+            "the formula " +
+            formula + " stands here \\\nand one more line below.\n");
+        EXPECT_EQ(first_error(c), "") << formula;
+        return std::array{c.find("formula").y_pt - c.find("gjpqy").y_pt,
+                          c.find("one more").y_pt - c.find("formula").y_pt};
+    };
+    const auto plain = distance("$x$");
+    for (const char* f : {"$x^2$", "$x_i$", "$e^(i pi)$", "$hat(x)$", "$frac(a, b)$", "$sqrt(2)$"}) {
+        const auto d = distance(f);
+        EXPECT_NEAR(d[0], plain[0], 0.01) << f;
+        EXPECT_NEAR(d[1], plain[1], 0.01) << f;
+    }
 }
 
 // Where the number sits for each alignment and text direction.

@@ -23,6 +23,7 @@
 #include "morla_library/realize.hpp"
 #include "morla_library/text/font/math.hpp"
 #include "morla_library/text/resolve.hpp"
+#include "morla_library/text/text.hpp"
 #include "morla_timing/timing.hpp"
 
 namespace morla_layout::math {
@@ -298,6 +299,49 @@ SourceResult<Fragment> layout_equation_block(const Content& elem, Engine& engine
     return out;
 }
 
+namespace {
+
+// How far an inline formula may reach past the line's edges into the
+// leading before it opens its line.
+struct InlineSlack {
+    Abs above, below;
+};
+
+// At most 0.7 of the leading, and never into the letters of the
+// neighbouring lines. Those above hang past their bottom edge down to
+// about the font's descender, and a quarter of the leading stays clear of
+// it; those below rise past their top edge at most to the font's
+// ascender, which already leaves room for accents. A formula taller than
+// that opens its line; scripts and small fractions do not.
+InlineSlack inline_slack(const Font& font, const StyleChain& styles, Abs size) {
+    using lib::foundations::cast::TopEdge;
+    using lib::foundations::cast::TopEdgeMetric;
+    using lib::foundations::enums::BottomEdge;
+    using lib::foundations::enums::BottomEdgeMetric;
+    using lib::text::TextElem;
+    const auto leading =
+        el::get_from_styles<lib::model::par::ParElem, lib::model::par::ParElem::kLeading>(styles);
+    const Abs gap = inline_layout::length_at(leading, size);
+    // Lines that overlap keep the formula's frame that much taller.
+    if (gap <= Abs::zero()) return InlineSlack{0.7 * gap, 0.7 * gap};
+    const TopEdge top = el::get_from_styles<TextElem, TextElem::kTopEdge>(styles);
+    const BottomEdge bottom = el::get_from_styles<TextElem, TextElem::kBottomEdge>(styles);
+    const auto [t, b] = inline_layout::text_edges_with(font, top, bottom, size, std::nullopt);
+    const auto [ascender, descender] = inline_layout::text_edges_with(
+        font, TopEdge(TopEdgeMetric::Ascender), BottomEdge(BottomEdgeMetric::Descender), size, std::nullopt);
+    // Lines whose edges are their glyphs' bounds have nothing hanging out.
+    const auto* top_metric = std::get_if<TopEdgeMetric>(&top);
+    const auto* bottom_metric = std::get_if<BottomEdgeMetric>(&bottom);
+    const bool top_bounds = top_metric && *top_metric == TopEdgeMetric::Bounds;
+    const bool bottom_bounds = bottom_metric && *bottom_metric == BottomEdgeMetric::Bounds;
+    const Abs rises = top_bounds ? Abs::zero() : std::max(Abs::zero(), ascender - t);
+    const Abs hangs = bottom_bounds ? Abs::zero() : std::max(Abs::zero(), descender - b);
+    const auto room = [&](Abs free) { return std::clamp(free, Abs::zero(), 0.7 * gap); };
+    return InlineSlack{room(0.75 * gap - hangs), room(gap - rises)};
+}
+
+}  // namespace
+
 SourceResult<std::vector<inline_layout::InlinePiece>> layout_equation_inline(
     const Content& elem, Engine& engine, lib::introspection::locator::Locator locator,
     const StyleChain& outer, Size region) {
@@ -324,9 +368,7 @@ SourceResult<std::vector<inline_layout::InlinePiece>> layout_equation_inline(
     if (items.empty()) items.emplace_back(Frame::soft(Size::zero()));
 
     const Abs size = effective(styles);
-    const auto leading =
-        el::get_from_styles<lib::model::par::ParElem, lib::model::par::ParElem::kLeading>(styles);
-    const Abs slack = 0.7 * inline_layout::length_at(leading, size);
+    const InlineSlack slack = inline_slack(font, styles, size);
     for (auto& piece : items) {
         Frame* f = std::get_if<Frame>(&piece);
         if (!f) continue;
@@ -334,8 +376,8 @@ SourceResult<std::vector<inline_layout::InlinePiece>> layout_equation_inline(
             inline_layout::text_edges_of_frame(font, styles, size, f->baseline(), f->height());
         const Abs fa = f->baseline() ? *f->baseline() : f->height();
         const Abs fd = f->height() - fa;
-        const Abs ascent = std::max(top, fa - slack);
-        const Abs descent = std::max(bottom, fd - slack);
+        const Abs ascent = std::max(top, fa - slack.above);
+        const Abs descent = std::max(bottom, fd - slack.below);
         f->translate(Point{Abs::zero(), ascent - fa});
         f->set_baseline(ascent);
         f->set_size(Size{f->width(), ascent + descent});
