@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dorvex_core/options.hpp"
+#include "naming/paths.hpp"
 
 namespace {
 
@@ -38,21 +39,26 @@ TEST(Kinds, KindOfName) {
         std::optional<SourceKind> kind;
     };
     const Case cases[] = {
-        {"C:\\x\\README", std::nullopt},
-        {"C:\\x\\.md", std::nullopt},
-        {"C:\\x\\report.PDF", SourceKind::Pdf},
+        {"/x/README", std::nullopt},
+        {"/x/.md", std::nullopt},
+        {"/x/report.PDF", SourceKind::Pdf},
         {"Notes.MD", SourceKind::Markdown},
         {"archive.tar.gz", std::nullopt},
         {"a.", std::nullopt},
         {"", std::nullopt},
         {"..", std::nullopt},
-        {"C:\\", std::nullopt},
+        {"/", std::nullopt},
         {"dir/sub/data.JSONL", SourceKind::Code},
         {"x.\xff", std::nullopt},
-        {"C:\\x\\notes.md\\", SourceKind::Markdown},
+        {"/x/notes.md/", SourceKind::Markdown},
+        // "\" is no separator here: the extension is what follows the dot.
+        {"/x/notes.md\\", naming::paths::NATIVE == naming::paths::Style::Windows
+                              ? std::optional(SourceKind::Markdown)
+                              : std::nullopt},
+        {"/x/a\\b.md", SourceKind::Markdown},
     };
     for (const Case& c : cases) EXPECT_EQ(kind_of_name(all, c.path), c.kind) << c.path;
-    EXPECT_EQ(kind_of_name(no_pdf, "C:\\x\\report.PDF"), std::nullopt);
+    EXPECT_EQ(kind_of_name(no_pdf, "/x/report.PDF"), std::nullopt);
 }
 
 TEST(Kinds, DataFormatsAndPlists) {

@@ -19,38 +19,95 @@ using sanitize::sanitize_name;
 
 TEST(Paths, ParentAndName) {
     struct Case {
+        paths::Style style;
         std::string_view path;
         std::optional<std::string_view> parent, name;
     };
+    constexpr paths::Style W = paths::Style::Windows, P = paths::Style::Posix;
     const Case cases[] = {
-        {"C:\\a\\x.md", "C:\\a", "x.md"},
-        {"C:/a//x.md/", "C:/a", "x.md"},
-        {"C:\\x.md", "C:\\", "x.md"},
-        {"C:x.md", "C:", "x.md"},
-        {"x.md", "", "x.md"},
-        {"a\\.\\x.md", "a", "x.md"},
-        {"a\\x\\.", "a", "x"},
-        {"a\\..", "a", std::nullopt},
-        {"C:\\", std::nullopt, std::nullopt},
-        {"", std::nullopt, std::nullopt},
-        {"\\\\server\\share", std::nullopt, std::nullopt},
-        {"\\\\server\\share\\x", "\\\\server\\share\\", "x"},
-        {"\\\\?\\UNC\\server\\share\\d\\x", "\\\\?\\UNC\\server\\share\\d", "x"},
-        {"\\\\?\\C:\\x", "\\\\?\\C:\\", "x"},
-        {"/home/ana/x", "/home/ana", "x"},
+        {W, "C:\\a\\x.md", "C:\\a", "x.md"},
+        {W, "C:/a//x.md/", "C:/a", "x.md"},
+        {W, "C:\\x.md", "C:\\", "x.md"},
+        {W, "C:x.md", "C:", "x.md"},
+        {W, "x.md", "", "x.md"},
+        {W, "a\\.\\x.md", "a", "x.md"},
+        {W, "a\\x\\.", "a", "x"},
+        {W, "a\\..", "a", std::nullopt},
+        {W, "C:\\", std::nullopt, std::nullopt},
+        {W, "", std::nullopt, std::nullopt},
+        {W, "\\\\server\\share", std::nullopt, std::nullopt},
+        {W, "\\\\server\\share\\x", "\\\\server\\share\\", "x"},
+        {W, "\\\\?\\UNC\\server\\share\\d\\x", "\\\\?\\UNC\\server\\share\\d", "x"},
+        {W, "\\\\?\\C:\\x", "\\\\?\\C:\\", "x"},
+        {W, "/home/ana/x", "/home/ana", "x"},
+        {W, "/home/ana/my\\report.md", "/home/ana/my", "report.md"},
+        // Outside Windows "\" is a character of a name and "C:" a name.
+        {P, "/home/ana/x", "/home/ana", "x"},
+        {P, "/home/ana/my\\report.md", "/home/ana", "my\\report.md"},
+        {P, "my\\report.md", "", "my\\report.md"},
+        {P, "/a//x.md/", "/a", "x.md"},
+        {P, "/x.md", "/", "x.md"},
+        {P, "a/./x.md", "a", "x.md"},
+        {P, "a/x/.", "a", "x"},
+        {P, "a/..", "a", std::nullopt},
+        {P, "/", std::nullopt, std::nullopt},
+        {P, "", std::nullopt, std::nullopt},
+        {P, "C:\\a\\x.md", "", "C:\\a\\x.md"},
+        {P, "\\\\?\\C:\\x", "", "\\\\?\\C:\\x"},
+        {P, "/a\\", "/", "a\\"},
     };
     for (const Case& c : cases) {
-        const paths::Split s = paths::split(c.path);
+        const paths::Split s = paths::split(c.path, c.style);
         EXPECT_EQ(s.parent, c.parent) << c.path;
         EXPECT_EQ(s.name, c.name) << c.path;
     }
-    EXPECT_EQ(paths::canonical("C:/a//b/"), paths::canonical("C:\\a\\b"));
-    EXPECT_NE(paths::canonical("C:\\a"), paths::canonical("C:a"));
-    EXPECT_NE(paths::canonical("C:\\a"), paths::canonical("C:\\A"));
-    EXPECT_EQ(paths::join("C:\\a", "x.pdf"), "C:\\a\\x.pdf");
-    EXPECT_EQ(paths::join("C:\\", "x.pdf"), "C:\\x.pdf");
-    EXPECT_EQ(paths::join("C:", "x.pdf"), "C:x.pdf");
-    EXPECT_EQ(paths::join("", "x.pdf"), "x.pdf");
+    EXPECT_EQ(paths::canonical("C:/a//b/", W), paths::canonical("C:\\a\\b", W));
+    EXPECT_NE(paths::canonical("C:\\a", W), paths::canonical("C:a", W));
+    EXPECT_NE(paths::canonical("C:\\a", W), paths::canonical("C:\\A", W));
+    EXPECT_EQ(paths::join("C:\\a", "x.pdf", W), "C:\\a\\x.pdf");
+    EXPECT_EQ(paths::join("C:\\", "x.pdf", W), "C:\\x.pdf");
+    EXPECT_EQ(paths::join("C:", "x.pdf", W), "C:x.pdf");
+    EXPECT_EQ(paths::join("", "x.pdf", W), "x.pdf");
+
+    EXPECT_EQ(paths::canonical("/a//b/./", P), "/a/b");
+    EXPECT_NE(paths::canonical("/a/b", P), paths::canonical("/a\\b", P));
+    EXPECT_NE(paths::canonical("/a", P), paths::canonical("a", P));
+    EXPECT_EQ(paths::join("/a", "x.pdf", P), "/a/x.pdf");
+    EXPECT_EQ(paths::join("/a/", "x.pdf", P), "/a/x.pdf");
+    EXPECT_EQ(paths::join("/a\\", "x.pdf", P), "/a\\/x.pdf");
+    EXPECT_EQ(paths::join("C:", "x.pdf", P), "C:/x.pdf");
+    EXPECT_EQ(paths::join("", "x.pdf", P), "x.pdf");
+}
+
+TEST(Paths, VerbatimFormsAreWindowsOnly) {
+    constexpr paths::Style W = paths::Style::Windows, P = paths::Style::Posix;
+    // 259 UTF-16 units.
+    const std::string tail = repeat("a", 259 - 7);
+    EXPECT_EQ(paths::long_form("C:/dir/" + tail, W), "\\\\?\\C:\\dir\\" + tail);
+    const std::string unc = "\\\\server\\share\\" + repeat("b", 259 - 15);
+    EXPECT_EQ(paths::long_form(unc, W), "\\\\?\\UNC\\server\\share\\" + repeat("b", 259 - 15));
+    const std::string short_enough = "C:/dir/" + repeat("a", 258 - 7);
+    EXPECT_EQ(paths::long_form(short_enough, W), short_enough);
+    const std::string verbatim = "\\\\?\\C:\\" + repeat("c", 300);
+    EXPECT_EQ(paths::long_form(verbatim, W), verbatim);
+    const std::string relative = "dir/" + repeat("d", 300);
+    EXPECT_EQ(paths::long_form(relative, W), "dir\\" + repeat("d", 300));
+    // Units, not bytes: 129 three-byte characters are 129 units.
+    const std::string wide = "C:\\" + repeat("\u00e9", 200);
+    EXPECT_EQ(paths::long_form(wide, W), wide);
+    const std::string astral = "C:\\" + repeat("\xF0\x9F\x98\x80", 128);  // 3 + 256 units
+    EXPECT_EQ(paths::long_form(astral, W), "\\\\?\\" + astral);
+    // Elsewhere a long path is just a path, its separators untouched.
+    EXPECT_EQ(paths::long_form("/dir/" + tail, P), "/dir/" + tail);
+    EXPECT_EQ(paths::long_form(relative, P), relative);
+    EXPECT_EQ(paths::long_form("\\\\server\\share\\" + tail, P), "\\\\server\\share\\" + tail);
+
+    EXPECT_EQ(paths::without_verbatim("\\\\?\\UNC\\server\\share\\x", W), "\\\\server\\share\\x");
+    EXPECT_EQ(paths::without_verbatim("\\\\?\\C:\\x", W), "C:\\x");
+    EXPECT_EQ(paths::without_verbatim("C:\\x", W), "C:\\x");
+    EXPECT_EQ(paths::last_component("\\\\?\\C:\\", W), std::nullopt);  // shown as C:\ itself
+    EXPECT_EQ(paths::without_verbatim("\\\\?\\C:\\x", P), "\\\\?\\C:\\x");
+    EXPECT_EQ(paths::without_verbatim("\\\\?\\UNC\\s\\x", P), "\\\\?\\UNC\\s\\x");
 }
 
 TEST(Sanitize, Names) {
@@ -75,7 +132,9 @@ TEST(Sanitize, Names) {
          "b",
          "ab"},
         {"\u3000\u00a0name\u2003", "name"},
-        {"a\"*/:<>?\\|b", "ab"},
+        {"a\"*/:<>?|b", "ab"},
+        // "\" separates on Windows only; elsewhere a name may hold it.
+        {"my\\report", paths::NATIVE == paths::Style::Windows ? "myreport" : "my\\report"},
         {"report.", "report"},
         {"  AUX", "AUX_"},
     };
@@ -104,6 +163,8 @@ TEST(Sanitize, FilterTypedName) {
         {repeat("x", 201), repeat("x", 200), BlockReason::TooLong},
         {repeat("x", 100) + "?" + repeat("x", 101), repeat("x", 200), BlockReason::InvalidChar},
         {" CON. ", " CON. ", std::nullopt},
+        {"a\\b", paths::NATIVE == paths::Style::Windows ? "ab" : "a\\b",
+         paths::NATIVE == paths::Style::Windows ? std::optional(BlockReason::InvalidChar) : std::nullopt},
         {"", "", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -114,14 +175,20 @@ TEST(Sanitize, FilterTypedName) {
 }
 
 TEST(Naming, OutputStem) {
-    EXPECT_EQ(output_stem("C:\\x\\.gitignore", false), ".gitignore");
-    EXPECT_EQ(output_stem("C:\\x\\a.md", true), "a.md");
-    EXPECT_EQ(output_stem("C:\\x\\a.md", false), "a");
-    EXPECT_EQ(output_stem("C:/x/a.tar.gz", false), "a.tar");
-    EXPECT_EQ(output_stem("C:\\x\\README", false), "README");
-    EXPECT_EQ(output_stem("C:\\x\\con.md", false), "con_");
-    EXPECT_EQ(output_stem("C:\\", false), "document");
-    EXPECT_EQ(output_stem("C:\\x\\..", false), "document");
+    EXPECT_EQ(output_stem("/x/.gitignore", false), ".gitignore");
+    EXPECT_EQ(output_stem("/x/a.md", true), "a.md");
+    EXPECT_EQ(output_stem("/x/a.md", false), "a");
+    EXPECT_EQ(output_stem("/x//a.tar.gz/", false), "a.tar");
+    EXPECT_EQ(output_stem("/x/README", false), "README");
+    EXPECT_EQ(output_stem("/x/con.md", false), "con_");
+    EXPECT_EQ(output_stem("/", false), "document");
+    EXPECT_EQ(output_stem("/x/..", false), "document");
+    if (paths::NATIVE == paths::Style::Posix) {
+        // The whole name, backslash and all: only "/" separates here.
+        EXPECT_EQ(output_stem("/x/my\\report.md", false), "my\\report");
+        EXPECT_EQ(output_stem("my\\report.md", true), "my\\report.md");
+        EXPECT_EQ(output_stem("/x/a\\", false), "a\\");
+    }
 }
 
 std::vector<plan::PlannedFile> plan(std::vector<plan::PlanSource> sources, bool keep = false,
@@ -139,39 +206,44 @@ using Stems = std::vector<std::string>;
 
 TEST(Plan, Names) {
     // A common folder makes two equal stems clash: whole names, then a number.
-    const auto common = plan({{"C:\\a\\x.md", {}, {}}, {"C:\\b\\x.md", {}, {}}}, false, "D:\\out");
+    const auto common = plan({{"/a/x.md", {}, {}}, {"/b/x.md", {}, {}}}, false, "/out");
     EXPECT_EQ(stems(common), (Stems{"x.md", "x.md (1)"}));
-    EXPECT_EQ(common[1].folder, "D:\\out");
-    EXPECT_EQ(plan::pdf_path(common[1]), "D:\\out\\x.md (1).pdf");
+    EXPECT_EQ(common[1].folder, "/out");
+    EXPECT_EQ(plan::pdf_path(common[1]), "/out/x.md (1).pdf");
 
-    EXPECT_EQ(stems(plan({{"C:\\d\\notes.md", {}, {}}, {"C:\\d\\notes.txt", {}, {}}})),
+    EXPECT_EQ(stems(plan({{"/d/notes.md", {}, {}}, {"/d/notes.txt", {}, {}}})),
               (Stems{"notes.md", "notes.txt"}));
-    EXPECT_EQ(stems(plan({{"C:\\d\\report.md", {}, {}}, {"C:\\d\\other.md", "Report", {}}})),
+    EXPECT_EQ(stems(plan({{"/d/report.md", {}, {}}, {"/d/other.md", "Report", {}}})),
               (Stems{"report.md", "Report"}));
-    EXPECT_EQ(stems(plan({{"C:\\d\\1.md", "x", {}}, {"C:\\d\\2.md", "X", {}}, {"C:\\d\\3.md", "x", {}}})),
+    EXPECT_EQ(stems(plan({{"/d/1.md", "x", {}}, {"/d/2.md", "X", {}}, {"/d/3.md", "x", {}}})),
               (Stems{"x", "X (1)", "x (2)"}));
     // Different folders do not clash; equal folders written differently do.
-    EXPECT_EQ(stems(plan({{"C:\\a\\x.md", {}, {}}, {"C:\\b\\x.md", {}, {}}})), (Stems{"x", "x"}));
-    EXPECT_EQ(stems(plan({{"C:\\a\\x.md", {}, {}}, {"C:/a/x.md", {}, {}}})), (Stems{"x.md", "x.md (1)"}));
+    EXPECT_EQ(stems(plan({{"/a/x.md", {}, {}}, {"/b/x.md", {}, {}}})), (Stems{"x", "x"}));
+    EXPECT_EQ(stems(plan({{"/a/x.md", {}, {}}, {"/a//./x.md", {}, {}}})), (Stems{"x.md", "x.md (1)"}));
+    // A backslash is part of a name here, so it names no folder of its own.
+    if (paths::NATIVE == paths::Style::Posix) {
+        const auto slashed = plan({{"/a/b\\x.md", {}, {}}, {"/a/b/x.md", {}, {}}});
+        EXPECT_EQ(stems(slashed), (Stems{"b\\x", "x"}));
+        EXPECT_EQ(slashed[0].folder, "/a");
+        EXPECT_EQ(plan::pdf_path(slashed[0]), "/a/b\\x.pdf");
+    }
     // A file's own folder wins over its parent.
-    const auto own = plan({{"C:\\a\\x.md", {}, "E:\\pdf"}, {"y.md", {}, {}}});
-    EXPECT_EQ(own[0].folder, "E:\\pdf");
+    const auto own = plan({{"/a/x.md", {}, "/pdf"}, {"y.md", {}, {}}});
+    EXPECT_EQ(own[0].folder, "/pdf");
     EXPECT_EQ(own[1].folder, "");
     EXPECT_EQ(plan::pdf_path(own[1]), "y.pdf");
     // Keep-extension and typed names pass the sanitiser.
-    EXPECT_EQ(stems(plan({{"C:\\a\\x.md", {}, {}}, {"C:\\a\\y.md", "a/b", {}}}, true)),
-              (Stems{"x.md", "ab"}));
+    EXPECT_EQ(stems(plan({{"/a/x.md", {}, {}}, {"/a/y.md", "a/b", {}}}, true)), (Stems{"x.md", "ab"}));
     // A numbered name can itself be taken by a typed one.
-    EXPECT_EQ(
-        stems(plan({{"C:\\d\\1.txt", "x (1)", {}}, {"C:\\d\\2.txt", "x", {}}, {"C:\\d\\3.txt", "x", {}}})),
-        (Stems{"x (1)", "x", "x (2)"}));
+    EXPECT_EQ(stems(plan({{"/d/1.txt", "x (1)", {}}, {"/d/2.txt", "x", {}}, {"/d/3.txt", "x", {}}})),
+              (Stems{"x (1)", "x", "x (2)"}));
     // Case folding is Unicode's, not only ASCII's.
-    EXPECT_EQ(stems(plan({{"C:\\d\\1.md", "Ärger", {}}, {"C:\\d\\2.md", "ärger", {}}})),
+    EXPECT_EQ(stems(plan({{"/d/1.md", "Ärger", {}}, {"/d/2.md", "ärger", {}}})),
               (Stems{"Ärger", "ärger (1)"}));
 }
 
 TEST(Plan, ManyEqualNames) {
-    std::vector<plan::PlanSource> sources(10'000, plan::PlanSource{"C:\\in\\same.md", {}, {}});
+    std::vector<plan::PlanSource> sources(10'000, plan::PlanSource{"/in/same.md", {}, {}});
     const auto files = plan(sources);
     EXPECT_EQ(files[0].stem, "same.md");
     EXPECT_EQ(files[1].stem, "same.md (1)");
@@ -180,19 +252,25 @@ TEST(Plan, ManyEqualNames) {
 
 TEST(Naming, MirrorAndMerge) {
     const Texts texts = test_support::fake_texts();
-    EXPECT_EQ(mirror_folder_name("C:\\Docs\\Notes", std::nullopt, texts), "C:\\Docs\\Notes (PDF)");
-    EXPECT_EQ(mirror_folder_name("C:\\Docs\\Notes", "D:\\", texts), "D:\\Notes (PDF)");
-    EXPECT_EQ(mirror_folder_name("C:\\", std::nullopt, texts), std::nullopt);
+    EXPECT_EQ(mirror_folder_name("/Docs/Notes", std::nullopt, texts), "/Docs/Notes (PDF)");
+    EXPECT_EQ(mirror_folder_name("/Docs/Notes/", "/out", texts), "/out/Notes (PDF)");
+    EXPECT_EQ(mirror_folder_name("/", std::nullopt, texts), std::nullopt);
     // A catalogue without the key shows the key, which lacks "{name}".
-    EXPECT_EQ(mirror_folder_name("C:\\Docs\\Notes", std::nullopt, test_support::fake_texts({})),
-              "C:\\Docs\\Notes (PDF)");
+    EXPECT_EQ(mirror_folder_name("/Docs/Notes", std::nullopt, test_support::fake_texts({})),
+              "/Docs/Notes (PDF)");
 
-    const std::vector<std::string> same = {"C:\\Docs\\Notes\\a.md", "C:/Docs/Notes/b.md"};
+    const std::vector<std::string> same = {"/Docs/Notes/a.md", "/Docs//Notes/./b.md"};
     EXPECT_EQ(merge_output_name(same, texts), "Notes");
-    const std::vector<std::string> apart = {"C:\\a\\first.md", "C:\\b\\y.md", "C:\\c\\z.md"};
+    const std::vector<std::string> apart = {"/a/first.md", "/b/y.md", "/c/z.md"};
     EXPECT_EQ(merge_output_name(apart, texts), "first and 2 more");
-    const std::vector<std::string> root = {"C:\\one.md"};
+    const std::vector<std::string> root = {"/one.md"};
     EXPECT_EQ(merge_output_name(root, texts), "one");
+    if (paths::NATIVE == paths::Style::Posix) {
+        EXPECT_EQ(mirror_folder_name("/Docs/my\\Notes", std::nullopt, texts), "/Docs/my\\Notes (PDF)");
+        // Two folders "/d/a" and "/d/a\b": not one parent.
+        const std::vector<std::string> two = {"/d/a/x.png", "/d/a\\b/y.png"};
+        EXPECT_EQ(merge_output_name(two, texts), "x and 1 more");
+    }
     EXPECT_EQ(merge_output_name({}, texts), "document");
     EXPECT_EQ(merge_name("a:b", 0, texts), "ab");
     EXPECT_EQ(merge_name("x", 1234, texts), "x and 1234 more");
@@ -220,34 +298,31 @@ TEST(Paste, Names) {
 }
 
 TEST(Naming, DisplayPaths) {
-    EXPECT_EQ(display_path("\\\\?\\UNC\\server\\share\\x"), "\\\\server\\share\\x");
-    EXPECT_EQ(display_path("\\\\?\\C:\\x"), "C:\\x");
-    EXPECT_EQ(display_path("C:\\x"), "C:\\x");
     EXPECT_EQ(display_path("/home/ana/Docs/a.pdf", "/home/ana"), "~/Docs/a.pdf");
     EXPECT_EQ(display_path("/home/ana", "/home/ana/"), "~");
     EXPECT_EQ(display_path("/home/anabel/a.pdf", "/home/ana"), "/home/anabel/a.pdf");
-    EXPECT_EQ(display_folder_name("C:\\Docs\\Notes"), "Notes");
-    EXPECT_EQ(display_folder_name("\\\\?\\C:\\"), "C:\\");
+    EXPECT_EQ(display_path("/x/a.pdf"), "/x/a.pdf");
+    EXPECT_EQ(display_folder_name("/Docs/Notes"), "Notes");
+    EXPECT_EQ(display_folder_name("/"), "/");
     EXPECT_EQ(display_folder_name("/home/ana", "/home/ana"), "ana");
+    if (paths::NATIVE == paths::Style::Posix) {
+        // A name that begins "ana\" is no folder inside "/home/ana".
+        EXPECT_EQ(display_path("/home/ana\\x.pdf", "/home/ana"), "/home/ana\\x.pdf");
+        EXPECT_EQ(display_path("\\\\?\\C:\\x"), "\\\\?\\C:\\x");
+        EXPECT_EQ(display_folder_name("/Docs/my\\Notes"), "my\\Notes");
+    }
 }
 
 TEST(Naming, LongPath) {
-    // 259 UTF-16 units.
     const std::string tail = repeat("a", 259 - 7);
-    EXPECT_EQ(long_path("C:/dir/" + tail), "\\\\?\\C:\\dir\\" + tail);
-    const std::string unc = "\\\\server\\share\\" + repeat("b", 259 - 15);
-    EXPECT_EQ(long_path(unc), "\\\\?\\UNC\\server\\share\\" + repeat("b", 259 - 15));
-    const std::string short_enough = "C:/dir/" + repeat("a", 258 - 7);
-    EXPECT_EQ(long_path(short_enough), short_enough);
-    const std::string verbatim = "\\\\?\\C:\\" + repeat("c", 300);
-    EXPECT_EQ(long_path(verbatim), verbatim);
-    const std::string relative = "dir/" + repeat("d", 300);
-    EXPECT_EQ(long_path(relative), "dir\\" + repeat("d", 300));
-    // Units, not bytes: 129 three-byte characters are 129 units.
-    const std::string wide = "C:\\" + repeat("\u00e9", 200);
-    EXPECT_EQ(long_path(wide), wide);
-    const std::string astral = "C:\\" + repeat("\xF0\x9F\x98\x80", 128);  // 3 + 256 units
-    EXPECT_EQ(long_path(astral), "\\\\?\\" + astral);
+    if (paths::NATIVE == paths::Style::Windows) {
+        EXPECT_EQ(long_path("C:/dir/" + tail), "\\\\?\\C:\\dir\\" + tail);
+        return;
+    }
+    // Past the classic Windows length, a path here is used as it is.
+    for (const std::string& p : {"/dir/" + tail, "dir/" + repeat("d", 300), "/d/" + repeat("x\\", 200),
+                                 "C:/dir/" + tail, "\\\\server\\share\\" + tail})
+        EXPECT_EQ(long_path(p), p);
 }
 
 TEST(Naming, NaturalOrder) {

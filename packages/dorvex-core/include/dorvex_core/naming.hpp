@@ -1,6 +1,7 @@
 #pragma once
 // Output names and the paths shown to people and handed to the file system.
-// Paths are Windows paths held as UTF-8 text.
+// Paths are UTF-8 text read by the rules of the system the program runs on:
+// "\" separates on Windows only.
 #include <compare>
 #include <optional>
 #include <span>
@@ -27,7 +28,7 @@ std::string merge_name(std::string_view first, std::size_t count, const Texts& t
 // The path as the user sees it: without a verbatim prefix, and with the home
 // folder shown as "~" when the caller passes one (systems other than Windows
 // do). The folder name as shown, and the path to hand to file-system calls
-// (verbatim when long).
+// (verbatim when long on Windows, the path itself elsewhere).
 std::string display_path(std::string_view path, std::optional<std::string_view> home = std::nullopt);
 std::string display_folder_name(std::string_view path, std::optional<std::string_view> home = std::nullopt);
 std::string long_path(std::string_view path);

@@ -1,9 +1,9 @@
 #include "dorvex_core/naming.hpp"
 
 #include "dorvex_core/naming/sanitize.hpp"
+#include "dorvex_core/unicode_text.hpp"
 #include "morla_utils/utf8.hpp"
 #include "naming/paths.hpp"
-#include "dorvex_core/unicode_text.hpp"
 
 namespace dorvex_core::naming {
 namespace {
@@ -15,17 +15,6 @@ std::string_view drop_extension(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0 || name == "..") return name;
     return name.substr(0, dot);
-}
-
-bool starts_with_sep(std::string_view s) { return !s.empty() && (s[0] == '\\' || s[0] == '/'); }
-
-std::size_t utf16_length(std::string_view s) {
-    std::size_t n = 0;
-    for (char c : s) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b & 0xC0) != 0x80) n += b >= 0xF0 ? 2 : 1;
-    }
-    return n;
 }
 
 }  // namespace
@@ -74,19 +63,15 @@ std::string merge_output_name(std::span<const std::string> paths, const Texts& t
 }
 
 std::string display_path(std::string_view path, std::optional<std::string_view> home) {
-    if (path.starts_with("\\\\?\\UNC\\")) return "\\\\" + std::string(path.substr(8));
-    if (path.starts_with("\\\\?\\")) return std::string(path.substr(4));
+    // A verbatim path is shown in its classic form, without the home folder.
+    if (std::string shown = paths::without_verbatim(path); shown.size() != path.size()) return shown;
     if (home) {
         std::string_view h = *home;
-        while (h.size() > 1 && (h.back() == '/' || h.back() == '\\')) h.remove_suffix(1);
+        while (h.size() > 1 && paths::is_separator(h.back())) h.remove_suffix(1);
         if (!h.empty() && path.starts_with(h)) {
             const std::string_view rest = path.substr(h.size());
             if (rest.empty()) return "~";
-            if (starts_with_sep(rest)) {
-                std::string out = "~";
-                out += rest;
-                return out;
-            }
+            if (paths::is_separator(rest.front())) return "~" + std::string(rest);
         }
     }
     return std::string(path);
@@ -97,17 +82,7 @@ std::string display_folder_name(std::string_view path, std::optional<std::string
     return display_path(path, home);
 }
 
-std::string long_path(std::string_view path) {
-    if (utf16_length(path) <= 258 || path.starts_with("\\\\?\\") || path.starts_with("\\\\.\\"))
-        return std::string(path);
-    std::string p(path);
-    for (char& c : p)
-        if (c == '/') c = '\\';
-    if (p.starts_with("\\\\")) return "\\\\?\\UNC\\" + p.substr(2);
-    const bool drive = p.size() >= 3 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) &&
-                       p[1] == ':' && p[2] == '\\';
-    return drive ? "\\\\?\\" + p : p;
-}
+std::string long_path(std::string_view path) { return paths::long_form(path); }
 
 std::strong_ordering natural_cmp(std::string_view a, std::string_view b) {
     const std::string la = unicode_text::lower(a), lb = unicode_text::lower(b);

@@ -1,8 +1,9 @@
 #include "dorvex_core/naming/sanitize.hpp"
 
 #include "ascii.hpp"
-#include "morla_utils/utf8.hpp"
 #include "dorvex_core/unicode_text.hpp"
+#include "morla_utils/utf8.hpp"
+#include "naming/paths.hpp"
 
 namespace dorvex_core::naming::sanitize {
 namespace {
@@ -44,16 +45,16 @@ bool is_forbidden_char(char32_t c) {
     switch (c) {
         case '"':
         case '*':
-        case '/':
         case ':':
         case '<':
         case '>':
         case '?':
-        case '\\':
         case '|':
             return true;
         default:
-            return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
+            // The system's separators: "/", and "\" on Windows only.
+            return (c < 0x80 && paths::is_separator(static_cast<char>(c))) || c <= 0x1F ||
+                   (c >= 0x7F && c <= 0x9F);
     }
 }
 

@@ -13,7 +13,7 @@ using namespace dorvex_core::naming;
 void BM_PlanNamesEqual(benchmark::State& state) {
     const std::vector<plan::PlanSource> sources(
         static_cast<std::size_t>(state.range(0)),
-        plan::PlanSource{"C:\\Users\\ana\\Documents\\notes.md", {}, {}});
+        plan::PlanSource{"/home/ana/Documents/notes.md", {}, {}});
     for (auto _ : state) benchmark::DoNotOptimize(plan::plan_names(sources, false, std::nullopt));
 }
 BENCHMARK(BM_PlanNamesEqual)->Arg(10'000)->Unit(benchmark::kMillisecond);
@@ -22,8 +22,8 @@ BENCHMARK(BM_PlanNamesEqual)->Arg(10'000)->Unit(benchmark::kMillisecond);
 void BM_PlanNamesCommonFolder(benchmark::State& state) {
     std::vector<plan::PlanSource> sources;
     for (int i = 0; i < state.range(0); ++i)
-        sources.push_back({"C:\\in\\" + std::to_string(i) + "\\notes.md", {}, {}});
-    const std::optional<std::string> out = "D:\\out";
+        sources.push_back({"/in/" + std::to_string(i) + "/notes.md", {}, {}});
+    const std::optional<std::string> out = "/out";
     for (auto _ : state) benchmark::DoNotOptimize(plan::plan_names(sources, false, out));
 }
 BENCHMARK(BM_PlanNamesCommonFolder)->Arg(10'000)->Unit(benchmark::kMillisecond);

@@ -42,8 +42,9 @@ struct Filtered {
 // characters removed and the length limit applied, nothing else.
 Filtered filter_typed_name(std::string_view text);
 
-// Whether `c` may not appear in a file name (the forbidden and the control
-// characters).
+// Whether `c` may not appear in a file name: the characters Windows forbids
+// besides its separators, this system's separators ("/", and "\" on
+// Windows) and the control characters.
 bool is_forbidden_char(char32_t c);
 
 }  // namespace dorvex_core::naming::sanitize
