@@ -155,6 +155,68 @@ TEST(IntakeWalk, DepthOrderSkipsAndLimits) {
     EXPECT_EQ(over.error().max, 5'000u);
 }
 
+TEST(IntakeWalk, LongPathsAreJustPaths) {
+    // Past the classic Windows length of 258, read, listed, walked and
+    // dropped as they are.
+    fixtures::TempDir dir;
+    const std::string folder = (dir.path() / std::string(120, 'a') / std::string(120, 'b')).string();
+    const std::string file = dir.file(folder.substr(dir.path().string().size() + 1) + "/c.md", "# c");
+    ASSERT_GT(file.size(), 258u);
+    const auto read = source::read_source(file);
+    ASSERT_TRUE(read.is_ok()) << read.error().fmt();
+    EXPECT_EQ((*read)->text, "# c");
+    const std::string given[] = {folder};
+    EXPECT_EQ(intake::scan::classify_paths(given).folders, std::vector{folder});
+    const auto listed = intake::scan::list_folder(folder);
+    ASSERT_TRUE(listed.is_ok()) << listed.error().message();
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ((*listed)[0].path, file);
+
+    // 64 folders deep, each name long enough that the path passes 258
+    // halfway down.
+    std::string deep = "t";
+    for (int i = 0; i < 64; ++i) deep += "/" + std::string(12, static_cast<char>('a' + i % 26));
+    const std::string at64 = dir.file(deep + "/at64.md", "x");
+    ASSERT_GT(at64.size(), 64u * 13);
+    const auto deep_walk = walk((dir.path() / "t").string(), walk_options(true));
+    ASSERT_TRUE(deep_walk.is_ok()) << deep_walk.error().fmt();
+    EXPECT_TRUE(deep_walk->failures.empty());
+    ASSERT_EQ(deep_walk->entries.size(), 1u);
+    EXPECT_EQ(deep_walk->entries[0].path, at64);
+    EXPECT_EQ(deep_walk->entries[0].parts->size(), 64u);
+
+    // A drop of the long file opens a job that holds it, its PDF named
+    // beside it.
+    const Engine engine = make_engine();
+    ProgressReporter reporter;
+    const std::string dropped[] = {file};
+    const auto opened = engine.open_paths(dropped, {}, reporter);
+    ASSERT_TRUE(opened.is_ok()) << opened.error().fmt();
+    with(engine, opened->job, [&](const Job& j) {
+        EXPECT_TRUE(j.files.at(0).loaded());
+        EXPECT_EQ(j.output.folder, folder);
+        EXPECT_EQ(j.output.stem, "c");
+        return 0;
+    });
+}
+
+TEST(IntakeWalk, ABackslashIsPartOfAName) {
+    fixtures::TempDir dir;
+    const std::string file = dir.file("my\\report.md", "# r");
+    const std::string given[] = {file};
+    const Engine engine = make_engine();
+    ProgressReporter reporter;
+    const auto opened = engine.open_paths(given, {}, reporter);
+    ASSERT_TRUE(opened.is_ok()) << opened.error().fmt();
+    with(engine, opened->job, [&](const Job& j) {
+        EXPECT_EQ(j.files.at(0).name, "my\\report.md");
+        EXPECT_EQ(j.output.folder, dir.path().string());
+        EXPECT_EQ(j.output.stem, "my\\report");
+        return 0;
+    });
+    EXPECT_EQ(opened->output.file_name, "my\\report.pdf");
+}
+
 TEST(IntakeWalk, UnreadableFoldersAndCancel) {
     fixtures::TempDir dir;
     dir.file("top/a.md", "x");

@@ -324,6 +324,23 @@ TEST(SavePdf, AMissingFolderIsUnwritable) {
     EXPECT_TRUE(s.names().empty());
 }
 
+TEST(SavePdf, IntoAFolderPastTheClassicWindowsLength) {
+    Scratch s;
+    const fs::path folder = s.dir() / std::string(120, 'a') / std::string(140, 'b');
+    fs::create_directories(folder);
+    ASSERT_GT(folder.string().size(), 258u);
+    const SaveStep step = save_pdf("%PDF", SaveTarget{folder, "notes"}, std::nullopt, std::nullopt, Lang::En);
+    ASSERT_TRUE(std::holds_alternative<flow::Saved>(step.outcome));
+    EXPECT_EQ(step.written, folder / "notes.pdf");
+    EXPECT_EQ(read_file(folder / "notes.pdf"), "%PDF");
+    // A name with a backslash is one name here.
+    const SaveStep slashed =
+        save_pdf("%PDF", SaveTarget{folder, "my\\report"}, std::nullopt, std::nullopt, Lang::En);
+    ASSERT_TRUE(std::holds_alternative<flow::Saved>(slashed.outcome));
+    EXPECT_EQ(std::get<flow::Saved>(slashed.outcome).file_name, "my\\report.pdf");
+    EXPECT_EQ(read_file(folder / "my\\report.pdf"), "%PDF");
+}
+
 TEST(KeepBothPath, NumbersBeforeTheExtension) {
     Scratch s;
     write_file(s.dir() / "report", "");
