@@ -1,10 +1,13 @@
 #include "dorvex_engine/intake/launch.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "log_capture.hpp"
 #include "scratch_folder.hpp"
@@ -124,6 +127,25 @@ TEST(PathsFile, AMissingOwnFileIsUnreadableAndItsRemovalIsLogged) {
     EXPECT_NE(log.text().find("warning intake: a paths file couldn't be removed: No such file"),
               std::string::npos)
         << log.text();
+}
+
+TEST(PathsFile, TheRemovalWarningNamesTheRemovalsOwnError) {
+    // In a fresh process the first use of the logger sets errno (its console
+    // sink asks whether standard output is a terminal; here it is not).
+    // The check runs in a process of its own, its standard output sent to
+    // the captured standard error.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            {
+                ScratchFolder tmp;
+                ::dup2(2, 1);
+                (void)read_paths_file(tmp.dir() / "dorvex-paths-gone.txt", "/b", tmp.dir());
+                std::fflush(stdout);
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "a paths file couldn't be removed: No such file or directory");
 }
 
 TEST(PathsFile, AFifoOrAFolderIsRefusedWithoutBlocking) {

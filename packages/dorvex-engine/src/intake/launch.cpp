@@ -147,9 +147,12 @@ morla_utils::Result<std::vector<std::filesystem::path>, PathsFileError> read_pat
             return morla_utils::err(PathsFileError{PathsFileError::Kind::NotUtf8, {}});
         return parse_paths_file(read.bytes, base);
     }();
-    if (is_own_paths_file(file, expected_folder) && ::unlink(file.c_str()) != 0)
+    if (is_own_paths_file(file, expected_folder) && ::unlink(file.c_str()) != 0) {
+        // Taken before the logger runs: finding or making it may set errno.
+        const std::error_code removal = errno_code(errno);
         logging::logger("dorvex_engine::intake::launch")
-            ->warn("intake: a paths file couldn't be removed: {}", errno_code(errno).message());
+            ->warn("intake: a paths file couldn't be removed: {}", removal.message());
+    }
     return result;
 }
 
