@@ -143,6 +143,41 @@ TEST(SaveOne, NeverWritesOverTheJobsOwnFiles) {
     EXPECT_EQ(events::error_code_key(h.engine.is_source_path(JobId{99}, root).error()), "engine.no_job");
 }
 
+TEST(SaveOne, NeedsAOneFileJobAndAFolder) {
+    // Run where a relative path would land, so that nothing written there
+    // goes unseen.
+    ScratchFolder dir;
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(dir.dir());
+    const std::string folder = dir.dir().string();
+    struct Case {
+        const char* name;
+        JobMode mode;
+        std::string folder, stem;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a Separate job, no question open", JobMode::Separate, "", "", "engine.not_asking"},
+        {"a Separate job with a folder", JobMode::Separate, folder, "a", "engine.not_asking"},
+        {"no folder", JobMode::Single, "", "a", "Failed save.failed"},
+        {"a relative folder", JobMode::Single, "out", "a", "Failed save.failed"},
+    };
+    std::filesystem::create_directory(dir.dir() / "out");
+    for (const Case& c : cases) {
+        Harness h;
+        std::vector<std::string> files = {folder + "/a.md"};
+        if (c.mode == JobMode::Separate) files.push_back(folder + "/b.md");
+        const JobId id = h.engine.insert_job(job_in(files, c.folder, c.stem, c.mode));
+        for (const auto& decision : {std::optional<SaveDecision>(), std::optional(SaveDecision::KeepBoth),
+                                     std::optional(SaveDecision::Replace)})
+            EXPECT_EQ(code_of(h.engine.save_one(id, decision)), c.expected) << c.name;
+        EXPECT_FALSE(*h.engine.saved_pdf(id)) << c.name;
+    }
+    std::filesystem::current_path(was);
+    EXPECT_EQ(dir.names(), std::set<std::string>{"out"});
+    EXPECT_TRUE(std::filesystem::is_empty(dir.dir() / "out"));
+}
+
 TEST(SaveOne, AWaitEndsWhenTheJobCanNoLongerRender) {
     struct Case {
         const char* name;

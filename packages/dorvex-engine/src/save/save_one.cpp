@@ -1,5 +1,8 @@
 // Saving a Single or Merge job's PDF: the render of the revision current at
 // the call, never over one of the job's own files.
+#include <filesystem>
+#include <system_error>
+
 #include <sys/stat.h>
 
 #include "dorvex_core/unicode_text.hpp"
@@ -67,6 +70,9 @@ SaveResult Engine::save_one(ids::JobId job, std::optional<save::flow::SaveDecisi
         std::unique_lock lock(s.lock);
         auto it = s.jobs.find(job);
         if (it == s.jobs.end()) return err(EngineError::no_job());
+        // A Separate job saves through its batch, which asks its own
+        // questions; its one-PDF output names nothing.
+        if (it->second.mode == files::JobMode::Separate) return err(EngineError::not_asking());
         const ids::Rev wanted = it->second.rev;
         if (const Job& j = it->second; j.paste && !j.files.empty())
             if (const source::LoadedSource* src = j.files[0].loaded()) kept_text = src->text;
@@ -97,6 +103,12 @@ SaveResult Engine::save_one(ids::JobId job, std::optional<save::flow::SaveDecisi
 
     const dorvex_core::i18n::Lang lang = this->lang();
     const std::string target = output::join_path(t.output.folder, t.output.stem + ".pdf");
+    // Without a folder the PDF would land wherever the process happens to
+    // run: refused, nothing written.
+    if (!std::filesystem::path(t.output.folder).is_absolute())
+        return save::flow::SaveOutcome{save::flow::Failed{events::ErrorView::from_error(
+            EngineError::save_failed(target, std::make_error_code(std::errc::no_such_file_or_directory)),
+            lang)}};
     morla_utils::Result<bool, EngineError> is_input = is_source_path(job, target);
     if (is_input.is_err()) return err(std::move(is_input).error());
     if (*is_input)
