@@ -1,15 +1,17 @@
 #pragma once
 // What the commands share: reading the input file, with a size limit so
-// that a device or a huge file fails clearly instead of exhausting memory,
-// and the usage message.
+// that a huge file fails clearly instead of exhausting memory, and the usage
+// message.
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace dvx_core_tool {
 
-// The file's bytes; on failure prints "PROGRAM: PATH: reason" and gives none
-// (dvx-render reads its files through this too).
+// The bytes of a regular file, as the engine reads only those: a named pipe
+// or a device is refused at once instead of blocking or never ending. On
+// failure prints "PROGRAM: PATH: reason" and gives none (dvx-md2mrl and
+// dvx-render read their files through this too).
 std::optional<std::string> read_input_file(const char* path);
 
 // Writes the bytes beside the path and renames them into place, so that a
