@@ -1,7 +1,7 @@
 // The world of the developer tools.
 #include "mrl_tools/file_world.hpp"
 
-#include <fstream>
+#include <cerrno>
 #include <string>
 #include <system_error>
 
@@ -9,6 +9,7 @@
 #include "morla_syntax/path.hpp"
 #include "morla_syntax/source.hpp"
 #include "morla_utils/utf8.hpp"
+#include "mrl_tools/regular_file.hpp"
 
 namespace mrl_tools {
 
@@ -57,13 +58,22 @@ morla_utils::Result<std::string, FileError> FileWorld::read(morla_syntax::path::
     if (!inside(root_, path)) return err(FileError{FileError::Kind::AccessDenied, {}});
     if (std::filesystem::is_directory(path, ec)) return err(FileError{FileError::Kind::IsDirectory, {}});
     if (!std::filesystem::exists(path, ec)) return err(not_found);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return err(FileError{FileError::Kind::AccessDenied, {}});
-    // Block by block: an iterator over the stream costs far more per byte.
-    std::string text;
-    char block[1 << 16];
-    while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, std::size_t(in.gcount()));
-    return text;
+    FileBytes read = read_regular_file(path.c_str());
+    switch (read.refusal) {
+        case FileBytes::Refusal::None:
+            return std::move(read.bytes);
+        case FileBytes::Refusal::Folder:
+            return err(FileError{FileError::Kind::IsDirectory, {}});
+        case FileBytes::Refusal::Io:
+            if (read.error == ENOENT) return err(not_found);
+            if (read.error == EACCES || read.error == EPERM)
+                return err(FileError{FileError::Kind::AccessDenied, {}});
+            break;
+        case FileBytes::Refusal::NotRegular:
+        case FileBytes::Refusal::TooLarge:
+            break;
+    }
+    return err(FileError{FileError::Kind::Other, CompactStr(read.reason())});
 }
 
 morla_utils::Result<morla_syntax::Source, FileError> FileWorld::source(morla_syntax::path::PathId id) const {

@@ -1,56 +1,19 @@
 #include "tool_io.hpp"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "mrl_tools/regular_file.hpp"
 
 namespace dvx_core_tool {
-namespace {
-
-constexpr std::size_t kMaxInput = std::size_t{1} << 30;  // 1 GiB
-
-struct CloseFd {
-    int fd;
-    ~CloseFd() { ::close(fd); }
-};
-
-std::nullopt_t fail(const char* path, const char* reason) {
-    std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, path, reason);
-    return std::nullopt;
-}
-
-}  // namespace
 
 std::optional<std::string> read_input_file(const char* path) {
-    // Non-blocking, so that a named pipe without a writer can't hold the
-    // open; then only a regular file is read, so a pipe or a device that
-    // never ends is refused at once.
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return fail(path, std::strerror(errno));
-    const CloseFd closer{fd};
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return fail(path, std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) return fail(path, std::strerror(EISDIR));
-    if (!S_ISREG(st.st_mode)) return fail(path, "not a regular file");
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxInput) return fail(path, "larger than 1 GiB");
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return fail(path, std::strerror(errno));
-        if (got == 0) break;
-        // A file that grew since it was measured is still held to the limit.
-        if (bytes.size() + static_cast<std::size_t>(got) > kMaxInput) return fail(path, "larger than 1 GiB");
-        bytes.append(buf, static_cast<std::size_t>(got));
+    mrl_tools::FileBytes read = mrl_tools::read_regular_file(path);
+    if (!read) {
+        std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, path, read.reason().c_str());
+        return std::nullopt;
     }
-    return bytes;
+    return std::move(read.bytes);
 }
 
 bool write_output_file(const std::string& path, std::string_view bytes) {

@@ -1,17 +1,15 @@
 #pragma once
-// What the commands share: reading the input file, with a size limit so
-// that a huge file fails clearly instead of exhausting memory, and the usage
-// message.
+// What the commands share: reading the input file and the usage message.
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace dvx_core_tool {
 
-// The bytes of a regular file, as the engine reads only those: a named pipe
-// or a device is refused at once instead of blocking or never ending. On
-// failure prints "PROGRAM: PATH: reason" and gives none (dvx-md2mrl and
-// dvx-render read their files through this too).
+// The bytes of a regular file of at most 1 GiB (mrl_tools::read_regular_file:
+// a named pipe or a device is refused at once). On failure prints
+// "PROGRAM: PATH: reason" and gives none (dvx-md2mrl and dvx-render read
+// their files through this too).
 std::optional<std::string> read_input_file(const char* path);
 
 // Writes the bytes beside the path and renames them into place, so that a

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "morla_syntax/node.hpp"
 #include "morla_syntax/path.hpp"
@@ -96,6 +97,23 @@ TEST_F(FileWorldTest, FilesNotReadBeforeAreReadAfterARelease) {
     write_file(dir_ / "b.mrl", "B again");
     EXPECT_EQ(morla_syntax::source::source_text(world.source(id_of("a.mrl")).value()), "A");
     EXPECT_EQ(morla_syntax::source::source_text(world.source(id_of("b.mrl")).value()), "B changed");
+}
+
+// Only regular files are read: a named pipe in the folder is refused at once
+// (a read of it would wait for a writer for ever), a folder is a folder.
+TEST_F(FileWorldTest, OnlyRegularFilesAreRead) {
+    ASSERT_EQ(::mkfifo((dir_ / "pipe.mrl").c_str(), 0600), 0);
+    fs::create_directory(dir_ / "sub");
+    write_file(dir_ / "data.bin", std::string("a\0b", 3));
+    mrl_tools::FileWorld world(dir_);
+    using Kind = morla_library::world::FileError::Kind;
+    const auto pipe = world.file(id_of("pipe.mrl"));
+    ASSERT_TRUE(pipe.is_err());
+    EXPECT_EQ(pipe.error().kind, Kind::Other);
+    EXPECT_EQ(pipe.error().detail.view(), "not a regular file");
+    EXPECT_EQ(world.source(id_of("sub")).error().kind, Kind::IsDirectory);
+    EXPECT_EQ(world.source(id_of("gone.mrl")).error().kind, Kind::NotFound);
+    EXPECT_EQ(world.file(id_of("data.bin")).value().size(), 3u);
 }
 
 }  // namespace
