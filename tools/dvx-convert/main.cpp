@@ -15,12 +15,15 @@
 // language. --out saves each rendered PDF into DIR as the save flow does,
 // answering a question with --replace or --keep-both when given: "saved
 // PATH", or "ask KIND FILE keep_both=NAME" for a question left open, or
-// "failed ..." for a save that failed. --preview writes page PAGE (from 1) of the first job's document
+// "failed ..." for a save that failed. A DIR that is missing or can't be
+// written is a failure: "ask Unwritable FILE", then the reason on standard
+// error, and exit 1 (the folder is not made: a mistyped name would
+// otherwise scatter PDFs). --preview writes page PAGE (from 1) of the first job's document
 // as a PNG through the preview cache. --paste-text and --paste-image put
 // the file's text or image on a clipboard in memory and paste it as a job
 // of its own after the files' (its PDF named in DIR, else the working
-// folder). Exits 1 when a file was refused or a
-// render failed, 2 on wrong usage.
+// folder). Exits 1 when a file was refused, a
+// render failed or a save could not be made, 2 on wrong usage.
 //
 // --job opens the paths as one job the way a drop does (folders walked,
 // files read, mode and selection chosen), then applies the operations in
@@ -33,10 +36,12 @@
 // --settings DIR: new jobs start from the defaults of the settings store in
 // DIR (other flags change them).
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -48,6 +53,9 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "dorvex_core/kinds.hpp"
 #include "dorvex_core/naming.hpp"
@@ -181,7 +189,19 @@ void print_event(const events::RenderEvent& event, Lang lang) {
     (void)lang;
 }
 
-// Saves the job's stored render under its output name; false on a failure.
+// Why nothing can be saved into `dir`, for a folder the save flow found
+// unwritable.
+std::string unwritable_reason(const std::string& dir) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0) return std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+    return "it can't be written";
+}
+
+// Saves the job's stored render under its output name; false on a failure,
+// and a folder that can't be written is one: nothing here can answer that
+// question with another folder.
 bool save_job(const Engine& engine, ids::JobId id, const std::string& dir,
               std::optional<save::flow::SaveDecision> decision, Lang lang) {
     morla_utils::Arc<worker::RenderedPdf> render;
@@ -205,17 +225,24 @@ bool save_job(const Engine& engine, ids::JobId id, const std::string& dir,
     const save::flow::SaveStep step =
         save::save_pdf(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                        save::flow::SaveTarget{dir, stem}, decision, std::nullopt, lang);
+    const auto* ask = std::get_if<save::flow::NeedsDecision>(&step.outcome);
+    const bool unwritable = ask && ask->kind == save::flow::DecisionKind::Unwritable;
     if (json_lines) {
+        // The record says why; the exit status says it failed.
         dvx_convert::print_json(step.outcome);
-        return !std::holds_alternative<save::flow::Failed>(step.outcome);
+        return !unwritable && !std::holds_alternative<save::flow::Failed>(step.outcome);
     }
     if (const auto* saved = std::get_if<save::flow::Saved>(&step.outcome)) {
         std::cout << "saved " << saved->path << "\n";
         return true;
     }
-    if (const auto* ask = std::get_if<save::flow::NeedsDecision>(&step.outcome)) {
+    if (ask) {
         dvx_convert::print_ask(*ask);
-        return true;
+        if (unwritable) {
+            std::cout.flush();
+            std::cerr << "dvx-convert: can't save into " << dir << ": " << unwritable_reason(dir) << "\n";
+        }
+        return !unwritable;
     }
     const events::ErrorView& e = std::get<save::flow::Failed>(step.outcome).error;
     std::cout << "failed " << doc << " " << render->doc.rev.value << " " << e.code << " " << e.message
