@@ -108,6 +108,54 @@ TEST(RegexTest, BadPatternsFailWithoutCrashing) {
     EXPECT_FALSE(Regex::compile("(").error().empty());
 }
 
+// `\C` matches one byte, so a match could cut a character in two: refused
+// wherever it stands outside a bracket, and only there.
+TEST(RegexTest, AnyByteIsRefused) {
+    const std::string refused =
+        "\\C is not supported: it matches a single byte, which may be part of a character";
+    for (std::string_view p : {R"(\C)", R"(a\C+)", R"((?:x|\C))", R"(\\\C)", R"([a]\C)", R"([]]\C)",
+                               R"([^]]\C)", R"([[:alpha:]]\C)", R"(\Q\E\C)", R"(\Qab\E(\C))"}) {
+        const auto r = Regex::compile(p);
+        ASSERT_TRUE(r.is_err()) << p;
+        EXPECT_EQ(r.error().view(), refused) << p;
+    }
+    // Inside a bracket it is no escape the engine knows.
+    for (std::string_view p : {R"([\C])", R"([]\C])", R"([[:alpha:]\C])"}) {
+        const auto r = Regex::compile(p);
+        ASSERT_TRUE(r.is_err()) << p;
+        EXPECT_NE(r.error().view(), refused) << p;
+    }
+    // An escaped backslash before C, quoted text and the category of others.
+    for (std::string_view p :
+         {R"(\\C)", R"(\Q\C\E)", R"(\pC)", R"(\p{C})", R"([\\C])", R"(\x{43})", R"([\]]\\C)"})
+        EXPECT_TRUE(Regex::compile(p).is_ok()) << p;
+    EXPECT_TRUE(compile(R"(\\C)").is_match("a\\C"));
+    EXPECT_TRUE(compile(R"(\Q\C\E)").is_match("\\C"));
+}
+
+// `\B` holds between the two bytes of "Ǆ" as at no boundary of "aǄb": such
+// empty matches are passed over, by searches and by the yes-or-no question.
+TEST(RegexTest, NoEmptyMatchInsideACharacter) {
+    Regex re = compile(R"(\B)");
+    EXPECT_FALSE(re.find_at("a\u01C4b").has_value());
+    EXPECT_FALSE(re.is_match("a\u01C4b"));
+    std::vector<std::size_t> starts;
+    const std::string_view text = "a\u01C4b \u01C4\u01C4";
+    // Each search starts one byte on, inside the character at times.
+    for (std::size_t from = 0; from <= text.size();) {
+        const auto m = re.find_at(text, from);
+        if (!m) break;
+        starts.push_back(m->start());
+        from = m->start() + 1;
+    }
+    EXPECT_EQ(starts, (std::vector<std::size_t>{5, 7, 9}));
+    // Inside a match the engine only ever stands at boundaries.
+    auto m = compile(R"(\x{1C4}\B)").find_at("a\u01C4\u01C4");
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->start(), 1u);
+    EXPECT_EQ(m->end(), 3u);
+}
+
 // A class repeated at least n times is matched by a scan of the class's runs:
 // every answer must be the one of the same pattern in a group (which the
 // engine compiles whole), over texts of mixed scripts, spaces, ill-formed

@@ -223,6 +223,8 @@ std::optional<ClassRunForm> class_run_form(std::string_view p) {
 struct RegexProgram {
     std::unique_ptr<re2::RE2> re;
     std::optional<ClassRun> run;
+    // Empty matches between the bytes of a character are passed over.
+    bool skips_inner_empty = false;
 };
 
 namespace {
@@ -232,6 +234,66 @@ using morla_utils::err;
 // The most instructions a class-run pattern's copies may take (RE2's own
 // limit, at the memory budget given, is many times this).
 constexpr std::size_t kClassRunProgramLimit = 50000;
+
+// The escapes of a pattern that can put a match inside a character: `\C`
+// matches one byte, and `\B` (no ASCII word boundary) holds between the
+// bytes of any character past ASCII. Strings are whole characters.
+struct ByteEscapes {
+    bool any_byte = false;
+    bool not_word_boundary = false;
+};
+
+// Walks the pattern as the engine parses it: `\` takes the next character
+// with it, `\Q` quotes up to `\E`, and inside a bracket these escapes are the
+// engine's own errors (a leading `]` is a member, `[:name:]` a named class).
+ByteEscapes byte_escapes(std::string_view p) noexcept {
+    ByteEscapes found;
+    bool in_class = false;
+    std::size_t i = 0;
+    while (i < p.size()) {
+        const char c = p[i];
+        if (c == '\\') {
+            if (i + 1 >= p.size()) break;
+            const char e = p[i + 1];
+            if (!in_class && e == 'C') found.any_byte = true;
+            if (!in_class && e == 'B') found.not_word_boundary = true;
+            if (!in_class && e == 'Q') {
+                const std::size_t end = p.find("\\E", i + 2);
+                if (end == std::string_view::npos) break;
+                i = end + 2;
+                continue;
+            }
+            i += 2;
+            continue;
+        }
+        if (!in_class) {
+            if (c == '[') {
+                in_class = true;
+                ++i;
+                if (i < p.size() && p[i] == '^') ++i;
+                if (i < p.size() && p[i] == ']') ++i;
+                continue;
+            }
+            ++i;
+            continue;
+        }
+        if (c == '[' && i + 1 < p.size() && p[i + 1] == ':') {
+            const std::size_t end = p.find(":]", i + 2);
+            if (end != std::string_view::npos) {
+                i = end + 2;
+                continue;
+            }
+        }
+        if (c == ']') in_class = false;
+        ++i;
+    }
+    return found;
+}
+
+// Whether byte i of valid UTF-8 text starts a character (or is its end).
+bool at_boundary(std::string_view text, std::size_t i) noexcept {
+    return i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+}
 
 std::int64_t to_i64(std::size_t n) noexcept {
     return n > static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max())
@@ -244,6 +306,9 @@ std::int64_t to_i64(std::size_t n) noexcept {
 RegexData::~RegexData() { delete program; }
 
 diag::StrResult<Regex> Regex::compile(std::string_view pattern) {
+    const ByteEscapes escapes = byte_escapes(pattern);
+    if (escapes.any_byte)
+        return err(Str("\\C is not supported: it matches a single byte, which may be part of a character"));
     re2::RE2::Options options;
     options.set_log_errors(false);
     // Room for the automaton's states, taken only as they are built: with
@@ -268,6 +333,7 @@ diag::StrResult<Regex> Regex::compile(std::string_view pattern) {
         program->re = std::make_unique<re2::RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
         if (!program->re->ok()) return err(Str(program->re->error()));
         groups = program->re->NumberOfCapturingGroups();
+        program->skips_inner_empty = escapes.not_word_boundary;
     }
     Str source(pattern);
     auto data = morla_utils::make_arc<RegexData>(std::move(source), program.get(),
@@ -278,6 +344,7 @@ diag::StrResult<Regex> Regex::compile(std::string_view pattern) {
 
 bool Regex::is_match(std::string_view text) const {
     if (data_->program->run) return data_->program->run->find(text, 0).has_value();
+    if (data_->program->skips_inner_empty) return find_at(text, 0).has_value();
     return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *data_->program->re);
 }
 
@@ -293,9 +360,17 @@ std::optional<RegexMatch> Regex::find_at(std::string_view text, std::size_t from
     const std::size_t n = data_->groups + 1;
     std::vector<re2::StringPiece> pieces(n);
     const re2::StringPiece whole(text.data(), text.size());
-    if (!data_->program->re->Match(whole, from, text.size(), re2::RE2::UNANCHORED, pieces.data(),
-                                   static_cast<int>(n))) {
-        return std::nullopt;
+    for (std::size_t at = from;;) {
+        if (!data_->program->re->Match(whole, at, text.size(), re2::RE2::UNANCHORED, pieces.data(),
+                                       static_cast<int>(n)))
+            return std::nullopt;
+        if (!data_->program->skips_inner_empty || !pieces[0].empty()) break;
+        const auto start = static_cast<std::size_t>(pieces[0].data() - text.data());
+        if (at_boundary(text, start)) break;
+        // An empty match between two bytes of a character: search again
+        // from the character's end.
+        at = start + 1;
+        while (!at_boundary(text, at)) ++at;
     }
     RegexMatch out;
     out.groups.reserve(n);
