@@ -122,7 +122,10 @@ struct Viewer {
         return {"missing_image." + std::string(missing_image_reason_code(w.reason)), {{"path", w.path}}, {}};
     }
     WarningView operator()(const Warning::Encoding& w) const {
-        return {"encoding", {{"encoding", encoding_display(catalogue_texts(lang), w.encoding)}}, {}};
+        std::string name = encoding_display(catalogue_texts(lang), w.encoding);
+        // Nothing failed: the encoding was guessed, and the user may know better.
+        if (w.replaced == 0) return {"encoding_detected", {{"encoding", std::move(name)}}, {}};
+        return {"encoding", {{"count", grouped(w.replaced)}, {"encoding", std::move(name)}}, {}};
     }
     WarningView operator()(const Warning::HtmlSimplified&) const { return {"html_simplified", {}, {}}; }
     WarningView operator()(const Warning::ControlCharsRemoved& w) const {

@@ -53,24 +53,34 @@ struct TextRead {
     std::uint64_t colour = 0;
 };
 
+// Characters that failed to decode are reported with their count; an
+// encoding the detector guessed is named even when nothing failed (a count
+// of 0), since a wrong guess decodes without failing and only the user can
+// tell.
+void add_encoding_warning(std::string_view encoding, std::uint64_t replaced, bool guessed,
+                          std::vector<Warning>& warnings) {
+    if (replaced > 0 || guessed) warnings.push_back(Warning::Encoding{std::string(encoding), replaced});
+}
+
 // The text to convert: the stored one unless the job's encoding choice, or a
 // change between plain text and the other kinds, asks for a new decoding.
 TextRead read_text(const source::LoadedSource& src, SourceKind as, const ConvertOptions& options,
                    std::vector<Warning>& warnings) {
     if (!src.decoded) return {src.text, src.removed_controls, src.colour_codes.value_or(0)};
     const source::DecodedFile& d = *src.decoded;
-    const bool same_encoding = options.encoding.kind == dorvex_core::options::EncodingChoice::Auto ||
-                               options.encoding.label == d.encoding;
+    const bool automatic = options.encoding.kind == dorvex_core::options::EncodingChoice::Auto;
+    const bool same_encoding = automatic || options.encoding.label == d.encoding;
     if (same_encoding && (as == SourceKind::Text) == src.colour_codes.has_value()) {
-        if (d.replaced > 0) warnings.push_back(Warning::Encoding{d.encoding, d.replaced});
+        add_encoding_warning(d.encoding, d.replaced,
+                             automatic && d.found_by == dorvex_text::DecodeMethod::Detected, warnings);
         return {src.text, src.removed_controls, src.colour_codes.value_or(0)};
     }
     std::optional<std::string_view> label;
-    if (options.encoding.kind == dorvex_core::options::EncodingChoice::Named) label = options.encoding.label;
+    if (!automatic) label = options.encoding.label;
     // Colour codes are stripped for plain text only, by its reader.
     dorvex_text::DecodedText again = dorvex_text::decode_text(std::string(src.file_bytes()), label);
-    if (again.replaced > 0)
-        warnings.push_back(Warning::Encoding{std::string(again.encoding), again.replaced});
+    add_encoding_warning(again.encoding, again.replaced, again.method == dorvex_text::DecodeMethod::Detected,
+                         warnings);
     return {std::move(again.text), again.removed, again.escapes};
 }
 

@@ -119,10 +119,51 @@ TEST(ConvertSource, EncodingChoiceDecodesAgain) {
     EXPECT_EQ(c.value().warnings[0], dorvex_core::Warning(dorvex_core::Warning::Encoding{"UTF-8", 2}));
     EXPECT_NE(c.value().facts.detected_encoding, std::nullopt);
     EXPECT_NE(*c.value().facts.detected_encoding, "UTF-8");
-    // The stored text is used when the choice is the encoding found.
+    // The stored text is used when the choice is the encoding found; the
+    // detector's guess is named, unless the user chose that encoding.
     auto same = convert_source(*src, ConvertOptions{}, ConvertContext{}, std::nullopt, images);
     ASSERT_TRUE(same.is_ok());
-    EXPECT_TRUE(same.value().warnings.empty());
+    const std::vector<dorvex_core::Warning> guessed = {dorvex_core::Warning::Encoding{"windows-1252", 0}};
+    EXPECT_EQ(same.value().warnings, guessed);
+    ConvertOptions chosen;
+    chosen.encoding = EncodingChoice::named("windows-1252");
+    auto as_chosen = convert_source(*src, chosen, ConvertContext{}, std::nullopt, images);
+    ASSERT_TRUE(as_chosen.is_ok());
+    EXPECT_TRUE(as_chosen.value().warnings.empty());
+}
+
+// A UTF-8 file with one stray pair of bytes is read as UTF-8, the pair
+// replaced and counted; a file the detector read is named in a warning.
+TEST(ConvertSource, EncodingWarnings) {
+    std::string mojibake;
+    for (int i = 0; i < 100; ++i) mojibake += "Caf\xC3\xA9 \xE2\x80\xA6 \xC3\xA9 \xC3\xBC\n";
+    mojibake.insert(mojibake.size() / 2, "\xFF\xFE");
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string detected;
+        std::vector<dorvex_core::Warning> warnings;
+    };
+    const Case cases[] = {
+        {"mojibake.md", mojibake, "UTF-8", {dorvex_core::Warning::Encoding{"UTF-8", 2}}},
+        {"clean.md", "Caf\xC3\xA9\n", "UTF-8", {}},
+        {"legacy.md",
+         "The price is 20\xA4 today and 30\xA4 tomorrow.\n",
+         "ISO-8859-15",
+         {dorvex_core::Warning::Encoding{"ISO-8859-15", 0}}},
+    };
+    fixtures::TempDir dir;
+    images::UncachedImages images;
+    for (const Case& c : cases) {
+        const auto src = read(dir, c.name, c.content);
+        auto out = convert_source(*src, ConvertOptions{}, ConvertContext{}, std::nullopt, images);
+        ASSERT_TRUE(out.is_ok()) << c.name;
+        EXPECT_EQ(out.value().warnings, c.warnings) << c.name;
+        EXPECT_EQ(out.value().facts.detected_encoding, c.detected) << c.name;
+    }
+    const auto src = read(dir, "mojibake.md", mojibake);
+    EXPECT_NE(src->text.find("Caf\xC3\xA9"), std::string::npos);
+    EXPECT_EQ(src->text.find("\xC3\x83"), std::string::npos) << "read as a legacy encoding";
 }
 
 TEST(ConvertSource, RefusalsAndPastedTitles) {

@@ -184,6 +184,69 @@ const Encoding* utf16_by_zero_bytes(std::string_view bytes) noexcept {
     return nullptr;
 }
 
+// The multi-byte sequences of input taken as UTF-8: those that decode, and
+// the ill-formed ones as the decoder replaces them (a lead byte with the
+// continuation bytes that fit it is one; any other stray byte is one).
+struct Utf8Tally {
+    std::uint64_t valid = 0;
+    std::uint64_t bad = 0;
+};
+
+Utf8Tally tally_utf8(std::string_view bytes) noexcept {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    Utf8Tally t;
+    std::size_t i = 0;
+    while (i < n) {
+        if (i + 8 <= n) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if ((w & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len = 0;
+        unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range
+        if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            if (b == 0xE0) lo = 0xA0;
+            if (b == 0xED) hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            if (b == 0xF0) lo = 0x90;
+            if (b == 0xF4) hi = 0x8F;
+        }
+        if (len == 0) {
+            ++t.bad;
+            ++i;
+            continue;
+        }
+        std::size_t k = 1;
+        if (i + 1 < n && p[i + 1] >= lo && p[i + 1] <= hi)
+            for (k = 2; k < len && i + k < n && (p[i + k] & 0xC0) == 0x80;) ++k;
+        ++(k == len ? t.valid : t.bad);
+        i += k;
+    }
+    return t;
+}
+
+// UTF-8 but for a few sequences: more sequences decode than fail, and at
+// most one in a hundred fails or fewer than 16 do. Such a file is UTF-8 with
+// a stray byte or a cut character; reading all of it in a legacy encoding
+// would turn every one of its letters past ASCII into two wrong ones.
+bool mostly_utf8(std::string_view bytes) noexcept {
+    const Utf8Tally t = tally_utf8(bytes);
+    return t.valid > t.bad && (t.bad < 16 || t.bad * 100 <= t.valid + t.bad);
+}
+
 // Takes the input's buffer so that text that is already UTF-8 keeps it.
 DecodedText choose_and_decode(std::string&& input, std::optional<std::string_view> label) {
     const std::string_view bytes = input;
@@ -220,6 +283,8 @@ DecodedText choose_and_decode(std::string&& input, std::optional<std::string_vie
         }
     }
     if (utf8) return decoded({std::move(input), 0}, named("UTF-8"), DecodeMethod::Utf8);
+    if (mostly_utf8(bytes))
+        return decoded(detail::decode_replacing(named("UTF-8"), bytes), named("UTF-8"), DecodeMethod::Utf8);
     const Encoding& enc = named(detect_legacy_encoding(bytes));
     return decoded(detail::decode_replacing(enc, bytes), enc, DecodeMethod::Detected);
 }

@@ -177,6 +177,54 @@ TEST(DecodeText, ChoosesTheEncodingInOrder) {
     }
 }
 
+// A UTF-8 file with a stray byte or two stays UTF-8, each bad sequence one
+// U+FFFD; a file whose letters past ASCII mostly fail is not UTF-8 at all.
+TEST(DecodeText, Utf8ButForAFewSequencesStaysUtf8) {
+    std::string line = "Caf\xC3\xA9 \xE2\x80\xA6 \xC3\xA9 \xC3\xBC\n";
+    std::string mojibake;
+    for (int i = 0; i < 100; ++i) mojibake += i == 50 ? "\xFF\xFE" + line : line;
+    auto repeat = [](std::string_view piece, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string input;
+        std::string_view encoding;
+        DecodeMethod method;
+        std::uint64_t replaced;
+    };
+    const Case cases[] = {
+        {"two stray bytes among 400 letters", mojibake, "UTF-8", DecodeMethod::Utf8, 2},
+        {"a cut character at the end", "na\xC3\xAFve d\xC3\xA9j\xC3\xA0 vu caf\xC3", "UTF-8",
+         DecodeMethod::Utf8, 1},
+        {"a three-byte character cut after two", "\xE2\x80\xA6 \xE2\x80 \xC3\xA9", "UTF-8",
+         DecodeMethod::Utf8, 1},
+        {"15 bad among 16 good", repeat("\xC3\xA9", 16) + repeat("\xE9 ", 15), "UTF-8", DecodeMethod::Utf8,
+         15},
+        {"16 bad among 1,584 good (1 %)", repeat("\xC3\xA9", 1584) + repeat("\xE9 ", 16), "UTF-8",
+         DecodeMethod::Utf8, 16},
+        {"16 bad among 1,583 good", repeat("\xC3\xA9", 1583) + repeat("\xE9 ", 16), "windows-1252",
+         DecodeMethod::Detected, 0},
+        {"as many bad as good", repeat("\xC3\xA9", 3) + repeat("\xE9 ", 3), "windows-1252",
+         DecodeMethod::Detected, 0},
+        {"windows-1252 with one pair that reads as UTF-8",
+         "The caf\xE9, the r\xE9sum\xE9 and the na\xEFve \xC2\xB0 d\xE9j\xE0 vu.\n", "windows-1252",
+         DecodeMethod::Detected, 0},
+    };
+    for (const Case& c : cases) {
+        const DecodedText d = decode_text(c.input, {});
+        EXPECT_EQ(d.encoding, c.encoding) << c.what;
+        EXPECT_EQ(d.method, c.method) << c.what;
+        EXPECT_EQ(d.replaced, c.replaced) << c.what;
+    }
+    const DecodedText d = decode_text(mojibake, {});
+    EXPECT_TRUE(d.text.starts_with(line));
+    EXPECT_NE(d.text.find("\xEF\xBF\xBD\xEF\xBF\xBD" + line), std::string::npos);
+    EXPECT_EQ(d.text.size(), mojibake.size() + 4);
+}
+
 TEST(DecodeText, OddUtf16WithLettersOutsideAsciiGoesToTheDetector) {
     const std::string input = utf16le("Caf") + std::string("\xE9\0", 2) + utf16le(" ole") + "!";
     EXPECT_EQ(decode_text(input, {}).method, DecodeMethod::Detected);
@@ -301,8 +349,8 @@ TEST(DecodeText, DecodesUnchangedExactly) {
         SCOPED_TRACE(c.bytes);
         EXPECT_EQ(dorvex_text::decodes_unchanged(c.bytes), c.unchanged);
         const DecodedText d = decode_text(c.bytes, std::nullopt);
-        const bool same = d.text == c.bytes && d.replaced == 0 && d.removed == 0 &&
-                          d.encoding == "UTF-8" && d.method == DecodeMethod::Utf8;
+        const bool same = d.text == c.bytes && d.replaced == 0 && d.removed == 0 && d.encoding == "UTF-8" &&
+                          d.method == DecodeMethod::Utf8;
         EXPECT_EQ(same, c.unchanged);
     }
 }

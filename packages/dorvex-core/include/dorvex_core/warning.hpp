@@ -73,7 +73,7 @@ struct Warning {
     };
     struct Encoding {
         std::string encoding;        // the label the text was read with
-        std::uint64_t replaced = 0;  // characters that failed to decode
+        std::uint64_t replaced = 0;  // characters that failed to decode; 0 names a guessed encoding
         bool operator==(const Encoding&) const = default;
     };
     struct HtmlSimplified {

@@ -1,8 +1,8 @@
 #pragma once
 // Bytes of any input as clean text: the encoding chosen (a label, a byte-order
-// mark, valid UTF-8, UTF-16 by its zero bytes, or the detector), the decoding
-// with every failure replaced and counted, and the cleaning passes. Nothing
-// here fails.
+// mark, valid UTF-8, UTF-16 by its zero bytes, UTF-8 with a few bad
+// sequences, or the detector), the decoding with every failure replaced and
+// counted, and the cleaning passes. Nothing here fails.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,7 +11,8 @@
 
 namespace dorvex_text {
 
-// How the encoding was chosen.
+// How the encoding was chosen. `Utf8` also covers UTF-8 with a few bad
+// sequences (then `replaced` counts them).
 enum class DecodeMethod : std::uint8_t { Bom, Utf8, Utf16Guess, Detected, Label };
 
 std::string_view method_name(DecodeMethod m) noexcept;

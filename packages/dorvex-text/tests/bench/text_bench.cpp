@@ -1,6 +1,6 @@
-// Decoding a 10 MB log file (valid UTF-8, and windows-1252 found by the
-// detector), and the Markdown score of a 64 KiB line built to defeat naive
-// link scanning.
+// Decoding a 10 MB log file (valid UTF-8, UTF-8 with a stray byte, and
+// windows-1252 found by the detector), and the Markdown score of a 64 KiB
+// line built to defeat naive link scanning.
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -74,6 +74,17 @@ void BM_DecodeLogUtf8(benchmark::State& state) {
     decode(state, log, "UTF-8");
 }
 BENCHMARK(BM_DecodeLogUtf8)->Unit(benchmark::kMillisecond);
+
+// The UTF-8 log with one stray byte in its middle: UTF-8 still, one U+FFFD.
+void BM_DecodeLogUtf8StrayByte(benchmark::State& state) {
+    static const std::string log = [] {
+        std::string s = log_file(true);
+        s.insert(s.size() / 2, 1, '\xFF');
+        return s;
+    }();
+    decode(state, log, "UTF-8");
+}
+BENCHMARK(BM_DecodeLogUtf8StrayByte)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeLogWindows1252(benchmark::State& state) {
     static const std::string log = log_file(false);

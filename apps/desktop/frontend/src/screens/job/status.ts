@@ -50,7 +50,11 @@ export function mainView(state: WindowState): MainView {
 }
 
 export type WarningAction = "choose_encoding" | "read_as_markdown";
-const actionOf: Record<string, WarningAction> = { encoding: "choose_encoding", looks_like_markdown: "read_as_markdown" };
+const actionOf: Record<string, WarningAction> = {
+  encoding: "choose_encoding",
+  encoding_detected: "choose_encoding",
+  looks_like_markdown: "read_as_markdown",
+};
 
 /** Each distinct action among the warnings, in order of first appearance. */
 export function warningActions(warnings: WarningView[]): WarningAction[] {

@@ -64,6 +64,7 @@ describe("warning actions", () => {
       "choose_encoding",
       "read_as_markdown",
     ]);
+    expect(warningActions([w("encoding_detected"), w("encoding")])).toEqual(["choose_encoding"]);
     expect(warningActions([w("constructor"), w("toString")])).toEqual([]);
   });
 });
