@@ -185,6 +185,9 @@ struct Viewer {
         return {"notebook_interactive_output", {{"count", grouped(w.count)}}, saturate(w.count)};
     }
     WarningView operator()(const Warning::EbookFixedLayout&) const { return {"ebook_fixed_layout", {}, {}}; }
+    WarningView operator()(const Warning::LinkTooLong& w) const {
+        return {"link_too_long", {{"url", w.url}}, {}};
+    }
 };
 
 }  // namespace

@@ -56,14 +56,14 @@ std::set<std::string> placeholders(const Entry& e) {
 
 }  // namespace
 
-TEST(Catalogues, BothDocumentsHaveTheSame780Keys) {
+TEST(Catalogues, BothDocumentsHaveTheSame781Keys) {
     for (auto document : {detail::english_document(), detail::spanish_document()}) {
         auto names = member_names(document);
-        EXPECT_EQ(names.size(), 780u);
-        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 780u) << "a key is given twice";
+        EXPECT_EQ(names.size(), 781u);
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 781u) << "a key is given twice";
     }
-    ASSERT_EQ(english().size(), 780u);
-    ASSERT_EQ(spanish().size(), 780u);
+    ASSERT_EQ(english().size(), 781u);
+    ASSERT_EQ(spanish().size(), 781u);
     english().for_each(
         [](std::string_view key, const Entry&) { EXPECT_NE(spanish().find(key), nullptr) << key; });
 }

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "dorvex_core/encodings.hpp"
-#include "dorvex_core/texts.hpp"
 #include "dorvex_core/engine_info.hpp"
+#include "dorvex_core/texts.hpp"
 
 using dorvex_core::MissingImageReason;
 using dorvex_core::Warning;
@@ -76,6 +76,8 @@ TEST(WarningView, EveryVariant) {
          {"notebook_output_trimmed", {{"count", "2"}, {"lines", "1,500"}}, 2u}},
         {Warning::NotebookInteractiveOutput{1}, {"notebook_interactive_output", {{"count", "1"}}, 1u}},
         {Warning::EbookFixedLayout{}, {"ebook_fixed_layout", {}, {}}},
+        {Warning::LinkTooLong{"https://example.com/aaaa\u2026"},
+         {"link_too_long", {{"url", "https://example.com/aaaa\u2026"}}, {}}},
     };
     std::set<std::size_t> variants;
     for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 #include "dorvex_emit/image/format.hpp"
 #include "dorvex_emit/image/info.hpp"
 #include "dorvex_emit/image/probe.hpp"
+#include "morla_library/visualize/raster.hpp"
 #include "morla_utils/base64.hpp"
 
 using namespace dorvex_emit::image;
@@ -151,6 +152,129 @@ TEST(Probe, FormatsAndErrors) {
     EXPECT_EQ(probe_image(Bytes(buf("\xFF\xD8\xFF\xD9"))).error(),
               (ProbeError{ProbeError::Unreadable, "no image size"}));
     EXPECT_EQ(probe_image(Bytes(buf("BM" + std::string(30, '\0')))).error().kind, ProbeError::Unsupported);
+}
+
+namespace {
+
+// A PNG header of the given colour type and depth, with the chunks given
+// before its empty image data.
+fx::Buf png_header(std::uint32_t w, std::uint32_t h, std::uint8_t color, std::uint8_t depth,
+                   const std::vector<fx::Buf>& before_data = {}) {
+    fx::Buf out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    fx::Buf ihdr;
+    fx::put_be32(ihdr, w);
+    fx::put_be32(ihdr, h);
+    ihdr.insert(ihdr.end(), {depth, color, 0, 0, 0});
+    for (const fx::Buf& c : {fx::png_chunk("IHDR", ihdr)}) out.insert(out.end(), c.begin(), c.end());
+    for (const fx::Buf& c : before_data) out.insert(out.end(), c.begin(), c.end());
+    for (const fx::Buf& c : {fx::png_chunk("IDAT", {}), fx::png_chunk("IEND", {})})
+        out.insert(out.end(), c.begin(), c.end());
+    return out;
+}
+
+// An 8 x 8 grey JPEG, progressive or not, whose frame header then claims
+// `w` x `h`.
+fx::Buf grey_jpeg(std::uint16_t w, std::uint16_t h, bool progressive) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = c.image_height = 8;
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    if (progressive) jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<JSAMPLE> row(8, 128);
+    JSAMPROW rows[1] = {row.data()};
+    while (c.next_scanline < 8) jpeg_write_scanlines(&c, rows, 1);
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    fx::Buf out(mem, mem + size);
+    std::free(mem);
+    for (std::size_t i = 2; i + 9 < out.size(); ++i) {
+        if (out[i] == 0xFF && (out[i + 1] == 0xC0 || out[i + 1] == 0xC2)) {
+            out[i + 5] = static_cast<std::uint8_t>(h >> 8), out[i + 6] = static_cast<std::uint8_t>(h);
+            out[i + 7] = static_cast<std::uint8_t>(w >> 8), out[i + 8] = static_cast<std::uint8_t>(w);
+            break;
+        }
+    }
+    return out;
+}
+
+// A GIF of a `sw` x `sh` screen whose first frame claims `fw` x `fh`.
+fx::Buf gif_header(std::uint16_t sw, std::uint16_t sh, std::uint16_t fw, std::uint16_t fh) {
+    fx::Buf out = {'G', 'I', 'F', '8', '9', 'a'};
+    fx::put_le16(out, sw);
+    fx::put_le16(out, sh);
+    out.insert(out.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});  // two colours
+    out.insert(out.end(), {0x21, 0xF9, 4, 0, 0, 0, 0, 0});        // a control extension
+    out.push_back(0x2C);
+    fx::put_le16(out, 0);
+    fx::put_le16(out, 0);
+    fx::put_le16(out, fw);
+    fx::put_le16(out, fh);
+    out.insert(out.end(), {0, 2, 2, 0x4C, 0x01, 0, 0x3B});
+    return out;
+}
+
+// A lossless WebP whose header then claims `w` x `h` (at most 16,384).
+fx::Buf webp_claiming(std::uint32_t w, std::uint32_t h) {
+    fx::Buf out = fx::webp_file(2, 2, fx::gradient_rgb(2, 2));
+    const std::uint32_t bits = (w - 1) | ((h - 1) << 14) | (std::uint32_t{out[24]} & 0xF0u) << 24;
+    for (int k = 0; k < 4; ++k) out[21 + k] = static_cast<std::uint8_t>(bits >> (8 * k));
+    return out;
+}
+
+}  // namespace
+
+// The probe refuses what the typesetter's decoder would refuse as too large
+// for its memory, by the decoder's own limit: those decodes fail the same
+// way, before any pixel is made. The fitting cases near the limit are only
+// probed (their decode would take the half gigabyte).
+TEST(Probe, HeadersClaimingTooManyPixels) {
+    namespace vi = morla_library::visualize::image;
+    struct Case {
+        const char* what;
+        fx::Buf file;
+        vi::ExchangeFormat format;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"RGBA, 512 MiB", png_header(16384, 8192, 6, 8), vi::ExchangeFormat::Png, true},
+        {"RGBA, a row more", png_header(16384, 8193, 6, 8), vi::ExchangeFormat::Png, false},
+        {"100,000 a side", fx::png_header_only(100000, 100000), vi::ExchangeFormat::Png, false},
+        {"RGB", png_header(16384, 10922, 2, 8), vi::ExchangeFormat::Png, true},
+        {"RGB with transparency", png_header(16384, 10922, 2, 8, {fx::png_chunk("tRNS", {0, 0, 0, 0, 0, 0})}),
+         vi::ExchangeFormat::Png, false},
+        {"16-bit grey", png_header(16384, 16384, 0, 16), vi::ExchangeFormat::Png, true},
+        {"16-bit RGBA", png_header(8192, 8193, 6, 16), vi::ExchangeFormat::Png, false},
+        {"JPEG of 65,535 a side", grey_jpeg(65535, 65535, false), vi::ExchangeFormat::Jpg, false},
+        {"grey JPEG of 20,000 a side", grey_jpeg(20000, 20000, false), vi::ExchangeFormat::Jpg, true},
+        {"progressive grey JPEG of 20,000 a side", grey_jpeg(20000, 20000, true), vi::ExchangeFormat::Jpg,
+         false},
+        {"GIF screen", gif_header(65535, 65535, 1, 1), vi::ExchangeFormat::Gif, false},
+        {"GIF frame", gif_header(1, 1, 12000, 12000), vi::ExchangeFormat::Gif, false},
+        {"GIF frame within", gif_header(1, 1, 10000, 10000), vi::ExchangeFormat::Gif, true},
+        {"WebP", webp_claiming(16384, 16384), vi::ExchangeFormat::Webp, false},
+        {"WebP within", webp_claiming(16384, 8192), vi::ExchangeFormat::Webp, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(info::fits_decode_limit(c.file), c.fits) << c.what;
+        const auto probe = probe_image(Bytes(c.file));
+        if (c.fits) {
+            EXPECT_TRUE(probe.is_ok()) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(probe.is_err()) << c.what;
+        EXPECT_EQ(probe.error(), (ProbeError{ProbeError::Unreadable, "too large to decode"})) << c.what;
+        const auto decoded = vi::raster_image_decode(Bytes(c.file), vi::RasterFormat{c.format}, std::nullopt);
+        ASSERT_TRUE(decoded.is_err()) << c.what;
+        EXPECT_EQ(decoded.error(), "file is too large") << c.what;
+    }
 }
 
 TEST(Base64, BothAlphabetsPaddingAndTrailingBits) {

@@ -15,6 +15,7 @@
 
 #include "dorvex_emit/math/formulas.hpp"
 #include "markdown/md_image.hpp"
+#include "morla_library/model/link.hpp"
 #include "morla_syntax/node.hpp"
 #include "morla_syntax/parser.hpp"
 
@@ -170,6 +171,50 @@ TEST(MarkdownImages, DevicesPipesAndServersReturnAtOnce) {
     const EmittedBody body = emit("![z](file:///dev/zero) ![s](\\\\server\\share\\a.png)");
     EXPECT_EQ(body.warnings.size(), 2u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// An address longer than the typesetter takes for a link (a 2 MB bare
+// address once failed the whole conversion) is written as its text alone,
+// with a warning naming its start; one of the longest length stays a link.
+TEST(MarkdownLinks, AddressesTooLongForALinkStayText) {
+    using dorvex_core::Warning;
+    const std::size_t most = morla_library::model::link::kMaxUrlLen;
+    const std::string huge = "https://example.com/" + std::string(2 * 1024 * 1024, 'a');
+    const std::string longest = "https://example.com/" + std::string(most - 20, 'b');
+    const std::string cut = "https://example.com/" + std::string(40, 'a') + "\u2026";
+    const std::string cases[] = {
+        "See " + huge + " here.\n",
+        "See <" + huge + "> here.\n",
+        "See [the page](" + huge + ") here.\n",
+        "See <a href=\"" + huge + "\">the page</a> here.\n",
+    };
+    for (const std::string& md : cases) {
+        const EmittedBody body = emit(md);
+        EXPECT_EQ(body.body.text.find("#link("), std::string::npos) << md.substr(0, 30);
+        EXPECT_NE(body.plain.find("See "), std::string::npos);
+        EXPECT_NE(body.plain.find(" here."), std::string::npos);
+        EXPECT_TRUE(parses_cleanly(body.body.text)) << md.substr(0, 30);
+        EXPECT_EQ(body.warnings, std::vector<dorvex_core::Warning>{Warning::LinkTooLong{cut}})
+            << md.substr(0, 30);
+    }
+    EXPECT_NE(emit("See " + huge + " here.\n").plain.find(huge), std::string::npos);
+    const EmittedBody kept = emit("See " + longest + " and <" + longest + ">.\n");
+    EXPECT_NE(kept.body.text.find("#link(\"" + longest + "\")"), std::string::npos);
+    EXPECT_TRUE(kept.warnings.empty());
+}
+
+// An embedded image whose header claims more pixels than the typesetter
+// decodes is its placeholder (a local one is in the golden suite).
+TEST(MarkdownImages, EmbeddedImageClaimingTooManyPixels) {
+    // 100,000 x 100,000 RGBA, with no image data.
+    const std::string huge = "iVBORw0KGgoAAAANSUhEUgABhqAAAYagCAYAAACoUgvIAAAAAElEQVQ1rwYeAAAAAElFTkSuQmCC";
+    const EmittedBody body = emit("![big](data:image/png;base64," + huge + ")\n");
+    EXPECT_NE(body.body.text.find("#dvx-image-missing("), std::string::npos);
+    EXPECT_TRUE(body.inputs.empty());
+    ASSERT_EQ(body.warnings.size(), 1u);
+    EXPECT_EQ(body.warnings[0],
+              dorvex_core::Warning(dorvex_core::Warning::MissingImage{
+                  "data:image/png;base64,\u2026", dorvex_core::MissingImageReason::BadEmbeddedImage}));
 }
 
 TEST(MarkdownTables, WideTableEmitsUnderTwoGigabytes) {

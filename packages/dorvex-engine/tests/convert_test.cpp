@@ -6,6 +6,7 @@
 #include "dorvex_engine/error_view.hpp"
 #include "dorvex_engine/math_fallback.hpp"
 #include "fixtures.hpp"
+#include "morla_library/model/link.hpp"
 
 namespace dorvex_engine::convert {
 namespace {
@@ -104,6 +105,32 @@ TEST(ConvertSource, DeepNestingStillTypesets) {
         auto doc = typeset_document(std::move(in).value(), kSettings);
         EXPECT_TRUE(doc.is_ok()) << md.substr(0, 60) << ": " << (doc.is_ok() ? "" : doc.error().fmt());
     }
+}
+
+// One part of a document does not fail the whole: an address too long for a
+// link is its text, an image whose header claims more pixels than the
+// typesetter decodes is its placeholder, each with its warning.
+TEST(ConvertSource, TooLongAddressAndTooLargeImageStillTypeset) {
+    fixtures::TempDir dir;
+    // A PNG header of 100,000 x 100,000 RGBA pixels and no image data.
+    dir.file("huge.png",
+             std::string_view("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x01\x86\xa0\x00\x01\x86\xa0"
+                              "\x08\x06\x00\x00\x00\xa8\x52\x0b\xc8\x00\x00\x00\x00IDAT\x35\xaf\x06\x1e"
+                              "\x00\x00\x00\x00IEND\xae\x42\x60\x82",
+                              57));
+    const std::string url = "https://example.com/" + std::string(morla_library::model::link::kMaxUrlLen, 'a');
+    const auto src = read(dir, "Parts.md", "# Parts\n\nSee <" + url + ">.\n\n![big](huge.png)\n");
+    images::UncachedImages images;
+    auto in = convert_document(*src, ConvertOptions{}, Lang::En, images);
+    ASSERT_TRUE(in.is_ok()) << in.error().fmt();
+    EXPECT_TRUE(in.value().document.inputs.empty());
+    const std::vector<dorvex_core::Warning> emitted = {
+        dorvex_core::Warning::LinkTooLong{"https://example.com/" + std::string(40, 'a') + "\u2026"},
+        dorvex_core::Warning::MissingImage{"huge.png", dorvex_core::MissingImageReason::Unreadable}};
+    EXPECT_EQ(in.value().document.warnings, emitted);
+    auto doc = typeset_document(std::move(in).value(), kSettings);
+    ASSERT_TRUE(doc.is_ok()) << doc.error().fmt();
+    EXPECT_EQ(doc.value().title, "Parts");
 }
 
 TEST(ConvertSource, EncodingChoiceDecodesAgain) {

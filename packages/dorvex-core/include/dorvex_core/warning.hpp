@@ -154,6 +154,12 @@ struct Warning {
     struct EbookFixedLayout {
         bool operator==(const EbookFixedLayout&) const = default;
     };
+    // A link whose address is longer than a link may be: its text is shown
+    // without the link.
+    struct LinkTooLong {
+        std::string url;  // the address's first characters and an ellipsis
+        bool operator==(const LinkTooLong&) const = default;
+    };
 
     // In this order; the index is the variant's number.
     using Variant =
@@ -162,7 +168,7 @@ struct Warning {
                      FirstFrameOnly, ImageScaledToFit, ImageConverted, SvgExternalRefs, JsonNotFormatted,
                      CsvQuotesIgnored, PdfExtrasDropped, MathFallback, LyricsLinesIgnored, DataLinesSkipped,
                      DuplicateKeys, XmlNotWellFormed, NotebookOutputTrimmed, NotebookInteractiveOutput,
-                     EbookFixedLayout>;
+                     EbookFixedLayout, LinkTooLong>;
 
     template <class V, std::enable_if_t<std::is_constructible_v<Variant, V&&> &&
                                             !std::is_same_v<std::decay_t<V>, Warning>,

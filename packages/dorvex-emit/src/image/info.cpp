@@ -1,13 +1,17 @@
 #include "dorvex_emit/image/info.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <expat.h>
 #include <gif_lib.h>
+// After <cstdio>, which it needs; only for the largest side it decodes.
+#include <jpeglib.h>
 
 #include "dorvex_core/unicode_text.hpp"
 #include "dorvex_emit/image/format.hpp"
@@ -85,6 +89,110 @@ std::optional<Dims> webp_dims(Span d) {
     if (std::memcmp(c, "VP8X", 4) == 0)
         return Dims{std::uint64_t{le24(d.data() + 24)} + 1, std::uint64_t{le24(d.data() + 27)} + 1};
     return std::nullopt;
+}
+
+using morla_library::visualize::image::kRasterMemoryLimit;
+
+// What the typesetter's decoder checks before it allocates: `w` x `h`
+// pixels of `bpp` bytes within its memory limit.
+bool pixels_fit(std::uint64_t w, std::uint64_t h, std::uint64_t bpp) noexcept {
+    if (w == 0 || h == 0) return true;
+    if (w > kRasterMemoryLimit || h > kRasterMemoryLimit) return false;
+    return w * h <= kRasterMemoryLimit / bpp;
+}
+
+// PNG: the decoded samples per pixel follow the colour type, the depth and
+// a transparency chunk before the image data.
+bool png_fits(Span d) {
+    if (d.size() < 33) return true;
+    const std::uint64_t w = be32(d.data() + 16), h = be32(d.data() + 20);
+    const std::uint8_t depth = d[24], color = d[25];
+    bool alpha = (color & 4) != 0;
+    for (std::size_t i = 33; !alpha && i + 8 <= d.size();) {
+        const std::uint64_t len = be32(d.data() + i);
+        const std::uint8_t* type = d.data() + i + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) break;
+        alpha = std::memcmp(type, "tRNS", 4) == 0;
+        if (len > d.size()) break;
+        i += 12 + static_cast<std::size_t>(len);
+    }
+    const std::uint64_t channels = ((color & 2) ? 3 : 1) + (alpha ? 1 : 0);
+    return pixels_fit(w, h, channels * (depth == 16 ? 2 : 1));
+}
+
+// JPEG: the output pixels (CMYK with a row beside them), the dimension the
+// library takes, and for a file of several scans (progressive, or
+// components in scans of their own) the coefficients of the whole image,
+// which the library holds within the same limit.
+bool jpeg_fits(Span d) {
+    std::size_t i = 2;
+    const std::uint8_t* sof = nullptr;
+    bool progressive = false;
+    std::size_t scan_components = 0;
+    while (i + 4 <= d.size() && scan_components == 0) {
+        if (d[i] != 0xFF) break;
+        const std::uint8_t m = d[i + 1];
+        if (m == 0xFF) {
+            ++i;
+            continue;
+        }
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD8)) {
+            i += 2;
+            continue;
+        }
+        if (m == 0xD9) break;
+        const std::size_t len = be16(d.data() + i + 2);
+        if (len < 2 || i + 2 + len > d.size()) break;
+        if (!sof && m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+            if (len < 8 || len < 8 + 3 * std::size_t{d[i + 9]}) return true;
+            sof = d.data() + i;
+            progressive = (m & 3) == 2;
+        }
+        if (m == 0xDA && len >= 3) scan_components = d[i + 4];
+        i += 2 + len;
+    }
+    if (!sof) return true;
+    const std::uint64_t h = be16(sof + 5), w = be16(sof + 7);
+    const std::size_t n = sof[9];
+    if (w > JPEG_MAX_DIMENSION || h > JPEG_MAX_DIMENSION) return false;
+    if (!pixels_fit(w, h, n == 4 ? 7 : n == 1 ? 1 : 3)) return false;
+    if (!progressive && (scan_components == 0 || scan_components >= n)) return true;
+    std::uint64_t hmax = 1, vmax = 1;
+    for (std::size_t c = 0; c < n; ++c) {
+        hmax = std::max<std::uint64_t>(hmax, sof[11 + 3 * c] >> 4);
+        vmax = std::max<std::uint64_t>(vmax, sof[11 + 3 * c] & 15);
+    }
+    auto up = [](std::uint64_t a, std::uint64_t b) { return b == 0 ? a : (a + b - 1) / b * b; };
+    std::uint64_t coefficients = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+        const std::uint64_t hs = sof[11 + 3 * c] >> 4, vs = sof[11 + 3 * c] & 15;
+        const std::uint64_t blocks_w = (w * hs + 8 * hmax - 1) / (8 * hmax);
+        const std::uint64_t blocks_h = (h * vs + 8 * vmax - 1) / (8 * vmax);
+        coefficients += up(blocks_w, hs) * up(blocks_h, vs) * 64 * sizeof(std::int16_t);
+    }
+    // The library's other buffers share the limit; they stay within this.
+    constexpr std::uint64_t kOtherBuffers = 16u << 20;
+    return coefficients + kOtherBuffers <= kRasterMemoryLimit;
+}
+
+// GIF: the screen as a canvas of four bytes a pixel, then the first frame
+// at five (its indices beside it).
+bool gif_fits(Span d) {
+    if (d.size() < 13) return true;
+    if (!pixels_fit(le16(d.data() + 6), le16(d.data() + 8), 4)) return false;
+    std::size_t i = 13;
+    if (d[10] & 0x80) i += 3u << ((d[10] & 7) + 1);
+    while (i < d.size()) {
+        if (d[i] == 0x2C) {
+            if (i + 9 > d.size()) return true;
+            return pixels_fit(le16(d.data() + i + 5), le16(d.data() + i + 7), 5);
+        }
+        if (d[i] != 0x21 || i + 2 > d.size()) return true;
+        i += 2;
+        while (i < d.size() && d[i] != 0) i += 1 + std::size_t{d[i]};
+        ++i;
+    }
+    return true;
 }
 
 // Pieces split at white space and commas that read as numbers.
@@ -199,6 +307,24 @@ std::optional<PixelSize> raster_size(Span data) {
     const std::uint32_t o = exif_orientation(data);
     if (o >= 5) std::swap(d->w, d->h);
     return PixelSize{static_cast<double>(d->w), static_cast<double>(d->h)};
+}
+
+bool fits_decode_limit(Span data) {
+    switch (sniff_image_format(data).value_or(ImageFileFormat::Svg)) {
+        case ImageFileFormat::Png:
+            return png_fits(data);
+        case ImageFileFormat::Jpeg:
+            return jpeg_fits(data);
+        case ImageFileFormat::Gif:
+            return gif_fits(data);
+        case ImageFileFormat::WebP: {
+            // The canvas at four bytes a pixel; no frame is larger.
+            const std::optional<Dims> d = webp_dims(data);
+            return !d || pixels_fit(d->w, d->h, 4);
+        }
+        default:
+            return true;
+    }
 }
 
 std::optional<double> density_dpi(Span data) { return morla_library::visualize::image::raster_density(data); }

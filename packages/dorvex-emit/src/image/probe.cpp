@@ -41,6 +41,10 @@ morla_utils::Result<ImageProbe, ProbeError> probe_image(Bytes data) {
         case ImageFileFormat::WebP: {
             const auto size = info::raster_size(bytes);
             if (!size) return morla_utils::err(ProbeError{ProbeError::Unreadable, "no image size"});
+            // The typesetter would refuse these pixels and, with them, the
+            // whole document.
+            if (!info::fits_decode_limit(bytes))
+                return morla_utils::err(ProbeError{ProbeError::Unreadable, "too large to decode"});
             if (*format == ImageFileFormat::Gif && info::gif_is_animated(bytes)) {
                 probe.notes.push_back(ImageNote::FirstFrameOnly);
             }

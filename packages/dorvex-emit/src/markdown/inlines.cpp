@@ -6,7 +6,9 @@
 #include "dorvex_emit/math/formulas.hpp"
 #include "dorvex_emit/math/guard.hpp"
 #include "dorvex_emit/mrl/write.hpp"
+#include "markdown/md_image.hpp"
 #include "markdown/state.hpp"
+#include "morla_library/model/link.hpp"
 
 namespace dorvex_emit::markdown {
 
@@ -29,6 +31,14 @@ void write_flat(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
     const std::size_t before = state.plain.size();
     append_node_text(*state.tree, node, state.plain);
     mrl::write_text(out, std::string_view(state.plain).substr(before));
+}
+
+std::optional<std::string_view> md_link_target(MarkdownState& state, std::string_view url) {
+    const std::optional<std::string_view> target = mrl::link_target(url);
+    if (!target || target->size() <= morla_library::model::link::kMaxUrlLen) return target;
+    state.warnings.push_back(
+        dorvex_core::Warning::LinkTooLong{std::string(first_characters(*target, 60)) + "\xE2\x80\xA6"});
+    return std::nullopt;
 }
 
 void append_html_items(std::string_view html, InlineSequence& seq) {
@@ -108,7 +118,7 @@ void md_inlines(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
             wrap_children(state, "strike", node, out);
             return;
         case MdKind::Link: {
-            const auto target = mrl::link_target(state.url(n));
+            const auto target = md_link_target(state, state.url(n));
             if (!target) {
                 md_inline_children(state, node, out);
                 return;

@@ -266,6 +266,17 @@ void md_image_missing(MarkdownState& state, mrl::Fragment& out, std::string_view
 
 }  // namespace
 
+std::string_view first_characters(std::string_view text, std::size_t n) {
+    std::size_t chars = 0, cut = 0;
+    while (cut < text.size() && chars < n) {
+        std::size_t len = 1;
+        morla_utils::utf8::decode(text, cut, len);
+        cut += len;
+        ++chars;
+    }
+    return text.substr(0, cut);
+}
+
 std::string percent_decode(std::string_view s) {
     if (s.find('%') == std::string_view::npos) return lossy_utf8(s);
     std::string out;
@@ -390,15 +401,8 @@ void md_image(MarkdownState& state, std::string_view address, std::string_view a
         case Outcome::Missing: {
             std::string path;
             if (ascii_starts_with_ci(address, "data:")) {
-                std::string_view head = address.substr(0, address.find(','));
-                std::size_t chars = 0, cut = 0;
-                while (cut < head.size() && chars < 60) {
-                    std::size_t len = 1;
-                    morla_utils::utf8::decode(head, cut, len);
-                    cut += len;
-                    ++chars;
-                }
-                path = std::string(head.substr(0, cut)) + ",\xE2\x80\xA6";
+                path =
+                    std::string(first_characters(address.substr(0, address.find(',')), 60)) + ",\xE2\x80\xA6";
             } else {
                 path = std::string(trimmed);
             }

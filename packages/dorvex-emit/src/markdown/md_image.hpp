@@ -27,6 +27,8 @@ struct ImageOutcome {
 // probe places; server and device paths are not_found without a look.
 ImageOutcome load_local_image(const std::string& path);
 
+// The first `n` characters of UTF-8 text.
+std::string_view first_characters(std::string_view text, std::size_t n);
 // Percent-escapes decoded; invalid UTF-8 replaced by U+FFFD.
 std::string percent_decode(std::string_view s);
 // Begins with two slashes or backslashes: a server or device path.

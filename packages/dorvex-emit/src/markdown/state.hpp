@@ -1,6 +1,7 @@
 #pragma once
 // The Markdown emitter's working state and the walkers that share it.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -110,6 +111,10 @@ InlineSequence inline_sequence(const MarkdownState& state, std::uint32_t node);
 InlineSequence html_items(std::string_view html);
 // Content too deep to nest: its text as one literal.
 void write_flat(MarkdownState& state, std::uint32_t node, mrl::Fragment& out);
+// The target of a link or an HTML anchor (`mrl::link_target`); none, with
+// the link_too_long warning, for an address longer than the typesetter
+// takes for a link, whose text is then written alone.
+std::optional<std::string_view> md_link_target(MarkdownState& state, std::string_view url);
 
 // Footnotes (footnotes.cpp).
 void collect_footnotes(MarkdownState& state, std::uint32_t root);

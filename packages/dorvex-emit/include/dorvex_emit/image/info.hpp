@@ -16,6 +16,11 @@ struct PixelSize {
 // The header's size of a PNG, JPEG, GIF or WebP file, EXIF orientation
 // applied; none when unreadable, zero or above 4,294,967,295.
 std::optional<PixelSize> raster_size(std::span<const std::uint8_t> data);
+// Whether the typesetter's decoder takes the pixels the header of a PNG,
+// JPEG, GIF or WebP file announces: false when it would refuse them as too
+// large for its memory limit. A header that does not read counts as fitting
+// (the decoder refuses it for that).
+bool fits_decode_limit(std::span<const std::uint8_t> data);
 // 1 to 8; 1 when the file states none.
 std::uint32_t exif_orientation(std::span<const std::uint8_t> data);
 // Dots per inch from EXIF, JFIF or pHYs; only positive and finite.

@@ -178,7 +178,7 @@ void walk_range(MarkdownState& state, const Walk& walk, std::size_t from, std::s
         auto closing_end = [&](std::size_t at) { return std::min(walk.closers[at], to); };
         if (name == "a") {
             const std::optional<std::string_view> href = attribute(t, "href");
-            const auto target = href ? mrl::link_target(*href) : std::nullopt;
+            const auto target = href ? md_link_target(state, *href) : std::nullopt;
             const std::size_t end = closing_end(i);
             if (target && !state.too_deep(kLinkNesting)) {
                 Raise<std::uint32_t> deeper(state.nesting, kLinkNesting);
