@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -131,6 +132,13 @@ double letter_depth(const std::string& text) {
     return c.doc.pages.front().frame.height().to_pt();
 }
 
+// A dump with its tags' keys masked: a key hashes the element with its
+// styles, which holds more than the layout this test is about.
+std::string masked_tags(const std::string& dump) {
+    static const std::regex key(R"(((?:start \w+|end) )[0-9a-f]{16})");
+    return std::regex_replace(dump, key, "$1#");
+}
+
 // A formula taller than its line opens the line: the bar of its root stays
 // a clear point below the descenders of the line above (it touched them),
 // and the page's frames show the line opened.
@@ -145,7 +153,7 @@ TEST(EquationInline, TallFormulaOpensItsLine) {
         "every quadratic, and below it a line of text.\n";
     const Compiled c = compile_as_written(doc);
     ASSERT_EQ(first_error(c), "");
-    const std::string dump = morla_layout::dump_document(c.doc);
+    const std::string dump = masked_tags(morla_layout::dump_document(c.doc));
     const double descenders = c.find("gap").y_pt + letter_depth(above);
     EXPECT_GE(top_stroke(c.doc.pages.front().frame) - descenders, 1.0) << dump;
     EXPECT_GT(c.find("every").y_pt, c.find("roots").y_pt) << dump;
