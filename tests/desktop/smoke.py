@@ -1,5 +1,5 @@
 """Smoke tests of the `dorvex` program: each case starts the test build on
-its own display (the CTest entry wraps it in xvfb-run) and drives it.
+its own display (the CTest entry wraps it in scripts/with-xvfb) and drives it.
     smoke.py PROGRAM CASE [SHOTS-DIR]
 Exit 0: passed; 77: skipped (the reason is printed); anything else: failed."""
 import json
