@@ -4,8 +4,12 @@ its own display (the CTest entry wraps it in scripts/with-xvfb) and drives it.
 Exit 0: passed; 77: skipped (the reason is printed); anything else: failed."""
 import json
 import os
+import re
+import struct
+import subprocess
 import sys
 import time
+import zlib
 
 from dorvex_driver import Dorvex
 
@@ -188,6 +192,55 @@ def case_page_policy(program, shots):
         check(d.eval("home", "window.__inline") == 0, "an inline script ran under the policy")
         fetched = d.eval_async("home", "fetch('/index.html').then(r => r.status)")
         check(fetched["ok"] is False, "connect-src refuses the page's own origin: %s" % fetched)
+    with_program(program, [], {}, body)
+
+
+def x_window_icons(name):
+    """The icons (side, ARGB pixels) of the X window named `name`, as its
+    _NET_WM_ICON property holds them, read back with xprop; None while there
+    is no such window or property."""
+    found = subprocess.run(["xwininfo", "-name", name], capture_output=True, text=True)
+    m = re.search(r"Window id: (0x[0-9a-f]+)", found.stdout)
+    if m is None:
+        return None
+    prop = subprocess.run(["xprop", "-len", "16777216", "-id", m.group(1), "-notype", "32c", "_NET_WM_ICON"],
+                          capture_output=True, text=True).stdout
+    if "=" not in prop:
+        return None
+    values = [int(v) for v in prop.split("=", 1)[1].replace(",", " ").split()]
+    icons, at = {}, 0
+    while at + 2 <= len(values):
+        w, h = values[at], values[at + 1]
+        check(w == h, "a square icon: %d x %d" % (w, h))
+        icons[w] = values[at + 2:at + 2 + w * h]
+        at += 2 + w * h
+    return icons
+
+
+def write_png(path, side, argb):
+    """An RGBA PNG of the icon's ARGB pixels."""
+    rows = b"".join(b"\0" + b"".join(struct.pack("BBBB", p >> 16 & 255, p >> 8 & 255, p & 255, p >> 24 & 255)
+                                       for p in argb[y * side:(y + 1) * side]) for y in range(side))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def case_window_icon(program, shots):
+    """Home's window carries the logo at the usual sizes, as window managers read it."""
+    def body(d):
+        d.wait_for("home", lambda: "home" in d.labels())
+        icons = d.wait_for("the window's icon", lambda: x_window_icons("Dorvex"), timeout=10)
+        check(sorted(icons) == [16, 24, 32, 48, 64, 128, 256], sorted(icons))
+        for side, argb in icons.items():
+            opaque = sum(1 for p in argb if p >> 24 == 255)
+            check(len(argb) == side * side and 0 < opaque < side * side, "icon %d: %d of %d pixels, %d opaque" % (side, len(argb), side * side, opaque))
+        write_png(os.path.join(shots, "window-icon-256.png"), 256, icons[256])
+        write_png(os.path.join(shots, "window-icon-32.png"), 32, icons[32])
     with_program(program, [], {}, body)
 
 

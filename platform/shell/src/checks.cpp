@@ -1,5 +1,7 @@
 // Checks and texts shared by the implementations.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -107,6 +109,25 @@ ShellResult<void> check_url(std::string_view url) {
         if (c <= 0x20 || c == 0x7F)
             return invalid("the URL " + quoted(url) + " holds a space or a control character");
     return morla_utils::ok;
+}
+
+ShellResult<void> check_icon_png(std::span<const std::uint8_t> png) {
+    static constexpr std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (png.size() > kIconBytesLimit)
+        return invalid("the icon has " + std::to_string(png.size()) + " bytes, over the " +
+                       std::to_string(kIconBytesLimit) + " an icon may have");
+    if (png.size() < sizeof signature || !std::equal(std::begin(signature), std::end(signature), png.begin()))
+        return invalid("the icon is not a PNG image");
+    // A PNG ends with its empty IEND chunk; one cut short would draw as far as it goes.
+    static constexpr std::uint8_t end[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    if (png.size() < sizeof signature + sizeof end ||
+        !std::equal(std::begin(end), std::end(end), png.end() - static_cast<std::ptrdiff_t>(sizeof end)))
+        return invalid("the icon's PNG is cut short");
+    return morla_utils::ok;
+}
+
+ShellResult<void> Shell::set_default_icon(std::span<const std::uint8_t>) {
+    return shell_error(ShellErrorKind::Failed, "this shell shows no window icons");
 }
 
 ShellResult<void> check_scheme_name(std::string_view name) {

@@ -113,6 +113,7 @@ struct FakeShell::Impl {
         : context(g_main_context_new()),
           loop(g_main_loop_new(context, FALSE)),
           app_data(std::move(options.app_data_dir)),
+          web_view(std::move(options.web_view_version)),
           monitors(std::move(options.monitors)) {}
     ~Impl() {
         queue.detach();
@@ -136,6 +137,8 @@ struct FakeShell::Impl {
     std::function<void(const EmittedEvent&)> emit_listener;
 
     std::optional<fs::path> app_data;
+    const std::optional<std::string> web_view;
+    std::optional<std::vector<std::uint8_t>> icon;
     std::vector<Monitor> monitors;
     std::vector<WindowRecord> windows;
     std::deque<EmittedEvent> events;
@@ -715,6 +718,20 @@ ShellResult<fs::path> FakeShell::app_data_dir() const {
     if (!impl_->app_data)
         return shell_error(ShellErrorKind::Failed, "the application-data folder can't be named");
     return *impl_->app_data;
+}
+
+std::optional<std::string> FakeShell::web_view_version() const { return impl_->web_view; }
+
+ShellResult<void> FakeShell::set_default_icon(std::span<const std::uint8_t> png) {
+    MORLA_TRY(check_icon_png(png));
+    std::lock_guard lock(impl_->mutex);
+    impl_->icon.emplace(png.begin(), png.end());
+    return morla_utils::ok;
+}
+
+std::optional<std::vector<std::uint8_t>> FakeShell::default_icon() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->icon;
 }
 
 GMainContext* FakeShell::context() const { return impl_->context; }

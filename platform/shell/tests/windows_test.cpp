@@ -435,4 +435,40 @@ TEST(Windows, WindowWorkFromOtherThreadsIsCarriedOutOnTheLoopThread) {
 }
 
 }  // namespace
+// The icon's bytes are checked as a PNG from signature to end, and kept.
+TEST(Windows, TheDefaultIconIsAWholePng) {
+    const std::vector<std::uint8_t> head = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const std::vector<std::uint8_t> tail = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    std::vector<std::uint8_t> whole = head;
+    whole.insert(whole.end(), tail.begin(), tail.end());
+    std::vector<std::uint8_t> huge = whole;
+    huge.insert(huge.begin() + 8, kIconBytesLimit, 0);
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        const char* refusal;  // none: accepted
+    };
+    const Case cases[] = {
+        {whole, nullptr},
+        {{}, "the icon is not a PNG image"},
+        {{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         "the icon is not a PNG image"},
+        {head, "the icon's PNG is cut short"},
+        {std::vector<std::uint8_t>(whole.begin(), whole.end() - 1), "the icon's PNG is cut short"},
+        {huge, "over the"},
+    };
+    FakeShell shell;
+    EXPECT_FALSE(shell.default_icon());
+    for (const Case& c : cases) {
+        auto set = shell.set_default_icon(c.bytes);
+        if (!c.refusal) {
+            EXPECT_TRUE(set.is_ok());
+            EXPECT_EQ(shell.default_icon(), c.bytes);
+            continue;
+        }
+        ASSERT_TRUE(set.is_err()) << c.refusal;
+        EXPECT_NE(set.error().message.find(c.refusal), std::string::npos) << set.error().message;
+        EXPECT_EQ(shell.default_icon(), whole) << "a refused icon keeps the one before";
+    }
+}
+
 }  // namespace platform_shell

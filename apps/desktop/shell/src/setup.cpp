@@ -14,6 +14,7 @@
 #include "dorvex_desktop_lib/right_click.hpp"
 #include "dorvex_desktop_lib/windows.hpp"
 #include "dorvex_engine/crash.hpp"
+#include "dorvex_engine/logging.hpp"
 #include "dorvex_engine/settings/seed.hpp"
 #include "dorvex_engine/settings/store.hpp"
 #include "platform_os/languages.hpp"
@@ -32,6 +33,11 @@ morla_utils::Result<std::filesystem::path, std::string> data_folder(const platfo
 
 morla_utils::Result<Started, std::string> setup(platform_shell::Shell& shell, SetupInput input,
                                                 const SetupSteps& steps) {
+    if (auto icon = shell.set_default_icon(input.icon); !icon) {
+        static const auto log = dorvex_engine::logging::logger("dorvex_desktop_lib::setup");
+        log->warn("failed to load the default window icon from the application icon resource: {}",
+                  icon.error().message);
+    }
     // Events go out by name (events.hpp); there is no table to mount.
     auto dir = data_folder(shell);
     if (!dir) return morla_utils::err(std::move(dir).error());

@@ -3,14 +3,18 @@
 // and the failures that end the start.
 #include "dorvex_desktop_lib/setup.hpp"
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
 
 #include "dorvex_desktop_lib/commands/pool.hpp"
 #include "dorvex_desktop_lib/language.hpp"
 #include "dorvex_engine/crash.hpp"
+#include "dorvex_engine/logging.hpp"
 #include "fixtures.hpp"
 #include "platform_shell/fake_shell.hpp"
 
@@ -159,6 +163,51 @@ TEST(Setup, TheProgramStepsOpenHomeOverTheBoundContext) {
 TEST(Setup, HalfTheProcessorsRender) {
     for (auto [processors, workers] : {std::pair{1, 1}, {2, 1}, {3, 1}, {4, 2}, {8, 4}, {16, 8}})
         EXPECT_EQ(dorvex_engine::worker_count(processors), static_cast<std::uint64_t>(workers)) << processors;
+}
+
+// The logo becomes the windows' icon before any step runs; an icon the
+// shell refuses is one warning, and the start goes on without it.
+TEST(Setup, TheWindowsIconComesFirstAndItsFailureIsAWarning) {
+    const auto icon = dorvex_desktop_lib::app_icon_png();
+    ASSERT_GT(icon.size(), 24u);
+    // The logo mark: a PNG of 512 × 512 (IHDR's width and height, big-endian).
+    const auto be32 = [&](std::size_t at) {
+        return std::uint32_t{icon[at]} << 24 | std::uint32_t{icon[at + 1]} << 16 |
+               std::uint32_t{icon[at + 2]} << 8 | icon[at + 3];
+    };
+    EXPECT_EQ(be32(16), 512u);
+    EXPECT_EQ(be32(20), 512u);
+    {
+        dorvex_engine::fixtures::TempDir dir;
+        platform_shell::FakeShell shell(platform_shell::FakeOptions{dir.path()});
+        Recorder r;
+        r.menu_failure = "stop here";
+        (void)dorvex_desktop_lib::setup(shell, input(), r.steps());
+        const auto set = shell.default_icon();
+        ASSERT_TRUE(set);
+        EXPECT_TRUE(std::equal(set->begin(), set->end(), icon.begin(), icon.end()));
+    }
+
+    auto log = dorvex_engine::logging::logger("dorvex_desktop_lib::setup");
+    std::ostringstream out;
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out);
+    sink->set_pattern("%l %v");
+    log->sinks().push_back(sink);
+    dorvex_engine::fixtures::TempDir dir;
+    platform_shell::FakeShell shell(platform_shell::FakeOptions{dir.path()});
+    Recorder r;
+    SetupInput in = input();
+    const std::uint8_t not_png[] = {'G', 'I', 'F', '8', '9', 'a'};
+    in.icon = not_png;
+    auto started = dorvex_desktop_lib::setup(shell, std::move(in), r.steps());
+    std::erase(log->sinks(), sink);
+    ASSERT_TRUE(started.is_ok()) << started.error();
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"menu en", "intake", "launch", "home", "right-click"}));
+    EXPECT_FALSE(shell.default_icon());
+    EXPECT_EQ(out.str(),
+              "warning failed to load the default window icon from the application icon resource: "
+              "the icon is not a PNG image\n");
+    started->state->engine.stop_workers();
 }
 
 }  // namespace

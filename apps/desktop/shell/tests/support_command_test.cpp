@@ -2,6 +2,7 @@
 // site, the diagnostics on the clipboard, the logs folder and the
 // right-click settings this system doesn't have.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -104,6 +105,21 @@ TEST_F(Support, DiagnosticsGoToTheClipboardWithTheLastCrash) {
     desk.shell.set_clipboard_failure(std::nullopt);
     EXPECT_EQ(code_of(failed), "diagnostics.copy_failed");
     EXPECT_EQ(value_of(failed)["message"], "The diagnostics couldn't be copied: the clipboard is locked");
+}
+
+// The WebView line names the shell's web view runtime, or says it is unknown.
+TEST(SupportDiagnostics, TheWebViewVersionComesFromTheShell) {
+    for (const std::optional<std::string>& version :
+         {std::optional<std::string>("2.40.5"), std::optional<std::string>()}) {
+        dorvex_engine::fixtures::TempDir data;
+        platform_shell::FakeOptions options{data.path() / "app"};
+        options.web_view_version = version;
+        Desk desk(dorvex_engine::job_files::idle_engine(), options);
+        desk.start();
+        EXPECT_EQ(call(desk, "diagnostics_copy", "{}").json, "null");
+        const std::string text = desk.shell.clipboard_text().value_or("");
+        EXPECT_NE(text.find("\nWebView: " + version.value_or("unknown") + "\n"), std::string::npos) << text;
+    }
 }
 
 }  // namespace

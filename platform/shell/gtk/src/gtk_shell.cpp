@@ -1547,6 +1547,71 @@ ShellResult<void> GtkShell::open_url(std::string_view url) {
 
 ShellResult<fs::path> GtkShell::app_data_dir() const { return impl_->data_dir(); }
 
+std::optional<std::string> GtkShell::web_view_version() const {
+    return std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
+           "." + std::to_string(webkit_get_micro_version());
+}
+
+namespace {
+
+// A decoded icon is scaled down to this side first, so a huge image costs
+// no more than this one.
+constexpr int kIconDecodeSide = 1024;
+
+void unref_pixbufs(GList* list) { g_list_free_full(list, g_object_unref); }
+
+}  // namespace
+
+ShellResult<std::vector<int>> set_default_icon_from_png(std::span<const std::uint8_t> png) {
+    MORLA_TRY(check_icon_png(png));
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!loader) return shell_error(ShellErrorKind::Failed, "no PNG loader");
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, int w, int h, gpointer) {
+                         if (w <= kIconDecodeSide && h <= kIconDecodeSide) return;
+                         const double f = static_cast<double>(kIconDecodeSide) / std::max(w, h);
+                         gdk_pixbuf_loader_set_size(l, std::max(1, static_cast<int>(w * f)),
+                                                    std::max(1, static_cast<int>(h * f)));
+                     }),
+                     nullptr);
+    GError* error = nullptr;
+    bool read = gdk_pixbuf_loader_write(loader, png.data(), png.size(), &error);
+    // Closed in every case: a loader left open complains when it goes.
+    read = gdk_pixbuf_loader_close(loader, read ? &error : nullptr) && read;
+    if (!read) {
+        std::string message = error ? error->message : "the PNG could not be read";
+        g_clear_error(&error);
+        g_object_unref(loader);
+        return shell_error(ShellErrorKind::Failed, std::move(message));
+    }
+    GdkPixbuf* image = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (!image) {
+        g_object_unref(loader);
+        return shell_error(ShellErrorKind::Failed, "the PNG holds no image");
+    }
+    // The sizes window managers and task switchers ask for.
+    static constexpr int sizes[] = {16, 24, 32, 48, 64, 128, 256};
+    GList* list = nullptr;
+    std::vector<int> made;
+    for (int side : sizes) {
+        GdkPixbuf* scaled = gdk_pixbuf_scale_simple(image, side, side, GDK_INTERP_HYPER);
+        if (!scaled) continue;
+        list = g_list_append(list, scaled);
+        made.push_back(side);
+    }
+    g_object_unref(loader);
+    if (!list) return shell_error(ShellErrorKind::Failed, "the icon could not be scaled");
+    gtk_window_set_default_icon_list(list);
+    unref_pixbufs(list);
+    return made;
+}
+
+ShellResult<void> GtkShell::set_default_icon(std::span<const std::uint8_t> png) {
+    return impl_->on_main_wait([png]() -> ShellResult<void> {
+        MORLA_TRY(set_default_icon_from_png(png));
+        return morla_utils::ok;
+    });
+}
+
 void GtkShell::snapshot_png(std::string_view label,
                             std::function<void(ShellResult<std::vector<std::uint8_t>>)> done) {
     using Done = std::function<void(ShellResult<std::vector<std::uint8_t>>)>;

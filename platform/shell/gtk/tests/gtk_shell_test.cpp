@@ -17,9 +17,11 @@
 #include <gio/gio.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <link.h>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
 #include "platform_shell_page/page_files.hpp"
 
@@ -880,6 +882,79 @@ TEST(window, clipboard_text) {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(refused_on_main) << "the main thread can't wait for the clipboard";
     EXPECT_EQ(read, "Año · ✓");
+}
+
+}  // namespace
+
+namespace {
+
+// A PNG of one colour, drawn with cairo.
+std::vector<std::uint8_t> square_png(int width, int height) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgba(cr, 0.8, 0.3, 0.1, 1.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    std::vector<std::uint8_t> png;
+    cairo_surface_write_to_png_stream(
+        s,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+            out->insert(out->end(), data, data + length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
+    cairo_surface_destroy(s);
+    return png;
+}
+
+std::vector<int> default_icon_sides() {
+    std::vector<int> sides;
+    GList* list = gtk_window_get_default_icon_list();
+    for (GList* at = list; at; at = at->next) {
+        auto* pixbuf = static_cast<GdkPixbuf*>(at->data);
+        EXPECT_EQ(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf));
+        sides.push_back(gdk_pixbuf_get_width(pixbuf));
+    }
+    g_list_free(list);
+    return sides;
+}
+
+// The web view's version is the one of the WebKitGTK library in use.
+TEST(shell, web_view_version) {
+    auto shell = make_shell();
+    ASSERT_TRUE(shell);
+    const std::string want = std::to_string(webkit_get_major_version()) + "." +
+                             std::to_string(webkit_get_minor_version()) + "." +
+                             std::to_string(webkit_get_micro_version());
+    EXPECT_EQ(shell->web_view_version(), want);
+    EXPECT_GE(webkit_get_major_version(), 2u);
+}
+
+// The icon's sizes become every window's default icon list; bytes that are
+// no PNG, or a broken one, fail and leave the list as it was.
+TEST(window, default_icon) {
+    auto shell = make_shell();
+    ASSERT_TRUE(shell);
+    const std::vector<int> sides = {16, 24, 32, 48, 64, 128, 256};
+    EXPECT_TRUE(default_icon_sides().empty());
+    std::vector<std::uint8_t> broken = square_png(512, 512);
+    broken.resize(60);
+    const std::vector<std::uint8_t> text = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+    for (const auto& bad : {text, broken}) {
+        auto refused = shell->set_default_icon(bad);
+        ASSERT_TRUE(refused.is_err());
+        EXPECT_FALSE(refused.error().message.empty());
+        EXPECT_TRUE(default_icon_sides().empty());
+    }
+    ASSERT_TRUE(shell->set_default_icon(square_png(512, 512)).is_ok());
+    EXPECT_EQ(default_icon_sides(), sides);
+    // A long thin image is decoded at a bounded size and still gives every side.
+    auto thin = platform_shell_gtk::set_default_icon_from_png(square_png(20000, 3));
+    ASSERT_TRUE(thin.is_ok()) << thin.error().message;
+    EXPECT_EQ(*thin, sides);
+    EXPECT_TRUE(shell->set_default_icon(text).is_err());
+    EXPECT_EQ(default_icon_sides(), sides);
 }
 
 }  // namespace

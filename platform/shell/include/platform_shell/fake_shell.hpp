@@ -9,6 +9,7 @@
 // thread; the shell is destroyed only when `run` has returned (or never ran).
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -64,6 +65,8 @@ struct OpenedRecord {
 struct FakeOptions {
     // None: `app_data_dir` fails, as when the folder cannot be named.
     std::optional<std::filesystem::path> app_data_dir;
+    // What `web_view_version` answers: a fixed version, or none.
+    std::optional<std::string> web_view_version = std::string("2.0.0");
     // The default monitor list: one 1920×1080 monitor at (0, 0), scale 1.
     std::vector<Monitor> monitors = {Monitor{"FAKE-1", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1080}}, 1.0}};
 };
@@ -117,6 +120,9 @@ public:
     ShellResult<void> reveal_path(const std::filesystem::path& path) override;
     ShellResult<void> open_url(std::string_view url) override;
     ShellResult<std::filesystem::path> app_data_dir() const override;
+    std::optional<std::string> web_view_version() const override;
+    // Keeps the bytes once they pass `check_icon_png`.
+    ShellResult<void> set_default_icon(std::span<const std::uint8_t> png) override;
 
     // The loop's context, for sources of the test host (an HTTP server).
     GMainContext* context() const;
@@ -135,6 +141,8 @@ public:
     // event stream); set before `run`.
     void set_emit_listener(std::function<void(const EmittedEvent&)> listener);
     std::optional<Menu> menu() const;
+    // The PNG bytes of the default window icon; none until one was set.
+    std::optional<std::vector<std::uint8_t>> default_icon() const;
     std::vector<DialogRecord> dialogs() const;
     std::vector<OpenedRecord> opened() const;
     // Exceptions that left a handler or a task: the job failed, the loop went on.

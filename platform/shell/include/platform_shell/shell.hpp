@@ -8,9 +8,12 @@
 // thread, and a caller elsewhere waits for it (the main thread never waits
 // for other threads). Once the loop has ended, such operations fail with
 // LoopEnded.
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +106,15 @@ public:
     virtual ShellResult<void> open_url(std::string_view url) = 0;
 
     virtual ShellResult<std::filesystem::path> app_data_dir() const = 0;
+
+    // The web view's runtime version ("2.44.1"); none when the runtime
+    // cannot tell.
+    virtual std::optional<std::string> web_view_version() const { return std::nullopt; }
+
+    // The icon of every window (title bar, task switcher), from PNG bytes
+    // scaled to the usual sizes; fails, leaving windows without one, when
+    // the bytes are no image.
+    virtual ShellResult<void> set_default_icon(std::span<const std::uint8_t> png);
 };
 
 // Checks shared by the implementations: an event name (1 to 128 bytes of
@@ -110,5 +122,9 @@ public:
 ShellResult<void> check_event(std::string_view event, std::string_view payload);
 // An absolute URL with a scheme and no spaces or control characters.
 ShellResult<void> check_url(std::string_view url);
+// A window icon's bytes: at most this many, a PNG from its signature to its
+// IEND chunk.
+inline constexpr std::size_t kIconBytesLimit = std::size_t{8} << 20;
+ShellResult<void> check_icon_png(std::span<const std::uint8_t> png);
 
 }  // namespace platform_shell

@@ -3,11 +3,12 @@
 // started: the data folder and the crash record, the settings and the
 // install seed, the interface language, the engine and its workers, the
 // menu, the application state, the warm-up render, the intake queue, and
-// then the launch paths or Home.
+// then the launch paths or Home; the windows' icon first of all.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,14 @@ struct SetupSteps {
     std::function<void(state::AppState&)> spawn_right_click_check;
 };
 
+// The application's icon: the logo mark, a 512-pixel PNG.
+std::span<const std::uint8_t> app_icon_png() noexcept;
+
 struct SetupInput {
     platform_os::Environment environment = platform_os::process_environment();
+    // The windows' default icon, set before any window opens; bytes the
+    // shell refuses are a warning in the log, and windows go without.
+    std::span<const std::uint8_t> icon = app_icon_png();
     std::uint64_t logical_processors = 1;
     std::shared_ptr<dorvex_engine::paste::ClipboardSource> clipboard;
     // The engine's surroundings; the sink and the data folder are set here.

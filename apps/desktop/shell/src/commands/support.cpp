@@ -72,6 +72,7 @@ morla_utils::Result<void, AppError> diagnostics_copy(const Context& app) {
 
         dorvex_engine::SystemFacts system = platform_os::system_facts(env);
         system.right_click = right_click_word(right_click::view(st));
+        system.webview = app.shell.web_view_version();
         text = dorvex_engine::diagnostics_text(dorvex_engine::diagnostics_facts(system),
                                                st.last_crash_data.record, platform_os::profile_folder(env),
                                                language::current());

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ std::vector<std::filesystem::path> paths_of_uri_list(std::string_view list);
 // fontconfig doesn't know `system-ui` or WebKit takes its match already.
 std::optional<std::string> system_ui_font_config(std::string_view base_file, std::string_view first,
                                                  std::string_view matched);
+
+// Decodes the PNG and makes its scaled copies (16 to 256 pixels square) the
+// default icon list of every window; answers the sides made. On the main
+// thread, once GTK has started.
+ShellResult<std::vector<int>> set_default_icon_from_png(std::span<const std::uint8_t> png);
 
 class GtkShell final : public platform_shell::Shell {
 public:
@@ -98,6 +104,9 @@ public:
     ShellResult<void> reveal_path(const std::filesystem::path& path) override;
     ShellResult<void> open_url(std::string_view url) override;
     ShellResult<std::filesystem::path> app_data_dir() const override;
+    // WebKitGTK's version as the library in use reports it.
+    std::optional<std::string> web_view_version() const override;
+    ShellResult<void> set_default_icon(std::span<const std::uint8_t> png) override;
 
     // Later starts handed over through `listener` reach the second-instance
     // handler; the socket is read on the main thread. Before `run`.
