@@ -244,6 +244,59 @@ def case_window_icon(program, shots):
     with_program(program, [], {}, body)
 
 
+def case_right_click_entry(program, shots):
+    """Home offers the right-click entry; adding it writes the program's
+    desktop entry for the kinds' types into the data home, removing it
+    takes the entry away."""
+    def body(d):
+        d.wait_for("home", lambda: "home" in d.labels())
+        d.page_ready("home")
+        view = invoke(d, "home", "right_click_status")
+        check(view["ok"] and view["value"]["supported"] and view["value"]["ask_consent"], view)
+        chosen = invoke(d, "home", "language_set", json.dumps({"setting": "En"}))
+        check(chosen["ok"], chosen)
+        d.wait_for("the offer, the splash gone", lambda: d.eval(
+            "home", "!document.querySelector('[aria-label=\"Dorvex is starting\"]')"
+            " && [...document.querySelectorAll('button')].some(b => b.textContent === 'Add')"))
+        time.sleep(0.5)  # the offer's entrance, for the picture only
+        d.ok(op="snapshot", label="home", path=os.path.join(shots, "home-right-click.png"))
+        on = invoke(d, "home", "right_click_set", json.dumps({"enabled": True}))
+        check(on["ok"] and on["value"]["enabled"] and not on["value"]["ask_consent"], on)
+        entry = os.path.join(d.home, "data", "applications", "com.dorvex.app.SaveAsPdf.desktop")
+        with open(entry) as f:
+            text = f.read()
+        check("\nExec=%s %%F\n" % os.path.abspath(program) in text, text)
+        check("\nMimeType=text/markdown;" in text and ";inode/directory;\n" in text, text)
+        checked = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+        check(checked.returncode == 0 and checked.stdout == "", checked.stdout + checked.stderr)
+        off = invoke(d, "home", "right_click_set", json.dumps({"enabled": False}))
+        check(off["ok"] and not off["value"]["enabled"], off)
+        check(not os.path.exists(entry), "the entry is gone")
+    with_program(program, [], {}, body)
+
+
+def case_diagnostics(program, shots):
+    """The diagnostics on the clipboard name WebKitGTK's version."""
+    def body(d):
+        d.wait_for("home", lambda: "home" in d.labels())
+        d.page_ready("home")
+        copied = invoke(d, "home", "diagnostics_copy")
+        check(copied["ok"], copied)
+        text = d.ok(op="clipboard_text")["text"] or ""
+        check(re.search(r"\nWebView: [0-9]+\.[0-9]+\.[0-9]+\n", text) is not None, text)
+        with open(os.path.join(shots, "diagnostics.txt"), "w") as f:
+            f.write(text)
+        # The block drawn over Home once the splash is gone, for the picture.
+        d.wait_for("the splash gone", lambda: d.eval(
+            "home", "!document.querySelector('[aria-label=\"Dorvex is starting\"]')"))
+        d.eval("home", "const pre = document.createElement('pre'); pre.textContent = %s;"
+               " Object.assign(pre.style, {position: 'fixed', inset: '0', margin: '0', padding: '24px',"
+               " background: '#fffdf7', color: '#2a1912', font: '15px monospace', zIndex: '2147483647'});"
+               " document.body.appendChild(pre); 0" % json.dumps(text))
+        d.ok(op="snapshot", label="home", path=os.path.join(shots, "diagnostics.png"))
+    with_program(program, [], {}, body)
+
+
 def case_context_panic(program, shots):
     d = Dorvex(program, env={"DORVEX_TEST_FAIL": "context"}).start(wait=False)
     try:

@@ -125,6 +125,11 @@ json handle(GtkShell& shell, const json& request, std::function<void()>& after) 
     if (op == "focus") return answer_of(shell.focus(label));
     if (op == "terminate") return answer_of(shell.terminate_page(label));
     if (op == "clipboard") return answer_of(shell.write_clipboard_text(request.value("text", "")));
+    if (op == "clipboard_text") {
+        auto text = shell.read_clipboard_text();
+        if (text.is_err()) return failure(text.error().message);
+        return {{"ok", true}, {"text", text->has_value() ? json(**text) : json(nullptr)}};
+    }
     if (op == "menu") {
         auto texts = shell.menu_bar_texts(label);
         if (texts.is_err()) return failure(texts.error().message);

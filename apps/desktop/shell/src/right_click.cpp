@@ -352,11 +352,11 @@ std::optional<Placement> placement(bool enabled) {
 RightClickView view_for(dorvex_engine::settings::RightClick setting) {
     using dorvex_engine::settings::RightClick;
     RightClickView v;
-    // No right-click item on this system: the page shows neither the question
-    // nor the switch, whatever was stored.
-    v.supported = false;
-    v.mechanism = Mechanism::None;
-    v.ask_consent = v.supported && setting == RightClick::NotAsked;
+    // The program writes and removes the entries itself: the page asks once,
+    // then shows a switch.
+    v.supported = true;
+    v.mechanism = Mechanism::Registry;
+    v.ask_consent = setting == RightClick::NotAsked;
     v.enabled = setting == RightClick::Enabled;
     const auto extensions = dorvex_core::kinds::all_extensions();
     v.extensions.reserve(extensions.size());
@@ -381,8 +381,164 @@ RegResult<bool> apply_setting(Registry& r, dorvex_engine::settings::RightClick s
     return remove_verbs(r, BASE);
 }
 
+namespace {
+
+// The MIME types file managers give files of each extension (the shared MIME
+// database's names); an extension it names no type for is typed from the
+// content, as plain text for every text kind here.
+struct ExtensionTypes {
+    std::string_view extension;
+    std::initializer_list<std::string_view> types;
+};
+const ExtensionTypes EXTENSION_TYPES[] = {
+    {"md", {"text/markdown", "text/x-markdown"}},
+    {"markdown", {"text/markdown", "text/x-markdown"}},
+    {"mdown", {"text/markdown"}},
+    {"mkd", {"text/markdown"}},
+    {"mkdn", {"text/markdown"}},
+    {"txt", {"text/plain"}},
+    {"text", {"text/plain"}},
+    {"log", {"text/x-log"}},
+    {"py", {"text/x-python", "text/x-python3"}},
+    {"js", {"application/javascript", "text/javascript"}},
+    {"mjs", {"application/javascript", "text/javascript"}},
+    {"cjs", {"application/javascript"}},
+    // The database calls .ts files Qt translations (or MPEG streams).
+    {"ts", {"text/vnd.trolltech.linguist", "application/typescript"}},
+    {"json", {"application/json"}},
+    {"jsonc", {"application/json"}},
+    {"yaml", {"application/x-yaml", "application/yaml"}},
+    {"yml", {"application/x-yaml", "application/yaml"}},
+    {"xml", {"application/xml", "text/xml"}},
+    {"sql", {"application/sql"}},
+    {"cs", {"text/x-csharp"}},
+    {"java", {"text/x-java"}},
+    {"c", {"text/x-csrc"}},
+    {"h", {"text/x-chdr"}},
+    {"cpp", {"text/x-c++src"}},
+    {"hpp", {"text/x-c++hdr"}},
+    {"go", {"text/x-go"}},
+    {"rs", {"text/rust"}},
+    {"rb", {"application/x-ruby"}},
+    {"php", {"application/x-php"}},
+    {"sh", {"application/x-shellscript"}},
+    {"bash", {"application/x-shellscript"}},
+    {"zsh", {"application/x-shellscript"}},
+    {"toml", {"application/toml"}},
+    {"css", {"text/css"}},
+    {"scss", {"text/x-scss"}},
+    {"kt", {"text/x-kotlin"}},
+    {"lua", {"text/x-lua"}},
+    {"pl", {"application/x-perl"}},
+    {"xsd", {"application/xml"}},
+    {"xsl", {"application/xslt+xml"}},
+    {"xslt", {"application/xslt+xml"}},
+    {"rss", {"application/rss+xml"}},
+    {"atom", {"application/atom+xml"}},
+    {"csv", {"text/csv"}},
+    {"tsv", {"text/tab-separated-values"}},
+    {"tab", {"text/tab-separated-values"}},
+    {"png", {"image/png"}},
+    {"jpg", {"image/jpeg"}},
+    {"jpeg", {"image/jpeg"}},
+    {"gif", {"image/gif"}},
+    {"webp", {"image/webp"}},
+    {"bmp", {"image/bmp"}},
+    {"tif", {"image/tiff"}},
+    {"tiff", {"image/tiff"}},
+    {"svg", {"image/svg+xml"}},
+    {"pdf", {"application/pdf"}},
+    {"ipynb", {"application/x-ipynb+json"}},
+    {"epub", {"application/epub+zip"}},
+};
+
+constexpr std::string_view FOLDER_TYPE = "inode/directory";
+
+std::initializer_list<std::string_view> types_of(std::string_view extension) {
+    for (const ExtensionTypes& e : EXTENSION_TYPES)
+        if (e.extension == extension) return e.types;
+    static const std::initializer_list<std::string_view> text = {"text/plain"};
+    return text;
+}
+
+std::optional<std::filesystem::path> entry_folder(const platform_os::Environment& env) {
+    return platform_os::desktop_entry::applications_folder(env);
+}
+
+RegistryError entry_error(const std::optional<std::filesystem::path>& folder, std::string message) {
+    std::string file = folder ? (*folder / DESKTOP_ENTRY).string() : std::string(DESKTOP_ENTRY);
+    return RegistryError{std::move(file), std::move(message)};
+}
+
+// The shell's notice: counted, and the folder's MIME cache brought in step.
+void entries_changed(const platform_os::Environment& env) {
+    platform_os::notify_associations_changed();
+    if (auto folder = entry_folder(env)) platform_os::desktop_entry::refresh_database(*folder);
+}
+
+void warn_check_failed(const RegistryError& e) {
+    auto log = logger();
+    if (log->should_log(spdlog::level::warn))
+        log->warn("couldn't update the right-click menu: {}", e.display());
+}
+
+}  // namespace
+
+std::vector<std::string> mime_types(std::span<const dorvex_core::kinds::KindRow> table) {
+    std::vector<std::string> out;
+    const auto add = [&](std::string_view type) {
+        if (std::find(out.begin(), out.end(), type) == out.end()) out.emplace_back(type);
+    };
+    for (const auto& row : table)
+        if (row.enabled)
+            for (std::string_view extension : row.extensions)
+                for (std::string_view type : types_of(extension)) add(type);
+    add(FOLDER_TYPE);
+    return out;
+}
+
+platform_os::desktop_entry::Entry desktop_entry(std::string_view executable, Lang lang) {
+    platform_os::desktop_entry::Entry entry;
+    entry.name = dorvex_core::i18n::t(lang, "shell.friendly_name");
+    entry.comment = dorvex_core::i18n::t(lang, "shell.save_as_pdf");
+    entry.program = std::string(executable);
+    entry.mime_types = mime_types(dorvex_core::kinds::kind_table());
+    entry.categories = {"Office"};
+    return entry;
+}
+
+RegResult<bool> sync_desktop_entry(const platform_os::Environment& env, std::string_view executable,
+                                   Lang lang) {
+    namespace de = platform_os::desktop_entry;
+    const auto folder = entry_folder(env);
+    if (!folder)
+        return morla_utils::err(
+            entry_error(folder, "no applications folder: neither XDG_DATA_HOME nor HOME names one"));
+    auto text = de::entry_text(desktop_entry(executable, lang));
+    if (text.is_err()) return morla_utils::err(entry_error(folder, std::move(text).error()));
+    auto written = de::write_entry(*folder, DESKTOP_ENTRY, *text);
+    if (written.is_err()) return morla_utils::err(entry_error(folder, written.error().message()));
+    return *written;
+}
+
+RegResult<bool> remove_desktop_entry(const platform_os::Environment& env) {
+    const auto folder = entry_folder(env);
+    if (!folder) return false;  // nothing can be there
+    auto removed = platform_os::desktop_entry::remove_entry(*folder, DESKTOP_ENTRY);
+    if (removed.is_err()) return morla_utils::err(entry_error(folder, removed.error().message()));
+    return *removed;
+}
+
+RegResult<bool> apply_setting(const platform_os::Environment& env,
+                              dorvex_engine::settings::RightClick setting, std::string_view executable,
+                              Lang lang) {
+    if (setting == dorvex_engine::settings::RightClick::Enabled)
+        return sync_desktop_entry(env, executable, lang);
+    return remove_desktop_entry(env);
+}
+
 void check_thread(state::AppState& state, Registry* reg) {
-    if (reg == nullptr) return;
+    if (reg == nullptr) return check_entry(state, platform_os::process_environment());
     std::lock_guard hold(state.right_click_lock);
     const auto executable = platform_os::executable_path();
     if (executable.is_err()) return;
@@ -390,11 +546,23 @@ void check_thread(state::AppState& state, Registry* reg) {
     const dorvex_engine::settings::RightClick setting = state.settings->snapshot().right_click;
     const RegResult<bool> outcome = apply_setting(*reg, setting, executable->string(), lang);
     if (outcome.is_err()) {
-        auto log = logger();
-        if (log->should_log(spdlog::level::warn))
-            log->warn("couldn't update the right-click menu: {}", outcome.error().display());
+        warn_check_failed(outcome.error());
     } else if (*outcome) {
         platform_os::notify_associations_changed();
+    }
+}
+
+void check_entry(state::AppState& state, const platform_os::Environment& env) {
+    std::lock_guard hold(state.right_click_lock);
+    const auto executable = platform_os::executable_path();
+    if (executable.is_err()) return;
+    const Lang lang = language::current();
+    const dorvex_engine::settings::RightClick setting = state.settings->snapshot().right_click;
+    const RegResult<bool> outcome = apply_setting(env, setting, executable->string(), lang);
+    if (outcome.is_err()) {
+        warn_check_failed(outcome.error());
+    } else if (*outcome) {
+        entries_changed(env);
     }
 }
 
@@ -428,37 +596,68 @@ error::AppError registry_app_error(std::string code, const RegistryError& e) {
 
 namespace dorvex_desktop_lib::commands::shell::right_click_set {
 
+namespace {
+
+// The body on either store: `add` and `remove` change it, `changed` is the
+// shell's notice.
+template <class Add, class Remove, class Changed>
+morla_utils::Result<right_click::RightClickView, error::AppError> set_entries(state::AppState& state,
+                                                                              bool enabled, Add add,
+                                                                              Remove remove,
+                                                                              Changed changed) {
+    namespace rc = right_click;
+    using dorvex_engine::settings::RightClick;
+    std::lock_guard hold(state.right_click_lock);
+    const auto executable = platform_os::executable_path();
+    if (executable.is_err()) {
+        return morla_utils::err(error::AppError::with_detail(
+            "internal", "core.internal", "internal error: " + executable.error().message()));
+    }
+    const rc::Lang lang = language::current();
+    bool did_change = false;
+    if (enabled) {
+        auto synced = add(executable->string(), lang);
+        if (synced.is_err())
+            return morla_utils::err(rc::registry_app_error("shell.register", synced.error()));
+        did_change = *synced;
+    } else {
+        auto removed = remove();
+        if (removed.is_err())
+            return morla_utils::err(rc::registry_app_error("shell.unregister", removed.error()));
+        did_change = *removed;
+    }
+    auto stored = state.settings->set_right_click(enabled ? RightClick::Enabled : RightClick::Disabled);
+    if (stored.is_err()) return morla_utils::err(error::AppError::from_engine(stored.error()));
+    if (did_change) changed();
+    return rc::view(state);
+}
+
+}  // namespace
+
 morla_utils::Result<right_click::RightClickView, error::AppError> blocking(state::AppState& state,
                                                                            right_click::Registry* reg,
                                                                            bool enabled) {
     namespace rc = right_click;
-    using dorvex_engine::settings::RightClick;
-    std::lock_guard hold(state.right_click_lock);
-    bool changed = false;
-    if (reg != nullptr) {
-        const auto executable = platform_os::executable_path();
-        if (executable.is_err()) {
-            return morla_utils::err(error::AppError::with_detail(
-                "internal", "core.internal", "internal error: " + executable.error().message()));
-        }
-        const rc::Lang lang = language::current();
-        if (enabled) {
+    if (reg == nullptr) return blocking(state, platform_os::process_environment(), enabled);
+    return set_entries(
+        state, enabled,
+        [reg](const std::string& executable, rc::Lang lang) {
             const auto extensions = dorvex_core::kinds::all_extensions();
-            auto synced = rc::sync_verbs(*reg, rc::BASE, executable->string(), extensions, lang);
-            if (synced.is_err())
-                return morla_utils::err(rc::registry_app_error("shell.register", synced.error()));
-            changed = *synced;
-        } else {
-            auto removed = rc::remove_verbs(*reg, rc::BASE);
-            if (removed.is_err())
-                return morla_utils::err(rc::registry_app_error("shell.unregister", removed.error()));
-            changed = *removed;
-        }
-    }
-    auto stored = state.settings->set_right_click(enabled ? RightClick::Enabled : RightClick::Disabled);
-    if (stored.is_err()) return morla_utils::err(error::AppError::from_engine(stored.error()));
-    if (changed) platform_os::notify_associations_changed();
-    return rc::view(state);
+            return rc::sync_verbs(*reg, rc::BASE, executable, extensions, lang);
+        },
+        [reg] { return rc::remove_verbs(*reg, rc::BASE); },
+        [] { platform_os::notify_associations_changed(); });
+}
+
+morla_utils::Result<right_click::RightClickView, error::AppError> blocking(
+    state::AppState& state, const platform_os::Environment& env, bool enabled) {
+    namespace rc = right_click;
+    return set_entries(
+        state, enabled,
+        [&env](const std::string& executable, rc::Lang lang) {
+            return rc::sync_desktop_entry(env, executable, lang);
+        },
+        [&env] { return rc::remove_desktop_entry(env); }, [&env] { rc::entries_changed(env); });
 }
 
 }  // namespace dorvex_desktop_lib::commands::shell::right_click_set

@@ -1,12 +1,16 @@
 // The Explorer verbs on the in-memory registry: the wanted layout, sync,
-// remove and prune, failures part-way, the check and the view.
+// remove and prune, failures part-way, the check and the view; and this
+// system's desktop entry in a temporary data home.
 #include "dorvex_desktop_lib/right_click.hpp"
 
+#include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
+#include <unistd.h>
 
 #include "dorvex_core/kinds.hpp"
 #include "dorvex_desktop_lib/error.hpp"
@@ -279,11 +283,161 @@ TEST_F(RightClickCheck, ADeniedKeyIsOneWarningAndNoNotice) {
                   reg::system_message(reg::ERROR_ACCESS_DENIED) + "\n");
 }
 
-TEST_F(RightClickCheck, WithoutARegistryNothingHappens) {
+// Whether a program of that name is on PATH.
+bool on_path(std::string_view name) {
+    const char* path = std::getenv("PATH");
+    for (std::string_view rest = path ? path : ""; !rest.empty();) {
+        const std::size_t colon = std::min(rest.find(':'), rest.size());
+        const std::string dir(rest.substr(0, colon));
+        rest.remove_prefix(std::min(colon + 1, rest.size()));
+        if (!dir.empty() && ::access((dir + "/" + std::string(name)).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+// This system's item: the desktop entry in the applications folder of a
+// temporary data home, offered for the kinds' MIME types and folders.
+class RightClickEntry : public RightClickCheck {
+protected:
+    std::filesystem::path apps() const { return dir_.path() / "data-home" / "applications"; }
+    std::filesystem::path file() const { return apps() / std::string(rc::DESKTOP_ENTRY); }
+    platform_os::Environment env() const {
+        return platform_os::fixed_environment(
+            {{"XDG_DATA_HOME", (dir_.path() / "data-home").string()}, {"HOME", dir_.path().string()}});
+    }
+    std::optional<std::string> entry() const {
+        std::ifstream in(file());
+        if (!in) return std::nullopt;
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    std::uint64_t check(Lang lang = Lang::En) {
+        const std::uint64_t before = platform_os::association_change_count();
+        dorvex_desktop_lib::language::set_current(lang);
+        rc::check_entry(*state_, env());
+        dorvex_desktop_lib::language::set_current(Lang::En);
+        return platform_os::association_change_count() - before;
+    }
+    static std::string exe() { return platform_os::executable_path().value().string(); }
+};
+
+TEST_F(RightClickEntry, FollowsTheStoredAnswer) {
+    EXPECT_EQ(check(), 0u);  // NotAsked, nothing there
+    EXPECT_FALSE(std::filesystem::exists(apps()));
     answer(RightClick::Enabled);
-    const std::uint64_t before = platform_os::association_change_count();
-    rc::check_thread(*state_, nullptr);
-    EXPECT_EQ(platform_os::association_change_count(), before);
+    EXPECT_EQ(check(), 1u);
+    const std::string text = entry().value_or("");
+    EXPECT_EQ(text.rfind("[Desktop Entry]\nType=Application\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\nName=Dorvex\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nComment=Save as PDF with Dorvex\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nExec=" + exe() + " %F\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nMimeType=text/markdown;text/x-markdown;text/plain;"), std::string::npos) << text;
+    EXPECT_NE(text.find(";image/png;"), std::string::npos) << text;
+    EXPECT_NE(text.find(";application/pdf;"), std::string::npos) << text;
+    EXPECT_NE(text.find(";inode/directory;\n"), std::string::npos) << text;
+    const auto written = std::filesystem::last_write_time(file());
+    EXPECT_EQ(check(), 0u);  // up to date: not written again
+    EXPECT_EQ(std::filesystem::last_write_time(file()), written);
+    EXPECT_EQ(check(Lang::Es), 1u);  // the comment in the new language
+    EXPECT_NE(entry().value_or("").find("\nComment=Guardar como PDF con Dorvex\n"), std::string::npos);
+    answer(RightClick::NotAsked);  // an entry left from before goes
+    EXPECT_EQ(check(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    answer(RightClick::Disabled);
+    EXPECT_EQ(check(), 0u);
+}
+
+TEST_F(RightClickEntry, TheMimeCacheFollowsWhereItsToolIsInstalled) {
+    if (!on_path("update-desktop-database")) GTEST_SKIP() << "no update-desktop-database";
+    const auto cache = [&] {
+        std::ifstream in(apps() / "mimeinfo.cache");
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    };
+    answer(RightClick::Enabled);
+    EXPECT_EQ(check(), 1u);
+    EXPECT_NE(cache().find("text/markdown=" + std::string(rc::DESKTOP_ENTRY) + ";"), std::string::npos)
+        << cache();
+    answer(RightClick::Disabled);
+    EXPECT_EQ(check(), 1u);
+    EXPECT_EQ(cache().find(std::string(rc::DESKTOP_ENTRY)), std::string::npos) << cache();
+}
+
+TEST_F(RightClickEntry, AFolderThatCantBeWrittenIsOneWarningAndNoNotice) {
+    auto log = dorvex_engine::logging::logger("dorvex_desktop_lib::right_click");
+    std::ostringstream out;
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out);
+    sink->set_pattern("%l %v");
+    log->sinks().push_back(sink);
+    std::filesystem::create_directories(apps().parent_path());
+    { std::ofstream(apps()) << "a file where the folder goes"; }
+    answer(RightClick::Enabled);
+    EXPECT_EQ(check(), 0u);
+    std::erase(log->sinks(), sink);
+    const std::string said = "warning couldn't update the right-click menu: " + file().string() + ": ";
+    EXPECT_EQ(out.str().rfind(said, 0), 0u) << out.str();
+}
+
+TEST_F(RightClickEntry, TheCommandBody) {
+    namespace cmd = dorvex_desktop_lib::commands::shell::right_click_set;
+    const std::uint64_t notices = platform_os::association_change_count();
+    auto on = cmd::blocking(*state_, env(), true);
+    ASSERT_TRUE(on.is_ok());
+    EXPECT_TRUE(on->enabled);
+    EXPECT_FALSE(on->ask_consent);
+    EXPECT_TRUE(entry());
+    EXPECT_EQ(state_->settings->snapshot().right_click, RightClick::Enabled);
+    EXPECT_EQ(platform_os::association_change_count(), notices + 1);
+    auto again = cmd::blocking(*state_, env(), true);
+    ASSERT_TRUE(again.is_ok());
+    EXPECT_EQ(*again, *on);
+    EXPECT_EQ(platform_os::association_change_count(), notices + 1);
+    auto off = cmd::blocking(*state_, env(), false);
+    ASSERT_TRUE(off.is_ok());
+    EXPECT_FALSE(off->enabled);
+    EXPECT_FALSE(off->ask_consent);
+    EXPECT_FALSE(entry());
+    EXPECT_EQ(platform_os::association_change_count(), notices + 2);
+    EXPECT_TRUE(cmd::blocking(*state_, env(), false).is_ok());
+    EXPECT_EQ(platform_os::association_change_count(), notices + 2);
+    EXPECT_EQ(state_->settings->snapshot().right_click, RightClick::Disabled);
+}
+
+TEST_F(RightClickEntry, AFailedWriteKeepsTheAnswer) {
+    namespace cmd = dorvex_desktop_lib::commands::shell::right_click_set;
+    std::filesystem::create_directories(apps().parent_path());
+    { std::ofstream(apps()) << "a file where the folder goes"; }
+    auto on = cmd::blocking(*state_, env(), true);
+    ASSERT_TRUE(on.is_err());
+    EXPECT_EQ(on.error().kind, "io");
+    EXPECT_EQ(on.error().code, "shell.register");
+    EXPECT_EQ(on.error().detail.value_or("").rfind(file().string() + ": ", 0), 0u)
+        << on.error().detail.value_or("");
+    EXPECT_EQ(on.error().message.rfind("The right-click menu item couldn't be added: " + file().string(), 0),
+              0u);
+    EXPECT_EQ(state_->settings->snapshot().right_click, RightClick::NotAsked);  // Home still offers it
+}
+
+TEST(RightClickMimeTypes, EnabledKindsInTableOrderThenFolders) {
+    using dorvex_core::SourceKind;
+    using dorvex_core::kinds::KindRow;
+    constexpr std::string_view md[] = {"md", "MARKDOWN"};
+    constexpr std::string_view img[] = {"png", "jpg", "jpeg"};
+    constexpr std::string_view odd[] = {"lrc", "txt"};
+    const KindRow table[] = {{SourceKind::Markdown, md, true, false},
+                             {SourceKind::Image, img, false, false},
+                             {SourceKind::Lyrics, odd, true, false}};
+    // "MARKDOWN" is not a table spelling: typed from its content, as text.
+    EXPECT_EQ(rc::mime_types(table), (std::vector<std::string>{"text/markdown", "text/x-markdown",
+                                                               "text/plain", "inode/directory"}));
+    const auto all = rc::mime_types(dorvex_core::kinds::kind_table());
+    EXPECT_EQ(all.back(), "inode/directory");
+    for (const std::string_view want : {"text/markdown", "text/csv", "image/svg+xml", "application/pdf",
+                                        "application/x-ipynb+json", "application/epub+zip", "text/x-python"})
+        EXPECT_NE(std::find(all.begin(), all.end(), want), all.end()) << want;
+    EXPECT_EQ(std::set<std::string>(all.begin(), all.end()).size(), all.size());
 }
 
 TEST(RightClickPlacement, TheWindows11Test) {
@@ -310,9 +464,9 @@ TEST_F(RightClickCheck, TheViewOnThisSystem) {
     for (RightClick setting : {RightClick::NotAsked, RightClick::Enabled, RightClick::Disabled}) {
         answer(setting);
         const rc::RightClickView v = rc::view(*state_);
-        EXPECT_FALSE(v.supported);
-        EXPECT_EQ(v.mechanism, rc::Mechanism::None);
-        EXPECT_FALSE(v.ask_consent);
+        EXPECT_TRUE(v.supported);
+        EXPECT_EQ(v.mechanism, rc::Mechanism::Registry);
+        EXPECT_EQ(v.ask_consent, setting == RightClick::NotAsked);
         EXPECT_EQ(v.enabled, setting == RightClick::Enabled);
         EXPECT_EQ(v.placement, std::nullopt);  // build 0: no Windows 11 menu
         ASSERT_GE(v.extensions.size(), 3u);

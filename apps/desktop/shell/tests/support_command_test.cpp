@@ -94,7 +94,7 @@ TEST_F(Support, DiagnosticsGoToTheClipboardWithTheLastCrash) {
     EXPECT_EQ(call(desk, "diagnostics_copy", "{}").json, "null");
     const std::string text = desk.shell.clipboard_text().value_or("");
     EXPECT_EQ(text.rfind("Dorvex diagnostics", 0), 0u) << text;
-    EXPECT_NE(text.find("Right-click: not available"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nRight-click: not asked yet (Registry)\n"), std::string::npos) << text;
     EXPECT_NE(text.find("src/x.cpp:1:2 on thread dvx-main"), std::string::npos) << text;
     EXPECT_FALSE(fs::exists(app / "pending-crash.toml"));
     // The record read stays for the run: the banner still shows.

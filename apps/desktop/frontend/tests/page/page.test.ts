@@ -1,9 +1,11 @@
 // The real page in Chromium against the real back end (dvx-test-host).
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { describe, expect, it } from "vitest";
-import { chromiumPath, startHost } from "./harness";
+import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {describe, expect, it} from 'vitest';
+
+import {text} from './catalogue';
+import {chromiumPath, startHost} from './harness';
 
 describe.skipIf(chromiumPath === null)("the page in Chromium", () => {
   it("loads under the policy, asks the host its language and draws Home", async () => {
@@ -69,6 +71,29 @@ describe.skipIf(chromiumPath === null)("the page in Chromium", () => {
     const elsewhere = host.base.replace("127.0.0.1", "localhost");
     await expect(size(`${elsewhere}/dorvex/${id}/${rendered.doc}/${rendered.rev}/0.png?w=800`)).rejects.toThrow();
     await expect.poll(async () => (await job.violations()).some((v) => v.startsWith("img-src"))).toBe(true);
+  });
+
+  it('offers the right-click entry on Home and adds it as a desktop entry', async () => {
+      const host = await startHost();
+      const home = await host.openWindow('home');
+      await home.page.getByRole('button', {name: text('home.open')}).waitFor();
+      await home.page.keyboard.press('Escape');  // the first start's splash
+      await home.page.getByRole('status', {name: text('splash.label')}).waitFor({state: 'detached'});
+      await home.page.getByRole('button', {name: text('settings.language.en')}).click();
+      const add = home.page.getByRole('button', {name: text('home.right_click.add')});
+      await add.waitFor();
+      await home.page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));
+      await home.screenshot('home-right-click');
+      await add.click();
+      await add.waitFor({state: 'detached'});
+      // The host keeps the user's data home in its data folder.
+      const entry =
+          readFileSync(join(host.data, 'data-home/applications/com.dorvex.app.SaveAsPdf.desktop'), 'utf8');
+      expect(entry).toContain('\nName=Dorvex\n');
+      expect(entry).toMatch(/\nMimeType=text\/markdown;.*;inode\/directory;\n/);
+      expect(await host.invoke('right_click_status', 'home', {}))
+          .toMatchObject({supported: true, enabled: true, ask_consent: false});
+      expect(await home.violations()).toEqual([]);
   });
 
   it("takes screenshots at 1100 × 760", async () => {

@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "dorvex_core/i18n.hpp"
+#include "dorvex_core/kinds.hpp"
 #include "dorvex_core/variants.hpp"
 #include "dorvex_core/wire_fwd.hpp"
 #include "dorvex_engine/settings.hpp"
 #include "morla_utils/result.hpp"
+#include "platform_os/desktop_entry.hpp"
+#include "platform_os/environment.hpp"
 
 namespace platform_os::registry {
 class Registry;
@@ -64,7 +67,7 @@ using Registry = platform_os::registry::Registry;
 using Lang = dorvex_core::i18n::Lang;
 
 // A registry failure other than missing: the full key ("HKCU\\" + base +
-// "\\" + path) and the system's text.
+// "\\" + path) and the system's text; for the desktop entry, its file.
 struct RegistryError {
     std::string key;
     std::string message;
@@ -135,11 +138,37 @@ RightClickView view_for(dorvex_engine::settings::RightClick setting);
 RegResult<bool> apply_setting(Registry& reg, dorvex_engine::settings::RightClick setting,
                               std::string_view executable, Lang lang);
 
-// The check: under `right_click_lock`, brings the registry in step with the
+// This system's form of the item: a desktop entry in the user's
+// applications folder that offers the program for the MIME types of the
+// kinds and for folders, so file managers show "Open With Dorvex".
+inline constexpr std::string_view DESKTOP_ENTRY = "com.dorvex.app.SaveAsPdf.desktop";
+
+// The MIME types of the enabled rows' extensions, in table order, each
+// once, then that of folders.
+std::vector<std::string> mime_types(std::span<const dorvex_core::kinds::KindRow> table);
+// The entry for the executable: the friendly name, the verb's title in
+// the language as its comment, the kinds' MIME types.
+platform_os::desktop_entry::Entry desktop_entry(std::string_view executable, Lang lang);
+// Writes the entry into the applications folder that `env` names unless it
+// is there as wanted; answers whether the folder changed. A failure names
+// the entry's file.
+RegResult<bool> sync_desktop_entry(const platform_os::Environment& env, std::string_view executable,
+                                   Lang lang);
+// Takes the entry away; answers whether it was there.
+RegResult<bool> remove_desktop_entry(const platform_os::Environment& env);
+// What a check does for a stored answer, on the desktop entry.
+RegResult<bool> apply_setting(const platform_os::Environment& env,
+                              dorvex_engine::settings::RightClick setting, std::string_view executable,
+                              Lang lang);
+
+// The check: under `right_click_lock`, brings the entries in step with the
 // stored answer in the current interface language; a failure is a warning
-// in the log, a change is the shell's association notice. Without a
-// registry (this system has no right-click item) it does nothing.
+// in the log, a change is the shell's association notice. With a registry
+// its verbs, else this system's desktop entry in the applications folder
+// the process environment names.
 void check_thread(state::AppState& state, Registry* reg);
+// The check on the desktop entry in the applications folder `env` names.
+void check_entry(state::AppState& state, const platform_os::Environment& env);
 // Runs the check on a thread of its own, "dorvex-right-click"; returns at once.
 void spawn_check(std::shared_ptr<state::AppState> state, std::shared_ptr<Registry> reg);
 // The view of the stored answer; takes no lock but the settings store's.
@@ -154,11 +183,15 @@ error::AppError registry_app_error(std::string code, const RegistryError& error)
 namespace dorvex_desktop_lib::commands::shell::right_click_set {
 
 // The body of `right_click_set`: adds or removes the entries, then stores
-// the answer (only after the registry change succeeded), and answers the
-// new view. Without a registry only the answer is stored.
+// the answer (only after the change succeeded), and answers the new view.
+// With a registry its verbs, else this system's desktop entry in the
+// applications folder the process environment names.
 morla_utils::Result<right_click::RightClickView, error::AppError> blocking(state::AppState& state,
                                                                            right_click::Registry* reg,
                                                                            bool enabled);
+// The same on the desktop entry in the applications folder `env` names.
+morla_utils::Result<right_click::RightClickView, error::AppError> blocking(
+    state::AppState& state, const platform_os::Environment& env, bool enabled);
 
 }  // namespace dorvex_desktop_lib::commands::shell::right_click_set
 

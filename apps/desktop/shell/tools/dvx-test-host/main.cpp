@@ -44,6 +44,9 @@ int main(int argc, char** argv) {
         }
         options.data = dir;
     }
+    // The right-click entry goes into the data folder, never the user's
+    // own applications folder; set before any thread reads the environment.
+    setenv("XDG_DATA_HOME", (options.data / "data-home").c_str(), 1);
     const int code = dvx_test_host::run(options);
     if (own_data) {
         std::error_code ignored;
