@@ -54,6 +54,13 @@ std::optional<fs::path> applications_folder(const Environment& env) {
     return *home / ".local" / "share" / "applications";
 }
 
+std::optional<fs::path> icons_folder(const Environment& env, int side) {
+    auto apps = applications_folder(env);
+    if (!apps) return std::nullopt;
+    const std::string size = std::to_string(side) + "x" + std::to_string(side);
+    return apps->parent_path() / "icons" / "hicolor" / size / "apps";
+}
+
 std::string escape_value(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
@@ -101,7 +108,8 @@ std::string exec_argument(std::string_view argument) {
 morla_utils::Result<std::string, std::string> entry_text(const Entry& entry) {
     for (const auto& [what, text] : {std::pair<std::string_view, const std::string&>{"the name", entry.name},
                                      {"the comment", entry.comment},
-                                     {"the program's path", entry.program}})
+                                     {"the program's path", entry.program},
+                                     {"the icon", entry.icon}})
         if (auto why = unfit(what, text)) return morla_utils::err(std::move(*why));
     if (entry.name.empty()) return morla_utils::err(std::string("the name is empty"));
     if (entry.program.empty() || entry.program[0] != '/')
@@ -117,6 +125,7 @@ morla_utils::Result<std::string, std::string> entry_text(const Entry& entry) {
     text += "TryExec=" + escape_value(entry.program) + "\n";
     text += "Exec=" + escape_value(exec_argument(entry.program)) + " %F\n";
     text += "Terminal=false\n";
+    if (!entry.icon.empty()) text += "Icon=" + escape_value(entry.icon) + "\n";
     if (!entry.mime_types.empty()) {
         text += "MimeType=";
         for (const std::string& type : entry.mime_types) text += type + ";";
@@ -130,21 +139,21 @@ morla_utils::Result<std::string, std::string> entry_text(const Entry& entry) {
     return text;
 }
 
-morla_utils::Result<bool, std::error_code> write_entry(const fs::path& folder, std::string_view file,
-                                                       std::string_view text) {
+morla_utils::Result<bool, std::error_code> write_if_changed(const fs::path& folder, std::string_view file,
+                                                            std::string_view bytes) {
     const fs::path path = folder / file;
     using dorvex_engine::intake::launch::CappedRead;
     const CappedRead now = dorvex_engine::intake::launch::read_regular_capped(path, ENTRY_LIMIT);
-    if (now.fault == CappedRead::Fault::None && now.bytes == text) return false;
+    if (now.fault == CappedRead::Fault::None && now.bytes == bytes) return false;
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return morla_utils::err(ec);
-    auto written = dorvex_engine::save::atomic::write_atomically(path, text, false);
+    auto written = dorvex_engine::save::atomic::write_atomically(path, bytes, false);
     if (written.is_err()) return morla_utils::err(written.error());
     return true;
 }
 
-morla_utils::Result<bool, std::error_code> remove_entry(const fs::path& folder, std::string_view file) {
+morla_utils::Result<bool, std::error_code> remove_file(const fs::path& folder, std::string_view file) {
     std::error_code ec;
     const bool removed = fs::remove(folder / file, ec);
     if (ec) return morla_utils::err(ec);

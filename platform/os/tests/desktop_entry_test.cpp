@@ -33,6 +33,8 @@ TEST(DesktopEntry, TheApplicationsFolder) {
     EXPECT_EQ(de::applications_folder(fixed_environment({{"XDG_DATA_HOME", ""}, {"HOME", "/h"}})),
               fs::path("/h/.local/share/applications"));
     EXPECT_EQ(de::applications_folder(fixed_environment({})), std::nullopt);
+    EXPECT_EQ(de::icons_folder(fixed_environment({{"HOME", "/h"}}), 512),
+              fs::path("/h/.local/share/icons/hicolor/512x512/apps"));
 }
 
 TEST(DesktopEntry, ValuesAndExecArguments) {
@@ -112,7 +114,7 @@ TEST(DesktopEntry, AnyProgramPathStartsThatProgram) {
         const auto text = de::entry_text(entry(program.string()));
         ASSERT_TRUE(text.is_ok()) << text.error();
         const fs::path apps = dir.path() / "applications";
-        ASSERT_TRUE(de::write_entry(apps, "t.desktop", *text).is_ok());
+        ASSERT_TRUE(de::write_if_changed(apps, "t.desktop", *text).is_ok());
 
         GDesktopAppInfo* info = g_desktop_app_info_new_from_filename((apps / "t.desktop").c_str());
         ASSERT_NE(info, nullptr) << name << "\n" << *text;
@@ -137,16 +139,16 @@ TEST(DesktopEntry, AnyProgramPathStartsThatProgram) {
 TEST(DesktopEntry, WrittenOnlyOnChangeAndRemoved) {
     dorvex_engine::fixtures::TempDir dir;
     const fs::path apps = dir.path() / "data" / "applications";  // made when missing
-    EXPECT_EQ(de::write_entry(apps, "d.desktop", "one\n").value(), true);
-    EXPECT_EQ(de::write_entry(apps, "d.desktop", "one\n").value(), false);
-    EXPECT_EQ(de::write_entry(apps, "d.desktop", "two\n").value(), true);
+    EXPECT_EQ(de::write_if_changed(apps, "d.desktop", "one\n").value(), true);
+    EXPECT_EQ(de::write_if_changed(apps, "d.desktop", "one\n").value(), false);
+    EXPECT_EQ(de::write_if_changed(apps, "d.desktop", "two\n").value(), true);
     EXPECT_EQ(read_file(apps / "d.desktop"), "two\n");
-    EXPECT_EQ(de::remove_entry(apps, "d.desktop").value(), true);
-    EXPECT_EQ(de::remove_entry(apps, "d.desktop").value(), false);
-    EXPECT_EQ(de::remove_entry(dir.path() / "nowhere", "d.desktop").value(), false);
+    EXPECT_EQ(de::remove_file(apps, "d.desktop").value(), true);
+    EXPECT_EQ(de::remove_file(apps, "d.desktop").value(), false);
+    EXPECT_EQ(de::remove_file(dir.path() / "nowhere", "d.desktop").value(), false);
     // A file where the folder should be.
     { std::ofstream(dir.path() / "file") << "x"; }
-    EXPECT_TRUE(de::write_entry(dir.path() / "file", "d.desktop", "one\n").is_err());
+    EXPECT_TRUE(de::write_if_changed(dir.path() / "file", "d.desktop", "one\n").is_err());
 }
 
 // Where the desktop's own tools are installed: the entry passes their check,
@@ -154,9 +156,10 @@ TEST(DesktopEntry, WrittenOnlyOnChangeAndRemoved) {
 TEST(DesktopEntry, TheDesktopToolsAcceptIt) {
     dorvex_engine::fixtures::TempDir dir;
     const fs::path apps = dir.path() / "applications";
-    ASSERT_TRUE(de::write_entry(apps, "com.example.Test.desktop",
-                                de::entry_text(entry("/opt/my apps/100%/dorvex")).value())
-                    .is_ok());
+    de::Entry with_icon = entry("/opt/my apps/100%/dorvex");
+    with_icon.icon = "com.example.Test";
+    ASSERT_TRUE(
+        de::write_if_changed(apps, "com.example.Test.desktop", de::entry_text(with_icon).value()).is_ok());
     gchar* validator = g_find_program_in_path("desktop-file-validate");
     if (validator) {
         const std::string command =

@@ -10,6 +10,7 @@
 #include "dorvex_core/kinds.hpp"
 #include "dorvex_desktop_lib/error.hpp"
 #include "dorvex_desktop_lib/language.hpp"
+#include "dorvex_desktop_lib/setup.hpp"
 #include "dorvex_desktop_lib/state.hpp"
 #include "dorvex_engine/crash.hpp"
 #include "dorvex_engine/logging.hpp"
@@ -461,6 +462,10 @@ std::initializer_list<std::string_view> types_of(std::string_view extension) {
     return text;
 }
 
+// The entry's icon: the logo in the user's own icons of the default theme.
+constexpr int ENTRY_ICON_SIDE = 512;
+std::string icon_file() { return std::string(ENTRY_ICON) + ".png"; }
+
 std::optional<std::filesystem::path> entry_folder(const platform_os::Environment& env) {
     return platform_os::desktop_entry::applications_folder(env);
 }
@@ -504,6 +509,7 @@ platform_os::desktop_entry::Entry desktop_entry(std::string_view executable, Lan
     entry.program = std::string(executable);
     entry.mime_types = mime_types(dorvex_core::kinds::kind_table());
     entry.categories = {"Office"};
+    entry.icon = std::string(ENTRY_ICON);
     return entry;
 }
 
@@ -516,17 +522,28 @@ RegResult<bool> sync_desktop_entry(const platform_os::Environment& env, std::str
             entry_error(folder, "no applications folder: neither XDG_DATA_HOME nor HOME names one"));
     auto text = de::entry_text(desktop_entry(executable, lang));
     if (text.is_err()) return morla_utils::err(entry_error(folder, std::move(text).error()));
-    auto written = de::write_entry(*folder, DESKTOP_ENTRY, *text);
+    // The icon first, so the entry never names one that isn't there.
+    const auto icons = de::icons_folder(env, ENTRY_ICON_SIDE);
+    const std::span<const std::uint8_t> png = app_icon_png();
+    auto drawn = de::write_if_changed(
+        *icons, icon_file(), std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    if (drawn.is_err())
+        return morla_utils::err(RegistryError{(*icons / icon_file()).string(), drawn.error().message()});
+    auto written = de::write_if_changed(*folder, DESKTOP_ENTRY, *text);
     if (written.is_err()) return morla_utils::err(entry_error(folder, written.error().message()));
-    return *written;
+    return *drawn || *written;
 }
 
 RegResult<bool> remove_desktop_entry(const platform_os::Environment& env) {
     const auto folder = entry_folder(env);
     if (!folder) return false;  // nothing can be there
-    auto removed = platform_os::desktop_entry::remove_entry(*folder, DESKTOP_ENTRY);
+    auto removed = platform_os::desktop_entry::remove_file(*folder, DESKTOP_ENTRY);
     if (removed.is_err()) return morla_utils::err(entry_error(folder, removed.error().message()));
-    return *removed;
+    const auto icons = platform_os::desktop_entry::icons_folder(env, ENTRY_ICON_SIDE);
+    auto icon = platform_os::desktop_entry::remove_file(*icons, icon_file());
+    if (icon.is_err())
+        return morla_utils::err(RegistryError{(*icons / icon_file()).string(), icon.error().message()});
+    return *removed || *icon;
 }
 
 RegResult<bool> apply_setting(const platform_os::Environment& env,

@@ -4,6 +4,7 @@
 #include "dorvex_desktop_lib/right_click.hpp"
 
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "dorvex_core/kinds.hpp"
 #include "dorvex_desktop_lib/error.hpp"
 #include "dorvex_desktop_lib/language.hpp"
+#include "dorvex_desktop_lib/setup.hpp"
 #include "dorvex_desktop_lib/state.hpp"
 #include "dorvex_engine/logging.hpp"
 #include "dorvex_engine/settings/store.hpp"
@@ -301,6 +303,9 @@ class RightClickEntry : public RightClickCheck {
 protected:
     std::filesystem::path apps() const { return dir_.path() / "data-home" / "applications"; }
     std::filesystem::path file() const { return apps() / std::string(rc::DESKTOP_ENTRY); }
+    std::filesystem::path icon() const {
+        return dir_.path() / "data-home/icons/hicolor/512x512/apps/com.dorvex.app.SaveAsPdf.png";
+    }
     platform_os::Environment env() const {
         return platform_os::fixed_environment(
             {{"XDG_DATA_HOME", (dir_.path() / "data-home").string()}, {"HOME", dir_.path().string()}});
@@ -336,6 +341,12 @@ TEST_F(RightClickEntry, FollowsTheStoredAnswer) {
     EXPECT_NE(text.find(";image/png;"), std::string::npos) << text;
     EXPECT_NE(text.find(";application/pdf;"), std::string::npos) << text;
     EXPECT_NE(text.find(";inode/directory;\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nIcon=com.dorvex.app.SaveAsPdf\n"), std::string::npos) << text;
+    std::ifstream drawn(icon(), std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(drawn)), std::istreambuf_iterator<char>());
+    const auto logo = dorvex_desktop_lib::app_icon_png();
+    EXPECT_TRUE(std::equal(png.begin(), png.end(), logo.begin(), logo.end(),
+                           [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
     const auto written = std::filesystem::last_write_time(file());
     EXPECT_EQ(check(), 0u);  // up to date: not written again
     EXPECT_EQ(std::filesystem::last_write_time(file()), written);
@@ -344,6 +355,7 @@ TEST_F(RightClickEntry, FollowsTheStoredAnswer) {
     answer(RightClick::NotAsked);  // an entry left from before goes
     EXPECT_EQ(check(), 1u);
     EXPECT_FALSE(std::filesystem::exists(file()));
+    EXPECT_FALSE(std::filesystem::exists(icon()));
     answer(RightClick::Disabled);
     EXPECT_EQ(check(), 0u);
 }

@@ -142,19 +142,22 @@ RegResult<bool> apply_setting(Registry& reg, dorvex_engine::settings::RightClick
 // applications folder that offers the program for the MIME types of the
 // kinds and for folders, so file managers show "Open With Dorvex".
 inline constexpr std::string_view DESKTOP_ENTRY = "com.dorvex.app.SaveAsPdf.desktop";
+// Its icon's name: the logo, written beside it in the user's icons of the
+// default theme (icons/hicolor/512x512/apps).
+inline constexpr std::string_view ENTRY_ICON = "com.dorvex.app.SaveAsPdf";
 
 // The MIME types of the enabled rows' extensions, in table order, each
 // once, then that of folders.
 std::vector<std::string> mime_types(std::span<const dorvex_core::kinds::KindRow> table);
 // The entry for the executable: the friendly name, the verb's title in
-// the language as its comment, the kinds' MIME types.
+// the language as its comment, the kinds' MIME types, the logo's icon.
 platform_os::desktop_entry::Entry desktop_entry(std::string_view executable, Lang lang);
 // Writes the entry into the applications folder that `env` names unless it
 // is there as wanted; answers whether the folder changed. A failure names
 // the entry's file.
 RegResult<bool> sync_desktop_entry(const platform_os::Environment& env, std::string_view executable,
                                    Lang lang);
-// Takes the entry away; answers whether it was there.
+// Takes the entry and its icon away; answers whether either was there.
 RegResult<bool> remove_desktop_entry(const platform_os::Environment& env);
 // What a check does for a stored answer, on the desktop entry.
 RegResult<bool> apply_setting(const platform_os::Environment& env,
