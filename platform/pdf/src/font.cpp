@@ -191,70 +191,6 @@ hb_draw_funcs_t* outline_funcs() {
     return funcs;
 }
 
-// Whether every glyph of the glyf table is whole: its points, flags,
-// coordinates and components lie inside its bytes. The instancer of the
-// packaged subsetter is not safe on broken glyphs, so variable fonts are
-// checked before they are pinned.
-bool glyf_is_sound(hb_face_t* face, uint32_t glyph_count) {
-    std::string head = table(face, HB_TAG('h', 'e', 'a', 'd'));
-    std::string loca = table(face, HB_TAG('l', 'o', 'c', 'a'));
-    std::string glyf = table(face, HB_TAG('g', 'l', 'y', 'f'));
-    if (head.size() < 54) return false;
-    bool long_offsets = be16(&head[50]) != 0;
-    std::size_t need = (std::size_t(glyph_count) + 1) * (long_offsets ? 4 : 2);
-    if (loca.size() < need) return false;
-    auto offset = [&](uint32_t i) -> std::size_t {
-        return long_offsets ? be32(&loca[4 * i]) : std::size_t(be16(&loca[2 * i])) * 2;
-    };
-    for (uint32_t g = 0; g < glyph_count; ++g) {
-        std::size_t from = offset(g), to = offset(g + 1);
-        if (to < from || to > glyf.size()) return false;
-        if (to == from) continue;
-        const char* p = glyf.data() + from;
-        std::size_t len = to - from;
-        if (len < 10) return false;
-        int contours = sbe16(p);
-        std::size_t at = 10;
-        if (contours >= 0) {
-            if (at + 2 * std::size_t(contours) + 2 > len) return false;
-            uint32_t points = 0;
-            for (int c = 0; c < contours; ++c) {
-                uint32_t end = be16(p + at + 2 * c) + 1u;
-                if (end < points || (c > 0 && end == points)) return false;
-                points = end;
-            }
-            at += 2 * std::size_t(contours);
-            at += 2 + be16(p + at);
-            std::size_t xs = 0, ys = 0;
-            for (uint32_t n = 0; n < points;) {
-                if (at >= len) return false;
-                uint8_t flag = static_cast<uint8_t>(p[at++]);
-                uint32_t repeat = 1;
-                if (flag & 8) {
-                    if (at >= len) return false;
-                    repeat += static_cast<uint8_t>(p[at++]);
-                }
-                if (n + repeat > points) return false;
-                n += repeat;
-                xs += repeat * ((flag & 2) ? 1 : (flag & 16) ? 0 : 2);
-                ys += repeat * ((flag & 4) ? 1 : (flag & 32) ? 0 : 2);
-            }
-            if (at + xs + ys > len) return false;
-        } else {
-            for (;;) {
-                if (at + 4 > len) return false;
-                uint32_t flags = be16(p + at);
-                if (be16(p + at + 2) >= glyph_count) return false;
-                at += 4 + ((flags & 1) ? 4 : 2);
-                at += (flags & 8) ? 2 : (flags & 0x40) ? 4 : (flags & 0x80) ? 8 : 0;
-                if (at > len) return false;
-                if (!(flags & 0x20)) break;
-            }
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 Font::Impl::~Impl() {
@@ -311,9 +247,14 @@ morla_utils::Result<Arc<Font>, std::string> Font::create(Arc<Blob> data, uint32_
 
     impl->font = hb_font_create(impl->face);
     impl->variable = hb_ot_var_has_data(impl->face);
-    if (impl->variable && impl->embedding == FontEmbedding::TrueType &&
-        !glyf_is_sound(impl->face, impl->glyph_count))
-        return morla_utils::err(std::string("the font's glyph outlines are damaged"));
+    // Subset fonts are instanced by the subsetter, which only TrueType
+    // fonts whose variation tables are sound may reach; any other is
+    // embedded as its default instance: metrics, name and outlines alike.
+    // Type 3 glyphs are drawn at the coordinates.
+    const bool subset = impl->embedding == FontEmbedding::TrueType || impl->embedding == FontEmbedding::Cff;
+    impl->pinned = impl->variable && impl->embedding == FontEmbedding::TrueType &&
+                   detail::variations_sound(*data, index);
+    if (impl->variable && subset && !impl->pinned) impl->coordinates.clear();
     if (!impl->coordinates.empty()) {
         std::vector<hb_variation_t> vars;
         for (auto v : impl->coordinates) vars.push_back({v.tag, v.value});

@@ -176,7 +176,13 @@ Subset subset_font(const Font::Impl& f, const std::vector<uint16_t>& glyphs, boo
           "PCLT", "vhea", "vmtx", "VORG", "STAT", "COLR", "CPAL", "SVG ", "sbix", "CBDT", "CBLC", "EBDT",
           "EBLC", "EBSC", "meta", "morx", "mort", "feat", "trak", "fpgm", "prep", "cvt "})
         hb_set_add(drop, hb_tag_from_string(t, 4));
-    if (f.variable) pin_axes(input, f);
+    if (f.pinned) {
+        pin_axes(input, f);
+    } else if (f.variable) {
+        // The default instance, without the tables that vary it.
+        for (const char* t : {"fvar", "gvar", "avar", "cvar", "HVAR", "VVAR", "MVAR"})
+            hb_set_add(drop, hb_tag_from_string(t, 4));
+    }
     hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(f.face, input);
     hb_subset_input_destroy(input);
     if (!plan) return out;

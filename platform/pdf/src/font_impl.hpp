@@ -1,6 +1,7 @@
 #pragma once
 // What a font knows once it is made: the HarfBuzz face and font at its
 // coordinates, the metrics the file needs, and the advances of every glyph.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct Font::Impl {
     std::string family_name;
     bool variable = false;            // has variation axes
     bool restricted_license = false;  // its licence forbids embedding
+    // A variable font whose variation tables passed the check is pinned at
+    // its coordinates when it is subset; any other is its default instance.
+    bool pinned = false;
 
     // Metrics in font units.
     float ascent = 0, descent = 0, cap_height = 0, italic_angle = 0;
@@ -58,6 +62,13 @@ struct Subset {
     bool ok = false;
 };
 Subset subset_font(const Font::Impl& f, const std::vector<uint16_t>& glyphs, bool cff);
+
+// Whether the tables that pinning a TrueType variable font reads (the
+// directory, metrics, `glyf`/`loca`, `fvar`, `avar`, `gvar`, `HVAR`/`VVAR`,
+// `MVAR`, `STAT`) are whole and agree with each other. The second form
+// remembers its answer for the file's content and face index.
+bool variations_sound(std::span<const uint8_t> file, uint32_t index);
+bool variations_sound(const Blob& data, uint32_t index);
 
 // The character id of every glyph of a CID-keyed CFF table, or nothing when
 // the table is not CID-keyed or cannot be read.

@@ -93,6 +93,76 @@ TEST(Text, VariableFontsAreEmbeddedPinned) {
     EXPECT_GT(ink(render(bold, 1, 144)), ink(render(regular, 1, 144)) * 5 / 4);
 }
 
+// The packaged subsetter's instancer fails on damaged variation tables
+// (freeing bytes it never allocated, reading null pointers), so a variable
+// font whose tables fail the check is never pinned: it goes into the file
+// as its default instance, whatever its coordinates.
+TEST(Text, DamagedVariableFontsAreEmbeddedAtTheirDefaultInstance) {
+    const Variation heavy{font_tag('w', 'g', 'h', 't'), 800};
+    // Inter with its metrics variations of an unknown version.
+    std::string bytes = read_file(kInterVariable);
+    const std::size_t tables = (uint8_t(bytes[4]) << 8) | uint8_t(bytes[5]);
+    for (std::size_t i = 0; i < tables; ++i)
+        if (bytes.compare(12 + 16 * i, 4, "HVAR") == 0) {
+            const std::size_t at = (uint32_t(uint8_t(bytes[12 + 16 * i + 8])) << 24) |
+                                   (uint32_t(uint8_t(bytes[12 + 16 * i + 9])) << 16) |
+                                   (uint32_t(uint8_t(bytes[12 + 16 * i + 10])) << 8) |
+                                   uint8_t(bytes[12 + 16 * i + 11]);
+            bytes[at + 1] = 2;
+        }
+    auto damaged = Font::create(platform_pdf::make_blob(bytes), 0, std::vector{heavy});
+    ASSERT_TRUE(damaged.is_ok()) << damaged.error();
+    auto regular = load_font(kInterVariable);
+    for (uint16_t g : {0, 40, 300}) EXPECT_EQ(damaged.value()->advance(g), regular->advance(g)) << g;
+
+    auto draw = [&](const Arc<Font>& font) {
+        Document doc;
+        auto page = doc.start_page(page_size(300, 100));
+        page.set_fill(Fill{Color(Rgb{0, 0, 0})});
+        draw_line(page, font, shape(kInterVariable, "Heavy"), "Heavy");
+        doc.finish_page(std::move(page));
+        return write_pdf(finish_ok(doc), font == regular ? "regular.pdf" : "damaged.pdf");
+    };
+    const auto p = draw(damaged.value());
+    expect_valid(p);
+    const std::string qdf = uncompressed(p);
+    EXPECT_EQ(count(qdf, "fvar"), 0u);
+    EXPECT_EQ(count(qdf, "gvar"), 0u);
+    EXPECT_NE(run("pdffonts " + q(p)).out.find("+Inter-Regular "), std::string::npos);
+    EXPECT_NE(run("pdftotext " + q(p) + " -").out.find("Heavy"), std::string::npos);
+    EXPECT_EQ(ink(render(p, 1, 144)), ink(render(draw(regular), 1, 144)));
+
+    // Fonts made by fuzzing whose pinning failed in the packaged subsetter:
+    // each is written at its default instance, or refused with a reason.
+    int fonts = 0;
+    for (const auto& entry :
+         fs::directory_iterator(std::string(DORVEX_SOURCE_DIR) + "/platform/pdf/tests/fuzz/font_file")) {
+        if (entry.path().filename().string().rfind("pinned-", 0) != 0) continue;
+        SCOPED_TRACE(entry.path().string());
+        for (float weight : {100.0f, 700.0f}) {
+            auto font = Font::create(file_blob(entry.path().c_str()), 0,
+                                     std::vector{Variation{font_tag('w', 'g', 'h', 't'), weight}});
+            if (font.is_err()) continue;
+            ++fonts;
+            Document doc;
+            auto page = doc.start_page(page_size(300, 100));
+            page.set_fill(Fill{Color(Rgb{0, 0, 0})});
+            std::vector<Glyph> glyphs;
+            for (uint16_t g = 0; g < font.value()->glyph_count() && g < 8; ++g)
+                glyphs.push_back({g, 0.5f, 0, 0, 0, g, uint32_t(g + 1)});
+            draw_line(page, font.value(), glyphs, "abcdefgh");
+            doc.finish_page(std::move(page));
+            auto r = doc.finish();
+            if (r.is_err()) {
+                for (const auto& e : r.error()) EXPECT_EQ(e.kind, platform_pdf::ErrorKind::FontFailed);
+                continue;
+            }
+            expect_valid(write_pdf(r.value()));
+        }
+    }
+    EXPECT_GT(fonts, 0);
+}
+
 // Each instance is named by its own design, so that viewers list the
 // weights there are: a named instance by its name, others by their
 // coordinates. The names stay PDF names (a subset tag, no spaces).
