@@ -143,6 +143,8 @@ DiagnosticList finish_errors(const ExportContext& ctx, std::vector<platform_pdf:
                 d = at(e.message);
                 break;
             case ErrorKind::Validation:
+            case ErrorKind::PdfVersionTooHigh:
+            case ErrorKind::Image16Bit:
             case ErrorKind::PageTooLarge:
             case ErrorKind::DuplicateTagId:
             case ErrorKind::UnknownTagId:

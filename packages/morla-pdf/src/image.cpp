@@ -141,8 +141,11 @@ WriterImage convert_image(const vi::Image& image, bool smooth) {
                     {},
                     false};
             } else if constexpr (std::is_same_v<K, vi::SvgImage>) {
-                return from_result(platform_pdf::Image::from_pdf_page(bytes_blob(kind.to_pdf()), 0), false);
+                return from_result(platform_pdf::Image::from_pdf_page(bytes_blob(kind.to_pdf()), 0,
+                                                                      platform_pdf::PdfPageOrigin::Drawing),
+                                   false);
             } else {
+                if (kind.page() >= kind.document().page_count()) return WriterImage{{}, {}, false, true};
                 const auto page = static_cast<uint32_t>(kind.page());
                 return from_result(
                     platform_pdf::Image::from_pdf_page(bytes_blob(kind.document().data()), page), false);
@@ -211,6 +214,10 @@ SourceResult<void> handle_image(ExportContext& ctx, FrameContext& fc, const vi::
     const bool smooth = image.scaling() == vi::Smart<vi::ImageScaling>::custom(vi::ImageScaling::Smooth);
     ctx.image_span_set.insert(span.raw());
     WriterImage wi = image_to_writer_image(image, smooth);
+    if (wi.missing_page)
+        return morla_utils::err(morla_library::diag::error_at_span_list_lib(
+            span, morla_library::diag::push_new_string("invalid page number for PDF file",
+                                                       "please report this as a bug")));
     if (!wi.image)
         return morla_utils::err(morla_library::diag::error_at_span_list(
             span, morla_utils::CompactStr("failed to process image (" + wi.error + ")")));

@@ -27,10 +27,13 @@ SourceResult<void> handle_image_item(ExportContext& ctx, FrameContext& fc,
 
 // A converted picture, or the writer's reason for refusing it; whether it
 // is a JPEG file drawn as stored, so still to be turned by its orientation.
+// A PDF page past the end of its document is no reason of the writer's but
+// a broken promise of the image's.
 struct WriterImage {
     morla_utils::Arc<platform_pdf::Image> image;
     std::string error;
     bool file_orientation = false;
+    bool missing_page = false;
 };
 WriterImage image_to_writer_image(const morla_library::visualize::image::Image& image, bool smooth);
 // The transform that re-orients a picture by its EXIF orientation, and the

@@ -273,6 +273,155 @@ TEST(Images, SvgAndPdfPagesAreEmbeddedAsPages) {
     EXPECT_TRUE(is_red(r.at(120, 75)));
 }
 
+// A PDF file of two pages of the given version, made by the writer.
+vi::PdfDocument pdf_file(platform_pdf::PdfVersion version) {
+    platform_pdf::Settings s;
+    s.version = version;
+    platform_pdf::Document writer(s);
+    for (int i = 0; i < 2; ++i) {
+        auto page = writer.start_page(pdf_test::page_size(60, 30));
+        page.set_fill(platform_pdf::Fill{platform_pdf::Color(platform_pdf::Rgb{1, 0, 0})});
+        page.draw_path(pdf_test::rect(0, 0, 30, 30));
+        writer.finish_page(std::move(page));
+    }
+    auto document = vi::PdfDocument::load(bytes_of(pdf_test::finish_ok(writer)));
+    if (document.is_err()) ADD_FAILURE() << "the PDF file does not load";
+    return std::move(document).value();
+}
+
+vi::Image pdf_page(const vi::PdfDocument& document, std::size_t page) {
+    return make(*vi::PdfImage::create(document, page));
+}
+
+// One page with the images side by side, the i-th at span 100 + i.
+morla_library::diag::SourceResult<std::string> export_images(const std::vector<vi::Image>& images,
+                                                             morla_pdf::PdfVersion version,
+                                                             std::uint8_t pdfa = morla_pdf::kNoPdfA) {
+    lf::Frame frame = lf::Frame::hard(sz(200, 60));
+    for (std::size_t i = 0; i < images.size(); ++i)
+        frame.push_item(at(10 + 40.0 * double(i), 10),
+                        lf::FrameItem(lf::ImageItem{images[i], sz(30, 30), morla_syntax::Span(100 + i)}));
+    PagedDocument doc;
+    doc.pages.push_back(page_of(std::move(frame)));
+    morla_pdf::PdfOptions options;
+    options.standards.version = version;
+    options.standards.pdfa = pdfa;
+    return morla_pdf::export_document(doc, options);
+}
+
+// The message and hints of the errors whose message is `message`, each
+// with its span.
+std::vector<std::vector<std::string>> errors_saying(const morla_library::diag::SourceResult<std::string>& r,
+                                                    std::string_view message) {
+    std::vector<std::vector<std::string>> out;
+    if (r.is_ok()) return out;
+    for (const auto& d : r.error()) {
+        if (d.message.view() != message) continue;
+        std::vector<std::string> e{std::to_string(d.span.span.raw()), std::string(d.message.view())};
+        for (const auto& h : d.hints) e.emplace_back(h.text.view());
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+// Pages of PDF files are drawn only into outputs of their version or a
+// later one, and not at all where a standard is asked for (nothing can
+// vouch for what they hold); each file is named once, at its first page.
+// Drawings converted to PDF by the program are its own and pass.
+TEST(Images, PlacedPdfFilesAreCheckedAgainstTheOutput) {
+    using platform_pdf::PdfVersion;
+    using V = morla_pdf::PdfVersion;
+    const std::string too_high = "the version of the PDF is too high";
+    const std::string refused = "embedding PDFs is currently not supported in this export mode";
+    struct Case {
+        PdfVersion file;
+        V output;
+        std::uint8_t pdfa;
+        std::vector<std::vector<std::string>> too_high, refused;
+    };
+    const Case cases[] = {
+        {PdfVersion::Pdf20,
+         V::Pdf17,
+         morla_pdf::kNoPdfA,
+         {{"100", too_high, "the current export target is PDF 1.7, while the PDF has version PDF 2.0",
+           "raise the export target to PDF 2.0 or higher",
+           "or preprocess the PDF to convert it to a lower version"}},
+         {}},
+        {PdfVersion::Pdf16,
+         V::Pdf14,
+         morla_pdf::kNoPdfA,
+         {{"100", too_high, "the current export target is PDF 1.4, while the PDF has version PDF 1.6",
+           "raise the export target to PDF 1.6 or higher",
+           "or preprocess the PDF to convert it to a lower version"}},
+         {}},
+        {PdfVersion::Pdf20, V::Pdf20, morla_pdf::kNoPdfA, {}, {}},
+        {PdfVersion::Pdf14, V::Pdf15, morla_pdf::kNoPdfA, {}, {}},
+        {PdfVersion::Pdf17,
+         V::Pdf17,
+         std::uint8_t(morla_pdf::PdfAConformance::A2b),
+         {},
+         {{"100", refused, "try converting the PDF to an SVG before embedding it"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.file)) + " into " + std::to_string(int(c.output)));
+        const vi::PdfDocument file = pdf_file(c.file);
+        const auto r =
+            export_images({pdf_page(file, 0), pdf_page(file, 1), pdf_page(file, 0)}, c.output, c.pdfa);
+        EXPECT_EQ(errors_saying(r, too_high), c.too_high);
+        EXPECT_EQ(errors_saying(r, refused), c.refused);
+        if (c.too_high.empty() && c.refused.empty()) {
+            ASSERT_TRUE(r.is_ok()) << r.error()[0].message.view();
+            pdf_test::expect_valid(pdf_test::write_pdf(r.value()));
+        }
+    }
+    // The drawing of an SVG file goes into the oldest output and into an
+    // archival one.
+    for (const std::uint8_t pdfa : {morla_pdf::kNoPdfA, std::uint8_t(morla_pdf::PdfAConformance::A2b)}) {
+        const auto r = export_images({make(svg(kHalfRed))}, V::Pdf14, pdfa);
+        EXPECT_TRUE(r.is_ok()) << r.error()[0].message.view();
+    }
+}
+
+// A page past the end of its document cannot come from the image element,
+// which checks the page: an internal fault, at the image.
+TEST(Images, APdfPagePastItsDocumentsEndIsAFault) {
+    const vi::PdfDocument file = pdf_file(platform_pdf::PdfVersion::Pdf17);
+    auto data = morla_utils::make_arc<vi::PdfImageData>(file);
+    data->page = 2;
+    data->width = 60;
+    data->height = 30;
+    Drawing d;
+    const lf::ImageItem item{make(vi::PdfImage(std::move(data))), sz(60, 30), morla_syntax::Span(42)};
+    auto r = morla_pdf::handle_image_item(d.ctx, d.fc, item, d.page);
+    ASSERT_TRUE(r.is_err());
+    EXPECT_EQ(r.error()[0].message.view(), "invalid page number for PDF file");
+    EXPECT_EQ(r.error()[0].span.span.raw(), 42u);
+    ASSERT_EQ(r.error()[0].hints.size(), 1u);
+    EXPECT_EQ(r.error()[0].hints[0].text.view(), "please report this as a bug");
+}
+
+// 16-bit samples go into any file but one of a standard older than them
+// (PDF 1.4, whose files the writer rounds them for, has no standard that
+// forbids them but the PDF/A-1 kinds).
+TEST(Images, SixteenBitImagesWhereTheStandardCannotTakeThem) {
+    const fx::Buf l16 = {0x12, 0x34, 0xab, 0xcd};
+    const vi::Image wide =
+        make(raster(fx::png_file(2, 1, l16, PNG_COLOR_TYPE_GRAY, 16), vi::ExchangeFormat::Png));
+    const std::string message = "16 bit images are not supported in this export mode";
+    const auto archival =
+        export_images({wide}, morla_pdf::PdfVersion::Pdf14, std::uint8_t(morla_pdf::PdfAConformance::A1b));
+    EXPECT_EQ(
+        errors_saying(archival, message),
+        (std::vector<std::vector<std::string>>{{"100", message, "convert the image to 8 bit instead"}}));
+    for (const auto version : {morla_pdf::PdfVersion::Pdf14, morla_pdf::PdfVersion::Pdf17}) {
+        const auto r = export_images({wide}, version);
+        EXPECT_TRUE(r.is_ok()) << r.error()[0].message.view();
+    }
+    const auto a2b =
+        export_images({wide}, morla_pdf::PdfVersion::Pdf17, std::uint8_t(morla_pdf::PdfAConformance::A2b));
+    EXPECT_TRUE(errors_saying(a2b, message).empty());
+}
+
 TEST(Images, ExifOrientationTransform) {
     const auto oriented = morla_pdf::exif_orientation_transform(6, sz(100, 50));
     const auto& t = oriented.first;

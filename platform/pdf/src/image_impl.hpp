@@ -45,6 +45,7 @@ struct Image::Impl {
     morla_utils::Arc<Blob> pdf;
     uint32_t page = 0;
     std::shared_ptr<const reader::Opened> opened;
+    PdfPageOrigin origin = PdfPageOrigin::File;
 };
 
 namespace detail {

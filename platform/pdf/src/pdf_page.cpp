@@ -72,7 +72,8 @@ void write_value(Obj o, const reader::Object& v, const std::vector<Ref>& refs) {
 }  // namespace
 
 morla_utils::Result<morla_utils::Arc<Image>, std::string> Image::from_pdf_page(morla_utils::Arc<Blob> pdf,
-                                                                               uint32_t page) {
+                                                                               uint32_t page,
+                                                                               PdfPageOrigin origin) {
     if (!pdf) return morla_utils::err(std::string("no PDF data"));
     auto opened = std::make_shared<reader::Opened>(reader::open(pdf->bytes().data(), pdf->bytes().size()));
     if (opened->status != reader::OpenStatus::Ok)
@@ -91,6 +92,7 @@ morla_utils::Result<morla_utils::Arc<Image>, std::string> Image::from_pdf_page(m
     impl->width = static_cast<uint32_t>(std::min(std::ceil(w), 4.0e9));
     impl->height = static_cast<uint32_t>(std::min(std::ceil(h), 4.0e9));
     impl->page = page;
+    impl->origin = origin;
     impl->identity = morla_utils::hash128_with([&](morla_utils::Hasher& hs) {
         hs.write_variant(2);
         hs.write_hash(pdf->content_hash());

@@ -98,6 +98,7 @@ Opened open(const uint8_t* data, std::size_t size, const OpenOptions& options) {
     }
     out.optional_content = raw.optional_content != 0;
     out.encrypted = raw.encrypted != 0;
+    out.version = raw.version;
     out.status = OpenStatus::Ok;
     out.document = std::move(doc);
     return out;

@@ -37,6 +37,23 @@ void read_rect(QPDFObjectHandle box, double out[4]) {
     out[3] = std::max(r.lly, r.ury);
 }
 
+// "1.7" in tenths; 0 when it is no version.
+int version_tenths(const std::string& text) {
+    if (text.size() < 3 || !std::isdigit(static_cast<unsigned char>(text[0])) || text[1] != '.' ||
+        !std::isdigit(static_cast<unsigned char>(text[2])))
+        return 0;
+    return (text[0] - '0') * 10 + (text[2] - '0');
+}
+
+// The version the file claims: its header's, or the catalogue's when that
+// is later.
+int file_version(QPDF& q) {
+    int version = version_tenths(q.getPDFVersion());
+    QPDFObjectHandle named = q.getRoot().getKey("/Version");
+    if (named.isName()) version = std::max(version, version_tenths(named.getName().substr(1)));
+    return version;
+}
+
 bool mentions_encryption(std::string message) {
     std::transform(message.begin(), message.end(), message.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -75,6 +92,7 @@ void open_file(const uint8_t* data, std::size_t size, const char* password, bool
             doc->pages.push_back(info);
         }
         out.optional_content = q.getRoot().hasKey("/OCProperties");
+        out.version = file_version(q);
         out.encrypted = q.isEncrypted();
     } catch (const std::exception&) {
         return;
@@ -289,11 +307,11 @@ __attribute__((visibility("default"))) int platform_pdf_reader_version(void) {
 __attribute__((visibility("default"))) void platform_pdf_reader_open(const uint8_t* data, size_t size,
                                                                      const char* password, int recover,
                                                                      PdfReaderOpened* out) {
-    *out = PdfReaderOpened{PDF_READER_INVALID, nullptr, 0, 0, 0};
+    *out = PdfReaderOpened{PDF_READER_INVALID, nullptr, 0, 0, 0, 0};
     try {
         platform_pdf::reader::open_file(data, size, password, recover != 0, *out);
     } catch (...) {
-        *out = PdfReaderOpened{PDF_READER_INVALID, nullptr, 0, 0, 0};
+        *out = PdfReaderOpened{PDF_READER_INVALID, nullptr, 0, 0, 0, 0};
     }
 }
 

@@ -14,7 +14,7 @@ extern "C" {
 
 // Raised whenever a function's meaning or the page copy's encoding changes,
 // so that a stale module is refused.
-#define PDF_READER_MODULE_VERSION 1
+#define PDF_READER_MODULE_VERSION 2
 
 enum { PDF_READER_OK = 0, PDF_READER_ENCRYPTED = 1, PDF_READER_INVALID = 2 };
 
@@ -30,6 +30,7 @@ typedef struct PdfReaderOpened {
     size_t page_count;
     int optional_content;
     int encrypted;
+    int version;  // the file's PDF version in tenths (17 for 1.7)
 } PdfReaderOpened;
 
 // Receives bytes; may be called several times.

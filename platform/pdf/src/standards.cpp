@@ -92,10 +92,68 @@ void check_tags(DocumentImpl& d, const std::vector<TagNode>& nodes) {
     }
 }
 
+// The version names of the output and of placed files.
+constexpr const char* kVersionNames[] = {"PDF 1.4", "PDF 1.5", "PDF 1.6", "PDF 1.7", "PDF 2.0"};
+
+// A version in tenths as the output version that can hold it (older files
+// go into any output; anything past 1.7 needs PDF 2.0).
+PdfVersion holding_version(int tenths) {
+    if (tenths <= 14) return PdfVersion::Pdf14;
+    if (tenths <= 17) return static_cast<PdfVersion>(tenths - 14);
+    return PdfVersion::Pdf20;
+}
+
+// Pages of placed PDF files: none newer than the output, and none where a
+// standard is asked for, since nothing vouches for what they hold; one
+// error of each for a file, at the first of its pages. 16-bit images where
+// the standard predates them.
+void check_images(DocumentImpl& d) {
+    const Settings& s = d.settings;
+    std::set<morla_utils::Hash128> too_new, refused;
+    // The PDF/A-1 kinds admit PDF 1.4 alone.
+    const bool eight_bit_only = s.pdfa && *s.pdfa <= 1;
+    for (const auto& u : d.images) {
+        const Image::Impl& im = u.image->impl();
+        if (im.kind == Image::Impl::Kind::Pixels && im.bits == 16 && eight_bit_only) {
+            Error e{ErrorKind::Image16Bit,
+                    "16 bit images are not supported in this export mode",
+                    u.location,
+                    {},
+                    u.image};
+            e.hints = {"convert the image to 8 bit instead"};
+            d.errors.push_back(std::move(e));
+        }
+        if (im.kind != Image::Impl::Kind::PdfPage || im.origin != PdfPageOrigin::File) continue;
+        const PdfVersion file = holding_version(im.opened->version);
+        if (file > s.version && too_new.insert(im.pdf->content_hash()).second) {
+            const char* target = kVersionNames[static_cast<int>(s.version)];
+            const char* own = kVersionNames[static_cast<int>(file)];
+            Error e{
+                ErrorKind::PdfVersionTooHigh, "the version of the PDF is too high", u.location, {}, u.image};
+            e.hints = {
+                std::string("the current export target is ") + target + ", while the PDF has version " + own,
+                std::string("raise the export target to ") + own + " or higher",
+                "or preprocess the PDF to convert it to a lower version"};
+            d.errors.push_back(std::move(e));
+        }
+        if (d.conforming() && refused.insert(im.pdf->content_hash()).second) {
+            Error e{ErrorKind::Validation,
+                    "embedding PDFs is currently not supported in this export mode",
+                    u.location,
+                    {},
+                    u.image};
+            e.validation = Validation{ValidationKind::EmbeddedPdf, s.ua1, s.pdfa, 0};
+            e.hints = {"try converting the PDF to an SVG before embedding it"};
+            d.errors.push_back(std::move(e));
+        }
+    }
+}
+
 }  // namespace
 
 void check_standards(DocumentImpl& d) {
     const Settings& s = d.settings;
+    check_images(d);
     if (s.pdfa && *s.pdfa != DocumentImpl::kPdfA2b)
         d.errors.push_back({ErrorKind::UnsupportedStandard,
                             "of the PDF/A standards only PDF/A-2b can be written",

@@ -84,6 +84,28 @@ TEST(Reader, APageComesBackWithEveryKindOfValue) {
     EXPECT_EQ(reader::copy_page(opened, 1, 100, 64).error, "the PDF has no such page");
 }
 
+// A file's version is its header's, or its catalogue's when that is later.
+TEST(Reader, TheVersionIsTheHeadersOrTheCataloguesWhicheverIsLater) {
+    struct Case {
+        const char* header;
+        const char* catalogue;
+        int version;
+    };
+    for (Case c : {Case{"1.4", "", 14}, Case{"2.0", "", 20}, Case{"1.4", "/Version /1.7", 17},
+                   Case{"1.7", "/Version /1.4", 17}, Case{"1.7", "/Version /2.0", 20}}) {
+        SCOPED_TRACE(std::string(c.header) + " " + c.catalogue);
+        std::string pdf = pdf_test::file_of_objects({
+            std::string("<< /Type /Catalog /Pages 2 0 R ") + c.catalogue + " >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>",
+        });
+        pdf.replace(5, 3, c.header);
+        const reader::Opened opened = reader::open(reinterpret_cast<const uint8_t*>(pdf.data()), pdf.size());
+        ASSERT_EQ(opened.status, reader::OpenStatus::Ok);
+        EXPECT_EQ(opened.version, c.version);
+    }
+}
+
 TEST(Reader, StreamsComeBackAsStored) {
     const std::string data = std::string("x\0y\xff", 4);
     const std::string pdf =

@@ -61,6 +61,8 @@ enum class ErrorKind : uint8_t {
     DuplicateTagId,        // two structure elements with one identifier
     UnknownTagId,          // a header cell named that no element has
     PageTooLarge,          // a page beyond what the version can hold
+    PdfVersionTooHigh,     // a placed PDF file newer than the file's version
+    Image16Bit,            // a 16-bit image where the standard cannot take one
 };
 
 // The rules of the standards that a document can break, in the order the
@@ -107,7 +109,9 @@ struct Validation {
 struct Error {
     ErrorKind kind;
     // For a validation error: the standards' names, " error: " and the
-    // rule's text, with hints on how to mend the document.
+    // rule's text, with hints on how to mend the document; worded with
+    // hints too for a placed PDF file of too high a version and a 16-bit
+    // image.
     std::string message;
     // The caller's source location current when the problem arose.
     std::optional<uint64_t> location;

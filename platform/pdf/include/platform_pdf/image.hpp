@@ -18,6 +18,12 @@ namespace platform_pdf {
 
 enum class ImageColorSpace : uint8_t { Gray, Rgb, Cmyk };
 
+// Where a PDF page drawn as an image comes from: a file the document
+// places, whose version must not exceed the output's and which archival and
+// accessible files refuse (nothing vouches for its content), or a drawing
+// the program itself converted to PDF.
+enum class PdfPageOrigin : uint8_t { File, Drawing };
+
 // Pixels with 8 or 16 bits per component (16-bit samples big-endian), rows
 // top to bottom. The writer asks for the size, the colour space, the depth,
 // the profile and whether there is alpha when the image is made; the
@@ -54,8 +60,8 @@ public:
     // One page of a PDF file, drawn as vector content: its crop box (within
     // the media box) turned by its rotation fills the image's rectangle.
     // Fails with a reason when the file or the page cannot be read.
-    static morla_utils::Result<morla_utils::Arc<Image>, std::string> from_pdf_page(morla_utils::Arc<Blob> pdf,
-                                                                                   uint32_t page);
+    static morla_utils::Result<morla_utils::Arc<Image>, std::string> from_pdf_page(
+        morla_utils::Arc<Blob> pdf, uint32_t page, PdfPageOrigin origin = PdfPageOrigin::File);
     ~Image();
 
     // Pixels; points (rounded up) for a PDF page.

@@ -39,6 +39,9 @@ struct Opened {
     std::vector<PageInfo> pages;
     bool optional_content = false;  // the catalogue declares optional content
     bool encrypted = false;         // opened, but the file is encrypted
+    // The PDF version the file claims (its header's, or its catalogue's when
+    // later) in tenths: 17 for PDF 1.7; 0 when it claims none.
+    int version = 0;
 };
 
 struct OpenOptions {
