@@ -34,6 +34,13 @@ bool inside(const std::filesystem::path& root, const std::filesystem::path& path
 FileWorld::FileWorld(std::filesystem::path root)
     : root_(std::filesystem::canonical(root)), fonts_(morla_kit::fonts::embedded_font_set()) {}
 
+void FileWorld::add_font_folders(const std::vector<std::filesystem::path>& folders) {
+    if (folders.empty()) return;
+    fonts_ = morla_kit::fonts::load_embedded_fonts();
+    for (morla_kit::fonts::ScanEntry& entry : morla_kit::fonts::scan_font_folders(folders))
+        fonts_->push_lazy(std::move(entry));
+}
+
 const morla_library::text::font::FontBook& FileWorld::book() const { return fonts_->book(); }
 
 std::optional<morla_library::text::font::FontData> FileWorld::font(std::size_t index) const {

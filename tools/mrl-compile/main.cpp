@@ -1,6 +1,6 @@
-// mrl-compile [--pdf-standard S]... [--tagged] FILE [OUT.pdf]
-// mrl-compile --dump FILE
-// mrl-compile --fonts [--system]
+// mrl-compile [--pdf-standard S]... [--tagged] [--font-path DIR]... FILE [OUT.pdf]
+// mrl-compile [--font-path DIR]... --dump FILE
+// mrl-compile [--font-path DIR]... --fonts [--system]
 //
 // The compile tool. `FILE [OUT.pdf]` compiles a Morla file (its folder is
 // the project root) into a PDF, next to it under the same name unless OUT is
@@ -10,8 +10,9 @@
 // line per face with its index, family (and the families it answers for),
 // variant, flags, variation axes and the number of code points it covers. `--pdf-standard` asks for a PDF
 // version ("1.4" .. "2.0") or standard ("a-2b", "ua-1", ...; may be given
-// more than once); any standard, or `--tagged`, writes a tagged PDF. Exits with 0 on success, 1 on an
-// error, 2 on wrong usage.
+// more than once); any standard, or `--tagged`, writes a tagged PDF. `--font-path` adds the faces of a
+// folder (and its subfolders) after the built-in ones. Exits with 0 on success, 1 on an error, 2 on
+// wrong usage.
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -65,8 +66,14 @@ std::string axes_text(const std::vector<FontAxis>& axes) {
     return out.str();
 }
 
-int list_fonts(bool system) {
-    const auto& set = system ? morla_kit::fonts::full_font_set() : morla_kit::fonts::embedded_font_set();
+int list_fonts(bool system, const std::vector<std::filesystem::path>& font_paths) {
+    morla_utils::Arc<morla_kit::fonts::FontSet> set =
+        system ? morla_kit::fonts::full_font_set() : morla_kit::fonts::embedded_font_set();
+    if (!font_paths.empty()) {
+        set = system ? morla_kit::fonts::load_fonts() : morla_kit::fonts::load_embedded_fonts();
+        for (morla_kit::fonts::ScanEntry& entry : morla_kit::fonts::scan_font_folders(font_paths))
+            set->push_lazy(std::move(entry));
+    }
     const FontBook& book = set->book();
     for (std::size_t i = 0; i < book.size(); ++i) {
         const FontInfo& info = book.infos()[i];
@@ -84,11 +91,13 @@ int list_fonts(bool system) {
 
 // Compiles FILE; with `out` empty, prints the dump of the pages instead of
 // writing a PDF.
-int compile(std::string_view file_arg, std::string_view out, const morla_pdf::PdfOptions& options) {
+int compile(std::string_view file_arg, std::string_view out, const morla_pdf::PdfOptions& options,
+            const std::vector<std::filesystem::path>& font_paths) {
     namespace diag = morla_library::diag;
     std::optional<mrl_tools::MainFile> opened = mrl_tools::open_main_file(file_arg);
     if (!opened) return 1;
     mrl_tools::FileWorld& world = *opened->world;
+    world.add_font_folders(font_paths);
     diag::Sink sink;
     auto document = [&]() -> diag::SourceResult<morla_layout::pages::PagedDocument> {
         std::optional<morla_syntax::Source> source(std::move(opened->source));
@@ -149,6 +158,7 @@ int run(int argc, char** argv) {
     std::vector<std::string_view> all(argv + 1, argv + argc);
     std::vector<std::string_view> args;
     std::vector<morla_pdf::PdfStandard> codes;
+    std::vector<std::filesystem::path> font_paths;
     morla_pdf::PdfOptions options;
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (all[i] == "--pdf-standard" && i + 1 < all.size()) {
@@ -160,6 +170,8 @@ int run(int argc, char** argv) {
             codes.push_back(*code);
         } else if (all[i] == "--tagged") {
             options.tagged = true;
+        } else if (all[i] == "--font-path" && i + 1 < all.size()) {
+            font_paths.emplace_back(all[++i]);
         } else {
             args.push_back(all[i]);
         }
@@ -176,25 +188,25 @@ int run(int argc, char** argv) {
         if (options.standards.ua1 || options.standards.pdfa != morla_pdf::kNoPdfA) options.tagged = true;
     }
     if (!args.empty() && args[0] == "--fonts") {
-        if (args.size() == 1) return list_fonts(false);
-        if (args.size() == 2 && args[1] == "--system") return list_fonts(true);
+        if (args.size() == 1) return list_fonts(false, font_paths);
+        if (args.size() == 2 && args[1] == "--system") return list_fonts(true, font_paths);
     } else if (args.size() == 2 && args[0] == "--dump" && !args[1].starts_with("--")) {
-        return compile(args[1], "", options);
+        return compile(args[1], "", options, font_paths);
     } else if (!args.empty() && args.size() <= 2 && !args[0].starts_with("--")) {
         try {
             std::string out = args.size() == 2
                                   ? std::string(args[1])
                                   : std::filesystem::path(args[0]).replace_extension(".pdf").string();
             if (out.empty()) throw std::invalid_argument("empty output path");
-            return compile(args[0], out, options);
+            return compile(args[0], out, options, font_paths);
         } catch (const std::exception& e) {
             std::cerr << "error: " << e.what() << "\n";
             return 1;
         }
     }
-    std::cerr << "usage: mrl-compile [--pdf-standard S]... [--tagged] FILE [OUT.pdf]\n       mrl-compile "
-                 "--dump FILE\n       mrl-compile "
-                 "--fonts [--system]\n";
+    std::cerr << "usage: mrl-compile [--pdf-standard S]... [--tagged] [--font-path DIR]... FILE [OUT.pdf]\n"
+                 "       mrl-compile [--font-path DIR]... --dump FILE\n"
+                 "       mrl-compile [--font-path DIR]... --fonts [--system]\n";
     return 2;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The world of the developer tools: the files below one folder, the project root, and
-// the built-in fonts. Paths never leave that folder, symbolic links included.
+// the built-in fonts (and those of font folders). Paths never leave that folder,
+// symbolic links included.
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "morla_kit/fonts.hpp"
 #include "morla_library/world.hpp"
@@ -16,6 +18,10 @@ class FileWorld final : public morla_library::world::World {
 public:
     // `root` must be an existing folder.
     explicit FileWorld(std::filesystem::path root);
+
+    // The fonts are the built-in ones, then the faces found in `folders`
+    // (with their subfolders).
+    void add_font_folders(const std::vector<std::filesystem::path>& folders);
 
     morla_utils::Result<morla_syntax::Source, morla_library::world::FileError> source(
         morla_syntax::path::PathId id) const override;
