@@ -1,6 +1,6 @@
 // The writer's speed on one core: a 100-page document of 3,000 glyphs a
-// page in 3 fonts, and subsetting 300 glyphs of a static and of a variable
-// font.
+// page in 3 fonts, subsetting 300 glyphs of a static and of a variable
+// font, and the check of a variable font before it is pinned.
 
 #include <benchmark/benchmark.h>
 
@@ -148,5 +148,22 @@ void BM_Subset300Instanced(benchmark::State& state) {
     subset_bench(state, load(kVariable, {{font_tag('w', 'g', 'h', 't'), 650}}));
 }
 BENCHMARK(BM_Subset300Instanced)->Unit(benchmark::kMillisecond);
+
+// The check of a variable font's tables before it is pinned, without its
+// cache: the built-in variable faces (0 to 3) and Inter (4).
+void BM_VariationsCheck(benchmark::State& state) {
+    const std::string dir = std::string(DORVEX_SOURCE_DIR) + "/node_modules/";
+    const std::string paths[] = {dir + "source-sans/VF/SourceSans3VF-Upright.ttf",
+                                 dir + "source-sans/VF/SourceSans3VF-Italic.ttf",
+                                 dir + "source-serif/VAR/SourceSerif4Variable-Roman.ttf",
+                                 dir + "source-serif/VAR/SourceSerif4Variable-Italic.ttf", kVariable};
+    const std::string bytes = read_file(paths[state.range(0)].c_str());
+    const std::span<const uint8_t> file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    for (auto _ : state)
+        if (!detail::variations_sound(file, 0)) std::abort();
+    state.SetLabel(paths[state.range(0)].substr(paths[state.range(0)].rfind('/') + 1));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_VariationsCheck)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
