@@ -226,13 +226,12 @@ void check_standards(DocumentImpl& d) {
     if (s.ua1) {
         // Features that accessible files of older versions cannot carry.
         auto needs = [&](uint8_t sub, PdfVersion required, const char* what) {
-            static constexpr const char* kNames[] = {"PDF 1.4", "PDF 1.5", "PDF 1.6", "PDF 1.7", "PDF 2.0"};
             auto at = static_cast<int>(s.version);
             std::string hint = required == PdfVersion::Pdf17
                                    ? std::string("set the version to PDF 1.7")
                                    : std::string("select a version between ") +
-                                         kNames[static_cast<int>(required)] + " and PDF 1.7";
-            std::string message = std::string(what) + kNames[at] + " files";
+                                         kVersionNames[static_cast<int>(required)] + " and PDF 1.7";
+            std::string message = std::string(what) + kVersionNames[at] + " files";
             d.violation(ValidationKind::NeedsHigherVersion, false, true, {}, message, {hint}, sub);
         };
         bool links =
