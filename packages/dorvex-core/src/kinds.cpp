@@ -1,5 +1,7 @@
 #include "dorvex_core/kinds.hpp"
 
+#include <array>
+
 #include "ascii.hpp"
 #include "morla_utils/utf8.hpp"
 #include "naming/paths.hpp"
@@ -9,12 +11,12 @@ namespace {
 
 constexpr std::string_view MARKDOWN[] = {"md", "markdown", "mdown", "mkd", "mkdn"};
 constexpr std::string_view TEXT[] = {"txt", "text", "log"};
-constexpr std::string_view CODE[] = {
-    "py",  "js",   "mjs",  "cjs",    "ts",     "tsx",    "jsx",  "json",  "jsonc", "yaml",   "yml",
-    "xml", "sql",  "cs",   "java",   "c",      "h",      "cpp",  "hpp",   "go",    "rs",     "rb",
-    "php", "sh",   "bash", "zsh",    "ps1",    "bat",    "cmd",  "ini",   "toml",  "cfg",    "conf",
-    "css", "scss", "kt",   "swift",  "r",      "lua",    "pl",   "vb",    "jsonl", "ndjson", "xsd",
-    "xsl", "xslt", "xaml", "csproj", "vbproj", "fsproj", "resx", "plist", "rss",   "atom",   "config"};
+// The listing languages' extensions, in their table's order.
+constexpr auto CODE = [] {
+    std::array<std::string_view, code_langs::CODE_LANGS.size()> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = code_langs::CODE_LANGS[i].ext;
+    return out;
+}();
 constexpr std::string_view TABLE[] = {"csv", "tsv", "tab"};
 constexpr std::string_view IMAGE[] = {"png", "jpg", "jpeg", "gif", "webp", "bmp", "tif", "tiff", "svg"};
 constexpr std::string_view PDF[] = {"pdf"};
@@ -77,26 +79,6 @@ std::optional<SourceKind> kind_of_name(std::span<const SourceKind> kinds, std::s
 }
 
 }  // namespace dorvex_core::kinds
-
-namespace dorvex_core::code_langs {
-
-bool is_xml_family(std::string_view extension) {
-    constexpr std::string_view XML[] = {"xml",  "xsd",   "xsl",    "rss",    "xslt",   "xaml",  "resx",
-                                        "atom", "plist", "csproj", "vbproj", "fsproj", "config"};
-    for (std::string_view e : XML)
-        if (ascii::eq_ignore_case(e, extension)) return true;
-    return false;
-}
-
-std::optional<DataFormat> data_format(std::string_view extension) {
-    if (ascii::eq_ignore_case(extension, "json")) return DataFormat::Json;
-    if (ascii::eq_ignore_case(extension, "jsonl") || ascii::eq_ignore_case(extension, "ndjson"))
-        return DataFormat::JsonLines;
-    if (is_xml_family(extension)) return DataFormat::Xml;
-    return std::nullopt;
-}
-
-}  // namespace dorvex_core::code_langs
 
 namespace dorvex_core::scan {
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dorvex_core/code_langs.hpp"
 #include "dorvex_core/variants.hpp"
 #include "dorvex_core/wire_fwd.hpp"
 
@@ -42,19 +43,7 @@ std::optional<SourceKind> kind_of_name(std::span<const SourceKind> kinds, std::s
 
 }  // namespace dorvex_core::kinds
 
-namespace dorvex_core::code_langs {
-
-enum class DataFormat : std::uint8_t { Json, JsonLines, Xml };
-
-std::optional<DataFormat> data_format(std::string_view extension);
-bool is_xml_family(std::string_view extension);
-DORVEX_DESCRIBED(DataFormat)
-
-}  // namespace dorvex_core::code_langs
-
 namespace dorvex_core {
-
-DORVEX_VARIANT_NAMES(code_langs::DataFormat, "Json", "JsonLines", "Xml")
 
 // A binary property list, which only the XML form of the format may not be.
 bool is_binary_plist(std::string_view extension, std::string_view head);
