@@ -6,6 +6,7 @@
 
 #include <unicode/uchar.h>
 
+#include "base_direction.hpp"
 #include "dorvex_core/unicode_text.hpp"
 #include "dorvex_emit/mrl/write.hpp"
 #include "markdown/state.hpp"
@@ -134,56 +135,6 @@ void md_alert(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
     out.text += ')';
     write_container(state, node, out);
 }
-
-}  // namespace
-
-namespace {
-
-// The first strong character outside isolates decides; a paragraph
-// separator ends the search undecided (left to right).
-struct BaseDirection {
-    int isolates = 0;
-    std::optional<bool> rtl;
-
-    void feed(std::string_view text) {
-        for (std::size_t i = 0; i < text.size() && !rtl;) {
-            std::size_t len = 1;
-            const char32_t c = morla_utils::utf8::decode(text, i, len);
-            i += len;
-            if (c < 0x80) {
-                // ASCII letters are the only strong characters below 0x80.
-                if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-                    if (isolates == 0) rtl = false;
-                } else if (c == '\n' || c == '\r') {
-                    rtl = false;
-                }
-                continue;
-            }
-            switch (u_charDirection(static_cast<UChar32>(c))) {
-                case U_LEFT_TO_RIGHT_ISOLATE:
-                case U_RIGHT_TO_LEFT_ISOLATE:
-                case U_FIRST_STRONG_ISOLATE:
-                    ++isolates;
-                    break;
-                case U_POP_DIRECTIONAL_ISOLATE:
-                    if (isolates > 0) --isolates;
-                    break;
-                case U_BLOCK_SEPARATOR:
-                    rtl = false;
-                    break;
-                case U_LEFT_TO_RIGHT:
-                    if (isolates == 0) rtl = false;
-                    break;
-                case U_RIGHT_TO_LEFT:
-                case U_RIGHT_TO_LEFT_ARABIC:
-                    if (isolates == 0) rtl = true;
-                    break;
-                default:
-                    break;
-            }
-        }
-    }
-};
 
 }  // namespace
 
