@@ -12,12 +12,15 @@
 #include "dorvex_core/texts.hpp"
 #include "dorvex_emit/markdown.hpp"
 #include "dorvex_emit/math/formulas.hpp"
+#include "dorvex_emit/text.hpp"
 #include "dorvex_engine/math_fallback.hpp"
 #include "dorvex_engine/paste.hpp"
 #include "dorvex_render/diagnose.hpp"
 #include "dorvex_render/export.hpp"
 #include "dorvex_text/markdown_score.hpp"
+#include "morla_utils/ascii.hpp"
 #include "morla_utils/panic.hpp"
+#include "morla_utils/utf8.hpp"
 
 namespace dorvex_engine::source {
 
@@ -45,10 +48,12 @@ namespace {
 using dorvex_core::Warning;
 using dorvex_core::options::ConvertOptions;
 using dorvex_core::options::ReadAs;
+using dorvex_core::options::TextStyle;
 using source::SourceKind;
 
 struct TextRead {
-    std::string text;
+    std::string_view text;  // the stored text, or `decoded`
+    std::string decoded;
     std::uint64_t removed = 0;
     std::uint64_t colour = 0;
 };
@@ -66,22 +71,28 @@ void add_encoding_warning(std::string_view encoding, std::uint64_t replaced, boo
 // change between plain text and the other kinds, asks for a new decoding.
 TextRead read_text(const source::LoadedSource& src, SourceKind as, const ConvertOptions& options,
                    std::vector<Warning>& warnings) {
-    if (!src.decoded) return {src.text, src.removed_controls, src.colour_codes.value_or(0)};
+    if (!src.decoded) return {src.text, {}, src.removed_controls, src.colour_codes.value_or(0)};
     const source::DecodedFile& d = *src.decoded;
     const bool automatic = options.encoding.kind == dorvex_core::options::EncodingChoice::Auto;
     const bool same_encoding = automatic || options.encoding.label == d.encoding;
     if (same_encoding && (as == SourceKind::Text) == src.colour_codes.has_value()) {
         add_encoding_warning(d.encoding, d.replaced,
                              automatic && d.found_by == dorvex_text::DecodeMethod::Detected, warnings);
-        return {src.text, src.removed_controls, src.colour_codes.value_or(0)};
+        return {src.text, {}, src.removed_controls, src.colour_codes.value_or(0)};
     }
     std::optional<std::string_view> label;
     if (!automatic) label = options.encoding.label;
-    // Colour codes are stripped for plain text only, by its reader.
-    dorvex_text::DecodedText again = dorvex_text::decode_text(std::string(src.file_bytes()), label);
+    // Colour codes are stripped for plain text only.
+    TextRead out;
+    dorvex_text::DecodedText again = dorvex_text::decode_text(
+        std::string(src.file_bytes()), label, as == SourceKind::Text ? source::strip_colour_codes : nullptr);
     add_encoding_warning(again.encoding, again.replaced, again.method == dorvex_text::DecodeMethod::Detected,
                          warnings);
-    return {std::move(again.text), again.removed, again.escapes};
+    out.decoded = std::move(again.text);
+    out.text = out.decoded;
+    out.removed = again.removed;
+    out.colour = again.escapes;
+    return out;
 }
 
 std::string folder_of(std::string_view path) {
@@ -135,14 +146,39 @@ ConvertResult convert_source(const source::LoadedSource& src, const ConvertOptio
     if (src.decoded)
         out.facts.detected_encoding =
             dorvex_core::encoding_display(dorvex_core::catalogue_texts(context.lang), src.decoded->encoding);
-    if (as != SourceKind::Markdown) return unbuilt(as);
+    const dorvex_emit::EmitContext emit{context.first_input, context.file_number, context.lang};
+    switch (as) {
+        case SourceKind::Markdown:
+            break;
+        case SourceKind::Text: {
+            const TextStyle style =
+                options.effective_text_style(ext ? std::optional<std::string_view>(*ext) : std::nullopt);
+            out.facts.text_style = style;
+            out.output = dorvex_emit::text::emit_text(text.text, source::source_title(src, context.lang),
+                                                      options.tab_width, style, emit);
+            return out;
+        }
+        case SourceKind::Code: {
+            // Data files too, whatever their view, until the readable views come.
+            const std::optional<std::string_view> raw = path ? source::file_extension(*path) : std::nullopt;
+            const std::string_view code_ext = raw && morla_utils::utf8::is_valid(*raw) ? *raw : "";
+            bool reindented = false;
+            out.output =
+                dorvex_emit::text::emit_code(text.text, source::source_display_name(src, context.lang),
+                                             code_ext, options, emit, &reindented);
+            if (morla_utils::ascii_iequals(code_ext, "json")) out.facts.pretty_json = reindented;
+            if (dorvex_core::code_langs::is_xml_family(code_ext)) out.facts.pretty_xml = reindented;
+            return out;
+        }
+        default:
+            return unbuilt(as);
+    }
 
     dorvex_emit::markdown::MarkdownSource md;
     if (path) {
         md.name = source::lossy_text(source::file_stem(*path));
         md.folder = folder_of(*path);
     }
-    const dorvex_emit::EmitContext emit{context.first_input, context.file_number, context.lang};
     out.output = dorvex_emit::markdown::emit_markdown(text.text, md, options, emit);
     if (!path) out.output.title = paste::pasted_default_name(src, context.lang).value_or("");
     return out;

@@ -12,6 +12,7 @@
 
 #include "dorvex_core/markup.hpp"
 #include "dorvex_core/naming.hpp"
+#include "dorvex_emit/formats/ansi.hpp"
 #include "dorvex_emit/markdown.hpp"
 #include "dorvex_text/markdown_score.hpp"
 #include "dorvex_text/sniff.hpp"
@@ -118,15 +119,21 @@ SourceResult text_source(std::string_view path, SourceKind kind, std::string byt
     LoadedSource s;
     s.kind = kind;
     s.origin = FileOrigin{std::string(path)};
+    // Only plain text loses its colour codes; it records how many, 0 too, so
+    // that a render knows the stored text is the one it wants.
+    const bool plain = kind == SourceKind::Text;
     if (dorvex_text::decodes_unchanged(bytes)) {
         // Most files: the text is the file, kept once.
         s.decoded = DecodedFile{{}, true, "UTF-8", 0, dorvex_text::DecodeMethod::Utf8};
         s.text = std::move(bytes);
+        if (plain) s.colour_codes = 0;
     } else {
         // The job keeps the file's own bytes for later decodings; the
         // decoder takes its copy by value and may make the text of it in place.
-        dorvex_text::DecodedText decoded = dorvex_text::decode_text(bytes, std::nullopt, nullptr);
+        dorvex_text::DecodedText decoded =
+            dorvex_text::decode_text(bytes, std::nullopt, plain ? strip_colour_codes : nullptr);
         s.removed_controls = decoded.removed;
+        if (plain) s.colour_codes = decoded.escapes;
         s.decoded = DecodedFile{std::move(bytes), false, std::string(decoded.encoding), decoded.replaced,
                                 decoded.method};
         s.text = std::move(decoded.text);
@@ -171,7 +178,15 @@ std::string lossy_text(std::string_view bytes) {
     return out;
 }
 
-bool reader_built(SourceKind kind) noexcept { return kind == SourceKind::Markdown; }
+bool reader_built(SourceKind kind) noexcept {
+    return kind == SourceKind::Markdown || kind == SourceKind::Text || kind == SourceKind::Code;
+}
+
+std::optional<dorvex_text::StrippedText> strip_colour_codes(std::string_view text) {
+    std::optional<dorvex_emit::formats::ansi::Stripped> s = dorvex_emit::formats::ansi::strip_ansi(text);
+    if (!s) return std::nullopt;
+    return dorvex_text::StrippedText{std::move(s->text), s->count};
+}
 
 std::string_view file_name(std::string_view path) noexcept {
     const std::size_t slash = path.find_last_of('/');

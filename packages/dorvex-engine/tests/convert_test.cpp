@@ -1,8 +1,11 @@
 // Conversion by kind, typesetting and the sizes shown for reduced images.
 #include "dorvex_engine/convert.hpp"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
+#include "dorvex_core/warning_view.hpp"
 #include "dorvex_engine/error_view.hpp"
 #include "dorvex_engine/math_fallback.hpp"
 #include "fixtures.hpp"
@@ -196,12 +199,12 @@ TEST(ConvertSource, EncodingWarnings) {
 TEST(ConvertSource, RefusalsAndPastedTitles) {
     fixtures::TempDir dir;
     images::UncachedImages images;
-    const auto md = read(dir, "a.md", "words\n");
-    ConvertOptions as_text;
-    as_text.read_as = ReadAs::Text;
-    auto text = convert_source(*md, as_text, ConvertContext{}, std::nullopt, images);
-    ASSERT_TRUE(text.is_err());
-    EXPECT_EQ(events::error_code_key(text.error()), "engine.not_yet_supported");
+    source::LoadedSource notebook;
+    notebook.kind = source::SourceKind::Notebook;
+    notebook.origin = source::FileOrigin{"/x/a.ipynb"};
+    EXPECT_EQ(events::error_code_key(
+                  convert_source(notebook, ConvertOptions{}, ConvertContext{}, std::nullopt, images).error()),
+              "engine.not_yet_supported");
 
     source::LoadedSource pdf;
     pdf.kind = source::SourceKind::Pdf;
@@ -217,6 +220,214 @@ TEST(ConvertSource, RefusalsAndPastedTitles) {
     EXPECT_EQ(c.value().output.title, "Pasted notes");
     EXPECT_EQ(c.value().facts.detected_encoding, std::nullopt);
     EXPECT_EQ(source::source_display_name(*pasted, Lang::En), "Pasted text");
+}
+
+using dorvex_core::options::AutoToggle;
+using dorvex_core::options::TextStyle;
+
+std::string warning_texts(const Converted& c) {
+    std::string out;
+    auto add = [&](const dorvex_core::Warning& w) {
+        const auto view = dorvex_core::warning_view::warning_view(w, Lang::En);
+        if (!out.empty()) out += "; ";
+        out += view.code;
+        for (const auto& [k, v] : view.vars) out += " " + k + "=" + v;
+    };
+    for (const dorvex_core::Warning& w : c.warnings) add(w);
+    for (const dorvex_core::Warning& w : c.output.warnings) add(w);
+    return out;
+}
+
+std::string minified_json(int keys, bool cut) {
+    std::string s = "{";
+    for (int i = 0; i < keys; ++i) s += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":\"value\"";
+    return cut ? s : s + "}";
+}
+
+// What each row of the text path reads, emits and reports.
+TEST(ConvertSource, TextCodeTableLyrics) {
+    const std::string esc = "\x1b";
+    const std::string coloured = esc + "[31mred " + esc + "[0m" + esc + "]0;title\x07\x01" + "done\n";
+    const std::string markdownish = "# Title\n\n- one\n- two\n\n**bold** and `code` and [a link](x.md)\n";
+    auto set_read_as = [](ReadAs r) { return [r](ConvertOptions& o) { o.read_as = r; }; };
+    struct Case {
+        std::string name;  // empty: pasted text
+        std::string content;
+        std::function<void(ConvertOptions&)> set;
+        source::SourceKind kind;
+        std::optional<TextStyle> style = std::nullopt;
+        std::optional<bool> pretty_json = std::nullopt;
+        std::optional<bool> pretty_xml = std::nullopt;
+        std::string warnings = "";
+        std::string body = "";  // a piece of the emitted body
+    };
+    using K = source::SourceKind;
+    const Case cases[] = {
+        {"notes.txt",
+         "Hello\n  world\n\n\nBye\n",
+         nullptr,
+         K::Text,
+         TextStyle::Document,
+         {},
+         {},
+         "",
+         "#dvx-text-doc[#\"Hello\"#linebreak()"},
+        {"app.log",
+         coloured,
+         nullptr,
+         K::Text,
+         TextStyle::Monospace,
+         {},
+         {},
+         "control_chars_removed_color count=4",
+         "#dvx-mono-text(\"red done\")"},
+        {"notes.txt", "a\n", [](ConvertOptions& o) { o.text_style = TextStyle::Monospace; }, K::Text,
+         TextStyle::Monospace},
+        {"app.log", "a\n", [](ConvertOptions& o) { o.text_style = TextStyle::Document; }, K::Text,
+         TextStyle::Document},
+        {"readme.txt", markdownish, nullptr, K::Text, TextStyle::Document, {}, {}, "looks_like_markdown"},
+        {"readme.txt", markdownish, set_read_as(ReadAs::Text), K::Text, TextStyle::Document},
+        {"readme.log", markdownish, nullptr, K::Text, TextStyle::Monospace},
+        {"readme.txt", markdownish, set_read_as(ReadAs::Markdown), K::Markdown},
+        // Markdown read as text is decoded again, its colour codes removed.
+        {"a.md",
+         "words " + esc + "[1mbold" + esc + "[m\n",
+         set_read_as(ReadAs::Text),
+         K::Text,
+         TextStyle::Document,
+         {},
+         {},
+         "control_chars_removed_color count=2",
+         "#\"words bold\""},
+        {"a.md", "words\n", set_read_as(ReadAs::Text), K::Text, TextStyle::Document},
+        {"empty.txt", "", nullptr, K::Text, TextStyle::Document, {}, {}, "", "#dvx-empty()"},
+        {"",
+         "plain pasted words",
+         nullptr,
+         K::Text,
+         TextStyle::Document,
+         {},
+         {},
+         "",
+         "#\"plain pasted words\""},
+        {"main.py",
+         "print(1)\n",
+         nullptr,
+         K::Code,
+         {},
+         {},
+         {},
+         "",
+         "#dvx-code-header(\"main.py\", \"Python \xc2\xb7 1 line\")"},
+        {"Main.VB",
+         "Dim a\nDim b\nDim c\n",
+         nullptr,
+         K::Code,
+         {},
+         {},
+         {},
+         "",
+         "Visual Basic \xc2\xb7 3 lines"},
+        {"x.json", minified_json(100, false), nullptr, K::Code, {}, true, {}, "", "JSON \xc2\xb7 102 lines"},
+        {"x.JSON",
+         minified_json(100, false),
+         [](ConvertOptions& o) { o.pretty_json = AutoToggle::Off; },
+         K::Code,
+         {},
+         false,
+         {},
+         "",
+         "JSON \xc2\xb7 1 line"},
+        // A JSON file that fails to re-indent says so.
+        {"bad.json",
+         minified_json(100, true),
+         nullptr,
+         K::Code,
+         {},
+         false,
+         {},
+         "json_not_formatted line=1 name=bad.json"},
+        {"bad.json",
+         minified_json(100, true),
+         [](ConvertOptions& o) { o.pretty_json = AutoToggle::On; },
+         K::Code,
+         {},
+         false,
+         {},
+         "json_not_formatted line=1 name=bad.json"},
+        {"x.jsonc",
+         minified_json(100, false),
+         nullptr,
+         K::Code,
+         {},
+         {},
+         {},
+         "",
+         "JSON with comments \xc2\xb7 1 line"},
+        {"c.yaml", "a: 1\n", nullptr, K::Code},
+        {"feed.xml", "<a>\n  <b/>\n</a>\n", nullptr, K::Code, {}, {}, false, "", "XML \xc2\xb7 3 lines"},
+        {"feed.xml",
+         "<a>\n  <b/>\n</a>\n",
+         [](ConvertOptions& o) { o.pretty_xml = AutoToggle::Off; },
+         K::Code,
+         {},
+         {},
+         false},
+    };
+    fixtures::TempDir dir;
+    images::UncachedImages images;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " #" + std::to_string(n));
+        source::SharedSource src = c.name.empty() ? source::pasted_text_source(c.content, {})
+                                                  : read(dir, std::to_string(n) + "/" + c.name, c.content);
+        ++n;
+        ConvertOptions o;
+        if (c.set) c.set(o);
+        auto r = convert_source(*src, o, ConvertContext{}, std::nullopt, images);
+        ASSERT_TRUE(r.is_ok()) << r.error().fmt();
+        const Converted& got = r.value();
+        EXPECT_EQ(got.facts.kind, c.kind);
+        EXPECT_EQ(got.output.kind, c.kind);
+        EXPECT_EQ(got.facts.text_style, c.style);
+        EXPECT_EQ(got.facts.pretty_json, c.pretty_json);
+        EXPECT_EQ(got.facts.pretty_xml, c.pretty_xml);
+        EXPECT_EQ(got.facts.detected_encoding.has_value(), !c.name.empty());
+        EXPECT_EQ(warning_texts(got), c.warnings);
+        EXPECT_NE(got.output.body.text.find(c.body), std::string::npos)
+            << got.output.body.text.substr(0, 300);
+    }
+}
+
+TEST(ConvertSource, TextAndCodeThroughTheTypesetter) {
+    fixtures::TempDir dir;
+    images::UncachedImages images;
+    struct Case {
+        std::string name;
+        std::string content;
+        std::size_t pages;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"notes.txt", "Hello\n  world\n\n\nBye\n", 1, "notes"},
+        {"two.txt", "a\fb", 2, "two"},
+        {"blank.log", "\n\n", 1, "blank"},
+        {"main.py", "def f():\n\treturn 1\n", 1, "main.py"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto in = convert_document(*read(dir, c.name, c.content), ConvertOptions{}, Lang::En, images);
+        ASSERT_TRUE(in.is_ok()) << in.error().fmt();
+        auto doc = typeset_document(std::move(in).value(), kSettings);
+        ASSERT_TRUE(doc.is_ok()) << doc.error().fmt();
+        EXPECT_EQ(doc.value().pages.size(), c.pages);
+        EXPECT_EQ(doc.value().title, c.title);
+        EXPECT_TRUE(doc.value().warnings.empty());
+    }
+    const auto pasted = source::pasted_text_source("plain pasted words\n", {});
+    auto in = convert_document(*pasted, ConvertOptions{}, Lang::En, images);
+    ASSERT_TRUE(in.is_ok()) << in.error().fmt();
+    EXPECT_TRUE(typeset_document(std::move(in).value(), kSettings).is_ok());
 }
 
 }  // namespace

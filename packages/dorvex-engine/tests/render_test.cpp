@@ -62,8 +62,8 @@ TEST(RenderRevision, MergeRefusals) {
     EXPECT_FALSE(standard.error().turn_off.pdf_a);
 
     // The second file's refusal stops the merge.
-    const auto text = source::pasted_text_source("plain words", {});
-    const RenderAttempt second = render_revision(engine, ids::JobId{1}, merged({one, text, pdf}));
+    const auto notebook = bare(source::SourceKind::Notebook, (dir.path() / "n.ipynb").string());
+    const RenderAttempt second = render_revision(engine, ids::JobId{1}, merged({one, notebook, pdf}));
     ASSERT_TRUE(second.is_err());
     EXPECT_EQ(second.error().code, "engine.not_yet_supported");
 

@@ -26,11 +26,15 @@ TEST(ReadSource, KindsAndRefusals) {
     TempDir dir;
     const std::string zero_head("ab\0cd", 5);
     const std::string plist_xml = "<?xml version=\"1.0\"?><plist><dict/></plist>";
+    const std::string log =
+        "\x1b[31mred \x1b[0m\x1b]0;title\x07\x01"
+        "done\n";
     struct Case {
         std::string name;
         std::string content;
         std::string code;
         std::string text = "";  // the extension of a refusal, or the text read
+        SourceKind kind = SourceKind::Markdown;
     };
     const Case cases[] = {
         {"Notes.MD", "# Hello\n", "ok", "# Hello\n"},
@@ -40,36 +44,49 @@ TEST(ReadSource, KindsAndRefusals) {
         {"long.md", std::string(70'000, 'x'), "ok", std::string(70'000, 'x')},
         {"long-cr.md", std::string(70'000, 'y') + "\r", "ok", std::string(70'000, 'y') + "\n"},
         {"noext", zero_head, "engine.unknown"},
-        {"noext2", "plain words\n", "engine.not_yet_supported", "txt"},
-        {"a.txt", "", "engine.not_yet_supported", "txt"},
-        {"a.", "words", "engine.not_yet_supported", "txt"},
-        {"data.foo", "words", "engine.not_yet_supported", "foo"},
+        {"noext2", "plain words\n", "ok", "plain words\n", SourceKind::Text},
+        {"a.txt", "", "ok", "", SourceKind::Text},
+        {"a.", "words", "ok", "words", SourceKind::Text},
+        {"data.foo", "words", "ok", "words", SourceKind::Text},
         {"data.foo2", zero_head, "engine.unknown"},
+        {"app.LOG", log, "ok", "red done\n", SourceKind::Text},
         {"w.docx", "PK", "engine.excluded"},
         {"p.HEIC", "x", "engine.excluded"},
         {"s.csv", "a,b\n", "engine.not_yet_supported", "csv"},
-        {"app.config", "<a/>", "engine.not_yet_supported", "config"},
-        {"x.plist", plist_xml, "engine.not_yet_supported", "plist"},
+        {"app.config", "<a/>", "ok", "<a/>", SourceKind::Code},
+        {"key.config", "key=value", "ok", "key=value", SourceKind::Text},
+        {"x.plist", plist_xml, "ok", plist_xml, SourceKind::Code},
+        {"main.PY", "print(1)\r\n", "ok", "print(1)\n", SourceKind::Code},
         {"Photo.JPG", "not an image", "engine.not_yet_supported", "jpg"},
         {"b.ipynb", "{}", "engine.not_yet_supported", "ipynb"},
         {"c.epub", "PK", "engine.not_yet_supported", "epub"},
-        {".md", "# x", "engine.not_yet_supported", "txt"},  // its only dot is first: no extension
+        {".md", "# x", "ok", "# x", SourceKind::Text},  // its only dot is first: no extension
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const SourceResult r = read_source(dir.file(c.name, c.content));
         ASSERT_EQ(code_of(r), c.code) << (r.is_err() ? r.error().fmt() : "");
         if (r.is_ok()) {
-            EXPECT_EQ(r.value()->kind, SourceKind::Markdown);
+            EXPECT_EQ(r.value()->kind, c.kind);
             EXPECT_EQ(r.value()->text, c.text);
             ASSERT_TRUE(r.value()->decoded);
             EXPECT_EQ(r.value()->file_bytes(), c.content);
             EXPECT_EQ(r.value()->decoded->bytes_are_text, c.text == c.content);
             EXPECT_EQ(*r.value()->path(), dir.path() / c.name);
+            // Plain text always says how many colour codes it lost.
+            EXPECT_EQ(r.value()->colour_codes.has_value(), c.kind == SourceKind::Text);
         } else if (!c.text.empty()) {
             EXPECT_EQ(r.error().text, c.text);
         }
     }
+    const SharedSource coloured = read_source(dir.file("colour.log", log)).value();
+    EXPECT_EQ(coloured->colour_codes, 3u);
+    EXPECT_EQ(coloured->removed_controls, 4u);
+    EXPECT_EQ(read_source(dir.file("clean.log", "ok\n")).value()->colour_codes, 0u);
+    // Escapes stay in the other kinds' text until their control step.
+    const SharedSource md = read_source(dir.file("colour.md", log)).value();
+    EXPECT_EQ(md->colour_codes, std::nullopt);
+    EXPECT_EQ(md->text, "[31mred [0m]0;titledone\n");
     EXPECT_EQ(read_source(dir.file("w2.docx", "")).error().hint_key, "kind.hint.office");
     EXPECT_EQ(read_source(dir.file("p2.heic", "")).error().hint_key, "kind.hint.photo");
     EXPECT_EQ(read_source(dir.file("z.md", std::string(3, '\0'))).value()->removed_controls, 3u);

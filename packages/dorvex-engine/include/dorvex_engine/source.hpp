@@ -102,6 +102,10 @@ using SourceResult = morla_utils::Result<SharedSource, EngineError>;
 // table answer engine.not_yet_supported.
 bool reader_built(SourceKind kind) noexcept;
 
+// The decoding's hook for plain text: its terminal colour codes and other
+// escape sequences taken out (none when it holds no ESC).
+std::optional<dorvex_text::StrippedText> strip_colour_codes(std::string_view text);
+
 // The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
 std::string lossy_text(std::string_view bytes);
 
