@@ -7,6 +7,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
+#include "dorvex_core/unicode_text.hpp"
 #include "dorvex_emit/text.hpp"
 #include "morla_utils/utf8.hpp"
 
@@ -34,26 +35,19 @@ std::size_t char_start(std::string_view s, std::size_t i) {
 }  // namespace
 
 void append_expanded(std::string& out, std::string_view line, unsigned tab_width) {
-    const void* tab = std::memchr(line.data(), '\t', line.size());
-    if (!tab) {
-        out.append(line);
-        return;
-    }
     const unsigned width = tab_width == 0 ? 1 : tab_width;
-    std::size_t first = static_cast<const char*>(tab) - line.data();
-    out.append(line.data(), first);
-    std::size_t column = 0;
-    for (std::size_t i = 0; i < first; ++i) column += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
-    for (std::size_t i = first; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '\t') {
-            const std::size_t spaces = width - column % width;
-            out.append(spaces, ' ');
-            column += spaces;
-        } else {
-            out += c;
-            column += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        }
+    std::size_t column = 0, at = 0;
+    while (true) {
+        const void* tab = std::memchr(line.data() + at, '\t', line.size() - at);
+        const std::size_t end = tab ? static_cast<const char*>(tab) - line.data() : line.size();
+        const std::string_view run = line.substr(at, end - at);
+        out.append(run);
+        if (!tab) return;
+        column += dorvex_core::unicode_text::char_count(run);
+        const std::size_t spaces = width - column % width;
+        out.append(spaces, ' ');
+        column += spaces;
+        at = end + 1;
     }
 }
 

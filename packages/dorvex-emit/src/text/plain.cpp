@@ -20,19 +20,18 @@ constexpr std::string_view NBSP = "\xC2\xA0";
 bool blank(std::string_view s) { return ut::trim_start(s).empty(); }
 
 std::size_t expanded_size(std::string_view line, unsigned tab_width) {
-    if (!std::memchr(line.data(), '\t', line.size())) return line.size();
-    std::size_t column = 0, bytes = 0;
-    for (char c : line) {
-        if (c == '\t') {
-            const std::size_t spaces = tab_width - column % tab_width;
-            column += spaces;
-            bytes += spaces;
-        } else {
-            column += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-            ++bytes;
-        }
+    std::size_t column = 0, bytes = 0, at = 0;
+    while (true) {
+        const void* tab = std::memchr(line.data() + at, '\t', line.size() - at);
+        const std::size_t end = tab ? static_cast<const char*>(tab) - line.data() : line.size();
+        bytes += end - at;
+        if (!tab) return bytes;
+        column += ut::char_count(line.substr(at, end - at));
+        const std::size_t spaces = tab_width - column % tab_width;
+        column += spaces;
+        bytes += spaces;
+        at = end + 1;
     }
-    return bytes;
 }
 
 // The line tab-expanded: the line itself when it has no tab, else built in
