@@ -20,7 +20,10 @@ using dorvex_core::options::ConvertOptions;
 using dorvex_core::options::TextStyle;
 
 std::string lit(std::string_view s) { return mrl::write_str_literal(s); }
-std::string txt(std::string_view s) { return "#" + lit(s); }
+std::string txt(std::string_view s) {
+    std::string out(1, '#');
+    return out += lit(s);
+}
 
 EmittedBody doc(std::string_view text, TextStyle style = TextStyle::Document, std::uint8_t tab = 4) {
     return emit_text(text, "  notes ", tab, style, EmitContext{});
@@ -443,7 +446,9 @@ TEST(EmitCode, JsonReindenting) {
             for (const auto& [k, v] : view.vars) warning += " " + k + "=" + v;
         }
         EXPECT_EQ(warning, c.warning);
-        if (!c.reindented) EXPECT_NE(out.plain.find(c.text.substr(0, 30)), std::string::npos);
+        if (!c.reindented) {
+            EXPECT_NE(out.plain.find(c.text.substr(0, 30)), std::string::npos);
+        }
     }
 }
 
