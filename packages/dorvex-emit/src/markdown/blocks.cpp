@@ -4,8 +4,6 @@
 #include <array>
 #include <string>
 
-#include <unicode/uchar.h>
-
 #include "base_direction.hpp"
 #include "dorvex_core/unicode_text.hpp"
 #include "dorvex_emit/mrl/write.hpp"

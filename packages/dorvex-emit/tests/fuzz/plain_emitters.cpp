@@ -31,7 +31,8 @@ namespace text = dorvex_emit::text;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::uint8_t flags = data[0];
-    std::string input = fuzz_support::valid_text(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+    std::string input =
+        fuzz_support::valid_text(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
     if ((flags & 0xC0) == 0xC0 && !input.empty()) {
         const std::string once = input;
         while (input.size() <= text::PIECE_BYTES + 4'000) input += once;
