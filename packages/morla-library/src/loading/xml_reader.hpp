@@ -1,6 +1,6 @@
 #pragma once
-// What every reader built on expat shares: its safe settings, feeding it a
-// whole text, and its failures in our words.
+// What the readers of this package built on expat share beside the settings
+// of expat_setup.hpp: names with namespaces, and failures in our words.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,12 +14,9 @@
 #include <expat.h>
 
 #include "morla_library/loading/data_source.hpp"
+#include "morla_library/loading/expat_setup.hpp"
 
 namespace morla_library::loading::xml_reader {
-
-// Separates the namespace, local name and prefix in the names the reader
-// reports; no XML name can hold it.
-inline constexpr char kSep = '\x01';
 
 // A name as the reader reports it with namespace triplets.
 struct Name {
@@ -31,13 +28,6 @@ struct Name {
 Name split_name(std::string_view n);
 // As written: "prefix:local", or "local".
 std::string qualified(const Name& n);
-
-// No parameter entities, and entity expansion limited to 100 times the text
-// once it passes 8 MiB.
-void configure(XML_Parser parser);
-
-// Feeds the whole text; false when the reader stopped or failed.
-bool parse_all(XML_Parser parser, std::string_view text);
 
 // A failure of ours at the reader's current position.
 XmlParseError error_here(XML_Parser parser, XmlParseError::Kind kind);
