@@ -572,6 +572,20 @@ const std::vector<GivenText>& given_texts() {
         {Lang::Es, "diagnostics.withheld", "", "(omitido)"},
         {Lang::Es, "shell.save_as_pdf", "", "Guardar como PDF con Dorvex"},
         {Lang::Es, "shell.friendly_name", "", "Dorvex"},
+        {Lang::Es, "warning.xml_problem.mismatched_tag", "",
+         "una etiqueta de cierre no coincide con su etiqueta de apertura"},
+        {Lang::Es, "warning.xml_problem.unexpected_end", "",
+         "el archivo termina antes de cerrar un elemento, una etiqueta o un comentario"},
+        {Lang::Es, "warning.xml_problem.bad_attribute", "", "un atributo está mal formado o repetido"},
+        {Lang::Es, "warning.xml_problem.unknown_entity", "", "usa una entidad que no está definida"},
+        {Lang::Es, "warning.xml_problem.bad_character", "", "tiene un carácter o un nombre que XML no permite"},
+        {Lang::Es, "warning.xml_problem.entities_too_large", "",
+         "sus entidades se refieren a sí mismas o se expanden demasiado"},
+        {Lang::Es, "warning.xml_problem.too_deep", "", "tiene más de 512 niveles anidados"},
+        {Lang::Es, "warning.xml_problem.no_root", "", "no tiene un único elemento raíz"},
+        {Lang::Es, "warning.xml_problem.too_complex", "",
+         "tiene más atributos, declaraciones de espacio de nombres o entidades de las que Dorvex lee"},
+        {Lang::Es, "warning.xml_problem.other", "", "no es XML bien formado"},
     };
     return rows;
 }

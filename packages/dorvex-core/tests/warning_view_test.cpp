@@ -125,7 +125,7 @@ TEST(WarningView, CountsSaturateAndNumbersFollowTheLanguage) {
     EXPECT_EQ(warning_view(Warning::MathFallback{4294967295ull}, Lang::En).count, 4294967295u);
     EXPECT_EQ(
         warning_view(Warning::XmlNotWellFormed{"x", 1, XmlProblem::TooDeep}, Lang::Es).vars.at("problem"),
-        "tiene m\u00e1s de 512 niveles de anidaci\u00f3n");
+        "tiene m\u00e1s de 512 niveles anidados");
     EXPECT_EQ(warning_view(Warning::TinyText{2, 6.96}, Lang::Es).vars.at("size"), "7");
     // Vars come ordered by name.
     const auto x = warning_view(Warning::XmlNotWellFormed{"n", 1, XmlProblem::NoRoot}, Lang::En);
