@@ -88,6 +88,8 @@ TEST(XmlPretty, Cases) {
         {"</x><a/>", "</x>\n<a/>"},
         {"<a/>\n<b><c>\n  <d/>", "<a/>\n<b><c>\n  <d/>"},
         {"<a><b></b>", "<a><b></b>"},
+        // Bytes that start no character end the tokens; they stay as written.
+        {"<a><b/></a>\x8A<c/>", "<a>\n  <b/>\n</a>\x8A<c/>"},
     };
     for (const auto& c : cases) EXPECT_EQ(xml_pretty_text(c.text), c.expected) << c.text;
 }

@@ -117,9 +117,12 @@ std::string xml_pretty_text(std::string_view text) {
         } else {
             // Left open: its start tag and the rest as written.
             out.append(text.substr(t.start));
-            i = tokens.size();
+            return out;
         }
     }
+    // The lexer stops at a byte that starts no character (text that isn't
+    // UTF-8): what it left is kept as written.
+    out.append(text.substr(tokens.empty() ? from : tokens.back().end));
     return out;
 }
 
