@@ -1,6 +1,7 @@
-// Re-indenting XML for the Code view, token by token. The tree is kept flat:
-// each start tag learns its end tag and whether its element is re-indented;
-// printing then walks the tokens once, copying whole what stays as written.
+// Re-indenting XML for the Code view, in two walks over the tokens. The tree
+// is kept flat: the first walk gives each start tag the end of its element
+// and whether its children may go on lines of their own; the second prints,
+// copying whole what stays as written and jumping past it.
 #include <string>
 #include <vector>
 
@@ -11,7 +12,6 @@ namespace dorvex_emit::formats::xml::pretty {
 namespace {
 
 using lexer::TokenKind;
-using lexer::XmlToken;
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 // Deeper elements are copied as written: well-formed text never gets here,
@@ -26,103 +26,106 @@ bool blank(std::string_view s) {
     return true;
 }
 
-// What the printer needs to know of the element a start tag opens.
+// What the printer needs to know of the element a start tag opens. One per
+// start tag, in text order; nothing else is kept between the two walks.
 struct XmlItem {
-    std::size_t end = kNone;  // its end tag; none while left open
+    std::size_t end = kNone;  // just after its end tag; none while left open
+    std::size_t next = 0;     // the item of the first start tag after it
     bool pretty = false;      // children on lines of their own
 };
 
 struct Open {
-    std::size_t start;
+    std::size_t item;
     bool has_children = false;
     bool has_content = false;  // text or CDATA
 };
 
 void indent(std::string& out, std::size_t depth) { out.append(2 * depth, ' '); }
 
-}  // namespace
-
-std::string xml_pretty_text(std::string_view text) {
-    const std::size_t from = text.starts_with(kBom) ? kBom.size() : 0;
-    std::vector<XmlToken> tokens;
-    {
-        lexer::XmlLexer lex{text, from};
-        while (const auto t = lexer::next_token(lex)) tokens.push_back(*t);
-    }
-    auto slice = [&](const XmlToken& t) { return text.substr(t.start, t.end - t.start); };
-
-    // An end tag closes the innermost open element, whatever its name.
-    std::vector<XmlItem> items(tokens.size());
+// Pass one: an end tag closes the innermost open element, whatever its name.
+std::vector<XmlItem> items_of(std::string_view text, std::size_t from) {
+    std::vector<XmlItem> items;
     std::vector<Open> open;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const TokenKind kind = tokens[i].kind;
-        if (kind == TokenKind::EndTag) {
+    lexer::XmlLexer lex{text, from};
+    while (const auto t = lexer::next_token(lex)) {
+        const std::string_view s = text.substr(t->start, t->end - t->start);
+        if (t->kind == TokenKind::EndTag) {
             if (open.empty()) continue;
             const Open e = open.back();
             open.pop_back();
-            items[e.start].end = i;
-            items[e.start].pretty =
-                e.has_children && !e.has_content && !lexer::tag_preserves_space(slice(tokens[e.start]));
+            XmlItem& item = items[e.item];
+            item.end = t->end;
+            item.next = items.size();
+            // Whether its start tag keeps space is asked when it is printed.
+            item.pretty = e.has_children && !e.has_content;
             continue;
         }
         if (!open.empty()) {
             open.back().has_children = true;
-            if (kind == TokenKind::CData || (kind == TokenKind::Text && !blank(slice(tokens[i]))))
+            if (t->kind == TokenKind::CData || (t->kind == TokenKind::Text && !blank(s)))
                 open.back().has_content = true;
         }
-        if (kind == TokenKind::StartTag) open.push_back(Open{i});
+        if (t->kind == TokenKind::StartTag) {
+            open.push_back(Open{items.size()});
+            items.emplace_back();
+        }
     }
+    return items;
+}
+
+}  // namespace
+
+std::string xml_pretty_text(std::string_view text) {
+    const std::size_t from = text.starts_with(kBom) ? kBom.size() : 0;
+    const std::vector<XmlItem> items = items_of(text, from);
 
     std::string out;
     out.reserve(text.size() + text.size() / 4);
     out.append(text.substr(0, from));
     struct Printing {
-        std::size_t end;
+        std::size_t end;  // just after its end tag
         std::size_t depth;
     };
     std::vector<Printing> printing;
+    std::size_t next_item = 0;
     bool first = true;
-    std::size_t i = 0;
-    while (i < tokens.size()) {
-        const XmlToken& t = tokens[i];
-        if (!printing.empty() && i == printing.back().end) {
+    lexer::XmlLexer lex{text, from};
+    while (const auto t = lexer::next_token(lex)) {
+        const std::string_view s = text.substr(t->start, t->end - t->start);
+        if (!printing.empty() && t->end == printing.back().end && t->kind == TokenKind::EndTag) {
             out += '\n';
             indent(out, printing.back().depth);
-            out.append(slice(t));
+            out.append(s);
             printing.pop_back();
-            ++i;
             continue;
         }
-        if (t.kind == TokenKind::Text && blank(slice(t))) {
-            ++i;
-            continue;
-        }
+        if (t->kind == TokenKind::Text && blank(s)) continue;
         if (!first || !printing.empty()) out += '\n';
         first = false;
         const std::size_t depth = printing.empty() ? 0 : printing.back().depth + 1;
         indent(out, depth);
-        if (t.kind != TokenKind::StartTag) {
-            out.append(slice(t));
-            ++i;
+        if (t->kind != TokenKind::StartTag) {
+            out.append(s);
             continue;
         }
-        const XmlItem& item = items[i];
-        if (item.pretty && depth < kMaxIndentDepth) {
-            out.append(slice(t));
+        const XmlItem& item = items[next_item];
+        if (item.pretty && depth < kMaxIndentDepth && !lexer::tag_preserves_space(s)) {
+            out.append(s);
             printing.push_back(Printing{item.end, depth});
-            ++i;
+            ++next_item;
         } else if (item.end != kNone) {
-            out.append(text.substr(t.start, tokens[item.end].end - t.start));
-            i = item.end + 1;
+            out.append(text.substr(t->start, item.end - t->start));
+            lex.pos = item.end;
+            next_item = item.next;
         } else {
             // Left open: its start tag and the rest as written.
-            out.append(text.substr(t.start));
+            out.append(text.substr(t->start));
             return out;
         }
     }
     // The lexer stops at a byte that starts no character (text that isn't
     // UTF-8): what it left is kept as written.
-    out.append(text.substr(tokens.empty() ? from : tokens.back().end));
+    out.append(text.substr(lex.pos));
     return out;
 }
 
