@@ -189,24 +189,22 @@ std::optional<std::uint64_t> expanded_len(std::string_view name, const EntityTab
 ScanOutcome xml_entities(std::string_view text) {
     const std::optional<DtdScan> dtd = scan_dtd(text);
     if (!dtd || dtd->entities.empty()) return {};
-    const ScanOutcome ok{};
     auto fail = [&](std::uint8_t code) { return ScanOutcome{dtd->start, code}; };
     if (dtd->entities.size() > kMaxDeclarations) return fail(kTooComplex);
     EntityTable table;
     table.reserve(dtd->entities.size());
-    std::vector<std::string_view> order;
+    std::vector<const EntityDecl*> kept;  // in declaration order
     for (const EntityDecl& d : dtd->entities) {
-        if (table.emplace(d.name, d.value).second) order.push_back(d.name);
+        if (table.emplace(d.name, d.value).second) kept.push_back(&d);
     }
-    for (std::string_view name : order) {
-        if (static_cast<std::size_t>(std::count(table[name].begin(), table[name].end(), '<')) >
-            kMaxMarkupInValue)
+    for (const EntityDecl* d : kept) {
+        if (static_cast<std::size_t>(std::count(d->value.begin(), d->value.end(), '<')) > kMaxMarkupInValue)
             return fail(kTooDeep);
     }
     LengthMemo memo;
     std::vector<std::string_view> stack;
-    for (std::string_view name : order) {
-        if (!expanded_len(name, table, memo, stack)) return fail(kEntitiesTooLarge);
+    for (const EntityDecl* d : kept) {
+        if (!expanded_len(d->name, table, memo, stack)) return fail(kEntitiesTooLarge);
     }
     std::size_t count = 0;
     std::uint64_t total = 0;
@@ -215,7 +213,7 @@ ScanOutcome xml_entities(std::string_view text) {
         if (const auto m = memo.find(*ref); m != memo.end()) total = saturating_add(total, m->second);
         if (total > kMaxExpansion) return fail(kEntitiesTooLarge);
     }
-    return ok;
+    return {};
 }
 
 }  // namespace dorvex_emit::formats::xml::entities
