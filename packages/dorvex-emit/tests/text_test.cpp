@@ -452,11 +452,6 @@ TEST(EmitCode, JsonReindenting) {
     }
 }
 
-// Until the XML check and printer are part of the build (a stand-in answers
-// "well formed" and prints the text as it is), only the choices that do not
-// depend on them are checked.
-bool xml_printer_built() { return formats::xml::pretty::xml_pretty_text("<a><b/></a>") != "<a><b/></a>"; }
-
 TEST(EmitCode, XmlReindenting) {
     const std::string one_line = "<?xml version=\"1.0\"?><a><b>x</b><!--c--><d/></a>";
     ConvertOptions off, on;
@@ -469,7 +464,6 @@ TEST(EmitCode, XmlReindenting) {
     // Spread over many lines, Auto keeps it as it is.
     emit_code("<a>\n<b/>\n<c/>\n<d/>\n<e/>\n</a>\n", "a.xml", "xml", ConvertOptions{}, {}, &reindented);
     EXPECT_FALSE(reindented);
-    if (!xml_printer_built()) GTEST_SKIP() << "the XML check and printer are not in this build";
 
     const EmittedBody pretty = emit_code(one_line, "a.xml", "xml", on, {}, &reindented);
     EXPECT_TRUE(reindented);
