@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "inline/pieces.hpp"
 #include "inline/util.hpp"
 #include "inline/width_watch.hpp"
 #include "morla_layout/inline/commit.hpp"
@@ -79,6 +80,152 @@ morla_library::diag::SourceResult<Fragment> layout_paragraph(Engine& engine,
                          par_base_from_styles(shared));
 }
 
+namespace {
+
+std::vector<Line> break_lines(Engine& engine, const Preparation& p, const InlineConfig& config,
+                              Abs available) {
+    // In an unbounded width every line but those ending at a mandatory break
+    // costs the most, so the optimum is the first fit.
+    if (config.linebreaks == Linebreaks::Simple || !available.is_finite()) {
+        morla_timing::TimingScope scope("linebreak_simple");
+        return linebreak_simple(engine, p, available);
+    }
+    morla_timing::TimingScope scope("linebreak_optimized");
+    return linebreak_optimized(engine, p, available, cost_metrics(config));
+}
+
+// The width of the lines' frames, from the widest line and whether any
+// line has fractional spacing.
+Abs frame_width_of(const InlineConfig& config, Abs width, bool expand, bool has_fr, double widest) {
+    if (width.is_finite() && (expand || has_fr)) return width;
+    return std::min(width, Abs::raw(config.hanging_indent.to_raw() + widest));
+}
+
+// Commits the paragraph's lines in order. Every numbered line carries a
+// located marker at the left end of its baseline, where the flow finds it
+// to place the line's number.
+class LineCommit {
+public:
+    LineCommit(Engine& engine, const InlineConfig& config, Locator locator, Abs frame_width, Abs height)
+        : engine_(engine), config_(config), locator_(locator), frame_width_(frame_width), height_(height) {
+        if (config.numbering_marker) {
+            markers_.emplace(locator);
+            morla_utils::Hasher h;
+            morla_library::foundations::content::content_hash(*config.numbering_marker, h);
+            marker_key_ = h.finish128();
+        }
+    }
+
+    Fragment& out() noexcept { return out_; }
+
+    morla_library::diag::SourceResult<void> commit(const Preparation& p, const Line& line) {
+        auto frame = commit_line(engine_, p, line, frame_width_, height_, locator_);
+        if (frame.is_err()) return morla_utils::err(std::move(frame).error());
+        Frame f = std::move(frame).value();
+        if (markers_) {
+            namespace tag = morla_library::introspection::tag;
+            const auto loc = markers_->next_location(engine_, marker_key_, config_.numbering_marker->span());
+            Content marker = *config_.numbering_marker;
+            marker.set_location(loc);
+            const morla_library::layout::Point at{Abs(), f.baseline().value_or(f.height())};
+            std::vector<morla_library::layout::frame::FrameEntry> tags;
+            tags.emplace_back(
+                at, morla_library::layout::frame::FrameItem(tag::Tag::start_of(std::move(marker), {})));
+            tags.emplace_back(
+                at, morla_library::layout::frame::FrameItem(tag::Tag::end_of(loc, marker_key_, {})));
+            f.prepend_items(std::move(tags));
+        }
+        out_.push_back(std::move(f));
+        return morla_utils::ok;
+    }
+
+private:
+    Engine& engine_;
+    const InlineConfig& config_;
+    Locator locator_;
+    Abs frame_width_;
+    Abs height_;
+    std::optional<morla_library::introspection::locator::SiblingLocator> markers_;
+    morla_utils::Hash128 marker_key_{};
+    Fragment out_;
+};
+
+// Where the line starts in its preparation's text: at its first item that
+// takes room (a line takes the empty items at its start only when it
+// starts the paragraph); the text's end when it holds none.
+std::size_t line_start(const Preparation& p, const Line& line) {
+    std::size_t start = p.text.size();
+    for (const LineItem& li : line.items) {
+        if (li.key == 0 || li.key == LineItem::kEndKey || li.key > p.items.size()) continue;
+        const PreparedItem& item = p.items[li.key - 1];
+        if (item.end == item.start) continue;
+        const ShapedText* t = li.text();
+        start = std::min(start, t ? t->base : item.start);
+    }
+    return start;
+}
+
+// The paragraph in pieces (pieces.hpp). Where the lines' frames take the
+// widest line's width, the pieces are broken twice: once for the widths,
+// once to commit.
+morla_library::diag::SourceResult<Fragment> layout_in_pieces(Engine& engine, const InlineConfig& config,
+                                                             const Collected& c, Locator locator, Abs width,
+                                                             Abs height, bool expand) {
+    const pieces::Slicer slicer(c);
+    const std::string_view text = c.text;
+    const std::size_t bytes = pieces::piece_bytes();
+    const Abs available = Abs::raw(nan_to_zero(width.to_raw() - config.hanging_indent.to_raw()));
+    // Each piece, broken: `f` gets its preparation and the lines it keeps.
+    const auto each_piece = [&](auto&& f) -> morla_library::diag::SourceResult<void> {
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = pieces::piece_end(text, start, bytes);
+            const Preparation p = prepare(engine, config, text.substr(start, end - start),
+                                          slicer.segments(start, end), slicer.spans(start, end));
+            const UnkeptShapingScope kept(Unkept::No);
+            std::vector<Line> lines = break_lines(engine, p, config, available);
+            std::size_t next = end;
+            // The last line goes to the next piece, which starts with it and
+            // sees what follows; a piece of one line keeps it.
+            if (end < text.size() && lines.size() > 1) {
+                const std::size_t at = line_start(p, lines.back());
+                if (at > 0) {
+                    next = start + at;
+                    lines.pop_back();
+                }
+            }
+            MORLA_TRY(f(p, lines));
+            start = next;
+        }
+        return morla_utils::ok;
+    };
+
+    bool has_fr = false;
+    double widest = 0;
+    const auto measure = [&](const Preparation&,
+                             const std::vector<Line>& lines) -> morla_library::diag::SourceResult<void> {
+        for (const Line& line : lines) {
+            has_fr = has_fr || line.fr_sum() != 0;
+            widest = std::max(widest, line.width);
+        }
+        return morla_utils::ok;
+    };
+    if (!(width.is_finite() && expand)) MORLA_TRY(each_piece(measure));
+    if (WidthWatch* watch = width_watch()) {
+        watch->paragraphs += 1;
+        watch->fixed = false;
+    }
+    LineCommit commit(engine, config, locator, frame_width_of(config, width, expand, has_fr, widest), height);
+    MORLA_TRY(each_piece(
+        [&](const Preparation& p, const std::vector<Line>& lines) -> morla_library::diag::SourceResult<void> {
+            morla_timing::TimingScope scope("finalize");
+            for (const Line& line : lines) MORLA_TRY(commit.commit(p, line));
+            return morla_utils::ok;
+        }));
+    return std::move(commit.out());
+}
+
+}  // namespace
+
 morla_library::diag::SourceResult<Fragment> layout_inline(
     Engine& engine, std::span<const StyledPiece> children, Locator locator, StyleChain shared, Abs width,
     Abs height, bool expand, std::optional<ParSituation> situation, const ParBase& base) {
@@ -90,6 +237,8 @@ morla_library::diag::SourceResult<Fragment> layout_inline(
     if (collected.is_err()) return morla_utils::err(std::move(collected).error());
     // The preparation borrows the text: it stays where it is until the end.
     const Collected& c = collected.value();
+    if (c.text.size() > pieces::piece_bytes())
+        return layout_in_pieces(engine, config, c, locator, width, height, expand);
     const Preparation p = prepare(engine, config, c.text, std::move(collected.value().segments),
                                   std::move(collected.value().spans));
     // The pieces shaped again at breaks (a word's parts) recur even where
@@ -97,16 +246,7 @@ morla_library::diag::SourceResult<Fragment> layout_inline(
     const UnkeptShapingScope pieces(Unkept::No);
 
     const Abs available = Abs::raw(nan_to_zero(width.to_raw() - config.hanging_indent.to_raw()));
-    std::vector<Line> lines;
-    // In an unbounded width every line but those ending at a mandatory break
-    // costs the most, so the optimum is the first fit.
-    if (config.linebreaks == Linebreaks::Simple || !available.is_finite()) {
-        morla_timing::TimingScope scope("linebreak_simple");
-        lines = linebreak_simple(engine, p, available);
-    } else {
-        morla_timing::TimingScope scope("linebreak_optimized");
-        lines = linebreak_optimized(engine, p, available, cost_metrics(config));
-    }
+    std::vector<Line> lines = break_lines(engine, p, config, available);
 
     morla_timing::TimingScope scope("finalize");
     bool has_fr = false;
@@ -119,41 +259,10 @@ morla_library::diag::SourceResult<Fragment> layout_inline(
         watch->paragraphs += 1;
         watch->fixed = watch->fixed && lines.size() == 1 && read_no_width(p, config, lines[0]);
     }
-    Abs frame_width = width;
-    if (!(width.is_finite() && (expand || has_fr)))
-        frame_width = std::min(width, Abs::raw(config.hanging_indent.to_raw() + widest));
-    Fragment out;
-    out.reserve(lines.size());
-    // Every numbered line carries a located marker at the left end of its
-    // baseline, where the flow finds it to place the line's number.
-    std::optional<morla_library::introspection::locator::SiblingLocator> markers;
-    morla_utils::Hash128 marker_key{};
-    if (config.numbering_marker) {
-        markers.emplace(locator);
-        morla_utils::Hasher h;
-        morla_library::foundations::content::content_hash(*config.numbering_marker, h);
-        marker_key = h.finish128();
-    }
-    for (const Line& line : lines) {
-        auto frame = commit_line(engine, p, line, frame_width, height, locator);
-        if (frame.is_err()) return morla_utils::err(std::move(frame).error());
-        Frame f = std::move(frame).value();
-        if (markers) {
-            namespace tag = morla_library::introspection::tag;
-            const auto loc = markers->next_location(engine, marker_key, config.numbering_marker->span());
-            Content marker = *config.numbering_marker;
-            marker.set_location(loc);
-            const morla_library::layout::Point at{Abs(), f.baseline().value_or(f.height())};
-            std::vector<morla_library::layout::frame::FrameEntry> tags;
-            tags.emplace_back(
-                at, morla_library::layout::frame::FrameItem(tag::Tag::start_of(std::move(marker), {})));
-            tags.emplace_back(at,
-                              morla_library::layout::frame::FrameItem(tag::Tag::end_of(loc, marker_key, {})));
-            f.prepend_items(std::move(tags));
-        }
-        out.push_back(std::move(f));
-    }
-    return out;
+    LineCommit commit(engine, config, locator, frame_width_of(config, width, expand, has_fr, widest), height);
+    commit.out().reserve(lines.size());
+    for (const Line& line : lines) MORLA_TRY(commit.commit(p, line));
+    return std::move(commit.out());
 }
 
 }  // namespace morla_layout::inline_layout
