@@ -53,7 +53,11 @@ std::size_t cluster_boundary(std::string_view text, std::size_t start, std::size
     icu::BreakIterator& it = cluster_segmenter();
     it.setText(ut.get(), err);
     if (U_FAILURE(err)) morla_utils::panic("the grapheme segmenter rejected a paragraph");
-    const std::int32_t at = it.preceding(static_cast<std::int32_t>(limit - from + 1));
+    // The last boundary before the next character's start: the iterator
+    // takes an offset inside a character for that character's start.
+    std::size_t next = limit + 1;
+    while (next < to && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+    const std::int32_t at = it.preceding(static_cast<std::int32_t>(next - from));
     // The window's own start is no boundary unless it is the piece's.
     if (at == icu::BreakIterator::DONE || at <= 0) return 0;
     return from + static_cast<std::size_t>(at);
