@@ -1,6 +1,6 @@
-// The allocation budget of fuzz targets: `new` fails with std::bad_alloc, as
-// on a machine without more memory, once the bytes it holds would pass the
-// budget (fuzz_support.hpp).
+// The allocation budget of fuzz targets and of tests of memory running out:
+// `new` fails with std::bad_alloc, as on a machine without more memory, once
+// the bytes it holds would pass the budget (fuzz_support.hpp).
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
@@ -43,6 +43,8 @@ void release(void* p) noexcept {
 
 }  // namespace
 
+std::size_t held() noexcept { return g_live.load(std::memory_order_relaxed); }
+
 }  // namespace fuzz_budget
 
 using fuzz_budget::allocate;
@@ -54,6 +56,13 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return alloc
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return allocate(n, 0, true); }
 void* operator new(std::size_t n, std::align_val_t a) { return allocate(n, std::size_t(a), false); }
 void* operator new[](std::size_t n, std::align_val_t a) { return allocate(n, std::size_t(a), false); }
+// All the forms, so that no block is counted by one and not by the other.
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return allocate(n, std::size_t(a), true);
+}
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return allocate(n, std::size_t(a), true);
+}
 void operator delete(void* p) noexcept { release(p); }
 void operator delete[](void* p) noexcept { release(p); }
 void operator delete(void* p, std::size_t) noexcept { release(p); }
@@ -62,3 +71,7 @@ void operator delete(void* p, std::align_val_t) noexcept { release(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }

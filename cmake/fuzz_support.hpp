@@ -1,7 +1,7 @@
 #pragma once
 // What fuzz targets share: the allocation budget (fuzz_memory_budget.cpp,
-// linked into the targets of a package declared with FUZZ_BUDGET) and the
-// input made valid UTF-8.
+// linked into the targets of a package declared with FUZZ_BUDGET, and into
+// tests of memory running out) and the input made valid UTF-8.
 #include <atomic>
 #include <cstddef>
 #include <string>
@@ -14,6 +14,8 @@ namespace fuzz_budget {
 // The bytes `new` may hold at any one time: 256 MiB unless the target sets
 // another before its first input.
 extern std::atomic<std::size_t> g_budget;
+// The bytes `new` holds now.
+std::size_t held() noexcept;
 
 }  // namespace fuzz_budget
 

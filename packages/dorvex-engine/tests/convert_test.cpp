@@ -9,6 +9,8 @@
 #include "dorvex_engine/error_view.hpp"
 #include "dorvex_engine/math_fallback.hpp"
 #include "fixtures.hpp"
+#include "fuzz_support.hpp"
+#include "morla_layout/parallel.hpp"
 #include "morla_library/model/link.hpp"
 
 namespace dorvex_engine::convert {
@@ -428,6 +430,86 @@ TEST(ConvertSource, TextAndCodeThroughTheTypesetter) {
     auto in = convert_document(*pasted, ConvertOptions{}, Lang::En, images);
     ASSERT_TRUE(in.is_ok()) << in.error().fmt();
     EXPECT_TRUE(typeset_document(std::move(in).value(), kSettings).is_ok());
+}
+
+}  // namespace
+}  // namespace dorvex_engine::convert
+
+namespace dorvex_engine::convert {
+namespace {
+
+// The budget binds only the tests below: the others may hold what they need.
+const bool g_budget_open = [] {
+    fuzz_budget::g_budget = std::numeric_limits<std::size_t>::max();
+    return true;
+}();
+
+// Typesets with `new` allowed `extra` bytes more than it holds now, on one
+// layout thread, so that allocations come in the same order every run.
+morla_utils::Result<RenderedDoc, EngineError> typeset_within(TypesetInput in, std::size_t extra) {
+    struct Limit {
+        std::size_t threads = morla_layout::layout_threads();
+        explicit Limit(std::size_t bytes) {
+            morla_layout::set_layout_threads(1);
+            fuzz_budget::g_budget = fuzz_budget::held() + bytes;
+        }
+        ~Limit() {
+            fuzz_budget::g_budget = std::numeric_limits<std::size_t>::max();
+            morla_layout::set_layout_threads(threads);
+        }
+    };
+    const Limit limit(extra);
+    return typeset_document(std::move(in), kSettings);
+}
+
+TypesetInput markdown_input(const fixtures::TempDir& dir, std::string_view md) {
+    const auto src = read(dir, "Long.md", md);
+    images::UncachedImages images;
+    auto in = convert_document(*src, ConvertOptions{}, Lang::En, images);
+    if (in.is_err()) ADD_FAILURE() << in.error().fmt();
+    return std::move(in).value();
+}
+
+// One line of words, `bytes` long; another for each `seed`, so that no
+// cached layout serves it.
+std::string one_line(std::size_t bytes, std::size_t seed) {
+    static constexpr std::string_view kWords[] = {"lorem ", "ipsum ", "dolor ", "sit ", "amet ", "elit "};
+    std::string out = std::to_string(seed) + " ";
+    for (std::size_t i = 0; out.size() < bytes; ++i) out += kWords[(i * 7 + i / 3 + seed) % 6];
+    return out + "\n";
+}
+
+// Memory running out while a document is read or laid out fails that
+// document with the typesetter's error (or the evaluator's), wherever it
+// runs out, and the next one typesets. (Four megabytes of text are read and
+// evaluated in about 12 MiB and laid out in about 54.)
+TEST(TypesetDocument, MemoryRunningOutFailsTheDocument) {
+    fixtures::TempDir dir;
+    ASSERT_TRUE(typeset_document(markdown_input(dir, "warm *up*\n"), kSettings).is_ok());
+    const EngineError stopped = EngineError::render(std::string(TYPESETTER_STOPPED));
+    const auto out = typeset_within(markdown_input(dir, one_line(4 << 20, 1)), 24 << 20);
+    ASSERT_TRUE(out.is_err());
+    EXPECT_EQ(out.error(), stopped);
+    // Each limit meets the document at another allocation.
+    std::size_t seed = 100;
+    for (std::size_t mib = 1; mib <= 12; ++mib) {
+        const auto r = typeset_within(markdown_input(dir, one_line(200 << 10, ++seed)), mib << 20);
+        if (r.is_ok()) continue;
+        const std::string text = r.error().fmt();
+        EXPECT_TRUE(r.error() == stopped || text.ends_with(": out of memory")) << mib << " MiB: " << text;
+    }
+    const auto next = typeset_document(markdown_input(dir, "after *it*\n"), kSettings);
+    EXPECT_TRUE(next.is_ok()) << next.error().fmt();
+}
+
+// A line of megabytes is laid out a piece at a time: its layout takes about
+// 14 bytes for each of its bytes, not a few hundred.
+TEST(TypesetDocument, OneLongLineTypesetsInBoundedMemory) {
+    fixtures::TempDir dir;
+    ASSERT_TRUE(typeset_document(markdown_input(dir, "warm *up*\n"), kSettings).is_ok());
+    const auto out = typeset_within(markdown_input(dir, one_line(4 << 20, 2)), 128 << 20);
+    ASSERT_TRUE(out.is_ok()) << out.error().fmt();
+    EXPECT_GT(out.value().pages.size(), 500u);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ std::string_view inline_item_text(const InlineItem& item) noexcept {
     return std::visit(V{}, item);
 }
 
-double inline_item_width(const InlineItem& item) noexcept {
+double inline_item_width(const InlineItem& item) {
     if (const auto* t = std::get_if<ShapedText>(&item)) return t->width_raw();
     if (const auto* a = std::get_if<AbsoluteItem>(&item)) return a->amount.to_raw();
     if (const auto* f = std::get_if<FrameItem>(&item)) return f->frame.width().to_raw();

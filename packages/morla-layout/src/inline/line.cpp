@@ -53,7 +53,7 @@ const ShapedGlyph* last_kept(const ShapedText* t) noexcept {
 
 }  // namespace
 
-std::size_t line_justifiables(const Line& line) noexcept {
+std::size_t line_justifiables(const Line& line) {
     std::size_t count = 0;
     for (const LineItem& li : line.items)
         if (const ShapedText* t = li.text()) count += t->sums().justifiables;
@@ -61,7 +61,7 @@ std::size_t line_justifiables(const Line& line) noexcept {
     return less_last_cj(count, last ? last_kept(last->text()) : nullptr);
 }
 
-std::pair<double, double> line_adjustability(const Line& line) noexcept {
+std::pair<double, double> line_adjustability(const Line& line) {
     double stretch = 0, shrink = 0;
     for (const LineItem& li : line.items) {
         if (const ShapedText* t = li.text()) {
@@ -73,7 +73,7 @@ std::pair<double, double> line_adjustability(const Line& line) noexcept {
     return {stretch, shrink};
 }
 
-LineMeasure measure_line(const Line& line) noexcept {
+LineMeasure measure_line(const Line& line) {
     LineMeasure m;
     m.width = line.width;
     std::tie(m.stretch, m.shrink) = line_adjustability(line);

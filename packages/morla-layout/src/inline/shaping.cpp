@@ -131,7 +131,7 @@ std::size_t ShapedText::kept_lower_bound(std::size_t offset) const {
     return i - g0;
 }
 
-GlyphSums ShapedText::sums() const noexcept {
+GlyphSums ShapedText::sums() const {
     if (!block || kept_len() == 0) return {};
     return block->sum(begin + kept_begin, begin + kept_end);
 }

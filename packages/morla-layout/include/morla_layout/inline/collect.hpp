@@ -126,7 +126,7 @@ using InlineItem = std::variant<ShapedText, AbsoluteItem, FractionalItem, FrameI
 // The text an item stands for in the paragraph string.
 std::string_view inline_item_text(const InlineItem& item) noexcept;
 // The natural width of an item (raw units).
-double inline_item_width(const InlineItem& item) noexcept;
+double inline_item_width(const InlineItem& item);
 
 struct TextSegment {
     std::size_t len = 0;

@@ -52,7 +52,7 @@ struct LineMeasure {
     std::optional<Dash> dash;
     bool has_negative_width_items = false;
 };
-LineMeasure measure_line(const Line& line) noexcept;
+LineMeasure measure_line(const Line& line);
 
 // What a line's measure needs of its start and of its end, found once for
 // each: breakers pair every start with many ends.
@@ -94,8 +94,8 @@ std::optional<LineMeasure> measure_line_direct(Engine& engine, const Preparation
 
 // The justifiable glyphs of a line, less one when its last glyph is CJ text
 // or CJK punctuation.
-std::size_t line_justifiables(const Line& line) noexcept;
+std::size_t line_justifiables(const Line& line);
 // Stretchability and shrinkability of the line's kept glyphs (raw units).
-std::pair<double, double> line_adjustability(const Line& line) noexcept;
+std::pair<double, double> line_adjustability(const Line& line);
 
 }  // namespace morla_layout::inline_layout

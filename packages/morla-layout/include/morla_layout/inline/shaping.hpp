@@ -136,9 +136,10 @@ struct ShapedText {
     // The window's glyphs, copied first when the block is shared.
     ShapedGlyph* glyphs_make_mut();
     // The sum of the kept glyphs' advances (raw units).
-    double width_raw() const noexcept { return sums().width; }
-    // Width, adjustability and justifiable count of the kept glyphs.
-    GlyphSums sums() const noexcept;
+    double width_raw() const { return sums().width; }
+    // Width, adjustability and justifiable count of the kept glyphs (the
+    // block's prefix sums may be made for them: this allocates).
+    GlyphSums sums() const;
     // Left to right: the first kept glyph (index among the kept) whose range
     // starts at or after `offset`.
     std::size_t kept_lower_bound(std::size_t offset) const;
