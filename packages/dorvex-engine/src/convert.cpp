@@ -21,6 +21,7 @@
 #include "morla_utils/ascii.hpp"
 #include "morla_utils/panic.hpp"
 #include "morla_utils/utf8.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace dorvex_engine::source {
 
@@ -207,6 +208,20 @@ namespace {
 
 constexpr dorvex_render::diagnose::CheckLimits TEMPLATE_LIMITS{0.5, 7.0, 4.5};
 
+// The evaluator's error when memory runs out.
+constexpr std::string_view kEvaluatorRanOut = "out of memory";
+
+// Memory ran out: the caches may hold what a computation made of that (an
+// evaluation kept with its "out of memory" error), which every later
+// document would meet again, and the room they take is wanted. They go.
+void forget_after_running_out() noexcept {
+    try {
+        platform_memo::evict(0);
+    } catch (...) {
+        // Left to the renders' own eviction.
+    }
+}
+
 morla_utils::Result<RenderedDoc, EngineError> typeset_guarded(TypesetInput input,
                                                               const TypesetSettings& settings) {
     const dorvex_render::RenderSettings render{settings.fixed_date, settings.system_fonts,
@@ -217,7 +232,10 @@ morla_utils::Result<RenderedDoc, EngineError> typeset_guarded(TypesetInput input
     auto compiled = compile_with_math_fallback(input.document, [&](const dorvex_emit::Document& doc) {
         return dorvex_render::compile_with_world(doc.text, inputs, render);
     });
-    if (compiled.is_err()) return morla_utils::err(EngineError::from_render_failure(compiled.error()));
+    if (compiled.is_err()) {
+        if (compiled.error().message == kEvaluatorRanOut) forget_after_running_out();
+        return morla_utils::err(EngineError::from_render_failure(compiled.error()));
+    }
     dorvex_emit::math::take_formula_slot(input.warnings,
                                          dorvex_emit::math::formula_slot_count(input.document.warnings));
 
@@ -250,11 +268,16 @@ morla_utils::Result<RenderedDoc, EngineError> typeset_guarded(TypesetInput input
 morla_utils::Result<RenderedDoc, EngineError> typeset_document(TypesetInput input,
                                                                const TypesetSettings& settings) {
     morla_utils::CaughtPanicScope caught;
+    // Made first: once memory has run out, there may be none to make it in.
+    EngineError stopped = EngineError::render(std::string(TYPESETTER_STOPPED));
     // A panic, or memory running out, fails this document, not the process.
     try {
         return typeset_guarded(std::move(input), settings);
+    } catch (const std::bad_alloc&) {
+        forget_after_running_out();
+        return morla_utils::err(std::move(stopped));
     } catch (...) {
-        return morla_utils::err(EngineError::render(std::string(TYPESETTER_STOPPED)));
+        return morla_utils::err(std::move(stopped));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "fuzz_support.hpp"
 #include "morla_layout/parallel.hpp"
 #include "morla_library/model/link.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace dorvex_engine::convert {
 namespace {
@@ -499,6 +500,28 @@ TEST(TypesetDocument, MemoryRunningOutFailsTheDocument) {
         EXPECT_TRUE(r.error() == stopped || text.ends_with(": out of memory")) << mib << " MiB: " << text;
     }
     const auto next = typeset_document(markdown_input(dir, "after *it*\n"), kSettings);
+    EXPECT_TRUE(next.is_ok()) << next.error().fmt();
+}
+
+// Memory running out while the theme's parts are evaluated leaves nothing
+// behind that fails the documents after it: the evaluator's "out of memory"
+// would be kept with the evaluation, and met again by every later document
+// that uses the part.
+TEST(TypesetDocument, RunningOutLeavesNothingBehind) {
+    // The theme is evaluated again, under the limits below.
+    platform_memo::evict(0);
+    const auto doc = [](std::size_t n) {
+        return "<!-- " + std::to_string(n) + " -->\n# Title\n\nText with $x^2 + \\frac{a}{b}$ and `code`.\n\n" +
+               "```python\ndef f(x):\n    return x * 2  # twice\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n";
+    };
+    fixtures::TempDir dir;
+    bool evaluator_ran_out = false;
+    for (std::size_t kib = 256; kib <= 4096; kib += 256) {
+        const auto r = typeset_within(markdown_input(dir, doc(kib)), kib << 10);
+        evaluator_ran_out = evaluator_ran_out || (r.is_err() && r.error().fmt().ends_with(": out of memory"));
+    }
+    ASSERT_TRUE(evaluator_ran_out);
+    const auto next = typeset_document(markdown_input(dir, doc(0)), kSettings);
     EXPECT_TRUE(next.is_ok()) << next.error().fmt();
 }
 
