@@ -507,7 +507,9 @@ hb_buffer_t* thread_buffer() {
         ~Holder() { hb_buffer_destroy(b); }
     } holder;
     // HarfBuzz keeps a buffer's room: the one a long text grew is let go.
-    if (hb_buffer_get_length(holder.b) > kKeptScratch) {
+    // One made when memory had run out is the library's inert buffer, which
+    // never holds text: it is made again.
+    if (hb_buffer_get_length(holder.b) > kKeptScratch || holder.b == hb_buffer_get_empty()) {
         hb_buffer_destroy(holder.b);
         holder.b = hb_buffer_create();
     }
@@ -765,6 +767,9 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
             if (known) fill_buffer(buf, text, &props);
             hb_shape_plan_execute(plan.plan, font.shaping_face(), buf, features.data(),
                                   static_cast<unsigned>(features.size()));
+            // HarfBuzz answers running out of memory with an empty buffer:
+            // the text would vanish as if no font had it.
+            if (!hb_buffer_allocation_successful(buf)) throw std::bad_alloc();
             infos = hb_buffer_get_glyph_infos(buf, &n);
             pos = hb_buffer_get_glyph_positions(buf, &n);
         }

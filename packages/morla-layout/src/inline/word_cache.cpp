@@ -6,6 +6,7 @@
 #include <bit>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -559,6 +560,8 @@ bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_fon
             h.write_str(word);
         });
         return memo.call(key, [&] {
+            // One made when memory had run out is HarfBuzz's inert buffer.
+            if (holder.b == hb_buffer_get_empty()) holder.b = hb_buffer_create();
             hb_buffer_t* buf = holder.b;
             hb_buffer_clear_contents(buf);
             hb_buffer_add_utf8(buf, word.data(), static_cast<int>(word.size()), 0,
@@ -566,6 +569,9 @@ bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_fon
             hb_buffer_set_segment_properties(buf, &props);
             hb_buffer_set_flags(buf, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
             hb_shape_plan_execute(plan, font, buf, features, nfeatures);
+            // Out of memory, HarfBuzz leaves the buffer empty: kept, the word
+            // would show as nothing from then on.
+            if (!hb_buffer_allocation_successful(buf)) throw std::bad_alloc();
             unsigned int n = 0;
             const hb_glyph_info_t* gi = hb_buffer_get_glyph_infos(buf, &n);
             const hb_glyph_position_t* gp = hb_buffer_get_glyph_positions(buf, &n);
