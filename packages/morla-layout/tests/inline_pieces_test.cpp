@@ -199,28 +199,29 @@ TEST(InlinePieces, JustifiedLinesKeepTheTextAndFit) {
     for (const auto& f : cut) EXPECT_LE(f.width().to_pt(), 200.0001);
 }
 
-// A word longer than a piece is cut where the piece ends: its lines then
-// hold a piece each. Pieces of a character each still end.
-TEST(InlinePieces, AWordLongerThanAPieceIsCutThere) {
+// A line that goes on past its piece (a word longer than the piece, a line
+// of an unbounded width) is laid out from a longer piece: it stays one line.
+// Pieces of a character each still end.
+TEST(InlinePieces, ALineLongerThanAPieceStaysWhole) {
     TestEngine te;
     Styled s(10);
     Children c;
-    c.text("start " + std::string(3000, 'a') + " end", s.chain);
-    {
-        const PieceBytes scope(1000);
-        for (const Abs width : {Abs::pt(100), Abs::inf()}) {
+    c.text("start " + std::string(3000, 'a') + " end " + std::string(500, 'b'), s.chain);
+    for (const Abs width : {Abs::pt(100), Abs::inf()}) {
+        const auto lay = [&] {
             auto r = il::layout_paragraph(te.engine, c.pieces, {}, s.chain, width, Abs::inf(), false);
-            ASSERT_TRUE(r.is_ok());
-            EXPECT_EQ(all_text(r.value()), "start " + std::string(3000, 'a') + " end");
-            for (const auto& f : r.value()) EXPECT_LE(frame_text(f).size(), 1000u);
-        }
+            EXPECT_TRUE(r.is_ok());
+            return r.is_ok() ? std::move(r).value() : ml::layout::Fragment();
+        };
+        const auto whole = lay();
+        EXPECT_EQ(whole.size(), width.is_finite() ? 4u : 1u);
+        const PieceBytes scope(1000);
+        EXPECT_EQ(lines_of(lay()), lines_of(whole));
     }
     const Mixed m(200);
     const auto whole = lay_out(te, m.c, m.serif.chain, 150);
     const PieceBytes scope(4);
-    const auto cut = lay_out(te, m.c, m.serif.chain, 150);
-    EXPECT_EQ(all_text(cut), all_text(whole));
-    EXPECT_EQ(tags_in(cut), m.tags);
+    EXPECT_EQ(lines_of(lay_out(te, m.c, m.serif.chain, 150)), lines_of(whole));
 }
 
 }  // namespace

@@ -177,24 +177,29 @@ morla_library::diag::SourceResult<Fragment> layout_in_pieces(Engine& engine, con
     const Abs available = Abs::raw(nan_to_zero(width.to_raw() - config.hanging_indent.to_raw()));
     // Each piece, broken: `f` gets its preparation and the lines it keeps.
     const auto each_piece = [&](auto&& f) -> morla_library::diag::SourceResult<void> {
-        for (std::size_t start = 0; start < text.size();) {
-            const std::size_t end = pieces::piece_end(text, start, bytes);
+        for (std::size_t start = 0, size = bytes; start < text.size();) {
+            const std::size_t end = pieces::piece_end(text, start, size);
             const Preparation p = prepare(engine, config, text.substr(start, end - start),
                                           slicer.segments(start, end), slicer.spans(start, end));
             const UnkeptShapingScope kept(Unkept::No);
             std::vector<Line> lines = break_lines(engine, p, config, available);
-            std::size_t next = end;
             // The last line goes to the next piece, which starts with it and
-            // sees what follows; a piece of one line keeps it.
-            if (end < text.size() && lines.size() > 1) {
-                const std::size_t at = line_start(p, lines.back());
-                if (at > 0) {
-                    next = start + at;
-                    lines.pop_back();
+            // sees what follows. A line that goes on past the piece (a word
+            // longer than it, a line of an unbounded width) takes a longer
+            // piece.
+            std::size_t next = end;
+            if (end < text.size()) {
+                const std::size_t at = lines.size() > 1 ? line_start(p, lines.back()) : 0;
+                if (at == 0) {
+                    size = std::min(2 * size, text.size());
+                    continue;
                 }
+                next = start + at;
+                lines.pop_back();
             }
             MORLA_TRY(f(p, lines));
             start = next;
+            size = bytes;
         }
         return morla_utils::ok;
     };

@@ -4,7 +4,8 @@
 // Each piece but the last gives back its last line, which the next piece
 // starts with, so lines break as the whole paragraph's would except near a
 // cut: there the breaker of justified text sees the paragraph end, and the
-// line a cut falls in is shaped again from its start.
+// line a cut falls in is shaped again from its start. A piece of one line
+// is laid out again, twice as long, until its line ends in it.
 #include <cstddef>
 #include <string_view>
 #include <vector>
