@@ -394,27 +394,39 @@ namespace {
 
 using morla_utils::Arc;
 
-// The entries under one key, held in the map itself: most keys hold one.
-// Further entries are in a shared list that is immutable once published:
-// readers copy the bucket under the lock and validate without it; writers
-// publish a new list.
+// Entries under one key before an index is tried.
+constexpr std::size_t kIndexFrom = 8;
+
+struct Index;
+
+// The entries under one key, or under one answer of a key's index: most
+// keys hold one. Further entries are in a shared list that is immutable
+// once published: readers copy it under the lock and validate without it;
+// writers publish a new list. A key's index takes the list's place.
 struct MoreEntries : morla_utils::RefCounted {
-    explicit MoreEntries(std::vector<Arc<EntryBase>> l) noexcept : list(std::move(l)) {}
+    MoreEntries(std::vector<Arc<EntryBase>> l, std::size_t retry) noexcept
+        : list(std::move(l)), retry_at(retry) {}
+    explicit MoreEntries(std::unique_ptr<Index> i) noexcept;
+    ~MoreEntries();
     std::vector<Arc<EntryBase>> list;
+    // The size of the list at which an index is tried next.
+    std::size_t retry_at = kIndexFrom;
+    std::unique_ptr<Index> index;
 };
 
-struct Bucket {
-    Bucket() noexcept = default;
-    explicit Bucket(const std::vector<Arc<EntryBase>>& all) : first(all.front()) {
+// Two handles, as small as a table's slot can hold: most keys hold one entry.
+struct Entries {
+    Entries() noexcept = default;
+    Entries(const std::vector<Arc<EntryBase>>& all, std::size_t retry_at) : first(all.front()) {
         if (all.size() > 1)
-            more =
-                morla_utils::make_arc<MoreEntries>(std::vector<Arc<EntryBase>>(all.begin() + 1, all.end()));
+            more = morla_utils::make_arc<MoreEntries>(std::vector<Arc<EntryBase>>(all.begin() + 1, all.end()),
+                                                      retry_at);
     }
 
-    std::size_t size() const noexcept { return first ? 1 + (more ? more->list.size() : 0) : 0; }
-    // Whether it holds an entry (a bucket in a table always does).
-    explicit operator bool() const noexcept { return static_cast<bool>(first); }
+    // Without an index.
+    std::size_t listed() const noexcept { return first ? 1 + (more ? more->list.size() : 0) : 0; }
     const Arc<EntryBase>& at(std::size_t i) const noexcept { return i == 0 ? first : more->list[i - 1]; }
+    std::size_t retry_at() const noexcept { return more ? more->retry_at : kIndexFrom; }
     // Puts `added` after the entries held.
     void add(Arc<EntryBase> added) {
         if (!first) {
@@ -425,11 +437,267 @@ struct Bucket {
         list.reserve((more ? more->list.size() : 0) + 1);
         if (more) list.insert(list.end(), more->list.begin(), more->list.end());
         list.push_back(std::move(added));
-        more = morla_utils::make_arc<MoreEntries>(std::move(list));
+        more = morla_utils::make_arc<MoreEntries>(std::move(list), retry_at());
     }
 
-    Arc<EntryBase> first;
+    // Whether it holds an entry (one in a table always does).
+    explicit operator bool() const noexcept { return first || more; }
+
+    Arc<EntryBase> first;  // none when indexed
     Arc<MoreEntries> more;
+};
+
+bool same_reads(std::span<const ReadRecord> a, std::span<const ReadRecord> b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const ReadRecord& x = a[i];
+        const ReadRecord& y = b[i];
+        if (x.slot != y.slot || x.call_hash != y.call_hash || x.answer != y.answer) return false;
+    }
+    return true;
+}
+
+bool same_records(const EntryBase& a, const EntryBase& b) {
+    return a.muts.size() == b.muts.size() && same_reads(a.reads(), b.reads());
+}
+
+// A read as a question, the same whatever its answer.
+struct Question {
+    Hash128 call_hash;
+    std::uint32_t slot;
+    friend bool operator==(const Question&, const Question&) = default;
+};
+struct QuestionHash {
+    std::size_t operator()(const Question& q) const noexcept {
+        return static_cast<std::size_t>(q.call_hash.lo ^ q.slot);
+    }
+};
+
+// The answer an entry recorded to a question, if it asked it.
+std::optional<Hash128> answer_to(const EntryBase& e, const ReadRecord& question) noexcept {
+    for (const ReadRecord& r : e.reads()) {
+        if (r.slot == question.slot && r.call_hash == question.call_hash) return r.answer;
+    }
+    return std::nullopt;
+}
+
+// A key's entries by their answer to one question they asked. A closure
+// shown at each of many places keeps an entry per place under one key,
+// each asking where it is: checked one by one, n look-ups among them cost
+// n² checks (each of which may ask its own place's questions before it
+// fails). A look-up asks the question once and checks only the entries
+// that answered it alike, and those that never asked it. Guarded by the
+// shard's lock, unlike a list of entries: look-ups copy out what they
+// check.
+struct Index {
+    explicit Index(const ReadRecord& q) : question(q) {}
+
+    // Puts `e` with those that answered alike, or in the rest; the list it
+    // joined is returned (none: the rest).
+    const Entries* add(Arc<EntryBase> e) {
+        ++size;
+        const std::optional<Hash128> answer = answer_to(*e, question);
+        if (!answer) {
+            rest.push_back(std::move(e));
+            return nullptr;
+        }
+        if (Entries* alike = by_answer.find(*answer)) {
+            alike->add(std::move(e));
+            return alike;
+        }
+        Entries one;
+        one.add(std::move(e));
+        return by_answer.try_emplace(*answer, std::move(one)).first;
+    }
+
+    // The most entries the question does not tell apart.
+    std::size_t crowd() const {
+        std::size_t most = rest.size();
+        by_answer.for_each(
+            [&](const Hash128&, const Entries& alike) { most = std::max(most, alike.listed()); });
+        return most;
+    }
+
+    template <class F>
+    void for_each(F&& f) const {
+        by_answer.for_each([&](const Hash128&, const Entries& alike) {
+            for (std::size_t i = 0; i < alike.listed(); ++i) f(alike.at(i));
+        });
+        for (const Arc<EntryBase>& e : rest) f(e);
+    }
+
+    ReadRecord question;  // its answer unused
+    morla_utils::HashTable<Entries> by_answer;
+    std::vector<Arc<EntryBase>> rest;  // the entries that did not ask it
+    std::size_t size = 0;
+    // The size of a crowd (the rest, or entries that answered alike) at
+    // which the entries are indexed again.
+    std::size_t retry_at = kIndexFrom;
+};
+
+MoreEntries::MoreEntries(std::unique_ptr<Index> i) noexcept : index(std::move(i)) {}
+MoreEntries::~MoreEntries() = default;
+
+// The most entries that the question of an index is chosen from.
+constexpr std::size_t kQuestionSample = 16;
+
+// Of the first entry's questions, the one that the entries of `sample`
+// answered in the most ways (of those, the one the most of them asked).
+// None when every question has one answer.
+std::optional<ReadRecord> telling_question(const std::vector<Arc<EntryBase>>& sample) {
+    if (sample.size() < 2) return std::nullopt;
+    std::vector<std::unordered_map<Question, Hash128, QuestionHash>> others(sample.size() - 1);
+    for (std::size_t j = 1; j < sample.size(); ++j) {
+        for (const ReadRecord& r : sample[j]->reads())
+            others[j - 1].emplace(Question{r.call_hash, r.slot}, r.answer);
+    }
+    const ReadRecord* best = nullptr;
+    std::size_t best_ways = 1;
+    std::size_t best_askers = 0;
+    std::vector<Hash128> ways;
+    for (const ReadRecord& r : sample.front()->reads()) {
+        ways.assign(1, r.answer);
+        std::size_t askers = 1;
+        for (const auto& answers : others) {
+            const auto it = answers.find(Question{r.call_hash, r.slot});
+            if (it == answers.end()) continue;
+            ++askers;
+            if (std::find(ways.begin(), ways.end(), it->second) == ways.end()) ways.push_back(it->second);
+        }
+        if (ways.size() > best_ways || (best && ways.size() == best_ways && askers > best_askers)) {
+            best = &r;
+            best_ways = ways.size();
+            best_askers = askers;
+        }
+    }
+    if (!best) return std::nullopt;
+    return *best;
+}
+
+// What a change to a bucket replaces, released after the shard's lock.
+struct Replaced {
+    Arc<MoreEntries> more;
+};
+
+// The entries under one key: a list while they are few or no question
+// tells them apart, else an index.
+struct Bucket : Entries {
+    Bucket() noexcept = default;
+    explicit Bucket(Entries e) noexcept : Entries(std::move(e)) {}
+
+    // The index, if the entries have one.
+    Index* index() const noexcept { return !first && more ? more->index.get() : nullptr; }
+    std::size_t size() const noexcept {
+        const Index* i = index();
+        return i ? i->size : listed();
+    }
+
+    template <class F>
+    void for_each(F&& f) const {
+        if (const Index* i = index()) {
+            i->for_each(f);
+        } else {
+            for (std::size_t k = 0; k < listed(); ++k) f(at(k));
+        }
+    }
+
+    // The entry held with the same records as `e`, if any. Entries with
+    // the same records asked the index's question alike, or neither did.
+    const Arc<EntryBase>* find_same(const EntryBase& e) {
+        Index* i = index();
+        if (!i) {
+            for (std::size_t k = 0; k < listed(); ++k) {
+                if (same_records(*at(k), e)) return &at(k);
+            }
+            return nullptr;
+        }
+        if (const std::optional<Hash128> answer = answer_to(e, i->question)) {
+            const Entries* alike = i->by_answer.find(*answer);
+            for (std::size_t k = 0; alike && k < alike->listed(); ++k) {
+                if (same_records(*alike->at(k), e)) return &alike->at(k);
+            }
+            return nullptr;
+        }
+        for (const Arc<EntryBase>& r : i->rest) {
+            if (same_records(*r, e)) return &r;
+        }
+        return nullptr;
+    }
+
+    // Puts `added` among the entries. Once the list is long, or the entries
+    // that the index's question does not tell apart (that answered it alike,
+    // or did not ask it) are most of them, the entries are indexed by the
+    // question that tells those apart; the sizes at which that is tried
+    // double, so that each entry costs the same.
+    void add_entry(Arc<EntryBase> added, Replaced& replaced) {
+        Index* i = index();
+        if (!i) {
+            replaced.more = more;
+            add(std::move(added));
+            if (listed() >= retry_at()) {
+                std::vector<Arc<EntryBase>> all;
+                all.reserve(listed());
+                for_each([&](const Arc<EntryBase>& e) { all.push_back(e); });
+                reindex(all, all, replaced);
+            }
+            return;
+        }
+        const Entries* joined = i->add(std::move(added));
+        const std::size_t crowd = joined ? joined->listed() : i->rest.size();
+        if (crowd < i->retry_at || 2 * crowd <= i->size) return;
+        std::vector<Arc<EntryBase>> together;
+        together.reserve(crowd);
+        if (joined) {
+            for (std::size_t k = 0; k < crowd; ++k) together.push_back(joined->at(k));
+        } else {
+            together = i->rest;
+        }
+        std::vector<Arc<EntryBase>> all;
+        all.reserve(i->size);
+        for_each([&](const Arc<EntryBase>& e) { all.push_back(e); });
+        reindex(all, together, replaced);
+    }
+
+    // The bucket of the entries of this one that `kept` holds, indexed by
+    // the same question while they are many.
+    Bucket remade(const std::vector<Arc<EntryBase>>& kept) const {
+        const Index* i = index();
+        if (i && kept.size() >= kIndexFrom) {
+            auto made = std::make_unique<Index>(i->question);
+            for (const Arc<EntryBase>& e : kept) made->add(e);
+            made->retry_at = i->retry_at;
+            Bucket b;
+            b.more = morla_utils::make_arc<MoreEntries>(std::move(made));
+            return b;
+        }
+        return Bucket(Entries(kept, i ? kIndexFrom : retry_at()));
+    }
+
+private:
+    // `all` indexed afresh by the question that tells `together` apart, if
+    // one does.
+    void reindex(const std::vector<Arc<EntryBase>>& all, const std::vector<Arc<EntryBase>>& together,
+                 Replaced& replaced) {
+        const std::vector<Arc<EntryBase>> sample(
+            together.begin(), together.begin() + std::min(together.size(), kQuestionSample));
+        std::optional<ReadRecord> question = telling_question(sample);
+        if (!question) {
+            // Tried again at twice the size (read by writers only, under
+            // the lock).
+            if (Index* i = index()) {
+                i->retry_at = 2 * together.size();
+            } else {
+                more->retry_at = 2 * all.size();
+            }
+            return;
+        }
+        auto made = std::make_unique<Index>(*question);
+        for (const Arc<EntryBase>& e : all) made->add(e);
+        made->retry_at = std::max(kIndexFrom, 2 * made->crowd());
+        if (!replaced.more) replaced.more = std::move(more);
+        first = nullptr;
+        more = morla_utils::make_arc<MoreEntries>(std::move(made));
+    }
 };
 
 // Answers already replayed during one lookup. Entries under one key often
@@ -463,16 +731,6 @@ public:
 
 private:
     static constexpr std::size_t kLinear = 32;
-    struct Question {
-        Hash128 call_hash;
-        std::uint32_t slot;
-        friend bool operator==(const Question&, const Question&) = default;
-    };
-    struct QuestionHash {
-        std::size_t operator()(const Question& q) const noexcept {
-            return static_cast<std::size_t>(q.call_hash.lo ^ q.slot);
-        }
-    };
     struct Known {
         Question question;
         Hash128 answer;
@@ -508,20 +766,6 @@ void pass_reads_outward(const EntryBase& e, const Slot* slots) {
         if (Constraint* c = slots[slot].recorder) c->add_reads(begin, run_end);
         begin = run_end;
     }
-}
-
-bool same_reads(std::span<const ReadRecord> a, std::span<const ReadRecord> b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const ReadRecord& x = a[i];
-        const ReadRecord& y = b[i];
-        if (x.slot != y.slot || x.call_hash != y.call_hash || x.answer != y.answer) return false;
-    }
-    return true;
-}
-
-bool same_records(const EntryBase& a, const EntryBase& b) {
-    return a.muts.size() == b.muts.size() && same_reads(a.reads(), b.reads());
 }
 
 // The read lists entries hold, one per distinct list. A list no entry holds
@@ -666,22 +910,27 @@ struct CacheCore::Impl {
                 // The list of those kept is made only once one is dropped.
                 std::vector<Arc<EntryBase>> kept;
                 bool dropped = false;
-                for (std::size_t i = 0; i < old.size(); ++i) {
-                    const Arc<EntryBase>& e = old.at(i);
+                std::size_t seen = 0;
+                old.for_each([&](const Arc<EntryBase>& e) {
                     if (drop(*e)) {
                         if (!dropped) {
-                            for (std::size_t k = 0; k < i; ++k) kept.push_back(old.at(k));
+                            std::size_t k = 0;
+                            old.for_each([&](const Arc<EntryBase>& before) {
+                                if (k++ < seen) kept.push_back(before);
+                            });
                         }
                         dropped = true;
                     } else if (dropped) {
                         kept.push_back(e);
                     }
-                }
+                    ++seen;
+                });
                 if (!dropped) return true;
                 sh.entries -= old.size() - kept.size();
+                Bucket remade = kept.empty() ? Bucket() : old.remade(kept);
                 garbage.push_back(std::move(old));
                 if (kept.empty()) return false;
-                old = Bucket(kept);
+                old = std::move(remade);
                 return true;
             });
         }
@@ -712,14 +961,14 @@ struct CacheCore::Impl {
     // was last used in the previous pass (and is `expected`, when given,
     // held in the caller's `copy` of the bucket, which goes too). Its reads
     // go with it when no other entry shares them.
-    void drop_previous_only(Hash128 key, const EntryBase* expected, Bucket* copy) {
+    void drop_previous_only(Hash128 key, const EntryBase* expected, Entries* copy) {
         Bucket gone;
         Arc<ReadList> list;
         {
             Shard& sh = shard(key);
             std::unique_lock lock(sh.mu);
             Bucket* held = sh.map.find(key);
-            if (!held || held->size() != 1) return;
+            if (!held || held->index() || held->size() != 1) return;
             const Arc<EntryBase>& only = held->first;
             if (expected ? only.get() != expected
                          : only->pass.load(std::memory_order_relaxed) != t_previous_pass)
@@ -730,7 +979,7 @@ struct CacheCore::Impl {
             --sh.entries;
         }
         gone = Bucket();
-        if (copy) *copy = Bucket();
+        if (copy) *copy = Entries();
         if (list) read_lists().release(std::move(list));
     }
 
@@ -785,19 +1034,74 @@ bool reads_pass_value(const EntryBase& e) noexcept {
 
 }  // namespace
 
+namespace {
+
+// The entries of an indexed key that may answer as the caller does: those
+// that gave its answer to the index's question, then those that did not
+// ask it. The question is asked outside the lock (a replayed read may make
+// memoised calls); should the key have been indexed again meanwhile, by
+// another question, that one is asked.
+std::vector<Arc<EntryBase>> indexed_candidates(CacheCore::Impl::Shard& sh, Hash128 key,
+                                               std::optional<ReadRecord> question, const Slot* slots,
+                                               std::size_t n, Answers& answers) {
+    std::vector<Arc<EntryBase>> out;
+    const auto add = [&out](const Arc<EntryBase>& e) { out.push_back(e); };
+    for (;;) {
+        std::optional<Hash128> answer;
+        if (question->slot < n && slots[question->slot].value != nullptr)
+            answer = answers.get(*question, slots[question->slot].value);
+        std::shared_lock lock(sh.mu);
+        Bucket* held = sh.map.find(key);
+        if (held == nullptr) return out;
+        Index* found = held->index();
+        if (!found) {
+            held->for_each(add);
+            return out;
+        }
+        Index& index = *found;
+        if (index.question.slot != question->slot || index.question.call_hash != question->call_hash) {
+            question.emplace(index.question);
+            continue;
+        }
+        if (const Entries* alike = answer ? index.by_answer.find(*answer) : nullptr) {
+            for (std::size_t i = 0; i < alike->listed(); ++i) add(alike->at(i));
+        }
+        out.insert(out.end(), index.rest.begin(), index.rest.end());
+        return out;
+    }
+}
+
+}  // namespace
+
 Arc<EntryBase> CacheCore::lookup(Hash128 key, const Slot* slots, std::size_t n) {
-    Bucket bucket;
+    Impl::Shard& sh = impl_->shard(key);
+    Entries bucket;
+    std::optional<ReadRecord> question;
     {
-        Impl::Shard& sh = impl_->shard(key);
         std::shared_lock lock(sh.mu);
         const Bucket* held = sh.map.find(key);
         if (held == nullptr) return nullptr;
-        bucket = *held;
+        if (const Index* index = held->index()) {
+            question.emplace(index->question);
+        } else {
+            bucket = *held;
+        }
+    }
+    Answers answers;
+    if (question) {
+        const std::vector<Arc<EntryBase>> candidates =
+            indexed_candidates(sh, key, std::move(question), slots, n, answers);
+        for (const Arc<EntryBase>& e : candidates) {
+            if (!is_valid(*e, slots, n, &answers)) continue;
+            adopt(*e, slots, n);
+            note_use(e);
+            return e;
+        }
+        return nullptr;
     }
     // A single entry is checked directly; several share their answers.
-    Answers answers;
-    Answers* shared = bucket.size() > 1 ? &answers : nullptr;
-    for (std::size_t i = 0; i < bucket.size(); ++i) {
+    Answers* shared = bucket.listed() > 1 ? &answers : nullptr;
+    for (std::size_t i = 0; i < bucket.listed(); ++i) {
         const Arc<EntryBase>& e = bucket.at(i);
         if (!is_valid(*e, slots, n, shared)) continue;
         adopt(*e, slots, n);
@@ -809,7 +1113,7 @@ Arc<EntryBase> CacheCore::lookup(Hash128 key, const Slot* slots, std::size_t n) 
     // layouts of the document at once. (Of several entries, others may
     // still serve calls of this pass.)
     const Arc<EntryBase>& only = bucket.first;
-    if (bucket.size() == 1 && t_previous_pass != 0 && g_single_compile.load(std::memory_order_relaxed) &&
+    if (bucket.listed() == 1 && t_previous_pass != 0 && g_single_compile.load(std::memory_order_relaxed) &&
         only->pass.load(std::memory_order_relaxed) == t_previous_pass) {
         impl_->drop_previous_only(key, only.get(), &bucket);
     }
@@ -845,9 +1149,9 @@ void CacheCore::drop_previous_pass() {
     // Their reads go with them where no other entry shares them.
     std::vector<Arc<ReadList>> lists;
     for (const Bucket& b : garbage) {
-        for (std::size_t i = 0; i < b.size(); ++i) {
-            if (spent(*b.at(i)) && b.at(i)->read_list) lists.push_back(b.at(i)->read_list);
-        }
+        b.for_each([&](const Arc<EntryBase>& e) {
+            if (spent(*e) && e->read_list) lists.push_back(e->read_list);
+        });
     }
     garbage.clear();
     for (Arc<ReadList>& list : lists) read_lists().release(std::move(list));
@@ -902,30 +1206,23 @@ void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot
     EntryBase& e = *entry;
     take_records(e, *run, slots, n, true);
 
-    // The list a second entry replaces is released after the lock.
-    Arc<MoreEntries> old;
+    // What a further entry replaces is released after the lock.
+    Replaced replaced;
     Arc<EntryBase> kept = entry;
     {
         Impl::Shard& sh = impl_->shard(key);
         std::unique_lock lock(sh.mu);
         Bucket* slot = sh.map.find(key);
-        // Another thread may have computed the same entry meanwhile.
-        bool found = false;
-        for (std::size_t i = 0; slot && i < slot->size() && !found; ++i) {
-            if (same_records(*slot->at(i), e)) {
-                kept = slot->at(i);
-                found = true;
-            }
-        }
-        if (!found) {
-            if (slot) {
-                old = slot->more;
-                slot->add(std::move(entry));
-            } else {
-                Bucket made;
-                made.add(std::move(entry));
-                sh.map.try_emplace(key, std::move(made));
-            }
+        if (slot == nullptr) {
+            Bucket made;
+            made.add(std::move(entry));
+            sh.map.try_emplace(key, std::move(made));
+            ++sh.entries;
+        } else if (const Arc<EntryBase>* same = slot->find_same(e)) {
+            // Another thread computed the same entry meanwhile.
+            kept = *same;
+        } else {
+            slot->add_entry(std::move(entry), replaced);
             ++sh.entries;
         }
     }
@@ -1044,16 +1341,15 @@ void drop_stale(std::uint32_t pass, const void* type, const void* value) {
             for (const auto& sh : impl->shards) {
                 std::shared_lock shard_lock(sh.mu);
                 sh.map.for_each([&](const Hash128&, const Bucket& bucket) {
-                    for (std::size_t i = 0; i < bucket.size(); ++i) {
-                        const Arc<EntryBase>& e = bucket.at(i);
-                        if (e->pass.load(std::memory_order_relaxed) != pass) continue;
+                    bucket.for_each([&](const Arc<EntryBase>& e) {
+                        if (e->pass.load(std::memory_order_relaxed) != pass) return;
                         for (const ReadRecord& rec : e->reads()) {
                             if (rec.call.type() == type) {
                                 candidates.push_back(e);
                                 break;
                             }
                         }
-                    }
+                    });
                 });
             }
         }
@@ -1111,9 +1407,9 @@ std::size_t total_read_lists() {
         for (const auto& sh : impl->shards) {
             std::shared_lock shard_lock(sh.mu);
             sh.map.for_each([&](const Hash128&, const detail::Bucket& bucket) {
-                for (std::size_t i = 0; i < bucket.size(); ++i) {
-                    if (const detail::ReadList* list = bucket.at(i)->read_list.get()) lists.insert(list);
-                }
+                bucket.for_each([&](const morla_utils::Arc<detail::EntryBase>& e) {
+                    if (const detail::ReadList* list = e->read_list.get()) lists.insert(list);
+                });
             });
         }
     }

@@ -263,6 +263,137 @@ TEST_F(MemoTest, ManyEntriesUnderOneKeyAskEachQuestionOnce) {
     EXPECT_EQ(last.reads.load(), 2);
 }
 
+// Like a closure shown at many places of a document: one key, an entry per
+// place, each asking its context where it is and then the introspector a
+// question about that place, whose record comes first.
+int at_place(TrackedStore introspector, TrackedStore context, int& runs) {
+    static Memo<int> memo("test at_place");
+    return memo.call(
+        hash_key(0),
+        [&](TrackedStore introspector, TrackedStore context) {
+            ++runs;
+            const int place = context.get(0);
+            return place * 10 + introspector.get(static_cast<std::size_t>(place));
+        },
+        introspector, context);
+}
+
+TEST_F(MemoTest, ALookUpAmongManyPlacesAsksOnlyOfTheEntriesOfItsPlace) {
+    constexpr int kPlaces = 2000;
+    Store introspector(std::vector<int>(kPlaces, 1));
+    int runs = 0;
+    for (int place = 0; place < kPlaces; ++place) {
+        Store context({place});
+        EXPECT_EQ(at_place(TrackedStore(introspector), TrackedStore(context), runs), place * 10 + 1);
+    }
+    EXPECT_EQ(runs, kPlaces);
+    EXPECT_EQ(platform_memo::total_entries(), std::size_t(kPlaces));
+    // Every place hits its own entry, asking its question once: checking
+    // the entries one by one asked every earlier place's question too.
+    introspector.reads = 0;
+    for (int place = kPlaces - 1; place >= 0; place -= 7) {
+        Store context({place});
+        EXPECT_EQ(at_place(TrackedStore(introspector), TrackedStore(context), runs), place * 10 + 1);
+        EXPECT_EQ(context.reads.load(), 1);
+    }
+    EXPECT_EQ(runs, kPlaces);
+    EXPECT_EQ(introspector.reads.load(), (kPlaces + 6) / 7);
+    // An answer that differs still misses.
+    introspector.values[5] = 2;
+    Store five({5});
+    EXPECT_EQ(at_place(TrackedStore(introspector), TrackedStore(five), runs), 52);
+    EXPECT_EQ(runs, kPlaces + 1);
+}
+
+// Entries under one key that ask different questions: the first ones tell
+// each other apart by one value, later ones by another, which they all ask
+// but the first ones answer alike.
+int by_mode(TrackedStore store, int& runs) {
+    static Memo<int> memo("test by_mode");
+    return memo.call(
+        hash_key(0),
+        [&](TrackedStore store) {
+            ++runs;
+            const int mode = store.get(0);
+            if (mode == 0) return 1000 + store.get(1);
+            return mode * 10 + store.get(2);
+        },
+        store);
+}
+
+TEST_F(MemoTest, EntriesToldApartByDifferentQuestionsAreAllFoundAndDroppedAlone) {
+    int runs = 0;
+    auto store_of = [](int mode, int one) { return Store({mode, one, 7}); };
+    auto ask = [&](int mode, int one) {
+        Store s = store_of(mode, one);
+        return by_mode(TrackedStore(s), runs);
+    };
+    for (int one = 0; one < 12; ++one) EXPECT_EQ(ask(0, one), 1000 + one);
+    for (int mode = 1; mode <= 300; ++mode) EXPECT_EQ(ask(mode, 0), mode * 10 + 7);
+    EXPECT_EQ(runs, 312);
+    for (int one = 11; one >= 0; --one) EXPECT_EQ(ask(0, one), 1000 + one);
+    for (int mode = 300; mode >= 1; --mode) EXPECT_EQ(ask(mode, 0), mode * 10 + 7);
+    EXPECT_EQ(ask(0, 50), 1050);
+    EXPECT_EQ(runs, 313);
+    EXPECT_EQ(platform_memo::total_entries(), 313u);
+
+    // Only the entries used since go; the others stay reachable.
+    platform_memo::evict(1);
+    for (int mode = 2; mode <= 300; mode += 2) ask(mode, 0);
+    ask(0, 3);
+    platform_memo::evict(1);
+    EXPECT_EQ(platform_memo::total_entries(), 151u);
+    for (int mode = 2; mode <= 300; mode += 2) EXPECT_EQ(ask(mode, 0), mode * 10 + 7);
+    EXPECT_EQ(ask(0, 3), 1003);
+    EXPECT_EQ(runs, 313);
+    EXPECT_EQ(ask(1, 0), 17);
+    EXPECT_EQ(ask(0, 4), 1004);
+    EXPECT_EQ(runs, 315);
+}
+
+// Entries that the question chosen first does not tell apart: a few told
+// apart by their mode, then many of one mode, each at a place of its own
+// and asking a question of it first.
+int mode_or_place(TrackedStore introspector, TrackedStore context, int& runs) {
+    static Memo<int> memo("test mode_or_place");
+    return memo.call(
+        hash_key(0),
+        [&](TrackedStore introspector, TrackedStore context) {
+            ++runs;
+            const int mode = context.get(0);
+            if (mode != 0) return mode * 100 + context.get(2);
+            const int place = context.get(1);
+            return place * 10 + introspector.get(static_cast<std::size_t>(place));
+        },
+        introspector, context);
+}
+
+TEST_F(MemoTest, EntriesThatAnswerTheIndexAlikeAreToldApartByAnother) {
+    constexpr int kModes = 12, kPlaces = 300;
+    Store introspector(std::vector<int>(kPlaces, 1));
+    int runs = 0;
+    for (int mode = 1; mode <= kModes; ++mode) {
+        Store context({mode, -1, 5});
+        EXPECT_EQ(mode_or_place(TrackedStore(introspector), TrackedStore(context), runs), mode * 100 + 5);
+    }
+    for (int place = 0; place < kPlaces; ++place) {
+        Store context({0, place, 5});
+        EXPECT_EQ(mode_or_place(TrackedStore(introspector), TrackedStore(context), runs), place * 10 + 1);
+    }
+    EXPECT_EQ(runs, kModes + kPlaces);
+    introspector.reads = 0;
+    for (int place = kPlaces - 1; place >= 0; place -= 3) {
+        Store context({0, place, 5});
+        EXPECT_EQ(mode_or_place(TrackedStore(introspector), TrackedStore(context), runs), place * 10 + 1);
+    }
+    for (int mode = 1; mode <= kModes; ++mode) {
+        Store context({mode, -1, 5});
+        EXPECT_EQ(mode_or_place(TrackedStore(introspector), TrackedStore(context), runs), mode * 100 + 5);
+    }
+    EXPECT_EQ(runs, kModes + kPlaces);
+    EXPECT_EQ(introspector.reads.load(), kPlaces / 3);
+}
+
 // --- Nesting -------------------------------------------------------------
 
 int inner(TrackedStore store, TrackedLog log, int& runs) {
@@ -746,6 +877,36 @@ TEST_F(MemoTest, ConcurrentUseFromManyThreads) {
                 if (got != want || log.lines != std::vector<std::string>{"page " + std::to_string(page)}) {
                     failures.fetch_add(1);
                 }
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    stop.store(true);
+    evictor.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+TEST_F(MemoTest, ManyPlacesUnderOneKeyFromManyThreads) {
+    constexpr int kPlaces = 200;
+    constexpr int kThreads = 8;
+    const Store introspector(std::vector<int>(kPlaces, 3));
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::thread evictor([&] {
+        while (!stop.load()) {
+            platform_memo::evict(1);
+            std::this_thread::yield();
+        }
+    });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < 4 * kPlaces; ++k) {
+                const int place = (k * 13 + t * 29) % kPlaces;
+                Store context({place});
+                int unused = 0;
+                if (at_place(TrackedStore(introspector), TrackedStore(context), unused) != place * 10 + 3)
+                    failures.fetch_add(1);
             }
         });
     }

@@ -676,9 +676,9 @@ public:
     CacheCore(const CacheCore&) = delete;
     CacheCore& operator=(const CacheCore&) = delete;
 
-    // The first cached entry under `key` whose reads answer as recorded on
-    // the given slots; its records are then passed to the slots' recorders
-    // and its mutations replayed. Null when there is none.
+    // A cached entry under `key` whose reads answer as recorded on the
+    // given slots; its records are then passed to the slots' recorders and
+    // its mutations replayed. Null when there is none.
     morla_utils::Arc<EntryBase> lookup(Hash128 key, const Slot* slots, std::size_t n);
     // Passes the entry's records to the slots' recorders and replays its
     // mutations, as a hit does, without checking its reads.

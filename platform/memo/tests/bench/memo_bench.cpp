@@ -156,4 +156,31 @@ void BM_HitThreadsOwnKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_HitThreadsOwnKeys)->Threads(4)->Threads(8);
 
+// A hit among many entries under one key, each made at its own place (a
+// closure shown at every copy of a table, say): the entry of the place
+// asks it first of the context, and then a question of its own.
+void BM_HitAmongPlaces(benchmark::State& state) {
+    static Memo<int> memo("bench places");
+    const auto places = static_cast<std::size_t>(state.range(0));
+    const Store introspector{std::vector<int>(places, 1)};
+    auto call = [&](std::size_t place) {
+        const Store context{{static_cast<int>(place)}};
+        return memo.call(
+            hash_key(0),
+            [](TrackedStore intro, TrackedStore ctx) {
+                const int at = ctx.get(0);
+                return at + intro.get(static_cast<std::size_t>(at));
+            },
+            TrackedStore(introspector), TrackedStore(context));
+    };
+    platform_memo::evict(0);
+    for (std::size_t p = 0; p < places; ++p) call(p);
+    std::size_t place = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(call(place));
+        place = (place + 7) % places;
+    }
+}
+BENCHMARK(BM_HitAmongPlaces)->Arg(8)->Arg(1000)->Arg(10000);
+
 }  // namespace
