@@ -96,6 +96,27 @@ TEST(Code, FourHundredCharacterLinesBreakInGroups) {
         "box(\"abcd\") + box(\"efgh\") + box(\"ij\"))");
 }
 
+// A line that is one URL is left to the engine, which breaks URLs at their
+// segments: boxes would cut it anywhere and cost a link annotation each.
+TEST(Code, AURLLineIsNotCutIntoBoxes) {
+    const std::string url =
+        "https://example.com/" + std::string(40, 'a') + "/" + std::string(40, 'b') + "/index.html";
+    for (const char* group : {"1", "8"}) {
+        const DocumentCheck check = collect_template_warnings(
+            compile_ok(themed("", "#dvx-code(\"" + url + "\", group: " + group + ")")).document, {});
+        EXPECT_TRUE(check.warnings.empty()) << group;
+        std::string copied;
+        std::size_t runs = 0;
+        for (const TextFinding& t : check.texts)
+            if (!t.in_artifact) {
+                copied += t.text;
+                ++runs;
+            }
+        EXPECT_EQ(copied, url) << group;
+        EXPECT_LE(runs, 3u) << group;
+    }
+}
+
 TEST(Code, PowerShellIsHighlightedAndNoLanguageIsNot) {
     const std::string src = "\"Get-ChildItem -Path $env:HOME\"";
     for (const char* lang : {"\"powershell\"", "none"}) {

@@ -133,6 +133,108 @@ TEST(Theme, AHugeTokenBreaksEveryEightClusters) {
     EXPECT_EQ(runs, 625u);
 }
 
+// Lines of 80 token characters (like a hex dump), as a Morla string.
+std::string token_lines(int count) {
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string lines;
+    for (int n = 0; n < count; ++n) {
+        if (n > 0) lines += "\\n";
+        for (int i = 0; i < 80; ++i) lines += alphabet[(i + n) % alphabet.size()];
+    }
+    return lines;
+}
+
+// The body's runs: how many, the longest, the copied text and the rows.
+struct BodyRuns {
+    std::size_t count = 0, longest = 0;
+    std::string copied;
+    std::set<std::pair<std::uint64_t, double>> rows;
+};
+BodyRuns body_runs(const DocumentCheck& check) {
+    BodyRuns out;
+    for (const TextFinding& t : check.texts) {
+        if (t.in_artifact) continue;
+        ++out.count;
+        out.longest = std::max(out.longest, t.text.size());
+        out.copied += t.text;
+        out.rows.emplace(t.page, t.origin_y);
+    }
+    return out;
+}
+
+// Raw text breaks as a listing does, never by the prose rule's box a
+// cluster: a block whose long tokens pass 4,096 characters in chunks of
+// eight, a smaller one cluster by cluster, each line wrapped alone.
+TEST(Theme, RawTokensBreakAsAListingDoesInChunksOfEightPastAHugeToken) {
+    for (const std::string lang : {"none", "\"dorvex-plain\""}) {
+        const Compiled c =
+            compile_ok(themed("", "#raw(block: true, lang: " + lang + ", \"" + token_lines(60) + "\")"));
+        const DocumentCheck check = collect_template_warnings(c.document, {});
+        EXPECT_TRUE(check.warnings.empty()) << lang;
+        const BodyRuns runs = body_runs(check);
+        EXPECT_EQ(runs.count, 60u * 10) << lang;
+        EXPECT_EQ(runs.longest, 8u) << lang;
+        std::string want = token_lines(60);
+        for (std::size_t at; (at = want.find("\\n")) != std::string::npos;) want.erase(at, 2);
+        EXPECT_EQ(runs.copied, want) << lang;
+        EXPECT_EQ(runs.rows.size(), 120u) << lang;  // each line on two rows
+    }
+    const BodyRuns small = body_runs(
+        walk_document(compile_ok(themed("", "#raw(block: true, \"" + token_lines(2) + "\")")).document));
+    EXPECT_EQ(small.count, 160u);
+    EXPECT_EQ(small.longest, 1u);
+    // One line of megabytes is as many boxes of eight.
+    const BodyRuns huge = body_runs(walk_document(
+        compile_ok(themed("", "#raw(block: true, \"" + std::string(5000, 'x') + "\")")).document));
+    EXPECT_EQ(huge.count, 625u);
+    EXPECT_EQ(huge.longest, 8u);
+    EXPECT_EQ(huge.copied, std::string(5000, 'x'));
+}
+
+// Rebuilt from its lines, a block keeps its rows' pitch and its blank
+// lines, also where its paragraphs of 64 lines meet.
+TEST(Theme, ABlockOfLongTokensKeepsTheRowsOfItsLines) {
+    auto ys = [](const std::string& text) {
+        const DocumentCheck check = walk_document(
+            compile_ok(themed("page-h: 2400pt", "#raw(block: true, \"" + text + "\")")).document);
+        std::vector<double> out;
+        for (const TextFinding& t : check.texts)
+            if (!t.in_artifact && t.text.find_first_not_of(' ') != std::string::npos &&
+                (out.empty() || t.origin_y != out.back()))
+                out.push_back(t.origin_y);
+        return out;
+    };
+    const std::vector<double> plain = ys("a\\nb");
+    ASSERT_EQ(plain.size(), 2u);
+    const double pitch = plain[1] - plain[0];
+    // Lines 0 to 3, x on lines 4 to 62, an empty line 63 (the first
+    // paragraph's last), spaces on line 64 and z.
+    std::string text = token_lines(1) + "\\n\\nshort\\n" + token_lines(1);
+    for (int line = 4; line < 63; ++line) text += "\\nx";
+    text += "\\n\\n   \\nz";
+    const std::vector<double> tokens = ys(text);
+    ASSERT_EQ(tokens.size(), 5u + 59u + 1u);
+    EXPECT_NEAR(tokens[0], plain[0], 1e-6);
+    const double want[] = {1, 3, 4, 5};
+    for (std::size_t i = 1; i < 5; ++i) EXPECT_NEAR(tokens[i] - tokens[0], want[i - 1] * pitch, 1e-6) << i;
+    // z: 65 lines above it, two of them on two rows.
+    EXPECT_NEAR(tokens.back() - tokens[0], 67 * pitch, 1e-6);
+}
+
+// Highlighting cuts a minified run into pieces no long-token rule sees
+// across: raw text breaks them as a listing does, inside the margins.
+TEST(Theme, HighlightedMinifiedRawBreaksInsideTheMargins) {
+    const Compiled c = compile_ok(themed(
+        "", "#raw(block: true, lang: \"javascript\", \"a=b.c.d.e;\" * 40)\n`" + std::string(40, 'x') + "`"));
+    const DocumentCheck check = collect_template_warnings(c.document, {});
+    EXPECT_TRUE(check.warnings.empty());
+    std::string copied;
+    for (const TextFinding& t : check.texts) copied += t.text;
+    std::string chain;
+    for (int i = 0; i < 40; ++i) chain += "a=b.c.d.e;";
+    EXPECT_NE(copied.find(chain + std::string(40, 'x')), std::string::npos);
+}
+
 TEST(Theme, ScriptsHaveAFloorAndTheEmojiSelectorTakesTheEmojiFont) {
     const Compiled c = compile_ok(themed("", "x#super[A] #text(20pt)[y#sub[B]] \\u{263A}\\u{FE0F}"));
     const DocumentCheck check = walk_document(c.document);
