@@ -192,9 +192,16 @@ TEST(Workers, OneWorkerPerTwoProcessors) {
         EXPECT_EQ(worker_count(processors), workers) << processors;
     {
         Harness h(worker_count(8));
-        std::this_thread::sleep_for(50ms);
-        EXPECT_EQ(render_thread_names(), (std::set<std::string>{"dorvex-render-0", "dorvex-render-1",
-                                                                "dorvex-render-2", "dorvex-render-3"}));
+        const std::set<std::string> want{"dorvex-render-0", "dorvex-render-1", "dorvex-render-2",
+                                         "dorvex-render-3"};
+        // A worker names itself once it runs, which a loaded machine may put
+        // off: wait for the names rather than for a fixed time.
+        std::set<std::string> names = render_thread_names();
+        for (int i = 0; i < 2000 && names != want; ++i) {
+            std::this_thread::sleep_for(5ms);
+            names = render_thread_names();
+        }
+        EXPECT_EQ(names, want);
         h.engine.stop_workers();
         std::lock_guard lock(h.engine.state().lock);
         EXPECT_EQ(h.engine.state().running_workers, 0u);
