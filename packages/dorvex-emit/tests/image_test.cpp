@@ -151,7 +151,8 @@ TEST(Probe, FormatsAndErrors) {
               (ProbeError{ProbeError::Unreadable, "not valid SVG"}));
     EXPECT_EQ(probe_image(Bytes(buf("\xFF\xD8\xFF\xD9"))).error(),
               (ProbeError{ProbeError::Unreadable, "no image size"}));
-    EXPECT_EQ(probe_image(Bytes(buf("BM" + std::string(30, '\0')))).error().kind, ProbeError::Unsupported);
+    EXPECT_EQ(probe_image(Bytes(buf("BM" + std::string(30, '\0')))).error(),
+              (ProbeError{ProbeError::Unreadable, "BMP header of 0 bytes is not supported"}));
 }
 
 namespace {

@@ -1,7 +1,6 @@
 #include "dorvex_emit/image/info.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +14,7 @@
 
 #include "dorvex_core/unicode_text.hpp"
 #include "dorvex_emit/image/format.hpp"
+#include "dorvex_emit/number_list.hpp"
 #include "morla_library/visualize/raster.hpp"
 #include "morla_utils/utf8.hpp"
 
@@ -195,34 +195,6 @@ bool gif_fits(Span d) {
     return true;
 }
 
-// Pieces split at white space and commas that read as numbers.
-std::optional<double> parse_double(std::string_view s) {
-    if (s.starts_with('+')) s.remove_prefix(1);
-    if (s.empty()) return std::nullopt;
-    double v = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
-    return v;
-}
-
-std::vector<double> number_list(std::string_view s) {
-    std::vector<double> out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto sep = [](char c) {
-            return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-        };
-        while (i < s.size() && sep(s[i])) ++i;
-        std::size_t j = i;
-        while (j < s.size() && !sep(s[j])) ++j;
-        if (j > i) {
-            if (auto v = parse_double(s.substr(i, j - i))) out.push_back(*v);
-        }
-        i = j;
-    }
-    return out;
-}
-
 std::string_view local_name(const char* qname) {
     std::string_view n(qname);
     const auto colon = n.rfind(':');
@@ -375,7 +347,7 @@ std::optional<double> svg_length_px(std::string_view text) {
                                text[i] == '.' || text[i] == 'e')) {
         ++i;
     }
-    const auto number = parse_double(text.substr(0, i));
+    const auto number = parse_decimal(text.substr(0, i));
     if (!number) return std::nullopt;
     const std::string_view unit = dorvex_core::unicode_text::trim(text.substr(i));
     double factor;
@@ -394,7 +366,10 @@ std::optional<double> svg_length_px(std::string_view text) {
     } else {
         return std::nullopt;
     }
-    return *number * factor;
+    // 1e308in is no length, though each part reads.
+    const double px = *number * factor;
+    if (!std::isfinite(px)) return std::nullopt;
+    return px;
 }
 
 std::optional<SvgInfo> svg_info(Span data) {
@@ -421,7 +396,14 @@ std::optional<SvgInfo> svg_info(Span data) {
 
     std::optional<double> w, h;
     if (scan.view_box) {
-        const auto nums = number_list(*scan.view_box);
+        const std::vector<double> nums = [&] {
+            std::vector<double> out;
+            for (double v : NumberList(*scan.view_box)) {
+                out.push_back(v);
+                if (out.size() > 4) break;
+            }
+            return out;
+        }();
         if (nums.size() == 4) {
             w = nums[2];
             h = nums[3];

@@ -1,8 +1,10 @@
 #include "dorvex_emit/image/probe.hpp"
 
+#include <algorithm>
 #include <atomic>
 
 #include "dorvex_emit/image/info.hpp"
+#include "dorvex_emit/image/pages.hpp"
 
 namespace dorvex_emit::image {
 
@@ -11,6 +13,19 @@ namespace {
 std::atomic<std::uint64_t> next_id{1};
 
 std::uint64_t draw_id() { return next_id.fetch_add(1, std::memory_order_seq_cst); }
+
+ProbedImage page_to_image(ConvertedPage page, std::vector<ImageNote>& notes) {
+    if (page.converted && std::find(notes.begin(), notes.end(), ImageNote::Converted) == notes.end())
+        notes.push_back(ImageNote::Converted);
+    ProbedImage image;
+    image.dpi = page.dpi;
+    image.data = Bytes(std::move(page.png));
+    image.id = draw_id();
+    image.width = page.width;
+    image.height = page.height;
+    image.format = ImageFileFormat::Png;
+    return image;
+}
 
 }  // namespace
 
@@ -31,10 +46,24 @@ morla_utils::Result<ImageProbe, ProbeError> probe_image(Bytes data) {
             image.height = svg->size ? svg->size->height : 100;
             break;
         }
-        case ImageFileFormat::Bmp:
-        case ImageFileFormat::Tiff:
-            // Their converters to PNG pages come with the image readers.
-            return morla_utils::err(ProbeError{ProbeError::Unsupported, {}});
+        case ImageFileFormat::Bmp: {
+            auto page = decode_bmp_page(bytes);
+            if (page.is_err())
+                return morla_utils::err(ProbeError{ProbeError::Unreadable, std::move(page).error()});
+            data = Bytes();
+            probe.images.push_back(page_to_image(std::move(page).value(), probe.notes));
+            return probe;
+        }
+        case ImageFileFormat::Tiff: {
+            auto pages = decode_tiff_pages(bytes);
+            if (pages.is_err())
+                return morla_utils::err(ProbeError{ProbeError::Unreadable, std::move(pages).error()});
+            data = Bytes();
+            probe.images.reserve(pages->size());
+            for (ConvertedPage& page : *pages)
+                probe.images.push_back(page_to_image(std::move(page), probe.notes));
+            return probe;
+        }
         case ImageFileFormat::Png:
         case ImageFileFormat::Jpeg:
         case ImageFileFormat::Gif:

@@ -16,7 +16,7 @@ using morla_library::foundations::bytes::Bytes;
 
 struct ProbedImage {
     std::optional<double> dpi;
-    Bytes data;            // the file's own buffer for PNG, JPEG, GIF, WebP and SVG
+    Bytes data;            // the file's own buffer for PNG, JPEG, GIF, WebP and SVG; else a PNG page
     std::uint64_t id = 0;  // unique within the process
     double width = 0;      // pixels as shown; CSS pixels for SVG
     double height = 0;
@@ -38,8 +38,8 @@ struct ProbeError {
     friend bool operator==(const ProbeError&, const ProbeError&) = default;
 };
 
-// PNG, JPEG, GIF, WebP and SVG. BMP and TIFF wait for their converters and
-// are Unsupported until then.
+// PNG, JPEG, GIF, WebP and SVG pass on the file's own buffer; BMP and TIFF
+// become one PNG image a page, in page order.
 morla_utils::Result<ImageProbe, ProbeError> probe_image(Bytes data);
 
 }  // namespace dorvex_emit::image

@@ -1,0 +1,226 @@
+// PNG writing for converted pages and pasted pictures: our own chunk
+// writer over zlib, so that rows are filtered once and the stored fallback
+// needs no second encoder.
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+#include <zlib.h>
+
+#include "dorvex_emit/image/pages.hpp"
+
+namespace dorvex_emit::image {
+
+namespace {
+
+namespace vi = morla_library::visualize::image;
+using Bytes8 = std::vector<std::uint8_t>;
+
+void put_be32(Bytes8& out, std::uint32_t v) {
+    const std::uint8_t b[4] = {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                               static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+    out.insert(out.end(), b, b + 4);
+}
+
+void put_chunk(Bytes8& out, const char type[4], const std::uint8_t* body, std::size_t n) {
+    put_be32(out, static_cast<std::uint32_t>(n));
+    const std::size_t at = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (n > 0) out.insert(out.end(), body, body + n);
+    put_be32(out, static_cast<std::uint32_t>(crc32_z(0, out.data() + at, n + 4)));
+}
+
+// The image data in IDAT chunks of at most 1 MiB.
+void put_idat(Bytes8& out, const Bytes8& z) {
+    constexpr std::size_t kChunk = 1u << 20;
+    for (std::size_t i = 0; i < z.size(); i += kChunk)
+        put_chunk(out, "IDAT", z.data() + i, std::min(kChunk, z.size() - i));
+}
+
+inline std::uint32_t magnitude(std::uint8_t v) noexcept {
+    return v < 128 ? v : 256u - v;  // |v| as a signed byte
+}
+
+inline std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) noexcept {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// Filters one row four ways (Sub, Up, Average, Paeth) and leaves the one
+// with the smallest sum of magnitudes, its type byte first, in `best`.
+template <std::size_t Bpp>
+void filter_row(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n,
+                std::array<Bytes8, 4>& bufs, const std::uint8_t*& best) {
+    std::uint8_t* sub = bufs[0].data() + 1;
+    std::uint8_t* up = bufs[1].data() + 1;
+    std::uint8_t* avg = bufs[2].data() + 1;
+    std::uint8_t* pae = bufs[3].data() + 1;
+    std::uint32_t s_sub = 0, s_up = 0, s_avg = 0, s_pae = 0;
+    for (std::size_t i = 0; i < Bpp && i < n; ++i) {
+        sub[i] = row[i];
+        up[i] = static_cast<std::uint8_t>(row[i] - prior[i]);
+        avg[i] = static_cast<std::uint8_t>(row[i] - (prior[i] >> 1));
+        pae[i] = static_cast<std::uint8_t>(row[i] - prior[i]);  // Paeth of (0, b, 0) is b
+    }
+    for (std::size_t i = Bpp; i < n; ++i) {
+        sub[i] = static_cast<std::uint8_t>(row[i] - row[i - Bpp]);
+        up[i] = static_cast<std::uint8_t>(row[i] - prior[i]);
+        avg[i] = static_cast<std::uint8_t>(row[i] - ((row[i - Bpp] + prior[i]) >> 1));
+    }
+    for (std::size_t i = Bpp; i < n; ++i)
+        pae[i] = static_cast<std::uint8_t>(row[i] - paeth(row[i - Bpp], prior[i], prior[i - Bpp]));
+    for (std::size_t i = 0; i < n; ++i) {
+        s_sub += magnitude(sub[i]);
+        s_up += magnitude(up[i]);
+        s_avg += magnitude(avg[i]);
+        s_pae += magnitude(pae[i]);
+    }
+    std::size_t k = 0;
+    std::uint32_t s = s_sub;
+    if (s_up < s) k = 1, s = s_up;
+    if (s_avg < s) k = 2, s = s_avg;
+    if (s_pae < s) k = 3;
+    best = bufs[k].data();
+}
+
+using FilterFn = void (*)(const std::uint8_t*, const std::uint8_t*, std::size_t, std::array<Bytes8, 4>&,
+                          const std::uint8_t*&);
+
+struct Deflater {
+    z_stream z{};
+    bool open = false;
+    ~Deflater() {
+        if (open) deflateEnd(&z);
+    }
+};
+
+// The rows filtered and deflated in one pass; none when zlib fails.
+std::optional<Bytes8> deflate_rows(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height,
+                                   std::uint32_t channels) {
+    const std::size_t n = std::size_t{width} * channels;
+    static constexpr FilterFn kFilters[] = {filter_row<1>, filter_row<2>, filter_row<3>, filter_row<4>};
+    const FilterFn filter = kFilters[channels - 1];
+    std::array<Bytes8, 4> bufs;
+    for (std::size_t k = 0; k < 4; ++k) {
+        bufs[k].assign(n + 1, 0);
+        bufs[k][0] = static_cast<std::uint8_t>(k + 1);
+    }
+    const Bytes8 zero_row(n, 0);
+    Deflater d;
+    if (deflateInit(&d.z, Z_BEST_SPEED) != Z_OK) return std::nullopt;
+    d.open = true;
+    Bytes8 out(deflateBound(&d.z, (n + 1) * height));
+    d.z.next_out = out.data();
+    d.z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size(), UINT32_MAX));
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = pixels + y * n;
+        const std::uint8_t* best = nullptr;
+        filter(row, y == 0 ? zero_row.data() : row - n, n, bufs, best);
+        d.z.next_in = const_cast<std::uint8_t*>(best);
+        d.z.avail_in = static_cast<uInt>(n + 1);
+        const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+        for (;;) {
+            if (d.z.avail_out == 0) {
+                const std::size_t have = static_cast<std::size_t>(d.z.next_out - out.data());
+                if (have >= out.size()) out.resize(out.size() * 2);
+                d.z.next_out = out.data() + have;
+                d.z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - have, UINT32_MAX));
+            }
+            const int r = deflate(&d.z, flush);
+            if (r == Z_STREAM_END) break;
+            if (r != Z_OK && r != Z_BUF_ERROR) return std::nullopt;
+            if (d.z.avail_in == 0 && flush == Z_NO_FLUSH) break;
+        }
+    }
+    out.resize(static_cast<std::size_t>(d.z.next_out - out.data()));
+    return out;
+}
+
+// The unfiltered rows in stored deflate blocks: the size bound of the
+// image data.
+std::size_t stored_size(std::size_t raw) {
+    constexpr std::size_t kBlock = 65535;
+    return 2 + raw + 5 * std::max<std::size_t>(1, (raw + kBlock - 1) / kBlock) + 4;
+}
+
+Bytes8 stored_rows(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height,
+                   std::uint32_t channels) {
+    const std::size_t n = std::size_t{width} * channels;
+    const std::size_t raw = (n + 1) * height;
+    Bytes8 out;
+    out.reserve(stored_size(raw));
+    out.push_back(0x78);
+    out.push_back(0x01);
+    uLong adler = adler32(0, nullptr, 0);
+    constexpr std::size_t kBlock = 65535;
+    // Walk the raw stream (a 0 filter byte, then the row) block by block.
+    std::size_t y = 0, x = 0;  // x: position in the row's n + 1 bytes
+    std::size_t left = raw;
+    const std::uint8_t zero = 0;
+    do {
+        const std::size_t len = std::min(kBlock, left);
+        left -= len;
+        out.push_back(left == 0 ? 1 : 0);
+        out.push_back(static_cast<std::uint8_t>(len));
+        out.push_back(static_cast<std::uint8_t>(len >> 8));
+        out.push_back(static_cast<std::uint8_t>(~len));
+        out.push_back(static_cast<std::uint8_t>(~len >> 8));
+        std::size_t need = len;
+        while (need > 0) {
+            const std::uint8_t* src;
+            std::size_t take;
+            if (x == 0) {
+                src = &zero, take = 1;
+            } else {
+                src = pixels + y * n + (x - 1);
+                take = std::min(need, n + 1 - x);
+            }
+            out.insert(out.end(), src, src + take);
+            adler = adler32_z(adler, src, take);
+            need -= take;
+            x += take;
+            if (x == n + 1) x = 0, ++y;
+        }
+    } while (left > 0);
+    put_be32(out, static_cast<std::uint32_t>(adler));
+    return out;
+}
+
+}  // namespace
+
+morla_utils::Result<Bytes8, std::string> encode_png(std::span<const std::uint8_t> pixels, std::uint32_t width,
+                                                    std::uint32_t height, std::uint32_t channels) {
+    if (channels < 1 || channels > 4) return morla_utils::err(std::string("PNG takes 1 to 4 channels"));
+    if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)
+        return morla_utils::err(std::string("PNG sides are 1 to 2147483647 pixels"));
+    const unsigned __int128 need = static_cast<unsigned __int128>(width) * height * channels;
+    if (need != pixels.size()) return morla_utils::err(std::string("the pixels do not fill the image"));
+    static constexpr std::uint8_t kColorType[] = {0, 4, 2, 6};
+    Bytes8 out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes8 ihdr;
+    put_be32(ihdr, width);
+    put_be32(ihdr, height);
+    ihdr.insert(ihdr.end(), {8, kColorType[channels - 1], 0, 0, 0});
+    put_chunk(out, "IHDR", ihdr.data(), ihdr.size());
+    auto z = deflate_rows(pixels.data(), width, height, channels);
+    if (!z) return morla_utils::err(std::string("deflate failed"));
+    const std::size_t raw = (std::size_t{width} * channels + 1) * height;
+    if (z->size() > stored_size(raw)) {
+        Bytes8().swap(*z);
+        *z = stored_rows(pixels.data(), width, height, channels);
+    }
+    out.reserve(out.size() + z->size() + z->size() / (1u << 20) * 12 + 24);
+    put_idat(out, *z);
+    put_chunk(out, "IEND", nullptr, 0);
+    return out;
+}
+
+morla_utils::Result<Bytes8, std::string> encode_png(const DecodedPixels& image) {
+    if (vi::pixel_layout_sample_bytes(image.layout) != 1)
+        return morla_utils::err(std::string("PNG pages take 8-bit samples"));
+    return encode_png(image.samples, image.width, image.height, vi::pixel_layout_channels(image.layout));
+}
+
+}  // namespace dorvex_emit::image
