@@ -379,6 +379,8 @@ TEST(TiffPages, HostileFilesAreRefusedFromTheirDirectories) {
         {"100,000 a side", tiff_by_hand({grey_ifd(100000, 100000)}),
          "TIFF page 1 of 100000 \u00D7 100000 pixels needs more than 512 MiB"},
         {"20,000 pages", tiff_by_hand(many), "TIFF has more than 10,000 pages"},
+        {"pages that each fit", tiff_by_hand(std::vector<Ifd>(40, grey_ifd(16384, 8192)), false, {0}),
+         "TIFF pages hold more than 4 GiB of pixels"},
     };
     EXPECT_LT(cases[0].file.size(), 204u);
     for (const Case& c : cases) {

@@ -245,6 +245,11 @@ std::optional<RawEntry> raw_entry(TIFF* tif, Span data, std::uint16_t tag) {
 
 std::string page_name(std::size_t index) { return "TIFF page " + std::to_string(index + 1); }
 
+Fail too_large(std::size_t index, std::uint32_t w, std::uint32_t h) {
+    return fail(page_name(index) + " of " + std::to_string(w) + " \u00D7 " + std::to_string(h) +
+                " pixels needs more than 512 MiB");
+}
+
 morla_utils::Result<ConvertedPage, std::string> read_page(TIFF* tif, Source& src, std::size_t index) {
     std::uint32_t w = 0, h = 0;
     if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) != 1 || TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) != 1 ||
@@ -284,10 +289,7 @@ morla_utils::Result<ConvertedPage, std::string> read_page(TIFF* tif, Source& src
     const unsigned __int128 piece_row = (static_cast<unsigned __int128>(tw) * per * type.bits + 7) / 8;
     const unsigned __int128 piece = piece_row * th;
     const unsigned __int128 pixels = static_cast<unsigned __int128>(w) * h * spp;
-    if (pixels + piece > kPagePixelLimit) {
-        return fail(page_name(index) + " of " + std::to_string(w) + " \u00D7 " + std::to_string(h) +
-                    " pixels needs more than 512 MiB");
-    }
+    if (pixels + piece > kPagePixelLimit) return too_large(index, w, h);
     const std::size_t row_bytes = static_cast<std::size_t>(piece_row);
 
     DecodedPixels image;
@@ -380,6 +382,23 @@ morla_utils::Result<std::vector<ConvertedPage>, std::string> decode_tiff_pages(S
     // Counted from the directory chain first: a file of many small pages
     // is refused before any is decoded.
     if (TIFFNumberOfDirectories(tif) > kMaxTiffPages) return fail("TIFF has more than 10,000 pages");
+    // So are pages that each fit but together would take minutes: a small
+    // file can repeat one directory's pixels many times.
+    unsigned __int128 samples = 0;
+    for (std::size_t index = 0;; ++index) {
+        std::uint32_t w = 0, h = 0;
+        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+        const unsigned __int128 page =
+            static_cast<unsigned __int128>(w) * h * field_or<std::uint16_t>(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        if (page > kPagePixelLimit) return too_large(index, w, h);
+        samples += page;
+        if (samples > kTiffSampleLimit) return fail("TIFF pages hold more than 4 GiB of pixels");
+        if (TIFFLastDirectory(tif) || TIFFReadDirectory(tif) != 1) break;
+    }
+    if (TIFFSetDirectory(tif, 0) != 1)
+        return fail(src.error.empty() ? std::string("TIFF page 1 could not be read") : src.error);
+    src.error.clear();
     std::vector<ConvertedPage> pages;
     std::uint64_t png_bytes = 0;
     for (std::size_t index = 0;; ++index) {

@@ -27,6 +27,7 @@ struct ConvertedPage {
 inline constexpr std::uint64_t kPagePixelLimit = 512ull << 20;
 inline constexpr std::uint32_t kMaxTiffPages = 10'000;
 inline constexpr std::uint64_t kTiffPngLimit = 1ull << 30;
+inline constexpr std::uint64_t kTiffSampleLimit = 4ull << 30;
 
 // 8-bit grey, grey with alpha, RGB or RGBA pixels as PNG: adaptive row
 // filters and fast deflate, stored blocks when those would be smaller.
