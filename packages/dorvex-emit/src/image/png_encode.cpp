@@ -42,10 +42,15 @@ inline std::uint32_t magnitude(std::uint8_t v) noexcept {
     return v < 128 ? v : 256u - v;  // |v| as a signed byte
 }
 
+// Branch-free, so that the compiler can run it over many bytes at once.
 inline std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) noexcept {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    const int ia = a, ib = b, ic = c;
+    int pa = ib - ic, pb = ia - ic, pc = ia + ib - 2 * ic;
+    pa = pa < 0 ? -pa : pa;
+    pb = pb < 0 ? -pb : pb;
+    pc = pc < 0 ? -pc : pc;
+    const int bc = pb <= pc ? ib : ic;
+    return static_cast<std::uint8_t>(((pa <= pb) & (pa <= pc)) ? ia : bc);
 }
 
 // Filters one row four ways (Sub, Up, Average, Paeth) and leaves the one
@@ -113,27 +118,42 @@ std::optional<Bytes8> deflate_rows(const std::uint8_t* pixels, std::uint32_t wid
     d.open = true;
     Bytes8 out(deflateBound(&d.z, (n + 1) * height));
     d.z.next_out = out.data();
-    d.z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size(), UINT32_MAX));
+    // Rows go to zlib in batches: a call per row of a narrow, tall picture
+    // would cost more than its compression.
+    constexpr std::size_t kBatch = 64 << 10;
+    Bytes8 batch;
+    batch.reserve(std::max(kBatch, n + 1) + n + 1);
+    // zlib counts its input in 32 bits: a batch goes in pieces of 1 GiB.
+    auto feed = [&](bool last) {
+        std::size_t pos = 0;
+        do {
+            const std::size_t take = std::min<std::size_t>(batch.size() - pos, std::size_t{1} << 30);
+            d.z.next_in = batch.data() + pos;
+            d.z.avail_in = static_cast<uInt>(take);
+            pos += take;
+            const int flush = last && pos == batch.size() ? Z_FINISH : Z_NO_FLUSH;
+            for (;;) {
+                const std::size_t have = static_cast<std::size_t>(d.z.next_out - out.data());
+                if (have == out.size()) out.resize(out.size() * 2 + 64);
+                d.z.next_out = out.data() + have;
+                d.z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - have, UINT32_MAX));
+                const int r = deflate(&d.z, flush);
+                if (r == Z_STREAM_END) return true;
+                if (r != Z_OK && r != Z_BUF_ERROR) return false;
+                if (flush == Z_NO_FLUSH && d.z.avail_in == 0) break;
+            }
+        } while (pos < batch.size());
+        batch.clear();
+        return true;
+    };
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint8_t* row = pixels + y * n;
         const std::uint8_t* best = nullptr;
         filter(row, y == 0 ? zero_row.data() : row - n, n, bufs, best);
-        d.z.next_in = const_cast<std::uint8_t*>(best);
-        d.z.avail_in = static_cast<uInt>(n + 1);
-        const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
-        for (;;) {
-            if (d.z.avail_out == 0) {
-                const std::size_t have = static_cast<std::size_t>(d.z.next_out - out.data());
-                if (have >= out.size()) out.resize(out.size() * 2);
-                d.z.next_out = out.data() + have;
-                d.z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - have, UINT32_MAX));
-            }
-            const int r = deflate(&d.z, flush);
-            if (r == Z_STREAM_END) break;
-            if (r != Z_OK && r != Z_BUF_ERROR) return std::nullopt;
-            if (d.z.avail_in == 0 && flush == Z_NO_FLUSH) break;
-        }
+        batch.insert(batch.end(), best, best + n + 1);
+        if (batch.size() >= kBatch && y + 1 < height && !feed(false)) return std::nullopt;
     }
+    if (!feed(true)) return std::nullopt;
     out.resize(static_cast<std::size_t>(d.z.next_out - out.data()));
     return out;
 }

@@ -69,9 +69,10 @@ void BM_TiffPages(benchmark::State& state) {
 BENCHMARK(BM_TiffPages)->Unit(benchmark::kMillisecond);
 
 // A screenshot: flat panels, lines of text-like marks, a photo inset;
-// Arg 1: noise, the stored-blocks case.
+// Arg 1: noise, the stored-blocks case; Arg 2: the same pixels 4 wide and
+// 518,400 tall, where the cost per row shows.
 void BM_ConvertImage(benchmark::State& state) {
-    const std::uint32_t w = 1920, h = 1080;
+    const std::uint32_t w = state.range(0) == 2 ? 4 : 1920, h = state.range(0) == 2 ? 518400 : 1080;
     Buf rgba(std::size_t{w} * h * 4, 255);
     std::uint64_t rng = 88172645463325252ull;
     for (std::uint32_t y = 0; y < h; ++y)
@@ -94,6 +95,6 @@ void BM_ConvertImage(benchmark::State& state) {
         benchmark::DoNotOptimize(png);
     }
 }
-BENCHMARK(BM_ConvertImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertImage)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
