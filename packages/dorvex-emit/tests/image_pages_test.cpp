@@ -296,6 +296,12 @@ TEST(TiffPages, ResolutionByUnit) {
     Ifd y_only = grey_ifd(1, 1);
     y_only.entries.push_back({283, 5, 1, 0xFFFFFFFF});
     EXPECT_FALSE(one_page_by_hand(y_only, {0}, {150, 0, 0, 0, 1, 0, 0, 0}).dpi);
+    Ifd zero_denominator = grey_ifd(1, 1);
+    zero_denominator.entries.push_back({282, 5, 1, 0xFFFFFFFF});
+    EXPECT_FALSE(one_page_by_hand(zero_denominator, {0}, {44, 1, 0, 0, 0, 0, 0, 0}).dpi);
+    Ifd integer = grey_ifd(1, 1);
+    integer.entries.push_back({282, 3, 1, 200});
+    EXPECT_EQ(one_page_by_hand(integer, {0}).dpi, 200.0);
     for (const Case& c : cases) {
         pf::TiffPage p;
         p.data = {0}, p.xres = c.x, p.yres = c.y, p.unit = c.unit;
