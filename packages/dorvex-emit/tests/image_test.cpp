@@ -2,6 +2,8 @@
 // registry.
 #include "dorvex_emit/markdown/image.hpp"
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "../../morla-library/tests/image_fixtures.hpp"
@@ -85,6 +87,58 @@ TEST(ImageInfo, RasterSizesAndOrientation) {
     EXPECT_EQ(info::exif_orientation(buf("GIF89a")), 1u);
 }
 
+TEST(ImageInfo, OrientationTurnsTheHeaderSize) {
+    const std::tuple<int, std::uint32_t, info::PixelSize> cases[] = {
+        {-1, 1, {8, 5}}, {1, 1, {8, 5}}, {3, 3, {8, 5}}, {5, 5, {5, 8}},
+        {6, 6, {5, 8}},  {8, 8, {5, 8}}, {0, 1, {8, 5}}, {9, 1, {8, 5}},
+    };
+    for (const auto& [orientation, read, size] : cases) {
+        fx::ExifFields f;
+        f.orientation = orientation;
+        fx::JpegOptions o;
+        o.exif = fx::exif_tiff(f);
+        const fx::Buf jpeg = fx::jpeg_file(8, 5, fx::gradient_rgb(8, 5), o);
+        EXPECT_EQ(info::exif_orientation(jpeg), read) << orientation;
+        EXPECT_EQ(info::raster_size(jpeg), size) << orientation;
+    }
+}
+
+TEST(ImageInfo, ResolutionSources) {
+    auto exif = [](std::uint32_t xn, std::uint32_t xd, std::uint32_t yn = 0, std::uint32_t yd = 0) {
+        fx::ExifFields f;
+        f.has_x = true, f.xres_num = xn, f.xres_den = xd;
+        f.has_y = yd != 0 || yn != 0, f.yres_num = yn, f.yres_den = yd;
+        return fx::exif_tiff(f);
+    };
+    auto jpeg = [](fx::Buf exif_block, std::uint8_t unit, std::uint16_t density) {
+        fx::JpegOptions o;
+        o.exif = std::move(exif_block), o.density_unit = unit, o.x_density = o.y_density = density;
+        return fx::jpeg_file(8, 8, fx::gradient_rgb(8, 8), o);
+    };
+    fx::Buf late_phys = fx::png_file(2, 2, fx::gradient_rgb(2, 2));
+    const fx::Buf phys = fx::phys_chunk(3780, 3780, 1);
+    late_phys.insert(late_phys.end() - 12, phys.begin(), phys.end());  // after IDAT, before IEND
+    const std::pair<fx::Buf, std::optional<double>> cases[] = {
+        {jpeg(exif(300, 1), 1, 72), 300},
+        {jpeg(exif(0, 0), 1, 72), std::nullopt},  // EXIF decides, though unusable
+        {jpeg(exif(72, 1, 150, 1), 1, 72), 150},
+        {jpeg({}, 2, 118), 118 * 2.54},
+        {jpeg({}, 1, 200), 200},
+        {jpeg({}, 0, 300), std::nullopt},
+        {fx::png_file(2, 2, fx::gradient_rgb(2, 2), PNG_COLOR_TYPE_RGB, 8, {phys}), 3780 * 0.0254},
+        {fx::png_file(2, 2, fx::gradient_rgb(2, 2), PNG_COLOR_TYPE_RGB, 8, {fx::phys_chunk(3780, 3780, 0)}),
+         std::nullopt},
+        {late_phys, std::nullopt},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto dpi = info::density_dpi(cases[i].first);
+        ASSERT_EQ(dpi.has_value(), cases[i].second.has_value()) << i;
+        if (dpi) {
+            EXPECT_NEAR(*dpi, *cases[i].second, 1e-9) << i;
+        }
+    }
+}
+
 TEST(ImageInfo, GifAnimation) {
     EXPECT_TRUE(info::gif_is_animated(fx::gif_file(3, 2)));
     fx::Buf cut = fx::gif_file(3, 2);
@@ -110,11 +164,16 @@ TEST(ImageInfo, SvgFacts) {
     const auto dtd =
         info::svg_info(bytes(R"(<!DOCTYPE svg [<!ENTITY w "20">]><svg width="&w;" height="1"/>)"));
     EXPECT_EQ(dtd->size, (info::PixelSize{20, 1}));
+    // Any root element is read; three viewBox numbers give no size.
+    EXPECT_EQ(info::svg_info(bytes(R"(<doc width="5" height="6"/>)"))->size, (info::PixelSize{5, 6}));
+    EXPECT_FALSE(info::svg_info(bytes(R"(<svg viewBox="0 0 10"/>)"))->size);
+    EXPECT_EQ(probe_image(Bytes(buf(R"(<svg viewBox="0 0 10"/>)")))->images[0].width, 100);
 
     const std::pair<std::string, std::optional<double>> lengths[] = {
-        {" 12 ", 12},   {"12px", 12},    {"3pt", 4},  {"1pc", 16}, {"1in", 96},
-        {"2.54cm", 96}, {"25.4 mm", 96}, {"1e1", 10}, {"-2", -2},  {"50%", {}},
-        {"1em", {}},    {"1PX", {}},     {"px", {}},  {"", {}},    {"1..2", {}},
+        {" 12 ", 12},   {"12px", 12},    {"3pt", 4},   {"1pc", 16},    {"1in", 96},
+        {"2.54cm", 96}, {"25.4 mm", 96}, {"1e1", 10},  {"-2", -2},     {"50%", {}},
+        {"1em", {}},    {"1PX", {}},     {"px", {}},   {"", {}},       {"1..2", {}},
+        {"1E2", {}},    {" 10 px ", 10}, {"72pt", 96}, {"1e2px", 100}, {"+5", 5},
     };
     for (const auto& [text, want] : lengths) {
         const auto got = info::svg_length_px(text);
