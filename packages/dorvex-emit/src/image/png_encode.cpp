@@ -31,12 +31,30 @@ void put_chunk(Bytes8& out, const char type[4], const std::uint8_t* body, std::s
     put_be32(out, static_cast<std::uint32_t>(crc32_z(0, out.data() + at, n + 4)));
 }
 
-// The image data in IDAT chunks of at most 1 MiB.
-void put_idat(Bytes8& out, const Bytes8& z) {
-    constexpr std::size_t kChunk = 1u << 20;
-    for (std::size_t i = 0; i < z.size(); i += kChunk)
-        put_chunk(out, "IDAT", z.data() + i, std::min(kChunk, z.size() - i));
-}
+// The image data into the file as IDAT chunks of at most 1 MiB, counted,
+// so that the zlib stream needs no buffer of its own.
+struct IdatWriter {
+    static constexpr std::size_t kChunk = 1u << 20;
+    Bytes8& out;
+    Bytes8 buf = Bytes8(kChunk);
+    std::size_t fill = 0;
+    std::size_t total = 0;
+
+    void flush() {
+        if (fill == 0) return;
+        put_chunk(out, "IDAT", buf.data(), fill);
+        total += fill;
+        fill = 0;
+    }
+    void put(const std::uint8_t* p, std::size_t n) {
+        while (n > 0) {
+            const std::size_t k = std::min(n, kChunk - fill);
+            std::memcpy(buf.data() + fill, p, k);
+            fill += k, p += k, n -= k;
+            if (fill == kChunk) flush();
+        }
+    }
+};
 
 inline std::uint32_t magnitude(std::uint8_t v) noexcept {
     return v < 128 ? v : 256u - v;  // |v| as a signed byte
@@ -101,9 +119,12 @@ struct Deflater {
     }
 };
 
-// The rows filtered and deflated in one pass; none when zlib fails.
-std::optional<Bytes8> deflate_rows(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height,
-                                   std::uint32_t channels) {
+enum class Deflated : std::uint8_t { Written, Larger, Failed };
+
+// The rows filtered and deflated in one pass into IDAT chunks; Larger as
+// soon as the stream passes `limit` bytes.
+Deflated deflate_rows(IdatWriter& idat, const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height,
+                      std::uint32_t channels, std::size_t limit) {
     const std::size_t n = std::size_t{width} * channels;
     static constexpr FilterFn kFilters[] = {filter_row<1>, filter_row<2>, filter_row<3>, filter_row<4>};
     const FilterFn filter = kFilters[channels - 1];
@@ -114,10 +135,8 @@ std::optional<Bytes8> deflate_rows(const std::uint8_t* pixels, std::uint32_t wid
     }
     const Bytes8 zero_row(n, 0);
     Deflater d;
-    if (deflateInit(&d.z, Z_BEST_SPEED) != Z_OK) return std::nullopt;
+    if (deflateInit(&d.z, Z_BEST_SPEED) != Z_OK) return Deflated::Failed;
     d.open = true;
-    Bytes8 out(deflateBound(&d.z, (n + 1) * height));
-    d.z.next_out = out.data();
     // Rows go to zlib in batches: a call per row of a narrow, tall picture
     // would cost more than its compression.
     constexpr std::size_t kBatch = 64 << 10;
@@ -133,29 +152,33 @@ std::optional<Bytes8> deflate_rows(const std::uint8_t* pixels, std::uint32_t wid
             pos += take;
             const int flush = last && pos == batch.size() ? Z_FINISH : Z_NO_FLUSH;
             for (;;) {
-                const std::size_t have = static_cast<std::size_t>(d.z.next_out - out.data());
-                if (have == out.size()) out.resize(out.size() * 2 + 64);
-                d.z.next_out = out.data() + have;
-                d.z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - have, UINT32_MAX));
+                d.z.next_out = idat.buf.data() + idat.fill;
+                d.z.avail_out = static_cast<uInt>(IdatWriter::kChunk - idat.fill);
                 const int r = deflate(&d.z, flush);
-                if (r == Z_STREAM_END) return true;
-                if (r != Z_OK && r != Z_BUF_ERROR) return false;
+                idat.fill = IdatWriter::kChunk - d.z.avail_out;
+                if (idat.fill == IdatWriter::kChunk) idat.flush();
+                if (idat.total + idat.fill > limit) return Deflated::Larger;
+                if (r == Z_STREAM_END) {
+                    idat.flush();
+                    return Deflated::Written;
+                }
+                if (r != Z_OK && r != Z_BUF_ERROR) return Deflated::Failed;
                 if (flush == Z_NO_FLUSH && d.z.avail_in == 0) break;
             }
         } while (pos < batch.size());
         batch.clear();
-        return true;
+        return Deflated::Written;
     };
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint8_t* row = pixels + y * n;
         const std::uint8_t* best = nullptr;
         filter(row, y == 0 ? zero_row.data() : row - n, n, bufs, best);
         batch.insert(batch.end(), best, best + n + 1);
-        if (batch.size() >= kBatch && y + 1 < height && !feed(false)) return std::nullopt;
+        if (batch.size() >= kBatch && y + 1 < height) {
+            if (const Deflated r = feed(false); r != Deflated::Written) return r;
+        }
     }
-    if (!feed(true)) return std::nullopt;
-    out.resize(static_cast<std::size_t>(d.z.next_out - out.data()));
-    return out;
+    return feed(true);
 }
 
 // The unfiltered rows in stored deflate blocks: the size bound of the
@@ -165,14 +188,12 @@ std::size_t stored_size(std::size_t raw) {
     return 2 + raw + 5 * std::max<std::size_t>(1, (raw + kBlock - 1) / kBlock) + 4;
 }
 
-Bytes8 stored_rows(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height,
-                   std::uint32_t channels) {
+void stored_rows(IdatWriter& idat, const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height,
+                 std::uint32_t channels) {
     const std::size_t n = std::size_t{width} * channels;
     const std::size_t raw = (n + 1) * height;
-    Bytes8 out;
-    out.reserve(stored_size(raw));
-    out.push_back(0x78);
-    out.push_back(0x01);
+    const std::uint8_t head[2] = {0x78, 0x01};
+    idat.put(head, 2);
     uLong adler = adler32(0, nullptr, 0);
     constexpr std::size_t kBlock = 65535;
     // Walk the raw stream (a 0 filter byte, then the row) block by block.
@@ -182,11 +203,10 @@ Bytes8 stored_rows(const std::uint8_t* pixels, std::uint32_t width, std::uint32_
     do {
         const std::size_t len = std::min(kBlock, left);
         left -= len;
-        out.push_back(left == 0 ? 1 : 0);
-        out.push_back(static_cast<std::uint8_t>(len));
-        out.push_back(static_cast<std::uint8_t>(len >> 8));
-        out.push_back(static_cast<std::uint8_t>(~len));
-        out.push_back(static_cast<std::uint8_t>(~len >> 8));
+        const std::uint8_t block[5] = {static_cast<std::uint8_t>(left == 0 ? 1 : 0),
+                                       static_cast<std::uint8_t>(len), static_cast<std::uint8_t>(len >> 8),
+                                       static_cast<std::uint8_t>(~len), static_cast<std::uint8_t>(~len >> 8)};
+        idat.put(block, 5);
         std::size_t need = len;
         while (need > 0) {
             const std::uint8_t* src;
@@ -197,15 +217,17 @@ Bytes8 stored_rows(const std::uint8_t* pixels, std::uint32_t width, std::uint32_
                 src = pixels + y * n + (x - 1);
                 take = std::min(need, n + 1 - x);
             }
-            out.insert(out.end(), src, src + take);
+            idat.put(src, take);
             adler = adler32_z(adler, src, take);
             need -= take;
             x += take;
             if (x == n + 1) x = 0, ++y;
         }
     } while (left > 0);
-    put_be32(out, static_cast<std::uint32_t>(adler));
-    return out;
+    Bytes8 tail;
+    put_be32(tail, static_cast<std::uint32_t>(adler));
+    idat.put(tail.data(), tail.size());
+    idat.flush();
 }
 
 }  // namespace
@@ -224,15 +246,20 @@ morla_utils::Result<Bytes8, std::string> encode_png(std::span<const std::uint8_t
     put_be32(ihdr, height);
     ihdr.insert(ihdr.end(), {8, kColorType[channels - 1], 0, 0, 0});
     put_chunk(out, "IHDR", ihdr.data(), ihdr.size());
-    auto z = deflate_rows(pixels.data(), width, height, channels);
-    if (!z) return morla_utils::err(std::string("deflate failed"));
     const std::size_t raw = (std::size_t{width} * channels + 1) * height;
-    if (z->size() > stored_size(raw)) {
-        Bytes8().swap(*z);
-        *z = stored_rows(pixels.data(), width, height, channels);
+    const std::size_t header = out.size();
+    IdatWriter idat{out};
+    switch (deflate_rows(idat, pixels.data(), width, height, channels, stored_size(raw))) {
+        case Deflated::Written:
+            break;
+        case Deflated::Larger:  // stored blocks instead, from the start of the image data
+            out.resize(header);
+            idat.fill = idat.total = 0;
+            stored_rows(idat, pixels.data(), width, height, channels);
+            break;
+        case Deflated::Failed:
+            return morla_utils::err(std::string("deflate failed"));
     }
-    out.reserve(out.size() + z->size() + z->size() / (1u << 20) * 12 + 24);
-    put_idat(out, *z);
     put_chunk(out, "IEND", nullptr, 0);
     return out;
 }
