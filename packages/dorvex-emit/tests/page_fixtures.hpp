@@ -1,8 +1,10 @@
 #pragma once
 // TIFF files written with libtiff into memory and BMP files built byte by
 // byte, for the page converters' tests, benchmarks and fuzz seeds.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,7 +1,9 @@
 // BMP and TIFF pages to PNG, and pasted pixels to PNG, on photo-like and
 // screen-like pictures.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <benchmark/benchmark.h>

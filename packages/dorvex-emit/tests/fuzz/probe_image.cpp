@@ -1,6 +1,7 @@
 // Any bytes through the image probe. It answers without crashing, and what
 // it makes of a BMP or TIFF file is PNG pages that decode to the size the
 // probe reports.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
