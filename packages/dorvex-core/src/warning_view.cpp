@@ -188,6 +188,7 @@ struct Viewer {
     WarningView operator()(const Warning::LinkTooLong& w) const {
         return {"link_too_long", {{"url", w.url}}, {}};
     }
+    WarningView operator()(const Warning::LyricsAsWritten&) const { return {"lyrics_as_written", {}, {}}; }
 };
 
 }  // namespace

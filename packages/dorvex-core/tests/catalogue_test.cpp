@@ -56,14 +56,14 @@ std::set<std::string> placeholders(const Entry& e) {
 
 }  // namespace
 
-TEST(Catalogues, BothDocumentsHaveTheSame781Keys) {
+TEST(Catalogues, BothDocumentsHaveTheSame783Keys) {
     for (auto document : {detail::english_document(), detail::spanish_document()}) {
         auto names = member_names(document);
-        EXPECT_EQ(names.size(), 781u);
-        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 781u) << "a key is given twice";
+        EXPECT_EQ(names.size(), 783u);
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 783u) << "a key is given twice";
     }
-    ASSERT_EQ(english().size(), 781u);
-    ASSERT_EQ(spanish().size(), 781u);
+    ASSERT_EQ(english().size(), 783u);
+    ASSERT_EQ(spanish().size(), 783u);
     english().for_each(
         [](std::string_view key, const Entry&) { EXPECT_NE(spanish().find(key), nullptr) << key; });
 }

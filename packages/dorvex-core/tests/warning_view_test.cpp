@@ -78,6 +78,7 @@ TEST(WarningView, EveryVariant) {
         {Warning::EbookFixedLayout{}, {"ebook_fixed_layout", {}, {}}},
         {Warning::LinkTooLong{"https://example.com/aaaa\u2026"},
          {"link_too_long", {{"url", "https://example.com/aaaa\u2026"}}, {}}},
+        {Warning::LyricsAsWritten{}, {"lyrics_as_written", {}, {}}},
     };
     std::set<std::size_t> variants;
     for (const auto& c : cases) {

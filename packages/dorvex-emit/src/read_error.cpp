@@ -25,6 +25,7 @@ constexpr std::string_view kCodes[] = {
     "notebook.damaged",
     "ebook.drm",
     "ebook.damaged",
+    "engine.table_too_large",
 };
 
 }  // namespace
@@ -36,6 +37,10 @@ std::string read_error_detail(const ReadError& e) {
     if (e.number != 0 || e.kind == ReadError::NotebookOldFormat) {
         out += ' ';
         out += std::to_string(e.number);
+    }
+    if (e.kind == ReadError::TableTooLarge) {
+        out += " \xC3\x97 ";
+        out += std::to_string(e.size);
     }
     if (!e.text.empty()) {
         out += ": ";

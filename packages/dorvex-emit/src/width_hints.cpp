@@ -116,7 +116,7 @@ void collect_width_hints(HintLists& hints, std::size_t column, std::string_view 
     }
 }
 
-mrl::Fragment write_table_rows(const HintLists& hints) {
+mrl::Fragment write_width_hints(const HintLists& hints) {
     std::string out = "(";
     for (const auto& column : hints) {
         out += '(';

@@ -33,9 +33,9 @@ TEST(WidthHints, TableExample) {
     collect_width_hints(h, 1, "12", CellLook::Plain);
     collect_width_hints(h, 2, "ignored", CellLook::Plain);
     EXPECT_EQ(
-        write_table_rows(h).text,
+        write_width_hints(h).text,
         R"(((("Name", "bold", ), ("Ann", "plain", ), ("Lee", "plain", ), ), (("Qty", "bold", ), ("12", "plain", ), ("3", "plain", ), ), ))");
-    EXPECT_EQ(write_table_rows({}).text, "()");
+    EXPECT_EQ(write_width_hints({}).text, "()");
 }
 
 TEST(WidthHints, Pieces) {

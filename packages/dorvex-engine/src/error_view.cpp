@@ -52,6 +52,10 @@ Values limit_values(const ReadError& limit, Lang lang) {
         case ReadError::NotebookOldFormat:
             v.version = std::to_string(limit.number);
             break;
+        case ReadError::TableTooLarge:
+            v.size = format_integer(lang, limit.number);
+            v.detail = format_integer(lang, limit.size);
+            break;
         case ReadError::EmbedBadBase64:
         case ReadError::EmbedNotAnImage:
         case ReadError::EbookDrm:

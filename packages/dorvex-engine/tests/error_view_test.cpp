@@ -288,6 +288,9 @@ TEST(EngineErrors, ReaderLimits) {
          "This notebook file is damaged and can't be read."},
         {limit(ReadError::EbookDrm, 0), "ebook.drm",
          "This ebook is copy-protected (DRM), so Dorvex can't convert it."},
+        {limit(ReadError::TableTooLarge, 1000000, {}, 20001), "engine.table_too_large",
+         "This table has 1,000,000 columns and 20,001 rows. Dorvex converts tables of up to 1,000 columns and "
+         "10,000,000 cells."},
     };
     for (const Row& r : rows) {
         const ErrorView view = ErrorView::from_error(EngineError::from_limit(r.error), Lang::En);

@@ -160,6 +160,11 @@ struct Warning {
         std::string url;  // the address's first characters and an ellipsis
         bool operator==(const LinkTooLong&) const = default;
     };
+    // Lyrics whose lines are sung so often that printing each singing would
+    // make too long a sheet: each line is shown once, as written.
+    struct LyricsAsWritten {
+        bool operator==(const LyricsAsWritten&) const = default;
+    };
 
     // In this order; the index is the variant's number.
     using Variant =
@@ -168,7 +173,7 @@ struct Warning {
                      FirstFrameOnly, ImageScaledToFit, ImageConverted, SvgExternalRefs, JsonNotFormatted,
                      CsvQuotesIgnored, PdfExtrasDropped, MathFallback, LyricsLinesIgnored, DataLinesSkipped,
                      DuplicateKeys, XmlNotWellFormed, NotebookOutputTrimmed, NotebookInteractiveOutput,
-                     EbookFixedLayout, LinkTooLong>;
+                     EbookFixedLayout, LinkTooLong, LyricsAsWritten>;
 
     template <class V, std::enable_if_t<std::is_constructible_v<Variant, V&&> &&
                                             !std::is_same_v<std::decay_t<V>, Warning>,

@@ -32,6 +32,17 @@ std::vector<FolderOpening> folder_openings(const std::vector<std::vector<std::st
 mrl::Fragment file_mark_value(std::string_view name, const std::vector<std::string>& opens,
                               std::uint64_t level);
 
+// One file of a merged document, for the emitters that write its mark
+// themselves (tables).
+struct FileMark {
+    std::string name;
+    std::vector<std::string> opens;  // folders whose bookmarks open here, outermost first
+    std::uint64_t level = 0;         // folders above the file
+};
+inline mrl::Fragment file_mark_value(const FileMark& mark) {
+    return file_mark_value(mark.name, mark.opens, mark.level);
+}
+
 // "#set heading(offset: n)" and a line feed.
 void write_heading_offset(mrl::Fragment& out, std::uint64_t n);
 

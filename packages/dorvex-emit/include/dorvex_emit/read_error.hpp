@@ -28,12 +28,13 @@ struct ReadError {
         NotebookTooComplex,  // max values
         NotebookDamaged,     // text
         EbookDrm,
-        EbookDamaged,  // text
+        EbookDamaged,   // text
+        TableTooLarge,  // the columns, and the records in `size`
     };
 
     Kind kind = ZipDamaged;
     std::uint64_t number = 0;  // the maximum, or the format version
-    std::uint64_t size = 0;    // notebook.too_large: the notebook's size
+    std::uint64_t size = 0;    // notebook.too_large: the notebook's size; table: its records
     std::string text;          // the entry name or the message
 
     static ReadError of(Kind kind) { return ReadError{kind, 0, 0, {}}; }

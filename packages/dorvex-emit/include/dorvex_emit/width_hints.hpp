@@ -27,6 +27,6 @@ using HintLists = std::vector<std::vector<WidthHint>>;
 void collect_width_hints(HintLists& hints, std::size_t column, std::string_view text, CellLook look);
 
 // The `hints` argument: per column an array of (literal, look) pairs.
-mrl::Fragment write_table_rows(const HintLists& hints);
+mrl::Fragment write_width_hints(const HintLists& hints);
 
 }  // namespace dorvex_emit

@@ -95,7 +95,7 @@ void show_front_matter(MarkdownState& state, std::string_view fm, mrl::Fragment&
         const mrl::Fragment columns = mrl::fragment_of("2");
         const mrl::Fragment align = mrl::fragment_of("(left, left, )");
         const mrl::Fragment row_list = mrl::write_array(rows);
-        const mrl::Fragment hint_list = write_table_rows(hints);
+        const mrl::Fragment hint_list = write_width_hints(hints);
         const mrl::Fragment nested = mrl::fragment_of("true");
         std::vector<mrl::Arg> args = {
             {"columns", &columns}, {"align", &align}, {"rows", &row_list}, {"hints", &hint_list}};

@@ -239,7 +239,7 @@ void md_table(MarkdownState& state, std::uint32_t table, mrl::Fragment& out, std
     }
     mrl::end_array(rows);
     args.emplace_back("rows", std::move(rows));
-    args.emplace_back("hints", write_table_rows(hints));
+    args.emplace_back("hints", write_width_hints(hints));
     if (state.depth > 0) args.emplace_back("nested", mrl::fragment_of("true"));
     if (!header_rows.empty() && has_footnote_reference(state, header_rows[0]))
         args.emplace_back("repeat-header", mrl::fragment_of("false"));
