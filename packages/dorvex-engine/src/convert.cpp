@@ -10,6 +10,8 @@
 #include "dorvex_core/i18n/number.hpp"
 #include "dorvex_core/naming/paste.hpp"
 #include "dorvex_core/texts.hpp"
+#include "dorvex_emit/csv.hpp"
+#include "dorvex_emit/formats/lyrics.hpp"
 #include "dorvex_emit/markdown.hpp"
 #include "dorvex_emit/math/formulas.hpp"
 #include "dorvex_emit/text.hpp"
@@ -96,6 +98,27 @@ TextRead read_text(const source::LoadedSource& src, SourceKind as, const Convert
     return out;
 }
 
+// A table: sniffed, then written with its mark in a merged document; the
+// facts say how it was read.
+ConvertResult convert_table(const source::LoadedSource& src, std::string_view text,
+                            const std::optional<std::string>& ext, const ConvertOptions& options,
+                            const ConvertContext& context, const std::optional<MergeEntry>& entry,
+                            Converted out) {
+    const dorvex_text::table::SniffedTable table =
+        dorvex_text::table::sniff_table(text, ext.value_or(""), options.csv_delimiter, options.table_header);
+    std::optional<dorvex_emit::FileMark> mark;
+    if (entry) mark = dorvex_emit::FileMark{entry->name, entry->opens, entry->depth};
+    auto emitted =
+        dorvex_emit::emit_csv(table, source::source_title(src, context.lang), options, mark, context.lang);
+    if (emitted.is_err()) return morla_utils::err(EngineError::from_limit(std::move(emitted).error()));
+    out.output = std::move(emitted).value();
+    out.facts.table_delimiter = std::string(1, table.delimiter);
+    out.facts.table_header = table.header.has_value();
+    if (table.quotes_ignored)
+        out.warnings.push_back(Warning::CsvQuotesIgnored{source::source_display_name(src, context.lang)});
+    return out;
+}
+
 std::string folder_of(std::string_view path) {
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string_view::npos || slash == 0) return slash == 0 ? "/" : ".";
@@ -171,6 +194,13 @@ ConvertResult convert_source(const source::LoadedSource& src, const ConvertOptio
             if (dorvex_core::code_langs::is_xml_family(code_ext)) out.facts.pretty_xml = reindented;
             return out;
         }
+        case SourceKind::Table:
+            return convert_table(src, text.text, ext, options, context, entry, std::move(out));
+        case SourceKind::Lyrics:
+            out.output = dorvex_emit::formats::lyrics::emit_lyrics(
+                text.text, source::source_title(src, context.lang), options.lrc_stanza_gap_s,
+                options.lrc_timestamps, options.lrc_order, emit);
+            return out;
         default:
             return unbuilt(as);
     }

@@ -216,6 +216,12 @@ TEST(ConvertSource, RefusalsAndPastedTitles) {
                   convert_source(pdf, ConvertOptions{}, ConvertContext{}, std::nullopt, images).error()),
               "engine.already_pdf");
 
+    // A table whose widest record makes more cells than the template sets.
+    const auto wide = read(dir, "wide.csv", std::string(1'000, ',') + "\nx\n");
+    auto refused = convert_source(*wide, ConvertOptions{}, ConvertContext{}, std::nullopt, images);
+    ASSERT_TRUE(refused.is_err());
+    EXPECT_EQ(events::error_code_key(refused.error()), "engine.table_too_large");
+
     const auto pasted = source::pasted_text_source("Intro\n\n## Pasted notes\n\n- one\n- **two**\n", {});
     ASSERT_EQ(pasted->kind, source::SourceKind::Markdown);
     auto c = convert_source(*pasted, ConvertOptions{}, ConvertContext{}, std::nullopt, images);
@@ -226,7 +232,11 @@ TEST(ConvertSource, RefusalsAndPastedTitles) {
 }
 
 using dorvex_core::options::AutoToggle;
+using dorvex_core::options::CsvDelimiter;
+using dorvex_core::options::TableHeader;
 using dorvex_core::options::TextStyle;
+using dorvex_core::options::lyrics::LrcOrder;
+using dorvex_core::options::lyrics::LrcTimestamps;
 
 std::string warning_texts(const Converted& c) {
     std::string out;
@@ -263,8 +273,17 @@ TEST(ConvertSource, TextCodeTableLyrics) {
         std::optional<bool> pretty_xml = std::nullopt;
         std::string warnings = "";
         std::string body = "";  // a piece of the emitted body
+        std::optional<std::string> delimiter = std::nullopt;
+        std::optional<bool> header = std::nullopt;
     };
     using K = source::SourceKind;
+    const auto lrc_options = [](LrcTimestamps times, LrcOrder order) {
+        return [=](ConvertOptions& o) {
+            o.lrc_timestamps = times;
+            o.lrc_order = order;
+        };
+    };
+    const std::string song = "[ti:Song]\n[ar:Someone]\n[offset:+2000]\n[00:01.00][00:09.00]la\n";
     const Case cases[] = {
         {"notes.txt",
          "Hello\n  world\n\n\nBye\n",
@@ -376,6 +395,99 @@ TEST(ConvertSource, TextCodeTableLyrics) {
          {},
          {},
          false},
+        // Tables: the delimiter and header used, quote marks that don't pair up.
+        {"sales.csv",
+         "Name,Qty\nAnn,3\nBo,12\n",
+         nullptr,
+         K::Table,
+         {},
+         {},
+         {},
+         "",
+         "#dvx-csv(columns: 2, header: (\"Name\", \"Qty\", ), align: (auto, right, ),",
+         ",",
+         true},
+        {"t.tsv",
+         "a,b\tc\n1,2\t3\n",
+         nullptr,
+         K::Table,
+         {},
+         {},
+         {},
+         "",
+         "#dvx-csv(columns: 2, header: (\"a,b\", \"c\", ),",
+         "\t",
+         true},
+        {"t.TAB", "a;b\tc\n", nullptr, K::Table, {}, {}, {}, "", "header: none,", "\t", false},
+        {"semi.csv",
+         "a;b;c\n1;2;3\n4;5;6\n",
+         nullptr,
+         K::Table,
+         {},
+         {},
+         {},
+         "",
+         "#dvx-csv(columns: 3,",
+         ";",
+         true},
+        {"q.csv",
+         "a,\"b\nc,d\n",
+         nullptr,
+         K::Table,
+         {},
+         {},
+         {},
+         "csv_quotes_ignored name=q.csv",
+         "header: (\"a\", \"\\\"b\", ),",
+         ",",
+         true},
+        {"opt.csv",
+         "a,b;c\nd,e;f\n",
+         [](ConvertOptions& o) {
+             o.csv_delimiter = CsvDelimiter::Semicolon;
+             o.table_header = TableHeader::No;
+         },
+         K::Table,
+         {},
+         {},
+         {},
+         "",
+         "#dvx-csv(columns: 2, header: none,",
+         ";",
+         false},
+        {"empty.csv", "", nullptr, K::Table, {}, {}, {}, "", "#dvx-empty()", ",", false},
+        // Lyrics: the title, meta line and times as the options ask; a line
+        // of two tags sung twice, or written once; the offset moves it.
+        {"song.lrc",
+         song,
+         nullptr,
+         K::Lyrics,
+         {},
+         {},
+         {},
+         "",
+         "#dvx-lyrics(title: \"Song\", bookmark: true, meta: \"Someone\", credits: none, times: false, "
+         "widest: "
+         "\"\", stanzas: (((time: none, text: \"la\"), ), ((time: none, text: \"la\"), ), ))"},
+        {"song.lrc",
+         song,
+         lrc_options(LrcTimestamps::Show, LrcOrder::File),
+         K::Lyrics,
+         {},
+         {},
+         {},
+         "",
+         "times: true, widest: \"0:00.00\", stanzas: (((time: \"0:00.00\", text: \"la\"), ), ))"},
+        {"stem.lrc", "[00:01]la", nullptr, K::Lyrics, {}, {}, {}, "", "#dvx-lyrics(title: \"stem\","},
+        {"bad.lrc",
+         "[0:61]x\n[length:y]\n[offset:z]\nfine\n",
+         nullptr,
+         K::Lyrics,
+         {},
+         {},
+         {},
+         "lyrics_lines_ignored count=3",
+         "text: \"[length:y]\""},
     };
     fixtures::TempDir dir;
     images::UncachedImages images;
@@ -395,6 +507,8 @@ TEST(ConvertSource, TextCodeTableLyrics) {
         EXPECT_EQ(got.facts.text_style, c.style);
         EXPECT_EQ(got.facts.pretty_json, c.pretty_json);
         EXPECT_EQ(got.facts.pretty_xml, c.pretty_xml);
+        EXPECT_EQ(got.facts.table_delimiter, c.delimiter);
+        EXPECT_EQ(got.facts.table_header, c.header);
         EXPECT_EQ(got.facts.detected_encoding.has_value(), !c.name.empty());
         EXPECT_EQ(warning_texts(got), c.warnings);
         EXPECT_NE(got.output.body.text.find(c.body), std::string::npos)
@@ -405,6 +519,8 @@ TEST(ConvertSource, TextCodeTableLyrics) {
 TEST(ConvertSource, TextAndCodeThroughTheTypesetter) {
     fixtures::TempDir dir;
     images::UncachedImages images;
+    std::string stock = "Item,Count\n";
+    for (int i = 1; i <= 60; ++i) stock += "row " + std::to_string(i) + "," + std::to_string(i * 7) + "\n";
     struct Case {
         std::string name;
         std::string content;
@@ -416,6 +532,8 @@ TEST(ConvertSource, TextAndCodeThroughTheTypesetter) {
         {"two.txt", "a\fb", 2, "two"},
         {"blank.log", "\n\n", 1, "blank"},
         {"main.py", "def f():\n\treturn 1\n", 1, "main.py"},
+        {"stock.csv", stock, 2, "stock"},
+        {"song.lrc", "[ti:Song]\n[00:01]one\n[00:02]two\n", 1, "Song"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -511,7 +629,8 @@ TEST(TypesetDocument, RunningOutLeavesNothingBehind) {
     // The theme is evaluated again, under the limits below.
     platform_memo::evict(0);
     const auto doc = [](std::size_t n) {
-        return "<!-- " + std::to_string(n) + " -->\n# Title\n\nText with $x^2 + \\frac{a}{b}$ and `code`.\n\n" +
+        return "<!-- " + std::to_string(n) +
+               " -->\n# Title\n\nText with $x^2 + \\frac{a}{b}$ and `code`.\n\n" +
                "```python\ndef f(x):\n    return x * 2  # twice\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n";
     };
     fixtures::TempDir dir;
