@@ -101,10 +101,15 @@ void collect_width_hints(HintLists& hints, std::size_t column, std::string_view 
             end += len;
         }
         // Its pieces between hyphens; an empty piece before a hyphen counts, none after the last.
+        // Lines never break between a hyphen and a digit ("2024-05-01", "-5"): such a hyphen
+        // stays inside its piece, or the hint would let the column be narrower than the text.
         const std::string_view word = text.substr(start, end - start);
         std::size_t p = 0;
         while (p < word.size()) {
-            const std::size_t h = word.find('-', p);
+            std::size_t h = word.find('-', p);
+            while (h != std::string_view::npos && h + 1 < word.size() && word[h + 1] >= '0' &&
+                   word[h + 1] <= '9')
+                h = word.find('-', h + 1);
             if (h == std::string_view::npos) {
                 add_piece(list, word.substr(p), look);
                 break;

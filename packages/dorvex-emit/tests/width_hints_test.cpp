@@ -40,7 +40,13 @@ TEST(WidthHints, TableExample) {
 
 TEST(WidthHints, Pieces) {
     EXPECT_EQ(pieces("state-of-the-art"), (std::vector<std::string>{"state", "art", "the"}));
-    EXPECT_EQ(pieces("-5"), (std::vector<std::string>{"5", ""}));
+    EXPECT_EQ(pieces("-a"), (std::vector<std::string>{"a", ""}));
+    // Lines don't break between a hyphen and a digit: dates and negative
+    // numbers are one piece, as wide as they are set.
+    EXPECT_EQ(pieces("-5"), (std::vector<std::string>{"-5"}));
+    EXPECT_EQ(pieces("2004-03-05"), (std::vector<std::string>{"2004-03-05"}));
+    EXPECT_EQ(pieces("COVID-19-era"), (std::vector<std::string>{"COVID-19", "era"}));
+    EXPECT_EQ(pieces("--5"), (std::vector<std::string>{"-5", ""}));
     EXPECT_EQ(pieces("ab-"), (std::vector<std::string>{"ab"}));
     EXPECT_TRUE(pieces(" \t\xC2\xA0 ").empty());
     EXPECT_TRUE(pieces(std::string(30, 'w')).empty());

@@ -20,10 +20,10 @@ struct WidthHint {
 
 using HintLists = std::vector<std::vector<WidthHint>>;
 
-// Adds the words of one cell (split at white space and '-'; words of more
-// than 29 characters and words of scripts that break inside words left
-// out) to column `column`'s list, which keeps its three widest. Nothing
-// when the column is beyond the lists.
+// Adds the words of one cell (split at white space and at a '-' not
+// followed by a digit; words of more than 29 characters and words of
+// scripts that break inside words left out) to column `column`'s list,
+// which keeps its three widest. Nothing when the column is beyond the lists.
 void collect_width_hints(HintLists& hints, std::size_t column, std::string_view text, CellLook look);
 
 // The `hints` argument: per column an array of (literal, look) pairs.
