@@ -20,6 +20,9 @@
 #include "dorvex_emit/csv.hpp"
 #include "dorvex_emit/document.hpp"
 #include "dorvex_emit/formats/lyrics.hpp"
+#include "dorvex_emit/markdown.hpp"
+#include "dorvex_emit/merge.hpp"
+#include "dorvex_render/compile.hpp"
 #include "morla_syntax/node.hpp"
 #include "morla_syntax/parser.hpp"
 
@@ -129,6 +132,37 @@ TEST(EmitGolden, Lyrics) {
                   return formats::lyrics::emit_lyrics(text, name, o.lrc_stanza_gap_s, o.lrc_timestamps,
                                                       o.lrc_order, EmitContext{});
               });
+}
+
+// A table, a song and a Markdown file merged: one bookmark for each file
+// (the song's title for the song, whose own heading is not bookmarked), the
+// Markdown file's headings under its own.
+TEST(EmitMerge, TableLyricsAndMarkdownHaveOneBookmarkEach) {
+    const dorvex_core::options::ConvertOptions options;
+    const auto lang = dorvex_core::i18n::Lang::En;
+    std::vector<MergeItem> items;
+    const auto table = dorvex_text::table::sniff_table("Name,Qty\nAnn,3\n", "csv", options.csv_delimiter,
+                                                       options.table_header);
+    items.push_back(
+        {emit_csv(table, "stock", options, FileMark{"stock.csv", {}, 0}, lang).value(), "stock.csv", {}, 0});
+    EmitContext second;
+    second.label_scope = 2;
+    EmittedBody song = formats::lyrics::emit_lyrics("[ti:Song]\n[00:01]la\n", "song", 4,
+                                                    options.lrc_timestamps, options.lrc_order, second);
+    items.push_back({std::move(song), "Song", {}, 0});
+    EmitContext third;
+    third.label_scope = 3;
+    items.push_back({markdown::emit_markdown("# Notes\n\nText.\n", {"notes", std::nullopt}, options, third),
+                     "notes.md",
+                     {},
+                     0});
+    Document doc = emit_merge(std::move(items), options, "All");
+    doc.text +=
+        "\n#context assert.eq(query(heading).filter(h => h.bookmarked == true or h.bookmarked == auto and "
+        "h.outlined).map(h => h.body), "
+        "([stock.csv], [Song], [notes.md], [Notes]))\n";
+    const auto compiled = dorvex_render::compile_with_world(doc.text, {}, dorvex_render::RenderSettings{});
+    EXPECT_TRUE(compiled.is_ok()) << (compiled.is_err() ? compiled.error().message : "") << "\n" << doc.text;
 }
 
 }  // namespace
