@@ -96,7 +96,9 @@ morla_utils::Result<ids::JobId, events::ErrorView> open_pasted(const Engine& eng
             image::raster_image_decode(image::Bytes(std::vector<std::uint8_t>(bytes->begin(), bytes->end())),
                                        image::RasterFormat{image::ExchangeFormat::Png}, std::nullopt);
         if (decoded.is_err()) return fail(EngineError::image_unreadable(decoded.error()));
-        clipboard.held_image = rgba_of(decoded->pixels());
+        auto pixels = decoded->decode_pixels();
+        if (pixels.is_err()) return fail(EngineError::image_unreadable(pixels.error()));
+        clipboard.held_image = rgba_of(*pixels.value());
         payload = paste::read_clipboard_image(clipboard);
     } else {
         clipboard.held_text = source::lossy_text(*bytes);

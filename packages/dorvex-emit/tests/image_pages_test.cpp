@@ -43,7 +43,10 @@ Png read_png(const Buf& file) {
         vi::raster_image_decode(vi::Bytes(file), vi::RasterFormat{vi::ExchangeFormat::Png}, std::nullopt);
     EXPECT_TRUE(img.is_ok()) << (img.is_err() ? img.error() : "");
     if (img.is_err()) return p;
-    const vi::DecodedPixels& px = img->pixels();
+    const auto decoded = img->decode_pixels();
+    EXPECT_TRUE(decoded.is_ok());
+    if (decoded.is_err()) return p;
+    const vi::DecodedPixels& px = *decoded.value();
     p.width = px.width, p.height = px.height, p.channels = vi::pixel_layout_channels(px.layout);
     EXPECT_EQ(vi::pixel_layout_sample_bytes(px.layout), 1u);
     p.samples = px.samples;

@@ -27,17 +27,19 @@ namespace pp = platform_pdf;
 
 class RgbSource final : public pp::PixelSource {
 public:
-    explicit RgbSource(vi::RasterImage image) : image_(std::move(image)) {}
+    explicit RgbSource(vi::RasterImage image)
+        : image_(std::move(image)), pixels_(image_.decode_pixels().value()) {}
     uint32_t width() const override { return image_.width(); }
     uint32_t height() const override { return image_.height(); }
     pp::ImageColorSpace color_space() const override { return pp::ImageColorSpace::Rgb; }
     bool has_alpha() const override { return false; }
-    std::span<const uint8_t> color_samples() const override { return image_.pixels().samples; }
+    std::span<const uint8_t> color_samples() const override { return pixels_->samples; }
     std::span<const uint8_t> alpha_samples() const override { return {}; }
     morla_utils::Hash128 identity() const override { return image_.identity(); }
 
 private:
     vi::RasterImage image_;
+    morla_utils::Arc<vi::DecodedPixels> pixels_;
 };
 
 std::string temp(const std::string& name) { return test_temp::temp_path(name); }

@@ -124,7 +124,8 @@ TEST(RasterImage, RawPixelsAreCheckedInOrder) {
     auto img = vi::RasterImage::load(Bytes(std::vector<std::uint8_t>(12, 7)),
                                      raw(vi::PixelEncoding::Rgb8, 2, 2), icc);
     ASSERT_TRUE(img.is_ok());
-    EXPECT_EQ(img.value().pixels().layout, vi::PixelLayout::Rgb8);
+    EXPECT_EQ(img.value().layout(), vi::PixelLayout::Rgb8);
+    EXPECT_EQ(img.value().decode_pixels().value()->samples, std::vector<std::uint8_t>(12, 7));
     EXPECT_FALSE(img.value().orientation());
     EXPECT_FALSE(img.value().dpi());
     // An override is kept even when it is empty.
@@ -145,8 +146,12 @@ TEST(RasterImage, EveryOrientationOfAPngMovesThePixelsRight) {
         auto img = vi::raster_image_decode(bytes_of(file), exchange(vi::ExchangeFormat::Png), std::nullopt);
         ASSERT_TRUE(img.is_ok()) << o;
         EXPECT_EQ(img.value().orientation(), std::optional<std::uint32_t>(o));
-        const vi::DecodedPixels& out = img.value().pixels();
+        const auto decoded = img.value().decode_pixels();
+        ASSERT_TRUE(decoded.is_ok()) << o;
+        const vi::DecodedPixels& out = *decoded.value();
         const bool swapped = o >= 5 && o <= 8;
+        EXPECT_EQ(img.value().width(), out.width) << o;
+        EXPECT_EQ(img.value().height(), out.height) << o;
         ASSERT_EQ(out.width, swapped ? h : w) << o;
         ASSERT_EQ(out.height, swapped ? w : h) << o;
         for (std::uint32_t y = 0; y < out.height; ++y)
@@ -181,7 +186,8 @@ TEST(RasterImage, AWebpReadsItsExifChunk) {
     EXPECT_EQ(img.value().orientation(), 8u);
     EXPECT_EQ(img.value().width(), 2u);
     EXPECT_EQ(img.value().height(), 5u);
-    EXPECT_EQ(img.value().pixels().layout, vi::PixelLayout::Rgb8);
+    EXPECT_EQ(img.value().layout(), vi::PixelLayout::Rgb8);
+    EXPECT_EQ(img.value().decode_pixels().value()->width, 2u);
 }
 
 // ---- densities -------------------------------------------------------------------
@@ -245,9 +251,9 @@ TEST(RasterImage, DecodersKeepTheirLayouts) {
     auto png16 = vi::raster_image_decode(bytes_of(fx::png_file(2, 1, wide, PNG_COLOR_TYPE_RGB, 16)),
                                          exchange(vi::ExchangeFormat::Png), std::nullopt);
     ASSERT_TRUE(png16.is_ok()) << png16.error();
-    EXPECT_EQ(png16.value().pixels().layout, vi::PixelLayout::Rgb16);
+    EXPECT_EQ(png16.value().layout(), vi::PixelLayout::Rgb16);
     std::uint16_t first = 0;
-    std::memcpy(&first, png16.value().pixels().samples.data(), 2);
+    std::memcpy(&first, png16.value().decode_pixels().value()->samples.data(), 2);
     EXPECT_EQ(first, 0x1234);
 
     // CMYK becomes RGB and loses its profile.
@@ -257,14 +263,17 @@ TEST(RasterImage, DecodersKeepTheirLayouts) {
     auto jpg = vi::raster_image_decode(bytes_of(fx::jpeg_file(4, 4, ink, cmyk)),
                                        exchange(vi::ExchangeFormat::Jpg), bytes_of("not really a profile"));
     ASSERT_TRUE(jpg.is_ok()) << jpg.error();
-    EXPECT_EQ(jpg.value().pixels().layout, vi::PixelLayout::Rgb8);
+    EXPECT_EQ(jpg.value().layout(), vi::PixelLayout::Rgb8);
+    EXPECT_EQ(jpg.value().decode_pixels().value()->layout, vi::PixelLayout::Rgb8);
     EXPECT_FALSE(jpg.value().icc());
 
     // A GIF gives its first frame, with the transparent index see-through.
     auto gif = vi::raster_image_decode(bytes_of(fx::gif_file(3, 2)), exchange(vi::ExchangeFormat::Gif),
                                        std::nullopt);
     ASSERT_TRUE(gif.is_ok()) << gif.error();
-    const vi::DecodedPixels& g = gif.value().pixels();
+    const auto gif_pixels = gif.value().decode_pixels();
+    ASSERT_TRUE(gif_pixels.is_ok());
+    const vi::DecodedPixels& g = *gif_pixels.value();
     ASSERT_EQ(g.layout, vi::PixelLayout::Rgba8);
     EXPECT_EQ(g.samples[3], 0);  // transparent corner
     EXPECT_EQ((std::vector<std::uint8_t>(g.samples.begin() + 4, g.samples.begin() + 8)),

@@ -5,7 +5,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <mutex>
+#include <memory>
 #include <numbers>
 
 #include "items.hpp"
@@ -33,46 +33,60 @@ bool is_jpeg(const vi::RasterImage& r) {
     return f && *f == vi::ExchangeFormat::Jpg;
 }
 
-// The pixel source of a raster image that is not passed through: colour and
-// alpha samples derived from the decoded buffer once, on first request (the
-// writer may ask from its worker threads).
+// The pixel source of a raster image that is not passed through: the file
+// is decoded again each time the writer reads the samples, and what the
+// writer is handed goes when it lets go, so that a written image keeps no
+// pixels.
 class RasterChannels final : public platform_pdf::PixelSource {
 public:
     explicit RasterChannels(vi::RasterImage image) : image_(std::move(image)) {
         if (image_.icc()) icc_ = bytes_blob(*image_.icc());
     }
-    uint32_t width() const override { return px().width; }
-    uint32_t height() const override { return px().height; }
+    uint32_t width() const override { return image_.width(); }
+    uint32_t height() const override { return image_.height(); }
     platform_pdf::ImageColorSpace color_space() const override {
-        return is_grey(px().layout) ? platform_pdf::ImageColorSpace::Gray
-                                    : platform_pdf::ImageColorSpace::Rgb;
+        return is_grey(image_.layout()) ? platform_pdf::ImageColorSpace::Gray
+                                        : platform_pdf::ImageColorSpace::Rgb;
     }
-    bool has_alpha() const override { return vi::pixel_layout_has_alpha(px().layout); }
+    bool has_alpha() const override { return vi::pixel_layout_has_alpha(image_.layout()); }
     // Samples wider than a byte keep 16 bits.
     uint8_t bits_per_component() const override {
-        return vi::pixel_layout_sample_bytes(px().layout) == 1 ? 8 : 16;
+        return vi::pixel_layout_sample_bytes(image_.layout()) == 1 ? 8 : 16;
     }
-    std::span<const uint8_t> color_samples() const override {
+    // A decoding failure gives no samples, which the writer reports.
+    Samples read_samples(bool with_alpha) const override {
+        auto decoded = image_.decode_pixels();
+        if (decoded.is_err()) return {};
+        auto held = std::make_shared<Held>();
+        held->pixels = std::move(decoded).value();
+        const vi::DecodedPixels& p = *held->pixels;
+        Samples out;
         // The two 8-bit layouts without alpha are handed over as they are.
-        if (px().layout == PixelLayout::Luma8 || px().layout == PixelLayout::Rgb8) return px().samples;
-        std::call_once(color_once_, [&] { color_ = convert(false); });
-        return color_;
-    }
-    std::span<const uint8_t> alpha_samples() const override {
-        std::call_once(alpha_once_, [&] { alpha_ = convert(true); });
-        return alpha_;
+        if (p.layout == PixelLayout::Luma8 || p.layout == PixelLayout::Rgb8) {
+            out.color = p.samples;
+        } else {
+            held->color = convert(p, false);
+            if (with_alpha) held->alpha = convert(p, true);
+            held->pixels = {};
+            out.color = held->color;
+            out.alpha = held->alpha;
+        }
+        out.keep = std::move(held);
+        return out;
     }
     morla_utils::Arc<platform_pdf::Blob> icc_profile() const override { return icc_; }
     morla_utils::Hash128 identity() const override { return image_.identity(); }
 
 private:
-    const vi::DecodedPixels& px() const { return image_.pixels(); }
+    struct Held {
+        morla_utils::Arc<vi::DecodedPixels> pixels;
+        std::vector<uint8_t> color, alpha;
+    };
 
     // The colour samples (alpha dropped) or the alpha channel, 8-bit from
     // 8-bit layouts, else 16-bit big-endian. A buffer of the wrong size
     // gives no samples, which the writer reports.
-    std::vector<uint8_t> convert(bool alpha) const {
-        const vi::DecodedPixels& p = px();
+    static std::vector<uint8_t> convert(const vi::DecodedPixels& p, bool alpha) {
         const std::size_t ch = vi::pixel_layout_channels(p.layout);
         const std::size_t bytes = vi::pixel_layout_sample_bytes(p.layout);
         const std::size_t colour = is_grey(p.layout) ? 1 : 3;
@@ -112,8 +126,6 @@ private:
 
     vi::RasterImage image_;
     morla_utils::Arc<platform_pdf::Blob> icc_;
-    mutable std::once_flag color_once_, alpha_once_;
-    mutable std::vector<uint8_t> color_, alpha_;
 };
 
 WriterImage from_result(morla_utils::Result<morla_utils::Arc<platform_pdf::Image>, std::string> r,

@@ -1,11 +1,36 @@
 // The frame's images handed to the writer once and drawn into their items'
 // rectangles: raw pixels, PNGs of every sample layout, JPEGs passed through
 // (re-oriented by their EXIF orientation), SVG drawings and PDF pages.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include <malloc.h>
+
 #include "doc_fixtures.hpp"
 #include "file_world.hpp"
 #include "image_fixtures.hpp"
 #include "items.hpp"
 #include "morla_library/engine.hpp"
+
+// Counted so that a test can see what an image holds on to, whichever
+// allocator serves malloc.
+namespace {
+std::atomic<std::int64_t> g_live_bytes{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    g_live_bytes += static_cast<std::int64_t>(malloc_usable_size(p));
+    return p;
+}
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    g_live_bytes -= static_cast<std::int64_t>(malloc_usable_size(p));
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -200,6 +225,31 @@ TEST(Images, ACutJpegIsEmbeddedFromItsDecodedPixels) {
     EXPECT_EQ(pdf_test::count(plain, "/DCTDecode"), 0u);
     const auto px = pdf_test::render(path).at(30, 15);
     EXPECT_TRUE(is_red(px)) << px[0] << " " << px[1] << " " << px[2];
+}
+
+// Bytes that `new` has handed out and `delete` not yet taken back.
+std::int64_t heap_in_use() { return g_live_bytes.load(); }
+
+// A document of many photos must not hold all their pixels: neither the
+// loaded image nor the written one keeps them (2000 x 2000 RGBA is 16 MB
+// decoded, a few kilobytes as a file of one colour).
+TEST(Images, LoadedAndWrittenImagesKeepNoPixels) {
+    constexpr std::uint32_t side = 2000;
+    fx::Buf px(std::size_t{side} * side * 4);
+    for (std::size_t i = 0; i < px.size(); i += 4) px[i] = 200, px[i + 3] = 128;
+    const fx::Buf file = fx::png_file(side, side, px, PNG_COLOR_TYPE_RGBA);
+    px = {};
+    px.shrink_to_fit();
+    const std::int64_t before = heap_in_use();
+    const vi::RasterImage image = raster(file, vi::ExchangeFormat::Png);
+    EXPECT_LT(heap_in_use(), before + 2'000'000) << "the loaded image holds its pixels";
+    {
+        Drawing d(false);
+        d.draw(make(image), at(0, 0), sz(100, 100));
+        const std::string pdf = d.finish();
+        EXPECT_EQ(pdf_test::count(pdf, "/SMask"), 1u);
+    }
+    EXPECT_LT(heap_in_use(), before + 2'000'000) << "the written image holds its pixels";
 }
 
 TEST(Images, RedPngIsDrawnRed) {

@@ -8,6 +8,10 @@ using morla_utils::Arc;
 
 PixelSource::~PixelSource() = default;
 
+PixelSource::Samples PixelSource::read_samples(bool with_alpha) const {
+    return Samples{{}, color_samples(), with_alpha ? alpha_samples() : std::span<const uint8_t>{}};
+}
+
 namespace detail {
 
 morla_utils::Result<JpegInfo, std::string> read_jpeg_info(std::span<const uint8_t> d) {

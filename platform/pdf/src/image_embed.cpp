@@ -206,7 +206,9 @@ Job image_job(DocumentImpl& d, const ImageUsage& usage) {
             const std::size_t given = im.bits / 8, bytes = static_cast<std::size_t>(bits) / 8;
             const std::size_t pixel = static_cast<std::size_t>(comps) * bytes;
             std::vector<uint8_t> narrowed;
-            auto samples = im.source->color_samples();
+            // Held only while they are compressed.
+            const PixelSource::Samples read = im.source->read_samples(mask.valid());
+            auto samples = read.color;
             if (w == 0 || h == 0 || samples.size() != w * h * static_cast<std::size_t>(comps) * given)
                 return fail("the image's samples do not match its size");
             if (narrow) samples = narrowed = narrow_samples(samples);
@@ -216,7 +218,7 @@ Job image_job(DocumentImpl& d, const ImageUsage& usage) {
                 deflate_bytes(predict_rows(samples, w * pixel, h, pixel), o.level));
             done.color_id = morla_utils::hash128_bytes(done.color->data(), done.color->size());
             if (mask.valid()) {
-                auto alpha = im.source->alpha_samples();
+                auto alpha = read.alpha;
                 if (alpha.size() != w * h * given)
                     return fail("the image's alpha samples do not match its size");
                 std::vector<uint8_t> narrowed_alpha;

@@ -28,7 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vi::Bytes bytes(std::vector<uint8_t>(rest.begin(), rest.end()));
     auto r = vi::raster_image_decode(bytes, format, std::nullopt);
     if (r.is_ok()) {
-        const vi::DecodedPixels& p = r.value().pixels();
+        auto pixels = r.value().decode_pixels();
+        if (pixels.is_err()) morla_utils::panic("a loaded image does not decode again");
+        const vi::DecodedPixels& p = *pixels.value();
+        if (p.width != r.value().width() || p.height != r.value().height() || p.layout != r.value().layout())
+            morla_utils::panic("decoded pixels do not match the image's facts");
         if (p.width == 0 || p.height == 0 ||
             p.samples.size() != std::size_t{p.width} * p.height * p.bytes_per_pixel())
             morla_utils::panic("decoded pixels do not match their size");

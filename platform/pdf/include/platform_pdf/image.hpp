@@ -39,9 +39,18 @@ public:
     // 8 or 16, for the colour and the alpha samples alike.
     virtual uint8_t bits_per_component() const { return 8; }
     // components x width x height samples.
-    virtual std::span<const uint8_t> color_samples() const = 0;
+    virtual std::span<const uint8_t> color_samples() const { return {}; }
     // width x height samples; only asked for when `has_alpha`.
-    virtual std::span<const uint8_t> alpha_samples() const = 0;
+    virtual std::span<const uint8_t> alpha_samples() const { return {}; }
+
+    // The samples of one write, alive while `keep` is: a source that makes
+    // them on demand hands them over here and keeps nothing itself. By
+    // default the two calls above (the alpha only when asked for).
+    struct Samples {
+        std::shared_ptr<const void> keep;
+        std::span<const uint8_t> color, alpha;
+    };
+    virtual Samples read_samples(bool with_alpha) const;
     virtual morla_utils::Arc<Blob> icc_profile() const { return {}; }
     virtual morla_utils::Hash128 identity() const = 0;
 };

@@ -1,7 +1,8 @@
 #pragma once
-// Raster images: PNG, JPEG, GIF and WebP files and raw pixels decoded into
-// shared pixels, with the EXIF orientation applied, the colour profile and
-// the pixel density.
+// Raster images: PNG, JPEG, GIF and WebP files and raw pixels, known by
+// their facts (upright size, sample layout, EXIF orientation, colour
+// profile, pixel density, damage) and decoded again whenever the pixels are
+// wanted, so that a document of many photos does not hold them all.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -52,7 +53,10 @@ struct DecodedPixels : morla_utils::RefCounted {
 struct RasterImageData : morla_utils::RefCounted {
     Bytes data;
     RasterFormat format;
-    morla_utils::Arc<DecodedPixels> pixels;
+    // The decoded pixels' size (with the orientation applied) and layout.
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    PixelLayout layout = PixelLayout::Rgba8;
     std::optional<std::uint32_t> orientation;
     std::optional<Bytes> icc;
     std::optional<double> dpi;
@@ -60,6 +64,9 @@ struct RasterImageData : morla_utils::RefCounted {
     // corrupt inside its image data): the pixels are its repair, and the
     // file is not to be passed on as it is.
     std::optional<std::string> damage;
+    // The profile given to the loader, which a CMYK JPEG's decode converts
+    // through.
+    std::optional<Bytes> override_icc;
 };
 
 // Shared and immutable; copies are one image.
@@ -68,16 +75,19 @@ public:
     explicit RasterImage(morla_utils::Arc<RasterImageData> p) noexcept : p_(std::move(p)) {}
 
     // Memoised on the contents of `data`, the format and the override
-    // profile; failures are cached too.
+    // profile; failures are cached too. The file is decoded through (a row
+    // at a time where the decoder allows) to learn its facts and its
+    // failures; the pixels are not kept.
     static morla_utils::Result<RasterImage, std::string> load(Bytes data, RasterFormat format,
                                                               std::optional<Bytes> icc);
 
     const Bytes& data() const noexcept { return p_->data; }
     const RasterFormat& format() const noexcept { return p_->format; }
-    const DecodedPixels& pixels() const noexcept { return *p_->pixels; }
-    const morla_utils::Arc<DecodedPixels>& pixels_arc() const noexcept { return p_->pixels; }
-    std::uint32_t width() const noexcept { return p_->pixels->width; }
-    std::uint32_t height() const noexcept { return p_->pixels->height; }
+    // Decodes the pixels again, upright; nothing is kept, the caller owns them.
+    morla_utils::Result<morla_utils::Arc<DecodedPixels>, std::string> decode_pixels() const;
+    std::uint32_t width() const noexcept { return p_->width; }
+    std::uint32_t height() const noexcept { return p_->height; }
+    PixelLayout layout() const noexcept { return p_->layout; }
     std::optional<std::uint32_t> orientation() const noexcept { return p_->orientation; }
     const std::optional<Bytes>& icc() const noexcept { return p_->icc; }
     std::optional<double> dpi() const noexcept { return p_->dpi; }

@@ -342,6 +342,7 @@ PixelLayout layout_of(PixelEncoding e) noexcept {
     return PixelLayout::Rgb8;
 }
 
+// Raw pixels: their size against the format's.
 Loaded decode_raw(Bytes data, const PixelFormat& f, std::optional<Bytes> icc) {
     if (f.width == 0 || f.height == 0) return err(std::string("zero-sized images are not allowed"));
     std::uint32_t count = 0, len = 0;
@@ -349,17 +350,18 @@ Loaded decode_raw(Bytes data, const PixelFormat& f, std::optional<Bytes> icc) {
         __builtin_mul_overflow(count, pixel_encoding_bytes(f.encoding), &len))
         return err(std::string("pixel dimensions are too large"));
     if (data.size() != len) return err(std::string("pixel dimensions and pixel data do not match"));
-    auto px = morla_utils::make_arc<DecodedPixels>();
-    px->width = f.width;
-    px->height = f.height;
-    px->layout = layout_of(f.encoding);
-    px->samples.assign(data.as_slice().begin(), data.as_slice().end());
     auto out = morla_utils::make_arc<RasterImageData>();
+    out->width = f.width;
+    out->height = f.height;
+    out->layout = layout_of(f.encoding);
     out->data = std::move(data);
     out->format = RasterFormat{f};
-    out->pixels = std::move(px);
     out->icc = std::move(icc);
     return RasterImage(std::move(out));
+}
+
+bool turns_quarter(std::optional<std::uint32_t> orientation) noexcept {
+    return orientation && *orientation >= 5 && *orientation <= 8;
 }
 
 }  // namespace
@@ -368,24 +370,43 @@ Loaded raster_image_decode(Bytes data, RasterFormat format, std::optional<Bytes>
     if (const auto* pixel = std::get_if<PixelFormat>(&format.v))
         return decode_raw(std::move(data), *pixel, std::move(icc));
     const ExchangeFormat exchange = std::get<ExchangeFormat>(format.v);
-    Decoded decoded = decode_exchange(exchange, data.as_slice(), icc);
+    Decoded decoded = decode_exchange(exchange, data.as_slice(), icc, false);
     if (decoded.is_err()) return err(std::move(decoded).error());
     DecodedFile file = std::move(decoded).value();
     if (file.pixels->width == 0 || file.pixels->height == 0)
         return err(std::string("zero-sized images are not allowed"));
     const std::optional<ExifInfo> exif = exif_read(data.as_slice());
     auto out = morla_utils::make_arc<RasterImageData>();
-    if (exif && exif->orientation) {
-        out->orientation = exif->orientation;
-        apply_orientation(*file.pixels, *exif->orientation);
-    }
+    if (exif && exif->orientation) out->orientation = exif->orientation;
+    const bool turned = turns_quarter(out->orientation);
+    out->width = turned ? file.pixels->height : file.pixels->width;
+    out->height = turned ? file.pixels->width : file.pixels->height;
+    out->layout = file.pixels->layout;
     out->dpi = density_of(data.as_slice(), exif);
+    out->override_icc = icc;
     if (!file.profile_consumed) out->icc = icc ? std::move(icc) : std::move(file.icc);
     out->data = std::move(data);
     out->format = format;
-    out->pixels = std::move(file.pixels);
     out->damage = std::move(file.damage);
     return RasterImage(std::move(out));
+}
+
+morla_utils::Result<morla_utils::Arc<DecodedPixels>, std::string> RasterImage::decode_pixels() const {
+    morla_timing::TimingScope scope("decode raster pixels");
+    if (const auto* pixel = std::get_if<PixelFormat>(&p_->format.v)) {
+        auto px = morla_utils::make_arc<DecodedPixels>();
+        px->width = pixel->width;
+        px->height = pixel->height;
+        px->layout = p_->layout;
+        px->samples.assign(p_->data.as_slice().begin(), p_->data.as_slice().end());
+        return px;
+    }
+    Decoded decoded =
+        decode_exchange(std::get<ExchangeFormat>(p_->format.v), p_->data.as_slice(), p_->override_icc, true);
+    if (decoded.is_err()) return err(std::move(decoded).error());
+    morla_utils::Arc<DecodedPixels> px = std::move(decoded).value().pixels;
+    if (p_->orientation) apply_orientation(*px, *p_->orientation);
+    return px;
 }
 
 Loaded RasterImage::load(Bytes data, RasterFormat format, std::optional<Bytes> icc) {

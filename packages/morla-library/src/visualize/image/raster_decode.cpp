@@ -36,13 +36,21 @@ bool fits_limit(std::uint64_t w, std::uint64_t h, std::uint64_t bpp) noexcept {
     return w * h <= kRasterMemoryLimit / bpp;
 }
 
-morla_utils::Arc<DecodedPixels> new_pixels(std::uint32_t w, std::uint32_t h, PixelLayout layout) {
+// Without `keep`, room for one row, which every row is decoded into.
+morla_utils::Arc<DecodedPixels> new_pixels(std::uint32_t w, std::uint32_t h, PixelLayout layout,
+                                           bool keep = true) {
     auto px = morla_utils::make_arc<DecodedPixels>();
     px->width = w;
     px->height = h;
     px->layout = layout;
-    px->samples.resize(std::size_t{w} * h * px->bytes_per_pixel());
+    px->samples.resize(std::size_t{w} * (keep ? h : 1) * px->bytes_per_pixel());
     return px;
+}
+
+// The facts of pixels decoded without `keep`: no samples.
+void drop_samples(DecodedPixels& px) {
+    px.samples.clear();
+    px.samples.shrink_to_fit();
 }
 
 // ---- PNG -------------------------------------------------------------------------
@@ -68,7 +76,7 @@ void png_read_mem(png_structp png, png_bytep out, png_size_t n) {
     r->pos += n;
 }
 
-Decoded decode_png(std::span<const std::uint8_t> data) {
+Decoded decode_png(std::span<const std::uint8_t> data, bool keep) {
     PngReader reader;
     reader.data = data;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, &png_fail, &png_quiet);
@@ -130,12 +138,13 @@ Decoded decode_png(std::span<const std::uint8_t> data) {
         icc = Bytes(std::vector<std::uint8_t>(profile, profile + profile_len));
     }
 
-    px = new_pixels(w, h, layout);
+    px = new_pixels(w, h, layout, keep);
     rows.resize(h);
-    for (png_uint_32 y = 0; y < h; ++y) rows[y] = px->samples.data() + std::size_t{y} * w * bpp;
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = px->samples.data() + (keep ? std::size_t{y} * w * bpp : 0);
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
+    if (!keep) drop_samples(*px);
     return DecodedFile{std::move(px), std::move(icc)};
 }
 
@@ -200,7 +209,7 @@ void cmyk_to_rgb(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool 
     }
 }
 
-Decoded decode_jpeg(std::span<const std::uint8_t> data, const std::optional<Bytes>& override_icc) {
+Decoded decode_jpeg(std::span<const std::uint8_t> data, const std::optional<Bytes>& override_icc, bool keep) {
     jpeg_decompress_struct cinfo{};
     JpegError jerr{};
     cinfo.err = jpeg_std_error(&jerr.mgr);
@@ -260,10 +269,10 @@ Decoded decode_jpeg(std::span<const std::uint8_t> data, const std::optional<Byte
         icc.reset();
         cmyk_row.resize(std::size_t{w} * 4);
     }
-    px = new_pixels(w, h, layout);
+    px = new_pixels(w, h, layout, keep);
     const std::size_t stride = std::size_t{w} * px->bytes_per_pixel();
     while (cinfo.output_scanline < h) {
-        std::uint8_t* out = px->samples.data() + stride * cinfo.output_scanline;
+        std::uint8_t* out = px->samples.data() + (keep ? stride * cinfo.output_scanline : 0);
         JSAMPROW row = cmyk ? cmyk_row.data() : out;
         jpeg_read_scanlines(&cinfo, &row, 1);
         if (cmyk) cmyk_to_rgb(cmyk_row.data(), out, w, cinfo.saw_Adobe_marker, jerr.transform);
@@ -271,6 +280,7 @@ Decoded decode_jpeg(std::span<const std::uint8_t> data, const std::optional<Byte
     jpeg_finish_decompress(&cinfo);
     const bool dropped_icc = cmyk;
     clean();
+    if (!keep) drop_samples(*px);
     return DecodedFile{std::move(px), std::move(icc), dropped_icc, std::move(jerr.damage)};
 }
 
@@ -298,7 +308,7 @@ std::string gif_reason(int code) {
 }
 
 // The first frame, drawn onto a transparent canvas of the screen's size.
-Decoded decode_gif(std::span<const std::uint8_t> data) {
+Decoded decode_gif(std::span<const std::uint8_t> data, bool keep) {
     GifMem mem{data};
     int code = 0;
     GifFileType* gif = DGifOpen(&mem, &gif_read, &code);
@@ -359,6 +369,13 @@ Decoded decode_gif(std::span<const std::uint8_t> data) {
                     return err(decode_failure(gif_reason(gif->Error)));
             }
         }
+        if (!keep) {
+            auto px = morla_utils::make_arc<DecodedPixels>();
+            px->width = sw;
+            px->height = sh;
+            px->layout = PixelLayout::Rgba8;
+            return DecodedFile{std::move(px), std::nullopt};
+        }
         auto px = new_pixels(sw, sh, PixelLayout::Rgba8);
         for (std::size_t y = 0; y < fh; ++y) {
             const std::size_t cy = static_cast<std::size_t>(d.Top) + y;
@@ -403,7 +420,7 @@ std::string_view vp8_reason(VP8StatusCode code) {
 }
 
 // The first frame (the only one of a still image).
-Decoded decode_webp(std::span<const std::uint8_t> data) {
+Decoded decode_webp(std::span<const std::uint8_t> data, bool keep) {
     WebPData whole{data.data(), data.size()};
     WebPDemuxer* demux = WebPDemux(&whole);
     if (!demux) return err(decode_failure("invalid WebP container"));
@@ -443,22 +460,23 @@ Decoded decode_webp(std::span<const std::uint8_t> data) {
         alpha ? WebPDecodeRGBAInto(bits, size, px->samples.data(), px->samples.size(), stride)
               : WebPDecodeRGBInto(bits, size, px->samples.data(), px->samples.size(), stride);
     if (!ok) return err(decode_failure("bitstream error"));
+    if (!keep) drop_samples(*px);
     return DecodedFile{std::move(px), std::move(icc)};
 }
 
 }  // namespace
 
 Decoded decode_exchange(ExchangeFormat format, std::span<const std::uint8_t> data,
-                        const std::optional<Bytes>& override_icc) {
+                        const std::optional<Bytes>& override_icc, bool keep) {
     switch (format) {
         case ExchangeFormat::Png:
-            return decode_png(data);
+            return decode_png(data, keep);
         case ExchangeFormat::Jpg:
-            return decode_jpeg(data, override_icc);
+            return decode_jpeg(data, override_icc, keep);
         case ExchangeFormat::Gif:
-            return decode_gif(data);
+            return decode_gif(data, keep);
         case ExchangeFormat::Webp:
-            return decode_webp(data);
+            return decode_webp(data, keep);
     }
     return err(decode_failure("unknown format"));
 }
