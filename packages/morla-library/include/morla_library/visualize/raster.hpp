@@ -105,6 +105,16 @@ private:
 morla_utils::Result<RasterImage, std::string> raster_image_decode(Bytes data, RasterFormat format,
                                                                   std::optional<Bytes> icc);
 
+// The pixels of a file, upright, with its own colour profile (none when the
+// decoder converted them out of it), for a caller that wants them once and
+// not the image's facts.
+struct FilePixels {
+    morla_utils::Arc<DecodedPixels> pixels;
+    std::optional<Bytes> icc;
+};
+morla_utils::Result<FilePixels, std::string> decode_file_pixels(std::span<const std::uint8_t> data,
+                                                                ExchangeFormat format);
+
 // The most memory one decode may take.
 inline constexpr std::uint64_t kRasterMemoryLimit = 512ull * 1024 * 1024;
 

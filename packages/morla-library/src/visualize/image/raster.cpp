@@ -409,6 +409,21 @@ morla_utils::Result<morla_utils::Arc<DecodedPixels>, std::string> RasterImage::d
     return px;
 }
 
+morla_utils::Result<FilePixels, std::string> decode_file_pixels(std::span<const std::uint8_t> data,
+                                                                ExchangeFormat format) {
+    Decoded decoded = decode_exchange(format, data, std::nullopt, true);
+    if (decoded.is_err()) return err(std::move(decoded).error());
+    DecodedFile file = std::move(decoded).value();
+    if (file.pixels->width == 0 || file.pixels->height == 0)
+        return err(std::string("zero-sized images are not allowed"));
+    if (const std::optional<ExifInfo> exif = exif_read(data); exif && exif->orientation)
+        apply_orientation(*file.pixels, *exif->orientation);
+    FilePixels out;
+    out.pixels = std::move(file.pixels);
+    if (!file.profile_consumed) out.icc = std::move(file.icc);
+    return out;
+}
+
 Loaded RasterImage::load(Bytes data, RasterFormat format, std::optional<Bytes> icc) {
     morla_timing::TimingScope scope("load raster image");
     static platform_memo::Memo<Loaded>& memo = *new platform_memo::Memo<Loaded>("load raster image");
