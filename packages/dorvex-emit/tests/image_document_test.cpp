@@ -370,6 +370,28 @@ TEST(ImageRegistration, NumbersSumsAndRequests) {
     EXPECT_EQ(same.images, (ImagesReduced{123, 123}));
 }
 
+TEST(ImageRegistration, AnSvgKeepsItsPageWithoutTheFilesItLinks) {
+    const std::string linked =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><rect width="5" height="5"/>)"
+        R"(<image href="other.png" width="10" height="10"/><image href="data:image/png;base64,AA=="/></svg>)";
+    const std::string plain = R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"/>)";
+    ConvertOptions options;
+    RecordingReducer reducer;
+    ImageDocState state(options, reducer, dorvex_core::i18n::Lang::En, 0);
+    ProbedImage a = probed(20, 10, ImageFileFormat::Svg);
+    a.data = Bytes(std::vector<std::uint8_t>(linked.begin(), linked.end()));
+    ProbedImage b = probed(20, 10, ImageFileFormat::Svg);
+    b.data = Bytes(std::vector<std::uint8_t>(plain.begin(), plain.end()));
+    register_image(state, a, 100, 100);
+    register_image(state, b, 100, 100);
+    const auto& got = state.input_files[0].bytes.as_slice();
+    const std::string text(got.begin(), got.end());
+    EXPECT_EQ(text.find("other.png"), std::string::npos) << text;
+    EXPECT_NE(text.find("<image href=\"data:image/png;base64,"), std::string::npos) << text;
+    EXPECT_NE(text.find("base64,AA=="), std::string::npos) << text;
+    EXPECT_TRUE(state.input_files[1].bytes.ptr_eq(b.data));
+}
+
 // ---- reduced copies --------------------------------------------------------------------
 
 namespace {

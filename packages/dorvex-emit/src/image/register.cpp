@@ -2,6 +2,10 @@
 // densely in job order, with reduced copies when reducing for sharing.
 #include "dorvex_emit/image/register.hpp"
 
+#include "morla_library/visualize/svg.hpp"
+#include "morla_utils/base64.hpp"
+#include "reduce_internal.hpp"
+
 #include <cmath>
 #include <limits>
 
@@ -19,7 +23,34 @@ std::uint32_t reduced_side(double v) noexcept {
     return static_cast<std::uint32_t>(r);
 }
 
+// A transparent pixel, for the links of an SVG that point at other files.
+const std::string& blank_image_uri() {
+    static const std::string uri = [] {
+        std::string out = "data:image/png;base64,";
+        const auto png = encode_png({0, 0, 0, 0}, 1, 1, 4, std::nullopt);
+        if (png) morla_utils::base64::encode_into(*png, out);
+        return out;
+    }();
+    return uri;
+}
+
 }  // namespace
+
+Bytes without_linked_files(const Bytes& svg) {
+    auto scan = morla_library::visualize::image::svg_scan(svg.as_slice());
+    if (scan.is_err() || scan.value().links.empty()) return svg;
+    const auto& s = scan.value();
+    std::string text;
+    text.reserve(s.text.size());
+    std::size_t copied = 0;
+    for (const auto& link : s.links) {
+        text.append(s.text, copied, link.begin - copied);
+        text += blank_image_uri();
+        copied = link.end;
+    }
+    text.append(s.text, copied, std::string::npos);
+    return Bytes(std::vector<std::uint8_t>(text.begin(), text.end()));
+}
 
 std::string_view registered_extension(ImageFileFormat format) noexcept {
     switch (format) {
@@ -50,7 +81,7 @@ std::optional<ReduceRequest> reduction_for(const ProbedImage& image, double tw, 
 }
 
 std::string register_image(ImageDocState& state, const ProbedImage& image, double tw, double th) {
-    Bytes bytes = image.data;
+    Bytes bytes = image.format == ImageFileFormat::Svg ? without_linked_files(image.data) : image.data;
     ImageFileFormat format = image.format;
     if (state.options.reduce_images) {
         if (const std::optional<ReduceRequest> request = reduction_for(image, tw, th)) {

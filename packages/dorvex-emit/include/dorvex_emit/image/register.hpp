@@ -67,6 +67,11 @@ struct ImageDocState {
 // The extension of bytes of a format: BMP and TIFF pages are PNG.
 std::string_view registered_extension(ImageFileFormat format) noexcept;
 
+// An SVG whose <image> elements link other files, each link made a
+// transparent pixel: those files are not loaded, and the drawing still
+// shows. Any other SVG as it is.
+Bytes without_linked_files(const Bytes& svg);
+
 // Registers the image, as a reduced copy when reducing for sharing and it
 // would be shown above 200 pixels per inch at `target_w_pt` x `target_h_pt`;
 // returns its path.
