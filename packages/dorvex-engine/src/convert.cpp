@@ -12,6 +12,7 @@
 #include "dorvex_core/texts.hpp"
 #include "dorvex_emit/csv.hpp"
 #include "dorvex_emit/formats/lyrics.hpp"
+#include "dorvex_emit/image/document.hpp"
 #include "dorvex_emit/markdown.hpp"
 #include "dorvex_emit/math/formulas.hpp"
 #include "dorvex_emit/text.hpp"
@@ -29,6 +30,9 @@ namespace dorvex_engine::source {
 
 std::string source_display_name(const LoadedSource& source, dorvex_core::i18n::Lang lang) {
     if (const std::string* path = source.path()) return lossy_text(file_name(*path));
+    // A pasted picture goes by its paste name: it is not text.
+    if (source.kind == SourceKind::Image)
+        if (auto name = paste::pasted_default_name(source, lang)) return *name;
     return dorvex_core::i18n::t(lang, "paste.file_name");
 }
 
@@ -43,6 +47,23 @@ std::string source_file_name(const LoadedSource& source, dorvex_core::i18n::Lang
 }
 
 }  // namespace dorvex_engine::source
+
+namespace dorvex_engine::images {
+
+std::optional<dorvex_emit::image::ReducedCopy> CachedReducer::reduce(
+    const dorvex_emit::image::ReduceRequest& r,
+    const std::function<std::optional<dorvex_emit::image::ReducedCopy>()>& make) {
+    const ScaledValue v = cache_.get_or_make({r.id, r.width, r.height}, [&]() -> ScaledValue {
+        auto copy = make();
+        if (!copy) return std::nullopt;
+        return ScaledImage{std::move(copy->bytes), static_cast<std::uint8_t>(copy->format)};
+    });
+    if (!v) return std::nullopt;
+    return dorvex_emit::image::ReducedCopy{v->bytes,
+                                           static_cast<dorvex_emit::image::ImageFileFormat>(v->format)};
+}
+
+}  // namespace dorvex_engine::images
 
 namespace dorvex_engine::convert {
 
@@ -119,6 +140,54 @@ ConvertResult convert_table(const source::LoadedSource& src, std::string_view te
     return out;
 }
 
+// An added PDF's bytes as the typesetter's bytes, without a copy.
+class BlobBytes final : public morla_library::foundations::bytes::BytesSource {
+public:
+    explicit BlobBytes(morla_utils::Arc<platform_pdf::Blob> blob) : blob_(std::move(blob)) {}
+    std::span<const std::uint8_t> as_slice() const noexcept override { return blob_->bytes(); }
+    morla_utils::Hash128 type_id() const noexcept override {
+        static const morla_utils::Hash128 id = morla_utils::hash128_bytes("BlobBytes", 9);
+        return id;
+    }
+
+private:
+    morla_utils::Arc<platform_pdf::Blob> blob_;
+};
+
+std::optional<dorvex_emit::FileMark> file_mark(const std::optional<MergeEntry>& entry) {
+    if (!entry) return std::nullopt;
+    return dorvex_emit::FileMark{entry->name, entry->opens, entry->depth};
+}
+
+ConvertResult convert_images(const source::LoadedSource& src, const ConvertOptions& options,
+                             const ConvertContext& context, const std::optional<MergeEntry>& entry,
+                             images::ImageCacheHandle& images) {
+    Converted out;
+    out.facts.kind = SourceKind::Image;
+    images::CachedReducer reducer(images);
+    dorvex_emit::image::ImageDocState state(options, reducer, context.lang, context.first_input);
+    const std::string name = source::source_display_name(src, context.lang);
+    dorvex_emit::image::emit_images(
+        state, {dorvex_emit::image::ImageFileInput{name, src.image->probe, file_mark(entry)}});
+    out.output = dorvex_emit::image::finish_images(std::move(state), source::source_title(src, context.lang));
+    return out;
+}
+
+ConvertResult convert_pdf(const source::LoadedSource& src, const ConvertOptions& options,
+                          const ConvertContext& context, const std::optional<MergeEntry>& entry) {
+    Converted out;
+    out.facts.kind = SourceKind::Pdf;
+    dorvex_emit::image::AddedPdf pdf;
+    pdf.page_sizes.reserve(src.pdf->pages.size());
+    for (const dorvex_render::PageSize& p : src.pdf->pages) pdf.page_sizes.emplace_back(p.width, p.height);
+    pdf.data = source::Bytes(morla_utils::make_arc<BlobBytes>(src.pdf->bytes));
+    const dorvex_emit::EmitContext emit{context.first_input, context.file_number, context.lang};
+    out.output = dorvex_emit::image::emit_pdf_pages(source::source_display_name(src, context.lang), pdf,
+                                                    source::source_title(src, context.lang), options, emit,
+                                                    file_mark(entry));
+    return out;
+}
+
 std::string folder_of(std::string_view path) {
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string_view::npos || slash == 0) return slash == 0 ? "/" : ".";
@@ -130,8 +199,6 @@ std::string folder_of(std::string_view path) {
 ConvertResult convert_source(const source::LoadedSource& src, const ConvertOptions& options,
                              const ConvertContext& context, const std::optional<MergeEntry>& entry,
                              images::ImageCacheHandle& images) {
-    (void)entry;
-    (void)images;
     const std::string* path = src.path();
     const std::optional<std::string> ext = path ? source::lower_extension(*path) : std::nullopt;
     auto unbuilt = [&](SourceKind kind) {
@@ -141,11 +208,11 @@ ConvertResult convert_source(const source::LoadedSource& src, const ConvertOptio
     switch (src.kind) {
         case SourceKind::Pdf:
             if (!entry) return morla_utils::err(EngineError::already_pdf());
-            if (!src.pdf) return morla_utils::err(EngineError::pdf_damaged());
-            return unbuilt(src.kind);
+            if (!src.pdf || !src.pdf->bytes) return morla_utils::err(EngineError::pdf_damaged());
+            return convert_pdf(src, options, context, entry);
         case SourceKind::Image:
             if (!src.image) return morla_utils::err(EngineError::image_unreadable("no image"));
-            return unbuilt(src.kind);
+            return convert_images(src, options, context, entry, images);
         case SourceKind::Notebook:
         case SourceKind::Ebook:
             return unbuilt(src.kind);

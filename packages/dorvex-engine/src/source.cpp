@@ -180,7 +180,8 @@ std::string lossy_text(std::string_view bytes) {
 
 bool reader_built(SourceKind kind) noexcept {
     return kind == SourceKind::Markdown || kind == SourceKind::Text || kind == SourceKind::Code ||
-           kind == SourceKind::Table || kind == SourceKind::Lyrics;
+           kind == SourceKind::Table || kind == SourceKind::Lyrics || kind == SourceKind::Image ||
+           kind == SourceKind::Pdf;
 }
 
 std::optional<dorvex_text::StrippedText> strip_colour_codes(std::string_view text) {

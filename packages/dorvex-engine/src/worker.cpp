@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include "dorvex_core/naming.hpp"
+#include "dorvex_emit/image/document.hpp"
 #include "dorvex_emit/merge.hpp"
 #include "dorvex_engine/engine.hpp"
 #include "dorvex_engine/crash.hpp"
@@ -141,6 +142,35 @@ void fold_facts(std::optional<SourceFacts>& merged, const SourceFacts& next) {
     if (!merged->data) merged->data = next.data;
 }
 
+// A document of images only: one emitter for all of them, so that contact
+// sheets fill their pages across files.
+morla_utils::Result<convert::TypesetInput, EngineError> convert_image_document(
+    const convert::MergedSources& m, const std::vector<dorvex_emit::FolderOpening>& places,
+    const RenderRequest& request, images::ImageCacheHandle& images) {
+    std::vector<dorvex_emit::image::ImageDocumentFile> files;
+    std::vector<dorvex_emit::image::OutlineEntry> outline;
+    files.reserve(m.sources.size());
+    outline.reserve(m.sources.size());
+    for (std::size_t i = 0; i < m.sources.size(); ++i) {
+        const source::LoadedSource& src = *m.sources[i];
+        if (!src.image) return morla_utils::err(EngineError::image_unreadable("no image"));
+        files.push_back({source::source_display_name(src, request.lang), &src.image->probe});
+        outline.push_back({places[i].opens, places[i].level});
+    }
+    images::CachedReducer reducer(images);
+    dorvex_emit::EmittedBody body = dorvex_emit::image::emit_image_document(files, outline, request.options, m.name,
+                                                                            request.lang, reducer);
+    convert::TypesetInput in;
+    in.document = dorvex_emit::assemble_document(std::move(body), request.options, std::nullopt);
+    in.warnings = in.document.warnings;
+    in.facts.kind = SourceKind::Image;
+    in.kind = SourceKind::Image;
+    in.pdf_a = request.options.pdf_a;
+    in.pdf_ua = request.options.pdf_ua;
+    in.lang = request.lang;
+    return in;
+}
+
 morla_utils::Result<convert::TypesetInput, EngineError> convert_merged(const convert::MergedSources& m,
                                                                        const RenderRequest& request,
                                                                        images::ImageCacheHandle& images) {
@@ -149,8 +179,7 @@ morla_utils::Result<convert::TypesetInput, EngineError> convert_merged(const con
     if (m.folders.size() == n) places = dorvex_emit::folder_openings(m.folders);
     const bool all_images = n > 0 && std::all_of(m.sources.begin(), m.sources.end(),
                                                  [](const auto& s) { return s->kind == SourceKind::Image; });
-    if (all_images)  // the image document comes with the image reader
-        return morla_utils::err(EngineError::not_yet_supported("png"));
+    if (all_images) return convert_image_document(m, places, request, images);
 
     convert::TypesetInput in;
     std::optional<SourceFacts> facts;

@@ -231,6 +231,27 @@ TEST(ConvertSource, RefusalsAndPastedTitles) {
     EXPECT_EQ(source::source_display_name(*pasted, Lang::En), "Pasted text");
 }
 
+TEST(ConvertSource, ImagesAloneAndInAMerge) {
+    fixtures::TempDir dir;
+    images::UncachedImages images;
+    const auto png = source::read_source(dir.file("Pic.png", fixtures::kPng)).value();
+    // Alone: no mark, numbered from 0, titled by the stem.
+    auto alone = convert_source(*png, ConvertOptions{}, ConvertContext{}, std::nullopt, images);
+    ASSERT_TRUE(alone.is_ok());
+    EXPECT_EQ(alone.value().output.body.text.rfind("#dvx-image-page(\"/inputs/0.png\"", 0), 0u);
+    EXPECT_EQ(alone.value().output.body.text.find("mark:"), std::string::npos);
+    EXPECT_EQ(alone.value().output.title, "Pic");
+    EXPECT_EQ(alone.value().facts.kind, source::SourceKind::Image);
+    // In a merge: after the earlier files' inputs, with its mark.
+    auto merged = convert_source(*png, ConvertOptions{}, ConvertContext{3, 2, Lang::En},
+                                 MergeEntry{"Pic.png", {"Trip"}, 1}, images);
+    ASSERT_TRUE(merged.is_ok());
+    const std::string& body = merged.value().output.body.text;
+    EXPECT_EQ(body.rfind("#dvx-image-page(\"/inputs/3.png\"", 0), 0u);
+    EXPECT_NE(body.find("mark: (name: \"Pic.png\", level: 2, opens: (\"Trip\", ))"), std::string::npos)
+        << body;
+}
+
 using dorvex_core::options::AutoToggle;
 using dorvex_core::options::CsvDelimiter;
 using dorvex_core::options::TableHeader;

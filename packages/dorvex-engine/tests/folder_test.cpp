@@ -64,7 +64,8 @@ TEST(Language, JobsFollowTheEngine) {
     engine.with_job(id, [](Job& j) {
         EXPECT_EQ(j.output.stem, "Imagen pegada 2026-03-07");
         EXPECT_EQ(j.rev, ids::Rev{1});
-        EXPECT_EQ(j.files[0].name, "Texto pegado");
+        // A pasted picture goes by its paste name, not as pasted text.
+        EXPECT_EQ(j.files[0].name, "Imagen pegada 2026-03-07");
         return false;
     });
     // A job inserted later takes the engine's language.

@@ -75,6 +75,53 @@ TEST(RenderRevision, MergeRefusals) {
     EXPECT_EQ(alone.error().code, "engine.already_pdf");
 }
 
+TEST(RenderRevision, ImagesAndAddedPdfPagesConvert) {
+    fixtures::TempDir dir;
+    const Engine engine = engine_without_workers();
+    // An added PDF of two pages: a Markdown file rendered first.
+    const auto notes = md(dir, "notes.md", "# Notes\n\nOne\n\n#pagebreak()\n");
+    const RenderAttempt report =
+        render_revision(engine, ids::JobId{1},
+                        convert::RenderRequest{{},
+                                               md(dir, "r.md", "# R\n\n```{=mrl}\n#pagebreak()\n```\n"),
+                                               ids::DocId::file(ids::FileId{1}),
+                                               ids::Rev{1},
+                                               Lang::En});
+    ASSERT_TRUE(report.is_ok()) << report.error().detail;
+    const auto b = report.value().pdf->bytes();
+    dir.file("report.pdf", std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    dir.file("square.png", fixtures::kPng);
+    const auto pdf = source::read_source((dir.path() / "report.pdf").string()).value();
+    const auto png = source::read_source((dir.path() / "square.png").string()).value();
+    ASSERT_EQ(png->kind, source::SourceKind::Image);
+
+    // Markdown, a picture and the PDF's pages at their own size: the
+    // picture's and the PDF's /inputs/ numbers follow on.
+    const RenderAttempt mixed = render_revision(engine, ids::JobId{1}, merged({notes, png, pdf}));
+    ASSERT_TRUE(mixed.is_ok()) << mixed.error().detail;
+    EXPECT_EQ(mixed.value().pages.size(), 2u + report.value().pages.size());
+
+    // A picture alone, and pictures only: one image document.
+    const RenderAttempt alone = render_revision(
+        engine, ids::JobId{1},
+        convert::RenderRequest{{}, png, ids::DocId::file(ids::FileId{2}), ids::Rev{1}, Lang::En});
+    ASSERT_TRUE(alone.is_ok()) << alone.error().detail;
+    EXPECT_EQ(alone.value().pages.size(), 1u);
+    EXPECT_EQ(alone.value().facts.kind, source::SourceKind::Image);
+    dorvex_core::options::ConvertOptions sheet;
+    sheet.image_layout = dorvex_core::options::ImageLayout::contact_sheet(2, 2);
+    const RenderAttempt sheets =
+        render_revision(engine, ids::JobId{1}, merged({png, png, png, png, png}, sheet));
+    ASSERT_TRUE(sheets.is_ok()) << sheets.error().detail;
+    EXPECT_EQ(sheets.value().pages.size(), 2u);
+    EXPECT_EQ(sheets.value().facts.kind, source::SourceKind::Image);
+    dorvex_core::options::ConvertOptions reduce;
+    reduce.reduce_images = true;
+    const RenderAttempt reduced = render_revision(engine, ids::JobId{1}, merged({png, png}, reduce));
+    ASSERT_TRUE(reduced.is_ok()) << reduced.error().detail;
+    EXPECT_TRUE(reduced.value().images);
+}
+
 TEST(RenderRevision, TableRecordsAtTheLimit) {
     std::string csv;
     csv.reserve(4'000'010);

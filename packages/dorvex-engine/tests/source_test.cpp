@@ -60,7 +60,7 @@ TEST(ReadSource, KindsAndRefusals) {
         {"key.config", "key=value", "ok", "key=value", SourceKind::Text},
         {"x.plist", plist_xml, "ok", plist_xml, SourceKind::Code},
         {"main.PY", "print(1)\r\n", "ok", "print(1)\n", SourceKind::Code},
-        {"Photo.JPG", "not an image", "engine.not_yet_supported", "jpg"},
+        {"Photo.JPG", "not an image", "engine.not_an_image"},
         {"b.ipynb", "{}", "engine.not_yet_supported", "ipynb"},
         {"c.epub", "PK", "engine.not_yet_supported", "epub"},
         {".md", "# x", "ok", "# x", SourceKind::Text},  // its only dot is first: no extension

@@ -13,6 +13,7 @@
 #include "dorvex_core/options.hpp"
 #include "dorvex_core/warning.hpp"
 #include "dorvex_emit/document.hpp"
+#include "dorvex_emit/image/register.hpp"
 #include "dorvex_engine/errors.hpp"
 #include "dorvex_engine/ids.hpp"
 #include "dorvex_engine/source.hpp"
@@ -99,6 +100,19 @@ public:
     ScaledValue get_or_make(const ScaledImageKey&, const std::function<ScaledValue()>& make) override {
         return make();
     }
+};
+
+// The cache as the image documents' reducer: a copy is kept by the image's
+// id and its size, failures too.
+class CachedReducer final : public dorvex_emit::image::ImageReducer {
+public:
+    explicit CachedReducer(ImageCacheHandle& cache) : cache_(cache) {}
+    std::optional<dorvex_emit::image::ReducedCopy> reduce(
+        const dorvex_emit::image::ReduceRequest& request,
+        const std::function<std::optional<dorvex_emit::image::ReducedCopy>()>& make) override;
+
+private:
+    ImageCacheHandle& cache_;
 };
 
 }  // namespace dorvex_engine::images
