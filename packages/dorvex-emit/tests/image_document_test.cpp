@@ -370,6 +370,23 @@ TEST(ImageRegistration, NumbersSumsAndRequests) {
     EXPECT_EQ(same.images, (ImagesReduced{123, 123}));
 }
 
+// The cache is keyed by the request: a caption turned on asks for the same
+// copies, so that nothing is decoded again.
+TEST(ImageRegistration, ACaptionChangeAsksForTheSameCopies) {
+    const ImageProbe photo = probe_of({probed(3000, 2000, ImageFileFormat::Jpeg, 300)});
+    ConvertOptions options;
+    options.reduce_images = true;
+    RecordingReducer first, second;
+    one_file(photo, "photo.jpg", options, first);
+    options.image_caption = ImageCaption::FileName;
+    one_file(photo, "photo.jpg", options, second);
+    ASSERT_EQ(first.asked.size(), 1u);
+    ASSERT_EQ(second.asked.size(), 1u);
+    EXPECT_EQ(first.asked[0].id, second.asked[0].id);
+    EXPECT_EQ(first.asked[0].width, second.asked[0].width);
+    EXPECT_EQ(first.asked[0].height, second.asked[0].height);
+}
+
 TEST(ImageRegistration, AnSvgKeepsItsPageWithoutTheFilesItLinks) {
     const std::string linked =
         R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><rect width="5" height="5"/>)"
