@@ -115,6 +115,18 @@ TEST(RenderRevision, ImagesAndAddedPdfPagesConvert) {
     ASSERT_TRUE(sheets.is_ok()) << sheets.error().detail;
     EXPECT_EQ(sheets.value().pages.size(), 2u);
     EXPECT_EQ(sheets.value().facts.kind, source::SourceKind::Image);
+    // An SVG linking a file of its own folder keeps its page, without it.
+    dir.file("other.png", fixtures::kPng);
+    const auto svg =
+        source::read_source(dir.file("ext.svg",
+                                     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\">"
+                                     "<image href=\"other.png\" width=\"5\" height=\"5\"/></svg>"))
+            .value();
+    const RenderAttempt drawing = render_revision(
+        engine, ids::JobId{1},
+        convert::RenderRequest{{}, svg, ids::DocId::file(ids::FileId{3}), ids::Rev{1}, Lang::En});
+    ASSERT_TRUE(drawing.is_ok()) << drawing.error().detail;
+    EXPECT_EQ(drawing.value().pages.size(), 1u);
     dorvex_core::options::ConvertOptions reduce;
     reduce.reduce_images = true;
     const RenderAttempt reduced = render_revision(engine, ids::JobId{1}, merged({png, png}, reduce));
