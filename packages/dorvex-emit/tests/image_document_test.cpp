@@ -628,6 +628,10 @@ TEST(ReducedCopy, LanczosKeepsFlatColourAndEdges) {
     EXPECT_EQ(e->samples.back(), 255);
     for (std::size_t i = 1; i < e->samples.size(); ++i) EXPECT_GE(e->samples[i] + 8, e->samples[i - 1]) << i;
 
+    // A size past the memory limit is refused before anything is made.
+    EXPECT_FALSE(resample_upright(flat, 4'000'000'000u, 1));
+    EXPECT_FALSE(resample_upright(flat, 20000, 20000));
+
     // Transparent pixels lend no colour: premultiplied, a red pixel beside
     // fully transparent green ones stays red.
     vi::DecodedPixels ghost;

@@ -43,12 +43,18 @@ struct Taps {
     std::uint32_t width = 0;
 };
 
+// Inputs one output sample may weigh.
+std::uint64_t tap_width(std::uint32_t in, std::uint32_t out) noexcept {
+    const double stretch = std::max(static_cast<double>(in) / out, 1.0);  // widens the filter when reducing
+    return static_cast<std::uint64_t>(std::ceil(kRadius * stretch) * 2 + 1);
+}
+
 Taps make_taps(std::uint32_t in, std::uint32_t out) {
     const double scale = static_cast<double>(in) / out;
-    const double stretch = std::max(scale, 1.0);  // widens the filter when reducing
+    const double stretch = std::max(scale, 1.0);
     const double support = kRadius * stretch;
     Taps t;
-    t.width = static_cast<std::uint32_t>(std::ceil(support) * 2 + 1);
+    t.width = static_cast<std::uint32_t>(tap_width(in, out));
     t.start.resize(out);
     t.count.resize(out);
     t.weights.assign(std::size_t{out} * t.width, 0.0f);
@@ -247,14 +253,22 @@ std::optional<ResampledImage> resample_upright(const vi::DecodedPixels& px, std:
     const bool alpha = has_translucent_pixel(px);
     const std::uint32_t colour = in_ch >= 3 ? 3 : 1;
     const std::uint32_t ch = colour + (alpha ? 1 : 0);
+    // The weights, the output and the ring of filtered rows, counted before
+    // any is made.
+    const std::uint64_t weights = (std::uint64_t{out_w} * tap_width(px.width, out_w) +
+                                   std::uint64_t{out_h} * tap_width(px.height, out_h)) *
+                                  sizeof(float);
+    const std::uint64_t output = std::uint64_t{out_w} * out_h * ch;
+    const std::uint64_t ring_rows = tap_width(px.height, out_h) * std::uint64_t{out_w} * ch * sizeof(float);
+    if (weights > kMemoryLimit || output > kMemoryLimit || ring_rows > kMemoryLimit ||
+        weights + output + ring_rows > kMemoryLimit)
+        return std::nullopt;
     const Taps across = make_taps(px.width, out_w);
     const Taps down = make_taps(px.height, out_h);
     const std::size_t stride = std::size_t{out_w} * ch;
     // The horizontal pass's rows that the output rows still need: the
     // vertical taps only move forward, so a ring of `down.width` rows holds
     // them.
-    const std::uint64_t ring_bytes = std::uint64_t{down.width} * stride * sizeof(float);
-    if (ring_bytes > kMemoryLimit) return std::nullopt;
     std::vector<float> ring(std::size_t{down.width} * stride);
     std::vector<float> row(std::size_t{px.width} * ch);
     const SampleReader r{px, in_ch, bytes};
