@@ -1,7 +1,7 @@
 // Reduced copies for sharing: the image decoded upright, resampled by a
 // separable Lanczos filter of radius 3 on premultiplied alpha, and written
-// as a JPEG (opaque) or a PNG (some pixel not opaque) that keeps the file's
-// colour profile.
+// as a JPEG (opaque) or a PNG (some pixel not opaque, through the PNG
+// writer of the BMP and TIFF pages) that keeps the file's colour profile.
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -11,8 +11,9 @@
 #include <vector>
 
 #include <jpeglib.h>
-#include <png.h>
+#include <zlib.h>
 
+#include "dorvex_emit/image/pages.hpp"
 #include "dorvex_emit/image/register.hpp"
 #include "morla_library/visualize/raster.hpp"
 #include "reduce_internal.hpp"
@@ -197,51 +198,33 @@ std::optional<std::vector<std::uint8_t>> encode_jpeg_rgb(const std::vector<std::
 
 namespace {
 
-struct PngWriter {
-    std::vector<std::uint8_t> out;
-    std::jmp_buf jump;
-};
-
-void png_fail(png_structp png, png_const_charp) {
-    std::longjmp(static_cast<PngWriter*>(png_get_error_ptr(png))->jump, 1);
+void put_be32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+    const std::uint8_t b[4] = {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                               static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), b, b + 4);
 }
-void png_quiet(png_structp, png_const_charp) {}
-void png_write_mem(png_structp png, png_bytep data, png_size_t n) {
-    auto* w = static_cast<PngWriter*>(png_get_io_ptr(png));
-    w->out.insert(w->out.end(), data, data + n);
-}
-void png_flush_mem(png_structp) {}
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> encode_png(const std::vector<std::uint8_t>& samples, std::uint32_t w,
-                                                    std::uint32_t h, std::uint32_t channels,
-                                                    const std::optional<Bytes>& icc) {
-    if (w == 0 || h == 0 || channels < 1 || channels > 4) return std::nullopt;
-    PngWriter writer;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &writer, &png_fail, &png_quiet);
-    if (!png) return std::nullopt;
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(writer.jump)) {
-        png_destroy_write_struct(&png, &info);
+std::optional<std::vector<std::uint8_t>> png_with_profile(std::vector<std::uint8_t> png, const Bytes& icc) {
+    // The signature and IHDR: 8 + 25 bytes; the profile goes right after.
+    constexpr std::size_t kAfterHeader = 33;
+    if (png.size() < kAfterHeader || std::memcmp(png.data() + 12, "IHDR", 4) != 0) return std::nullopt;
+    uLongf packed_size = compressBound(static_cast<uLong>(icc.size()));
+    std::vector<std::uint8_t> body = {'I', 'C', 'C', ' ', 'p', 'r', 'o', 'f', 'i', 'l', 'e', 0, 0};
+    const std::size_t head = body.size();
+    body.resize(head + packed_size);
+    if (compress2(body.data() + head, &packed_size, icc.as_slice().data(), static_cast<uLong>(icc.size()),
+                  Z_BEST_SPEED) != Z_OK)
         return std::nullopt;
-    }
-    if (!info) png_error(png, "out of memory");
-    png_set_write_fn(png, &writer, &png_write_mem, &png_flush_mem);
-    // A profile libpng doubts is left out rather than failing the copy.
-    png_set_benign_errors(png, 1);
-    static constexpr int kTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
-                                     PNG_COLOR_TYPE_RGB_ALPHA};
-    png_set_IHDR(png, info, w, h, 8, kTypes[channels - 1], PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    if (icc && !icc->empty())
-        png_set_iCCP(png, info, "icc", PNG_COMPRESSION_TYPE_BASE, icc->as_slice().data(),
-                     static_cast<png_uint_32>(icc->size()));
-    png_write_info(png, info);
-    for (std::uint32_t y = 0; y < h; ++y) png_write_row(png, samples.data() + std::size_t{y} * w * channels);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return std::move(writer.out);
+    body.resize(head + packed_size);
+    std::vector<std::uint8_t> chunk = {'i', 'C', 'C', 'P'};
+    chunk.insert(chunk.end(), body.begin(), body.end());
+    const auto crc = static_cast<std::uint32_t>(crc32(0, chunk.data(), static_cast<uInt>(chunk.size())));
+    put_be32(chunk, chunk.size(), crc);
+    put_be32(chunk, 0, static_cast<std::uint32_t>(body.size()));
+    png.insert(png.begin() + kAfterHeader, chunk.begin(), chunk.end());
+    return png;
 }
 
 std::optional<ResampledImage> resample_upright(const vi::DecodedPixels& px, std::uint32_t out_w,
@@ -350,7 +333,11 @@ std::optional<ReducedCopy> make_reduced_copy(const ProbedImage& image, std::uint
     ImageFileFormat out_format = ImageFileFormat::Jpeg;
     if (small->channels == 2 || small->channels == 4) {
         out_format = ImageFileFormat::Png;
-        encoded = encode_png(small->samples, small->width, small->height, small->channels, file.icc);
+        auto png = encode_png(small->samples, small->width, small->height, small->channels);
+        if (png.is_ok()) {
+            encoded = std::move(png).value();
+            if (file.icc && !file.icc->empty()) encoded = png_with_profile(std::move(*encoded), *file.icc);
+        }
     } else {
         if (small->channels == 1) {
             std::vector<std::uint8_t> rgb(small->samples.size() * 3);

@@ -30,9 +30,8 @@ std::optional<ResampledImage> resample_upright(const morla_library::visualize::i
 std::optional<std::vector<std::uint8_t>> encode_jpeg_rgb(const std::vector<std::uint8_t>& rgb,
                                                          std::uint32_t w, std::uint32_t h,
                                                          const std::optional<Bytes>& icc);
-// 8-bit grey, grey and alpha, RGB or RGBA by `channels`, the profile as iCCP.
-std::optional<std::vector<std::uint8_t>> encode_png(const std::vector<std::uint8_t>& samples, std::uint32_t w,
-                                                    std::uint32_t h, std::uint32_t channels,
-                                                    const std::optional<Bytes>& icc);
+// The PNG with the profile in an iCCP chunk after its header; none when the
+// PNG has no header there.
+std::optional<std::vector<std::uint8_t>> png_with_profile(std::vector<std::uint8_t> png, const Bytes& icc);
 
 }  // namespace dorvex_emit::image

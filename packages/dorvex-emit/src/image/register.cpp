@@ -2,12 +2,12 @@
 // densely in job order, with reduced copies when reducing for sharing.
 #include "dorvex_emit/image/register.hpp"
 
-#include "morla_library/visualize/svg.hpp"
-#include "morla_utils/base64.hpp"
-#include "reduce_internal.hpp"
-
 #include <cmath>
 #include <limits>
+
+#include "dorvex_emit/image/pages.hpp"
+#include "morla_library/visualize/svg.hpp"
+#include "morla_utils/base64.hpp"
 
 namespace dorvex_emit::image {
 
@@ -27,8 +27,9 @@ std::uint32_t reduced_side(double v) noexcept {
 const std::string& blank_image_uri() {
     static const std::string uri = [] {
         std::string out = "data:image/png;base64,";
-        const auto png = encode_png({0, 0, 0, 0}, 1, 1, 4, std::nullopt);
-        if (png) morla_utils::base64::encode_into(*png, out);
+        const std::uint8_t clear[4] = {0, 0, 0, 0};
+        const auto png = encode_png(clear, 1, 1, 4);
+        if (png.is_ok()) morla_utils::base64::encode_into(png.value(), out);
         return out;
     }();
     return uri;
