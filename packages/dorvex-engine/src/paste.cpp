@@ -8,8 +8,8 @@
 #include "dorvex_core/naming/paste.hpp"
 #include "dorvex_core/texts.hpp"
 #include "dorvex_core/unicode_text.hpp"
+#include "dorvex_emit/image/convert.hpp"
 #include "morla_utils/utf8.hpp"
-#include "platform_pdf/png.hpp"
 #include "source_steps.hpp"
 
 namespace dorvex_engine::paste {
@@ -110,15 +110,9 @@ PayloadResult read_image(ClipboardSource& clipboard, source::PasteTime pasted_at
     if (read.is_err()) return err(EngineError::paste_unavailable(std::move(read).error()));
     if (!*read) return err(EngineError::paste_empty());
     const ClipboardImage& image = **read;
-    const std::size_t stride = std::size_t{image.width} * 4;
-    const std::uint64_t pixels = std::uint64_t{image.width} * image.height;
-    if (pixels == 0) return err(EngineError::paste_unavailable("the image has no pixels"));
-    if (image.rgba.size() % 4 != 0 || image.rgba.size() / 4 != pixels)
-        return err(EngineError::paste_unavailable("the image's pixels don't match its size"));
-    auto png = platform_pdf::png::encode_rgba(image.rgba.data(), stride, image.width, image.height,
-                                              image.width, image.height, platform_pdf::png::PixelOrder::Rgba);
+    auto png = dorvex_emit::image::convert::convert_image(image.width, image.height, image.rgba);
     if (png.is_err()) return err(EngineError::paste_unavailable(std::move(png).error()));
-    std::vector<std::uint8_t>& bytes = *png;
+    std::vector<std::uint8_t>& bytes = png.value();
     return PastePayload{PastedImage{source::Bytes(std::move(bytes)), pasted_at}};
 }
 

@@ -101,8 +101,9 @@ TEST(ReadClipboard, AnImageBecomesAPngOfItsPixels) {
         {"too few pixels", short_of_pixels, std::nullopt, "paste.unavailable"},
         {"no pixels at all", ClipboardImage{0, 0, {}}, std::nullopt, "paste.unavailable"},
         {"as wide as can be, no rows", ClipboardImage{UINT32_MAX, 0, {}}, std::nullopt, "paste.unavailable"},
-        {"wider than a PNG may be", ClipboardImage{2'000'000, 1, std::vector<std::uint8_t>(8'000'000)},
-         std::nullopt, "paste.unavailable"},
+        // PNG rows may be up to 2^31 - 1 pixels long.
+        {"two million pixels wide", ClipboardImage{2'000'000, 1, std::vector<std::uint8_t>(8'000'000)},
+         std::nullopt, "ok"},
     };
     for (const Case& c : cases) {
         MemoryClipboard bad;
@@ -110,6 +111,19 @@ TEST(ReadClipboard, AnImageBecomesAPngOfItsPixels) {
         bad.image_error = c.error;
         EXPECT_EQ(code_of(paste::read_clipboard_image(bad)), c.expected) << c.name;
     }
+    // The encoder's own account of pixels that don't fit their size, the
+    // product exact past 64 bits.
+    MemoryClipboard short_one;
+    short_one.held_image = short_of_pixels;
+    const std::string need =
+        std::to_string(std::uint64_t{short_of_pixels.width} * short_of_pixels.height * 4);
+    EXPECT_EQ(paste::read_clipboard_image(short_one).error().text,
+              std::to_string(short_of_pixels.width) + " \u00D7 " + std::to_string(short_of_pixels.height) +
+                  " pixels need " + need + " bytes, not " + std::to_string(short_of_pixels.rgba.size()));
+    MemoryClipboard huge;
+    huge.held_image = ClipboardImage{2'147'483'648u, 2'147'483'648u, {}};
+    EXPECT_EQ(paste::read_clipboard_image(huge).error().text,
+              "2147483648 \u00D7 2147483648 pixels need 18446744073709551616 bytes, not 0");
 }
 
 TEST(CopyText, SetsTheClipboardOrSaysWhyNot) {
