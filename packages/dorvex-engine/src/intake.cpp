@@ -45,7 +45,13 @@ std::uint64_t default_load_budget() {
 std::uint64_t loaded_bytes(const source::LoadedSource& s) noexcept {
     std::uint64_t n = s.text.size();
     if (s.decoded && !s.decoded->bytes_are_text) n += s.decoded->bytes.size();
-    if (s.image) n += s.image->bytes.size();
+    if (s.image) {
+        // The file, and the pages that are not its own buffer (BMP and TIFF
+        // pages made PNG).
+        n += s.image->bytes.size();
+        for (const auto& page : s.image->probe.images)
+            if (!page.data.ptr_eq(s.image->bytes)) n += page.data.size();
+    }
     if (s.pdf && s.pdf->bytes) n += s.pdf->bytes->bytes().size();
     return n;
 }

@@ -314,6 +314,10 @@ SourceResult check_added_pdf(std::string_view path, std::string bytes) {
 morla_utils::Result<ImagePayload, dorvex_emit::image::ProbeError> probe_image_payload(Bytes bytes) {
     auto probed = dorvex_emit::image::probe_image(bytes);
     if (probed.is_err()) return morla_utils::err(probed.error());
+    // BMP and TIFF files live on as their PNG pages: the file itself goes.
+    const dorvex_emit::image::ImageFileFormat f = probed.value().format;
+    if (f == dorvex_emit::image::ImageFileFormat::Bmp || f == dorvex_emit::image::ImageFileFormat::Tiff)
+        bytes = Bytes();
     return ImagePayload{std::move(probed).value(), std::move(bytes)};
 }
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "dorvex_engine/error_view.hpp"
+#include "dorvex_engine/intake.hpp"
 #include "dorvex_engine/paste.hpp"
 #include "fixtures.hpp"
 
@@ -220,6 +221,50 @@ TEST(Paste, TextLimitKindAndName) {
                        .value(),
                   dorvex_core::i18n::Lang::En),
               "Pasted image 2026-03-07");
+}
+
+}  // namespace
+}  // namespace dorvex_engine::source
+
+namespace dorvex_engine::source {
+namespace {
+
+// A 2 x 1 BMP of 24 bits, bottom-up: a red pixel and a blue one.
+std::string tiny_bmp() {
+    std::string b = "BM";
+    auto le32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    auto le16 = [&](std::uint16_t v) {
+        b.push_back(static_cast<char>(v));
+        b.push_back(static_cast<char>(v >> 8));
+    };
+    le32(14 + 40 + 8);
+    le32(0);
+    le32(14 + 40);
+    le32(40);
+    le32(2);
+    le32(1);
+    le16(1);
+    le16(24);
+    for (int i = 0; i < 6; ++i) le32(0);
+    b += std::string("\x00\x00\xff\xff\x00\x00\x00\x00", 8);
+    return b;
+}
+
+TEST(ReadSource, BmpFilesLiveOnAsTheirPngPages) {
+    TempDir dir;
+    const SourceResult bmp = read_source(dir.file("two.bmp", tiny_bmp()));
+    ASSERT_TRUE(bmp.is_ok()) << bmp.error().fmt();
+    ASSERT_TRUE(bmp.value()->image);
+    const ImagePayload& payload = *bmp.value()->image;
+    EXPECT_TRUE(payload.bytes.empty());
+    ASSERT_EQ(payload.probe.images.size(), 1u);
+    EXPECT_EQ(intake::loaded_bytes(*bmp.value()), payload.probe.images[0].data.size());
+    // A PNG's page is the file's own buffer, counted once.
+    const SourceResult png = read_source(dir.file("one.png", fixtures::kPng));
+    ASSERT_TRUE(png.is_ok());
+    EXPECT_EQ(intake::loaded_bytes(*png.value()), fixtures::kPng.size());
 }
 
 }  // namespace
