@@ -254,5 +254,5 @@ TEST(Calls, ContentCalls) {
     write_image_block(img, args);
     EXPECT_EQ(img.text, R"([#dvx-image("/inputs/1.png")])");
     EXPECT_EQ(write_nb_label(fragment_of("none"), literal_fragment("2")).text,
-              R"([#dvx-nb-label(none, "2")])");
+              R"([#dvx-nb-label(prompt: none, widest: "2")])");
 }

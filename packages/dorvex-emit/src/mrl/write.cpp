@@ -270,7 +270,7 @@ void write_image_block(Fragment& out, std::span<const Arg> args) {
 
 Fragment write_nb_label(const Fragment& first, const Fragment& second) {
     Fragment out;
-    const Arg args[] = {{"", &first}, {"", &second}};
+    const Arg args[] = {{"prompt", &first}, {"widest", &second}};
     out.text += '[';
     write_call(out, "dvx-nb-label", args);
     out.text += ']';

@@ -90,7 +90,7 @@ void write_list_call(Fragment& out, bool ordered, std::size_t children,
                      const std::function<void(std::size_t, Fragment&)>& child);
 // "[#dvx-image(args)]" appended to `out`.
 void write_image_block(Fragment& out, std::span<const Arg> args);
-// "[#dvx-nb-label(a, b)]" as a new fragment.
+// "[#dvx-nb-label(prompt: a, widest: b)]" as a new fragment.
 Fragment write_nb_label(const Fragment& first, const Fragment& second);
 
 }  // namespace dorvex_emit::mrl
