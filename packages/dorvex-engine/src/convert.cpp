@@ -13,6 +13,7 @@
 #include "dorvex_emit/csv.hpp"
 #include "dorvex_emit/formats/lyrics.hpp"
 #include "dorvex_emit/image/document.hpp"
+#include "dorvex_emit/formats/notebook.hpp"
 #include "dorvex_emit/markdown.hpp"
 #include "dorvex_emit/math/formulas.hpp"
 #include "dorvex_emit/text.hpp"
@@ -213,7 +214,21 @@ ConvertResult convert_source(const source::LoadedSource& src, const ConvertOptio
         case SourceKind::Image:
             if (!src.image) return morla_utils::err(EngineError::image_unreadable("no image"));
             return convert_images(src, options, context, entry, images);
-        case SourceKind::Notebook:
+        case SourceKind::Notebook: {
+            if (!src.notebook)
+                return morla_utils::err(EngineError::from_limit(dorvex_emit::ReadError::with_text(
+                    dorvex_emit::ReadError::NotebookDamaged, "the notebook wasn't read")));
+            dorvex_emit::markdown::MarkdownSource md;
+            if (path) {
+                md.name = source::lossy_text(source::file_stem(*path));
+                md.folder = folder_of(*path);
+            }
+            Converted out;
+            out.facts.kind = SourceKind::Notebook;
+            out.output = dorvex_emit::formats::notebook::emit_notebook(
+                *src.notebook, md, options, dorvex_emit::EmitContext{context.first_input, context.file_number, context.lang});
+            return out;
+        }
         case SourceKind::Ebook:
             return unbuilt(src.kind);
         default:

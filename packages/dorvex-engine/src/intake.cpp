@@ -53,6 +53,8 @@ std::uint64_t loaded_bytes(const source::LoadedSource& s) noexcept {
             if (!page.data.ptr_eq(s.image->bytes)) n += page.data.size();
     }
     if (s.pdf && s.pdf->bytes) n += s.pdf->bytes->bytes().size();
+    // What a notebook's model holds is about its printable text.
+    if (s.notebook) n += s.notebook_bytes;
     return n;
 }
 

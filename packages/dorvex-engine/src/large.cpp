@@ -45,7 +45,14 @@ std::optional<LargeQuestion> large_question(const Job& job) {
         if (!s) continue;
         if (s->decoded) size = sat_add(size, s->text.size());
         std::uint64_t p = 0;
-        if (s->rows) {
+        if (s->notebook) {
+            // The printable text under the job's own notebook options.
+            const std::uint64_t chars = dorvex_emit::formats::notebook::estimate_size(
+                *s->notebook, {o.nb_output_max_lines, o.nb_code == dorvex_core::options::NbCode::Show,
+                               o.nb_outputs == dorvex_core::options::NbOutputs::Show});
+            size = sat_add(size, chars);
+            p = dorvex_core::limits::estimate_text_pages(chars, o, true);
+        } else if (s->rows) {
             rows = *s->rows;
             p = dorvex_core::limits::estimate_line_pages_tall(*s->rows, o);
         } else if (o.data_view == dorvex_core::options::DataView::Readable && is_data_file(*s)) {

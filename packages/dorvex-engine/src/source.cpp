@@ -181,7 +181,7 @@ std::string lossy_text(std::string_view bytes) {
 bool reader_built(SourceKind kind) noexcept {
     return kind == SourceKind::Markdown || kind == SourceKind::Text || kind == SourceKind::Code ||
            kind == SourceKind::Table || kind == SourceKind::Lyrics || kind == SourceKind::Image ||
-           kind == SourceKind::Pdf;
+           kind == SourceKind::Pdf || kind == SourceKind::Notebook;
 }
 
 std::optional<dorvex_text::StrippedText> strip_colour_codes(std::string_view text) {
@@ -277,9 +277,13 @@ SourceResult read_source(std::string_view path) {
             if (std::error_code e = read_all(buf)) return morla_utils::err(read_error(path, e));
             return read_image(path, Bytes(std::move(buf)));
         }
-        case SourceKind::Notebook:
+        case SourceKind::Notebook: {
+            std::string buf;
+            if (std::error_code e = read_all(buf)) return morla_utils::err(read_error(path, e));
+            return read_notebook(path, std::move(buf));
+        }
         case SourceKind::Ebook:
-            // Their readers come with their own kinds' rows.
+            // Its reader comes with its own kind's row.
             return morla_utils::err(EngineError::not_yet_supported(ext.value_or("")));
         default: {
             std::string buf;
@@ -288,6 +292,20 @@ SourceResult read_source(std::string_view path) {
             return text_source(path, kind.value(), std::move(buf));
         }
     }
+}
+
+SourceResult read_notebook(std::string_view path, std::string bytes) {
+    auto parsed = dorvex_emit::formats::notebook::parse_notebook(bytes);
+    if (parsed.is_err()) return morla_utils::err(EngineError::from_limit(std::move(parsed).error()));
+    // The model holds everything a render needs; the bytes go now.
+    std::string().swap(bytes);
+    LoadedSource s;
+    s.kind = SourceKind::Notebook;
+    s.origin = FileOrigin{std::string(path)};
+    s.notebook = morla_utils::make_arc<dorvex_emit::formats::notebook::Notebook>(std::move(parsed).value());
+    s.notebook_bytes = dorvex_emit::formats::notebook::estimate_size(*s.notebook, {});
+    s.large = s.notebook_bytes > LARGE_FILE_BYTES;
+    return share(std::move(s));
 }
 
 SourceResult check_added_pdf(std::string_view path, std::string bytes) {

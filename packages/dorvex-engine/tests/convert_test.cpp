@@ -207,7 +207,7 @@ TEST(ConvertSource, RefusalsAndPastedTitles) {
     notebook.origin = source::FileOrigin{"/x/a.ipynb"};
     EXPECT_EQ(events::error_code_key(
                   convert_source(notebook, ConvertOptions{}, ConvertContext{}, std::nullopt, images).error()),
-              "engine.not_yet_supported");
+              "notebook.damaged");
 
     source::LoadedSource pdf;
     pdf.kind = source::SourceKind::Pdf;

@@ -65,7 +65,7 @@ TEST(RenderRevision, MergeRefusals) {
     const auto notebook = bare(source::SourceKind::Notebook, (dir.path() / "n.ipynb").string());
     const RenderAttempt second = render_revision(engine, ids::JobId{1}, merged({one, notebook, pdf}));
     ASSERT_TRUE(second.is_err());
-    EXPECT_EQ(second.error().code, "engine.not_yet_supported");
+    EXPECT_EQ(second.error().code, "notebook.damaged");
 
     // A PDF on its own is never rendered.
     const RenderAttempt alone = render_revision(

@@ -62,7 +62,7 @@ TEST(ReadSource, KindsAndRefusals) {
         {"x.plist", plist_xml, "ok", plist_xml, SourceKind::Code},
         {"main.PY", "print(1)\r\n", "ok", "print(1)\n", SourceKind::Code},
         {"Photo.JPG", "not an image", "engine.not_an_image"},
-        {"b.ipynb", "{}", "engine.not_yet_supported", "ipynb"},
+        {"b.ipynb", "{}", "notebook.damaged"},
         {"c.epub", "PK", "engine.not_yet_supported", "epub"},
         {".md", "# x", "ok", "# x", SourceKind::Text},  // its only dot is first: no extension
     };
@@ -110,7 +110,7 @@ TEST(ReadSource, SizeLimitsAreInclusive) {
 
     // Notebooks have their own limit; a name whose only dot is first has no
     // extension and the common limit.
-    EXPECT_EQ(code_of(read_source(dir.sparse("n.ipynb", MAX_NOTEBOOK_BYTES))), "engine.not_yet_supported");
+    EXPECT_EQ(code_of(read_source(dir.sparse("n.ipynb", MAX_NOTEBOOK_BYTES))), "notebook.damaged");
     EXPECT_EQ(code_of(read_source(dir.sparse("m.IPYNB", MAX_NOTEBOOK_BYTES + 1))), "notebook.too_large");
     EXPECT_EQ(code_of(read_source(dir.sparse(".ipynb", MAX_FILE_BYTES + 1))), "engine.too_large");
 

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "dorvex_core/kinds.hpp"
+#include "dorvex_emit/formats/notebook.hpp"
 #include "dorvex_emit/image/probe.hpp"
 #include "dorvex_engine/errors.hpp"
 #include "dorvex_render/probe.hpp"
@@ -84,6 +85,10 @@ struct LoadedSource : morla_utils::RefCounted {
     std::optional<std::uint64_t> data_values;
     std::optional<ImagePayload> image;
     std::optional<PdfPayload> pdf;
+    // A notebook as read once; its file's bytes are not kept.
+    morla_utils::Arc<dorvex_emit::formats::notebook::Notebook> notebook;
+    // The notebook's printable bytes under the default notebook options.
+    std::uint64_t notebook_bytes = 0;
     bool large = false;
     // Gives the bytes back to the engine's budget of loaded bytes when the
     // source goes.
@@ -131,6 +136,10 @@ EngineError read_error(std::string_view path, std::error_code error);
 
 // An added PDF: probed, never large.
 SourceResult check_added_pdf(std::string_view path, std::string bytes);
+
+// A notebook file: parsed once; large when its printable text passes
+// LARGE_FILE_BYTES under the default notebook options.
+SourceResult read_notebook(std::string_view path, std::string bytes);
 
 // An image file: probed, never large; the extension names a non-image.
 SourceResult read_image(std::string_view path, Bytes bytes);
