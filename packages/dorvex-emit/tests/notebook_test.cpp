@@ -1,9 +1,9 @@
 // The notebook reader, model, output helpers, emitter and size estimate.
+#include "dorvex_emit/formats/notebook.hpp"
+
 #include <string>
 
 #include <gtest/gtest.h>
-
-#include "dorvex_emit/formats/notebook.hpp"
 
 namespace dorvex_emit::formats::notebook {
 namespace {
@@ -67,12 +67,14 @@ TEST(NotebookReader, Shape) {
         EXPECT_EQ(e.number, c.number) << c.text;
         if (!c.detail.empty()) EXPECT_EQ(e.text, c.detail) << c.text;
     }
-    const Notebook nb = parse_ok("{\"cells\":[], \"metadata\":{\"title\":\"  \", \"kernelspec\":{\"language\":\" \"},"
-                                 "\"language_info\":{\"name\":\" python \"}}}\n\t ");
+    const Notebook nb = parse_ok(
+        "{\"cells\":[], \"metadata\":{\"title\":\"  \", \"kernelspec\":{\"language\":\" \"},"
+        "\"language_info\":{\"name\":\" python \"}}}\n\t ");
     EXPECT_TRUE(nb.cells.empty());
     EXPECT_FALSE(nb.title);
     EXPECT_EQ(nb.language, "python");
-    const Notebook nb2 = parse_ok(R"({"cells":[],"metadata":{"title":" T ","kernelspec":3,"language_info":{"name":"r"}}})");
+    const Notebook nb2 =
+        parse_ok(R"({"cells":[],"metadata":{"title":" T ","kernelspec":3,"language_info":{"name":"r"}}})");
     EXPECT_EQ(nb2.title, "T");
     EXPECT_EQ(nb2.language, "r");
 }
@@ -136,8 +138,11 @@ TEST(NotebookOutputs, Lines) {
         std::uint64_t left;
     };
     const Case cases[] = {
-        {"a\nb\nc\n\n", 2, "a\nb", 1}, {"a\nb\nc\n\n", 3, "a\nb\nc", 0}, {"a\nb\nc\n\n", 0, "a\nb\nc", 0},
-        {"\n\n", 5, "", 0},            {"x", 1, "x", 0},
+        {"a\nb\nc\n\n", 2, "a\nb", 1},
+        {"a\nb\nc\n\n", 3, "a\nb\nc", 0},
+        {"a\nb\nc\n\n", 0, "a\nb\nc", 0},
+        {"\n\n", 5, "", 0},
+        {"x", 1, "x", 0},
     };
     for (const Case& c : cases) {
         const LimitedText l = limit_lines(c.text, c.limit);
@@ -194,7 +199,8 @@ TEST(NotebookOutputs, ImageSize) {
         {Json{{"image/png", {{"width", "wide"}}}, {"width", 400}}, nat, nat},
         {Json::object(), nat, nat},
     };
-    for (const Case& c : cases) EXPECT_EQ(output_image_size(c.meta, "image/png", c.natural), c.want) << c.meta;
+    for (const Case& c : cases)
+        EXPECT_EQ(output_image_size(c.meta, "image/png", c.natural), c.want) << c.meta;
 }
 
 TEST(NotebookOutputs, Tex) {
@@ -217,6 +223,129 @@ TEST(NotebookOutputs, Tex) {
         {"\\begin{align}a\\end{align}", "\\begin{align}a\\end{align}"},
     };
     for (const Case& c : cases) EXPECT_EQ(tex_math(c.text), c.math) << c.text;
+}
+
+EmittedBody emit(const Notebook& nb, const dorvex_core::options::ConvertOptions& o = {}) {
+    return emit_notebook(nb, markdown::MarkdownSource{"report", std::nullopt}, o, EmitContext{});
+}
+
+NbCode code_cell(std::optional<std::uint64_t> n, std::string src, std::vector<NbOutput> outs = {}) {
+    return NbCode{n, std::move(src), std::move(outs), Json::object()};
+}
+
+NbOutput result(std::optional<std::uint64_t> n, Json data) {
+    return NbRich{true, std::move(data), Json::object(), n};
+}
+
+TEST(NotebookEmitter, WidestLabel) {
+    Notebook nb;
+    nb.cells = {code_cell(9, "a"), code_cell(10, "b")};
+    EXPECT_NE(emit(nb).body.text.find("widest: \"In [10]:\""), std::string::npos);
+    nb.cells = {code_cell(9, "a", {result(3, Json{{"text/plain", "r"}})})};
+    EXPECT_NE(emit(nb).body.text.find("widest: \"Out [3]:\""), std::string::npos);
+    dorvex_core::options::ConvertOptions hide;
+    hide.nb_outputs = dorvex_core::options::NbOutputs::Hide;
+    EXPECT_NE(emit(nb, hide).body.text.find("widest: \"In [ ]:\""), std::string::npos);
+    nb.cells = {code_cell(std::nullopt, "a", {result(std::nullopt, Json{{"text/plain", "r"}})}),
+                code_cell(7, "b", {result(std::nullopt, Json{{"text/plain", "s"}})})};
+    const std::string text = emit(nb).body.text;
+    EXPECT_NE(text.find("prompt: \"Out [ ]:\""), std::string::npos);
+    EXPECT_NE(text.find("prompt: \"Out [7]:\""), std::string::npos);
+    dorvex_core::options::ConvertOptions off;
+    off.nb_prompts = false;
+    EXPECT_EQ(emit(nb, off).body.text.find("widest"), std::string::npos);
+    EXPECT_EQ(emit(nb, off).body.text.find("prompt"), std::string::npos);
+}
+
+TEST(NotebookEmitter, TitlesLanguagesAndEmpty) {
+    Notebook nb;
+    nb.title = "  ";
+    nb.cells = {NbMarkdown{"## two", {}, Json::object()}};
+    EXPECT_EQ(emit(nb).title, "report");
+    nb.cells = {NbMarkdown{"text\n\n# First", {}, Json::object()}};
+    EXPECT_EQ(emit(nb).title, "First");
+    EXPECT_EQ(kernel_lang(" Python3 "), "python");
+    EXPECT_EQ(kernel_lang("cobol"), std::nullopt);
+    EXPECT_EQ(kernel_lang(std::nullopt), "python");
+    nb.cells = {code_cell(1, "  \n\n"), NbRaw{"  \n", Json::object()}, NbMarkdown{" ", {}, Json::object()}};
+    EXPECT_EQ(emit(nb).body.text, "#dvx-empty()");
+}
+
+TEST(NotebookEmitter, ControlCharactersCountedOnce) {
+    Notebook nb;
+    nb.cells = {NbMarkdown{"a\x01\x02", {}, Json::object()},
+                code_cell(1, "x\x03", {NbStream{false, "o\x04\x1b[31m"}}),
+                NbRaw{"r\x05\x06", Json::object()}};
+    const EmittedBody out = emit(nb);
+    ASSERT_FALSE(out.warnings.empty());
+    EXPECT_EQ(out.warnings.back(), dorvex_core::Warning(dorvex_core::Warning::ControlCharsRemoved{6, 0}));
+}
+
+TEST(NotebookEmitter, HiddenFlags) {
+    EXPECT_EQ(hidden_flags(Json{{"cellView", "form"}}, true), (CellHidden{true, false, false}));
+    EXPECT_EQ(hidden_flags(Json{{"tags", {"remove-cell"}}}, true), (CellHidden{true, true, true}));
+    EXPECT_EQ(hidden_flags(Json{{"jupyter", {{"source_hidden", true}}}}, true),
+              (CellHidden{true, false, true}));
+    EXPECT_EQ(hidden_flags(Json{{"jupyter", {{"outputs_hidden", 1}}}}, true), (CellHidden{}));
+    EXPECT_EQ(hidden_flags(Json{{"tags", {"remove-output"}}}, true), (CellHidden{false, true, false}));
+    EXPECT_EQ(hidden_flags(Json{{"tags", {"remove-cell"}}}, false), (CellHidden{}));
+}
+
+std::string repeat(std::string_view s, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// Hostile HTML never reaches the parser's worst cases: each output is shown
+// by its plain text.
+TEST(NotebookEmitter, HostileHtmlShowsItsText) {
+    const std::string shapes[] = {
+        repeat("<div>", 100'000),
+        repeat("<div/>", 100'000),
+        repeat("<div><b id=k></div>x", 20'000),
+        repeat("<b id=k><div>x</b>", 20'000),
+        "<p>fine</p><script>x()</script>",
+    };
+    for (const std::string& html : shapes) {
+        Notebook nb;
+        nb.cells = {
+            code_cell(1, "x", {result(1, Json{{"text/html", html}, {"text/plain", "plain fallback"}})})};
+        const std::string text = emit(nb).body.text;
+        EXPECT_NE(text.find("#dvx-nb-output(\"plain fallback\", style: \"result\""), std::string::npos)
+            << html.substr(0, 40);
+    }
+    Notebook nb;
+    nb.cells = {
+        code_cell(1, "x", {result(1, Json{{"text/html", "<p>from <b>html</b></p>"}, {"text/plain", "p"}})})};
+    const std::string text = emit(nb).body.text;
+    EXPECT_NE(text.find("#block([#dvx-nb-label(prompt: \"Out [1]:\", widest: \"Out [1]:\")])\n\n#\"from\"#\" "
+                        "\"#strong[#\"html\"]"),
+              std::string::npos)
+        << text;
+}
+
+TEST(NotebookEstimate, Sizes) {
+    Notebook nb;
+    EXPECT_EQ(estimate_size(nb, {}), 0u);
+    std::string lines300;
+    for (int i = 0; i < 300; ++i) lines300 += "abc\n";
+    nb.cells = {
+        NbMarkdown{"12345", {}, Json::object()}, NbRaw{"123", Json::object()},
+        code_cell(
+            1, "1234567",
+            {NbStream{false, lines300},
+             result(1, Json{{"text/plain", std::string(10, 'p')}, {"text/html", std::string(500, 'h')}}),
+             result(2, Json{{"text/plain", 5}, {"image/png", "AAAA"}}),
+             NbError{std::string(10, 'e'), "", {std::string(20, 't'), std::string(20, 't')}}})};
+    EXPECT_EQ(estimate_size(nb, {0, false, false}), 8u);
+    EXPECT_EQ(estimate_size(nb, {200, true, true}), 8u + 7u + (200u * 4 - 1) + 500u + 0u + 51u);
+    EXPECT_EQ(estimate_size(nb, {0, true, true}), 8u + 7u + 1200u + 500u + 0u + 51u);
+    Notebook json;
+    Json big = Json::array();
+    for (int i = 0; i < 5000; ++i) big.push_back(i);
+    json.cells = {code_cell(1, "", {result(1, Json{{"application/json", big}})})};
+    EXPECT_EQ(estimate_size(json, {200, true, true}), big.dump().size());
 }
 
 }  // namespace

@@ -226,7 +226,8 @@ ConvertResult convert_source(const source::LoadedSource& src, const ConvertOptio
             Converted out;
             out.facts.kind = SourceKind::Notebook;
             out.output = dorvex_emit::formats::notebook::emit_notebook(
-                *src.notebook, md, options, dorvex_emit::EmitContext{context.first_input, context.file_number, context.lang});
+                *src.notebook, md, options,
+                dorvex_emit::EmitContext{context.first_input, context.file_number, context.lang});
             return out;
         }
         case SourceKind::Ebook:

@@ -44,7 +44,8 @@ TEST(ConvertNotebook, ReadOnceAndConverted) {
     EXPECT_EQ(out.facts.kind, source::SourceKind::Notebook);
     EXPECT_EQ(out.output.kind, source::SourceKind::Notebook);
     EXPECT_EQ(out.output.title, "Sales");
-    EXPECT_NE(out.output.body.text.find(R"(#dvx-nb-input(prompt: "In [1]:", widest: "In [ ]:"))"), std::string::npos);
+    EXPECT_NE(out.output.body.text.find(R"(#dvx-nb-input(prompt: "In [1]:", widest: "In [ ]:"))"),
+              std::string::npos);
     EXPECT_NE(out.output.body.text.find(R"(title: "ValueError: bad")"), std::string::npos);
     EXPECT_EQ(out.output.body.text.find("[0;31m"), std::string::npos);
 }

@@ -104,7 +104,7 @@ std::optional<std::string> mime_text(const Json& value);
 
 // The MIME types shown, by priority.
 inline constexpr std::array<std::string_view, 8> MIME_PRIORITY = {
-    "image/svg+xml", "image/png",        "image/jpeg", "text/markdown",
+    "image/svg+xml", "image/png", "image/jpeg",       "text/markdown",
     "text/latex",    "text/html", "application/json", "text/plain",
 };
 std::vector<std::uint8_t> present_mimes(const Json& data);

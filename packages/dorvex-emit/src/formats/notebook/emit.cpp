@@ -43,7 +43,8 @@ std::optional<std::uint64_t> result_count(const NbRich& r, const NbCode& cell) {
     return r.execution_count ? r.execution_count : cell.execution_count;
 }
 
-std::optional<std::string> widest_label(const Notebook& nb, Lang lang, bool show_outputs, bool respect_hidden) {
+std::optional<std::string> widest_label(const Notebook& nb, Lang lang, bool show_outputs,
+                                        bool respect_hidden) {
     std::string widest = in_label(lang, std::nullopt);
     std::size_t width = scalar_count(widest);
     auto offer = [&](std::string label) {
@@ -113,7 +114,8 @@ void write_outputs(NbWriter& w, const NbCode& cell, const CellHidden& hidden, Fr
         } else if (const NbRich* r = std::get_if<NbRich>(&o)) {
             flush_stream(w, pending, body);
             std::optional<std::string> label;
-            if (w.prompts && r->is_result && !hidden.hide_input) label = out_label(w.ui_lang, result_count(*r, cell));
+            if (w.prompts && r->is_result && !hidden.hide_input)
+                label = out_label(w.ui_lang, result_count(*r, cell));
             write_rich_output(w, r->data, r->metadata, label, body);
         } else {
             const NbError& e = std::get<NbError>(o);
@@ -129,8 +131,8 @@ void write_outputs(NbWriter& w, const NbCode& cell, const CellHidden& hidden, Fr
             w.escape_sequences += heading.escape_sequences + trace.escape_sequences;
             const std::string_view title = dorvex_core::unicode_text::trim(heading.text);
             write_text_output(w, "error", std::nullopt,
-                              title.empty() ? std::nullopt : std::optional<std::string_view>(title), trace.text,
-                              body);
+                              title.empty() ? std::nullopt : std::optional<std::string_view>(title),
+                              trace.text, body);
         }
     }
     flush_stream(w, pending, body);
@@ -154,16 +156,45 @@ struct KernelRow {
     std::string_view tag;
 };
 constexpr KernelRow KERNEL_LANGS[] = {
-    {"python", "python"},   {"python3", "python"},  {"python2", "python"},  {"ipython", "python"},
-    {"ipython3", "python"}, {"r", "r"},             {"julia", "julia"},     {"javascript", "js"},
-    {"node", "js"},         {"nodejs", "js"},       {"typescript", "ts"},   {"sql", "sql"},
-    {"bash", "bash"},       {"sh", "bash"},         {"shell", "bash"},      {"zsh", "bash"},
-    {"powershell", "powershell"}, {"pwsh", "powershell"}, {"c", "c"},        {"c++", "cpp"},
-    {"cpp", "cpp"},         {"c++11", "cpp"},       {"c++14", "cpp"},       {"c++17", "cpp"},
-    {"c#", "cs"},           {"csharp", "cs"},       {"java", "java"},       {"kotlin", "kotlin"},
-    {"scala", "scala"},     {"go", "go"},           {"rust", "rust"},       {"ruby", "ruby"},
-    {"php", "php"},         {"perl", "perl"},       {"lua", "lua"},         {"swift", "swift"},
-    {"haskell", "haskell"}, {"matlab", "matlab"},   {"octave", "matlab"},
+    {"python", "python"},
+    {"python3", "python"},
+    {"python2", "python"},
+    {"ipython", "python"},
+    {"ipython3", "python"},
+    {"r", "r"},
+    {"julia", "julia"},
+    {"javascript", "js"},
+    {"node", "js"},
+    {"nodejs", "js"},
+    {"typescript", "ts"},
+    {"sql", "sql"},
+    {"bash", "bash"},
+    {"sh", "bash"},
+    {"shell", "bash"},
+    {"zsh", "bash"},
+    {"powershell", "powershell"},
+    {"pwsh", "powershell"},
+    {"c", "c"},
+    {"c++", "cpp"},
+    {"cpp", "cpp"},
+    {"c++11", "cpp"},
+    {"c++14", "cpp"},
+    {"c++17", "cpp"},
+    {"c#", "cs"},
+    {"csharp", "cs"},
+    {"java", "java"},
+    {"kotlin", "kotlin"},
+    {"scala", "scala"},
+    {"go", "go"},
+    {"rust", "rust"},
+    {"ruby", "ruby"},
+    {"php", "php"},
+    {"perl", "perl"},
+    {"lua", "lua"},
+    {"swift", "swift"},
+    {"haskell", "haskell"},
+    {"matlab", "matlab"},
+    {"octave", "matlab"},
 };
 
 }  // namespace
@@ -190,7 +221,8 @@ CellHidden hidden_flags(const Json& metadata, bool respect_hidden) {
     const Json empty = Json::object();
     const Json& jupyter = jupyter_it != metadata.end() && jupyter_it->is_object() ? *jupyter_it : empty;
     const auto view = metadata.find("cellView");
-    const bool form = view != metadata.end() && view->is_string() && view->get_ref<const std::string&>() == "form";
+    const bool form =
+        view != metadata.end() && view->is_string() && view->get_ref<const std::string&>() == "form";
     const bool source_hidden = true_in(jupyter, "source_hidden");
     out.hide_input = form || has_string(tag_list, "remove-input") || source_hidden;
     out.hide_cell = source_hidden;
@@ -265,7 +297,8 @@ EmittedBody emit_notebook(const Notebook& nb, const markdown::MarkdownSource& so
     }
 
     if (w.trimmed_outputs > 0)
-        w.state.warnings.push_back(dorvex_core::Warning::NotebookOutputTrimmed{w.trimmed_outputs, w.trimmed_lines});
+        w.state.warnings.push_back(
+            dorvex_core::Warning::NotebookOutputTrimmed{w.trimmed_outputs, w.trimmed_lines});
     if (w.interactive_outputs > 0)
         w.state.warnings.push_back(dorvex_core::Warning::NotebookInteractiveOutput{w.interactive_outputs});
     if (w.control_chars > 0)

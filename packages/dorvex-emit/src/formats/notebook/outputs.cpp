@@ -45,7 +45,8 @@ NoteParts trimmed_note_parts(Lang lang, std::uint64_t hidden) {
     const std::string text = dorvex_core::i18n::t_count(lang, "pdf.nb.trimmed", hidden);
     const std::size_t at = text.find("{option}");
     if (at == std::string::npos) return {text, {}, {}};
-    return {text.substr(0, at), dorvex_core::i18n::t(lang, "options.nb_output_max_lines"), text.substr(at + 8)};
+    return {text.substr(0, at), dorvex_core::i18n::t(lang, "options.nb_output_max_lines"),
+            text.substr(at + 8)};
 }
 
 // [#"before"#emph[#"option"]#"after"]
@@ -241,8 +242,8 @@ void write_label_block(NbWriter& w, std::optional<std::string_view> label, Fragm
     if (!label || !w.widest) return;
     mrl::end_block(body);
     body.text += "#block(";
-    mrl::append_fragment_owned(body, mrl::write_nb_label(mrl::literal_fragment(*label),
-                                                         mrl::literal_fragment(*w.widest)));
+    mrl::append_fragment_owned(
+        body, mrl::write_nb_label(mrl::literal_fragment(*label), mrl::literal_fragment(*w.widest)));
     body.text += ')';
 }
 

@@ -71,8 +71,8 @@ std::uint64_t prescan_values(std::string_view bytes, std::uint64_t limit) {
         for (;;) {
             const char* nq = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
             if (!nq) return count;
-            while (const char* nb = static_cast<const char*>(
-                       std::memchr(p, '\\', static_cast<std::size_t>(nq - p)))) {
+            while (const char* nb =
+                       static_cast<const char*>(std::memchr(p, '\\', static_cast<std::size_t>(nq - p)))) {
                 p = nb + 2;
                 if (p > nq) break;
             }
@@ -192,10 +192,12 @@ morla_utils::Result<Notebook, ReadError> parse_notebook(std::string_view bytes) 
     limits.max_depth = NOTEBOOK_MAX_DEPTH;
     limits.max_bytes = MAX_NOTEBOOK_BYTES;
     auto parsed = dorvex_core::json::parse(bytes, limits);
-    if (parsed.is_err()) return morla_utils::err(ReadError::with_text(ReadError::NotebookDamaged, parsed.error()));
+    if (parsed.is_err())
+        return morla_utils::err(ReadError::with_text(ReadError::NotebookDamaged, parsed.error()));
     Json root = std::move(parsed).value();
     if (!root.is_object())
-        return morla_utils::err(ReadError::with_text(ReadError::NotebookDamaged, "the file isn't a JSON object"));
+        return morla_utils::err(
+            ReadError::with_text(ReadError::NotebookDamaged, "the file isn't a JSON object"));
     std::uint64_t version = 3;
     if (auto v = root.find("nbformat"); v != root.end()) {
         if (auto n = count_of(*v)) {

@@ -217,9 +217,9 @@ std::optional<std::string> tex_math(std::string_view text) {
         const std::size_t close = t.find('}');
         if (close == t.npos) return std::nullopt;
         const std::string_view name = t.substr(7, close - 7);
-        static constexpr std::string_view kEnvs[] = {
-            "equation", "equation*", "align", "align*", "aligned", "gather", "gather*",
-            "multline", "multline*", "displaymath", "math", "split"};
+        static constexpr std::string_view kEnvs[] = {"equation",  "equation*",   "align",   "align*",
+                                                     "aligned",   "gather",      "gather*", "multline",
+                                                     "multline*", "displaymath", "math",    "split"};
         bool known = false;
         for (std::string_view e : kEnvs) known |= e == name;
         if (!known) return std::nullopt;

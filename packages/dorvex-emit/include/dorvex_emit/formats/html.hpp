@@ -1,0 +1,93 @@
+#pragma once
+// The HTML tree the HTML readers deliver, and the walk that writes it as
+// Morla markup: paragraphs, headings, lists, quotations, rules, preformatted
+// blocks and inline markup. Shared by notebook outputs and ebook chapters.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "dorvex_core/i18n.hpp"
+#include "dorvex_core/options.hpp"
+#include "dorvex_emit/mrl/fragment.hpp"
+
+namespace dorvex_emit::formats::html {
+
+struct HtmlAttr {
+    std::string name;
+    std::string value;
+};
+
+// A text node (no name) or an element.
+struct HtmlNode {
+    bool is_text = true;
+    std::string text;  // a text node's text, or an element's name
+    std::vector<HtmlAttr> attrs;
+    std::vector<HtmlNode> children;
+
+    static HtmlNode text_node(std::string t) { return HtmlNode{true, std::move(t), {}, {}}; }
+    static HtmlNode element(std::string name) { return HtmlNode{false, std::move(name), {}, {}}; }
+    std::string_view name() const noexcept { return is_text ? std::string_view() : std::string_view(text); }
+    // The first attribute of that name (ASCII case ignored), trimmed.
+    std::optional<std::string_view> attr(std::string_view lower_name) const;
+};
+
+// The most open elements and start tags an HTML output may hold before it is
+// shown by another representation, and the depth the converter keeps.
+inline constexpr std::uint64_t HTML_MAX_OPEN = 512;
+inline constexpr std::uint64_t HTML_MAX_START_TAGS = 200'000;
+// Block and inline structures nest at most this deep; deeper ones are text.
+inline constexpr std::uint64_t HTML_MAX_NESTING = 16;
+
+// A linear upper bound of what the HTML5 parser will hold: never fewer open
+// elements than it keeps, so that its work stays bounded.
+struct HtmlPrescan {
+    std::uint64_t max_open = 0;
+    std::uint64_t start_tags = 0;
+    bool within() const noexcept { return max_open <= HTML_MAX_OPEN && start_tags <= HTML_MAX_START_TAGS; }
+};
+HtmlPrescan prescan_html(std::string_view html);
+
+// An HTML fragment in a body context, as nodes.
+struct HtmlOutput {
+    std::vector<HtmlNode> blocks;
+    std::uint64_t control_chars = 0;
+    bool simplified = false;  // something was cut for depth or size
+};
+HtmlOutput html_output_blocks(std::string_view html);
+
+// What a walk asks of its caller.
+class HtmlHost {
+public:
+    virtual ~HtmlHost() = default;
+    // An image given as a data: URL, registered; its virtual path.
+    virtual std::optional<std::string> register_data_image(std::string_view data_uri) = 0;
+    virtual std::uint64_t heading_depth(std::uint8_t level) = 0;
+};
+
+struct HtmlContext {
+    mrl::Fragment lead;  // written ahead of the first table, when it leads
+    const dorvex_core::options::ConvertOptions* options = nullptr;
+    HtmlHost* host = nullptr;
+    dorvex_core::i18n::Lang lang = dorvex_core::i18n::Lang::En;
+};
+
+struct HtmlWalk {
+    mrl::Fragment fragment;
+    std::string plain_text;
+    std::vector<std::string> simplified;  // sorted
+    bool lead_taken = false;
+};
+
+HtmlWalk walk_html(const std::vector<HtmlNode>& nodes, HtmlContext& context, bool cut);
+
+// Small helpers.
+bool is_ignorable(const HtmlNode& node);
+bool contains_image(const HtmlNode& element);
+std::string collapse_ascii_whitespace(std::string_view text);
+bool is_web_url(std::string_view text);
+
+}  // namespace dorvex_emit::formats::html

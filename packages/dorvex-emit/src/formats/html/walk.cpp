@@ -1,0 +1,303 @@
+// The walk of HTML nodes into Morla markup: blocks decide what is a
+// paragraph, inline content goes through the inline walker, and structures
+// nest at most HTML_MAX_NESTING deep, block and inline together.
+#include <set>
+#include <span>
+
+#include "dorvex_core/unicode_text.hpp"
+#include "dorvex_emit/formats/html.hpp"
+#include "dorvex_emit/mrl/write.hpp"
+
+namespace dorvex_emit::formats::html {
+namespace {
+
+using mrl::Fragment;
+
+bool html_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+struct Walker {
+    HtmlContext& context;
+    std::string plain_text;
+    std::set<std::string, std::less<>> simplified;
+    std::uint64_t container_depth = 0;
+    std::uint64_t nesting_depth = 0;
+    bool pending_space = false;
+    bool lead_taken = false;
+    bool at_start = true;
+
+    void note(std::string_view name) {
+        if (!simplified.contains(name)) simplified.emplace(name);
+    }
+};
+
+void end_plain_line(std::string& plain) {
+    if (!plain.empty() && plain.back() != '\n') plain += '\n';
+}
+
+bool is_heading(std::string_view n) { return n.size() == 2 && n[0] == 'h' && n[1] >= '1' && n[1] <= '6'; }
+
+bool is_block_element(std::string_view n) {
+    return n == "p" || is_heading(n) || n == "ul" || n == "ol" || n == "li" || n == "hr" || n == "div" ||
+           n == "pre" || n == "table" || n == "blockquote";
+}
+
+bool is_nesting(std::string_view n) { return is_heading(n) || n == "ul" || n == "ol" || n == "blockquote"; }
+
+bool dropped_silently(std::string_view n) {
+    return n == "head" || n == "meta" || n == "link" || n == "style" || n == "title";
+}
+bool dropped_noted(std::string_view n) { return n == "script" || n == "template" || n == "noscript"; }
+
+// The raw text of a subtree, `br` as the given character; what holds no
+// text is left out, scripts noted.
+void subtree_text(Walker& w, const HtmlNode& node, char line_break, std::string& out) {
+    if (node.is_text) {
+        out += node.text;
+        return;
+    }
+    const std::string_view n = node.name();
+    if (n == "br") {
+        out += line_break;
+        return;
+    }
+    if (dropped_silently(n)) return;
+    if (dropped_noted(n)) {
+        w.note(n);
+        return;
+    }
+    for (const HtmlNode& c : node.children) subtree_text(w, c, line_break, out);
+}
+
+void write_text_run(Walker& w, std::string_view text, Fragment& out) {
+    std::string run;
+    run.reserve(text.size());
+    for (char c : text) {
+        if (html_space(c)) {
+            w.pending_space = true;
+            continue;
+        }
+        if (w.pending_space && !w.at_start) run += ' ';
+        w.pending_space = false;
+        w.at_start = false;
+        run += c;
+    }
+    mrl::write_text(out, run);
+    w.plain_text += run;
+}
+
+void flush_pending_space(Walker& w, Fragment& out) {
+    if (w.pending_space && !w.at_start) {
+        mrl::write_text(out, " ");
+        w.plain_text += ' ';
+    }
+    w.pending_space = false;
+}
+
+void flatten(Walker& w, const HtmlNode& el, Fragment& out) {
+    w.note("(nesting)");
+    std::string text;
+    subtree_text(w, el, ' ', text);
+    write_text_run(w, text, out);
+}
+
+void inline_node(Walker& w, const HtmlNode& node, Fragment& out);
+
+void inline_children(Walker& w, const HtmlNode& el, Fragment& out) {
+    for (const HtmlNode& c : el.children) inline_node(w, c, out);
+}
+
+// '#' name '[' children ']', the pending space written before it.
+void inline_call(Walker& w, std::string_view name, const HtmlNode& el, Fragment& out) {
+    flush_pending_space(w, out);
+    w.at_start = false;
+    out.text += '#';
+    out.text += name;
+    Fragment inner;
+    inline_children(w, el, inner);
+    mrl::append_bracketed(out, std::move(inner));
+}
+
+void inline_node(Walker& w, const HtmlNode& node, Fragment& out) {
+    if (node.is_text) {
+        write_text_run(w, node.text, out);
+        return;
+    }
+    const std::string_view n = node.name();
+    if (dropped_silently(n)) return;
+    if (dropped_noted(n)) {
+        w.note(n);
+        return;
+    }
+    if (n == "a" || n == "b" || n == "i" || n == "em" || n == "strong" || n == "sub" || n == "sup") {
+        if (w.nesting_depth >= HTML_MAX_NESTING) {
+            flatten(w, node, out);
+            return;
+        }
+        ++w.nesting_depth;
+        if (n == "b" || n == "strong") {
+            inline_call(w, "strong", node, out);
+        } else if (n == "i" || n == "em") {
+            inline_call(w, "emph", node, out);
+        } else if (n == "sub") {
+            inline_call(w, "sub", node, out);
+        } else if (n == "sup") {
+            inline_call(w, "super", node, out);
+        } else {
+            const std::optional<std::string_view> href = node.attr("href");
+            if (href && is_web_url(*href)) {
+                flush_pending_space(w, out);
+                w.at_start = false;
+                out.text += "#link(";
+                mrl::append_str_literal(out.text, *href);
+                out.text += ')';
+                Fragment inner;
+                inline_children(w, node, inner);
+                mrl::append_bracketed(out, std::move(inner));
+            } else {
+                inline_children(w, node, out);
+            }
+        }
+        --w.nesting_depth;
+        return;
+    }
+    if (n == "br") {
+        out.text += "#linebreak()";
+        w.plain_text += '\n';
+        w.pending_space = false;
+        w.at_start = true;
+        return;
+    }
+    if (n == "span") {
+        inline_children(w, node, out);
+        return;
+    }
+    if (n == "code") {
+        std::string raw;
+        subtree_text(w, node, ' ', raw);
+        const std::string text = collapse_ascii_whitespace(raw);
+        if (text.empty()) return;
+        flush_pending_space(w, out);
+        w.at_start = false;
+        mrl::write_raw(out, text, std::nullopt, false);
+        w.plain_text += text;
+        return;
+    }
+    if (!is_block_element(n)) w.note(n);
+    inline_children(w, node, out);
+}
+
+void html_blocks(Walker& w, std::span<const HtmlNode> nodes, Fragment& out);
+
+void flush_inline_run(Walker& w, std::vector<const HtmlNode*>& run, Fragment& out) {
+    bool visible = false;
+    for (const HtmlNode* n : run) visible |= !is_ignorable(*n);
+    if (!visible) {
+        run.clear();
+        return;
+    }
+    w.pending_space = false;
+    w.at_start = true;
+    for (const HtmlNode* n : run) inline_node(w, *n, out);
+    run.clear();
+    mrl::end_block(out);
+    end_plain_line(w.plain_text);
+}
+
+void block_element(Walker& w, const HtmlNode& el, Fragment& out) {
+    const std::string_view n = el.name();
+    if (n == "p" || n == "div" || n == "li") {
+        html_blocks(w, el.children, out);
+    } else if (n == "hr") {
+        out.text += "#line(length: 100%)";
+        mrl::end_block(out);
+    } else if (n == "pre") {
+        std::string text;
+        subtree_text(w, el, '\n', text);
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        if (text.empty()) return;
+        mrl::write_raw(out, text, std::nullopt, true);
+        mrl::end_block(out);
+        w.plain_text += text;
+        w.plain_text += '\n';
+    } else if (n == "table") {
+        // Tables are not written here yet: the output is shown another way.
+        w.note("table");
+    } else if (n == "ul" || n == "ol") {
+        std::vector<const HtmlNode*> items;
+        for (const HtmlNode& c : el.children)
+            if (!is_ignorable(c)) items.push_back(&c);
+        ++w.container_depth;
+        mrl::write_list_call(out, n == "ol", items.size(), [&](std::size_t i, Fragment& item) {
+            const HtmlNode& node = *items[i];
+            if (!node.is_text && node.name() == "li") {
+                html_blocks(w, node.children, item);
+            } else {
+                html_blocks(w, std::span<const HtmlNode>(&node, 1), item);
+            }
+        });
+        mrl::end_block(out);
+        --w.container_depth;
+    } else if (n == "blockquote") {
+        ++w.container_depth;
+        out.text += "#quote(block: true)";
+        Fragment inner;
+        html_blocks(w, el.children, inner);
+        mrl::append_bracketed(out, std::move(inner));
+        mrl::end_block(out);
+        --w.container_depth;
+    } else if (is_heading(n)) {
+        if (w.context.options && w.context.options->pdf_ua) {
+            std::string text;
+            subtree_text(w, el, ' ', text);
+            if (collapse_ascii_whitespace(text).empty()) return;
+        }
+        const auto level = static_cast<std::uint8_t>(n[1] - '0');
+        const std::uint64_t depth = w.context.host ? w.context.host->heading_depth(level) : level;
+        w.pending_space = false;
+        w.at_start = true;
+        out.text += "#heading(depth: " + std::to_string(depth) + ")";
+        Fragment inner;
+        inline_children(w, el, inner);
+        mrl::append_bracketed(out, std::move(inner));
+        mrl::end_block(out);
+        end_plain_line(w.plain_text);
+    }
+}
+
+void html_blocks(Walker& w, std::span<const HtmlNode> nodes, Fragment& out) {
+    std::vector<const HtmlNode*> run;
+    for (const HtmlNode& node : nodes) {
+        if (node.is_text || !is_block_element(node.name())) {
+            run.push_back(&node);
+            continue;
+        }
+        flush_inline_run(w, run, out);
+        if (is_nesting(node.name())) {
+            if (w.nesting_depth >= HTML_MAX_NESTING) {
+                flatten(w, node, out);
+                continue;
+            }
+            ++w.nesting_depth;
+            block_element(w, node, out);
+            --w.nesting_depth;
+        } else {
+            block_element(w, node, out);
+        }
+    }
+    flush_inline_run(w, run, out);
+}
+
+}  // namespace
+
+HtmlWalk walk_html(const std::vector<HtmlNode>& nodes, HtmlContext& context, bool cut) {
+    Walker w{context};
+    if (cut) w.note("(nesting)");
+    HtmlWalk out;
+    html_blocks(w, nodes, out.fragment);
+    out.plain_text = std::move(w.plain_text);
+    out.simplified.assign(w.simplified.begin(), w.simplified.end());
+    out.lead_taken = w.lead_taken;
+    return out;
+}
+
+}  // namespace dorvex_emit::formats::html
