@@ -14,29 +14,94 @@ bool ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z
 bool html_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool is_one_of(std::string_view name, std::initializer_list<std::string_view> names) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
+enum : unsigned {
+    kVoid = 1,
+    kFormatting = 2,   // stays open until its own end tag: the parser reopens it
+    kBoundary = 4,     // an end tag does not close past it
+    kRawText = 8,      // its text holds no tags
+    kClosesSame = 16,  // closes an open one of its kind right above
+    kForeign = 32,     // svg and math, where "/>" closes
+};
 
-bool is_void(std::string_view n) {
-    return is_one_of(n, {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
-                         "source", "track", "wbr", "keygen", "basefont", "bgsound", "frame", "image"});
-}
+struct TagClass {
+    std::string_view name;
+    unsigned flags;
+};
 
-// Stay open until their own end tag: the parser reopens them.
-bool is_formatting(std::string_view n) {
-    return is_one_of(
-        n, {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"});
-}
+// Sorted by name, for a binary search.
+constexpr TagClass kClasses[] = {
+    {"a", kFormatting},
+    {"applet", kBoundary},
+    {"area", kVoid},
+    {"b", kFormatting},
+    {"base", kVoid},
+    {"basefont", kVoid},
+    {"bgsound", kVoid},
+    {"big", kFormatting},
+    {"br", kVoid},
+    {"caption", kBoundary},
+    {"code", kFormatting},
+    {"col", kVoid},
+    {"dd", kClosesSame},
+    {"dt", kClosesSame},
+    {"em", kFormatting},
+    {"embed", kVoid},
+    {"font", kFormatting},
+    {"frame", kVoid},
+    {"hr", kVoid},
+    {"html", kBoundary},
+    {"i", kFormatting},
+    {"iframe", kRawText},
+    {"image", kVoid},
+    {"img", kVoid},
+    {"input", kVoid},
+    {"keygen", kVoid},
+    {"li", kClosesSame},
+    {"link", kVoid},
+    {"marquee", kBoundary},
+    {"math", kBoundary | kForeign},
+    {"meta", kVoid},
+    {"nobr", kFormatting},
+    {"noembed", kRawText},
+    {"noframes", kRawText},
+    {"object", kBoundary},
+    {"option", kClosesSame},
+    {"p", kClosesSame},
+    {"param", kVoid},
+    {"s", kFormatting},
+    {"script", kRawText},
+    {"small", kFormatting},
+    {"source", kVoid},
+    {"strike", kFormatting},
+    {"strong", kFormatting},
+    {"style", kRawText},
+    {"svg", kBoundary | kForeign},
+    {"table", kBoundary},
+    {"td", kBoundary | kClosesSame},
+    {"template", kBoundary},
+    {"textarea", kRawText},
+    {"th", kBoundary | kClosesSame},
+    {"title", kRawText},
+    {"tr", kClosesSame},
+    {"track", kVoid},
+    {"tt", kFormatting},
+    {"u", kFormatting},
+    {"wbr", kVoid},
+    {"xmp", kRawText},
+};
 
-// An end tag does not close past these.
-bool is_boundary(std::string_view n) {
-    return is_one_of(n, {"html", "table", "td", "th", "caption", "template", "applet", "marquee", "object",
-                         "svg", "math"});
-}
-
-bool is_raw_text(std::string_view n) {
-    return is_one_of(n, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes"});
+unsigned tag_class(std::string_view name) {
+    std::size_t lo = 0, hi = std::size(kClasses);
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        const int c = kClasses[mid].name.compare(name);
+        if (c == 0) return kClasses[mid].flags;
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return 0;
 }
 
 // The start of "</name" (ASCII case ignored) at or after `from`, else npos.
@@ -124,7 +189,7 @@ HtmlPrescan prescan_html(std::string_view html) {
         bool self_closing = false;
         i = skip_attributes(html, j, self_closing);
         if (end_tag) {
-            if (is_formatting(name)) {
+            if ((tag_class(name) & kFormatting)) {
                 // Only that element closes; what it held stays open.
                 for (std::size_t k = open.size(); k-- > 0;)
                     if (open[k] == name) {
@@ -139,30 +204,28 @@ HtmlPrescan prescan_html(std::string_view html) {
                     match = k;
                     break;
                 }
-                if (is_boundary(open[k])) break;
+                if ((tag_class(open[k]) & kBoundary)) break;
             }
             if (match == open.size()) continue;
             std::vector<std::string> kept;
             for (std::size_t k = match + 1; k < open.size(); ++k)
-                if (is_formatting(open[k])) kept.push_back(std::move(open[k]));
+                if ((tag_class(open[k]) & kFormatting)) kept.push_back(std::move(open[k]));
             for (std::size_t k = match; k < open.size(); ++k)
-                if (open[k] == "svg" || open[k] == "math") --foreign;
+                if (tag_class(open[k]) & kForeign) --foreign;
             open.resize(match);
             for (std::string& k : kept) open.push_back(std::move(k));
             continue;
         }
         if (++out.start_tags > HTML_MAX_START_TAGS) return out;
-        if (is_raw_text(name)) {
+        const unsigned cls = tag_class(name);
+        if (cls & kRawText) {
             const std::size_t end = find_end_tag(html, i, name);
             i = end == std::string_view::npos ? n : end;
             continue;
         }
-        if (is_void(name) || (self_closing && foreign > 0)) continue;
-        // These close an open one of their own kind right above.
-        if (!open.empty() && open.back() == name &&
-            is_one_of(name, {"p", "li", "dt", "dd", "tr", "td", "th", "option"}))
-            open.pop_back();
-        if (name == "svg" || name == "math") ++foreign;
+        if ((cls & kVoid) || (self_closing && foreign > 0)) continue;
+        if ((cls & kClosesSame) && !open.empty() && open.back() == name) open.pop_back();
+        if (cls & kForeign) ++foreign;
         open.push_back(name);
         out.max_open = std::max<std::uint64_t>(out.max_open, open.size());
         if (out.max_open > HTML_MAX_OPEN) return out;
