@@ -7,46 +7,11 @@
 #include "dorvex_core/unicode_text.hpp"
 #include "dorvex_emit/formats/html.hpp"
 #include "dorvex_emit/mrl/write.hpp"
+#include "formats/html/walker.hpp"
 
 namespace dorvex_emit::formats::html {
-namespace {
 
 using mrl::Fragment;
-
-bool html_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-
-struct Walker {
-    HtmlContext& context;
-    std::string plain_text;
-    std::set<std::string, std::less<>> simplified;
-    std::uint64_t container_depth = 0;
-    std::uint64_t nesting_depth = 0;
-    bool pending_space = false;
-    bool lead_taken = false;
-    bool at_start = true;
-
-    void note(std::string_view name) {
-        if (!simplified.contains(name)) simplified.emplace(name);
-    }
-};
-
-void end_plain_line(std::string& plain) {
-    if (!plain.empty() && plain.back() != '\n') plain += '\n';
-}
-
-bool is_heading(std::string_view n) { return n.size() == 2 && n[0] == 'h' && n[1] >= '1' && n[1] <= '6'; }
-
-bool is_block_element(std::string_view n) {
-    return n == "p" || is_heading(n) || n == "ul" || n == "ol" || n == "li" || n == "hr" || n == "div" ||
-           n == "pre" || n == "table" || n == "blockquote";
-}
-
-bool is_nesting(std::string_view n) { return is_heading(n) || n == "ul" || n == "ol" || n == "blockquote"; }
-
-bool dropped_silently(std::string_view n) {
-    return n == "head" || n == "meta" || n == "link" || n == "style" || n == "title";
-}
-bool dropped_noted(std::string_view n) { return n == "script" || n == "template" || n == "noscript"; }
 
 // The raw text of a subtree, `br` as the given character; what holds no
 // text is left out, scripts noted.
@@ -84,6 +49,21 @@ void write_text_run(Walker& w, std::string_view text, Fragment& out) {
     mrl::write_text(out, run);
     w.plain_text += run;
 }
+
+namespace {
+
+void end_plain_line(std::string& plain) {
+    if (!plain.empty() && plain.back() != '\n') plain += '\n';
+}
+
+bool is_heading(std::string_view n) { return n.size() == 2 && n[0] == 'h' && n[1] >= '1' && n[1] <= '6'; }
+
+bool is_block_element(std::string_view n) {
+    return n == "p" || is_heading(n) || n == "ul" || n == "ol" || n == "li" || n == "hr" || n == "div" ||
+           n == "pre" || n == "table" || n == "blockquote";
+}
+
+bool is_nesting(std::string_view n) { return is_heading(n) || n == "ul" || n == "ol" || n == "blockquote"; }
 
 void flush_pending_space(Walker& w, Fragment& out) {
     if (w.pending_space && !w.at_start) {
@@ -220,8 +200,7 @@ void block_element(Walker& w, const HtmlNode& el, Fragment& out) {
         w.plain_text += text;
         w.plain_text += '\n';
     } else if (n == "table") {
-        // Tables are not written here yet: the output is shown another way.
-        w.note("table");
+        html_table(w, el, out);
     } else if (n == "ul" || n == "ol") {
         std::vector<const HtmlNode*> items;
         for (const HtmlNode& c : el.children)
@@ -290,7 +269,7 @@ void html_blocks(Walker& w, std::span<const HtmlNode> nodes, Fragment& out) {
 }  // namespace
 
 HtmlWalk walk_html(const std::vector<HtmlNode>& nodes, HtmlContext& context, bool cut) {
-    Walker w{context};
+    Walker w{context, {}, {}};
     if (cut) w.note("(nesting)");
     HtmlWalk out;
     html_blocks(w, nodes, out.fragment);

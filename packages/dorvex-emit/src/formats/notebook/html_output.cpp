@@ -2,6 +2,7 @@
 #include "dorvex_core/unicode_text.hpp"
 #include "dorvex_emit/formats/html.hpp"
 #include "dorvex_emit/markdown/image.hpp"
+#include "dorvex_emit/mrl/write.hpp"
 #include "formats/notebook/writer.hpp"
 #include "morla_utils/hash.hpp"
 
@@ -56,6 +57,9 @@ bool write_html_output(NbWriter& w, std::string_view html, std::optional<std::st
     context.options = &w.options;
     context.host = &host;
     context.lang = w.ui_lang;
+    // The prompt stays with a table that opens the output.
+    if (label && w.widest)
+        context.lead = mrl::write_nb_label(mrl::literal_fragment(*label), mrl::literal_fragment(*w.widest));
     html::HtmlWalk walk = html::walk_html(parsed.blocks, context, parsed.simplified);
     if (!walk.simplified.empty() || blank_without_linebreaks(walk.fragment.text)) return false;
     w.control_chars += parsed.control_chars;
