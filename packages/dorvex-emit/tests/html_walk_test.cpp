@@ -143,5 +143,53 @@ TEST(HtmlInlines, Text) {
     EXPECT_EQ(collapse_ascii_whitespace("  a \t\n b  "), "a b");
 }
 
+class FakeHost final : public HtmlHost {
+public:
+    std::optional<RegisteredImage> register_data_image(std::string_view uri) override {
+        seen.emplace_back(uri);
+        if (uri.find(',') == std::string_view::npos) return std::nullopt;
+        return RegisteredImage{"/inputs/7.png", std::pair<std::uint32_t, std::uint32_t>(64, 32)};
+    }
+    std::uint64_t heading_depth(std::uint8_t level) override { return level; }
+    std::vector<std::string> seen;
+};
+
+TEST(HtmlImages, PlainImages) {
+    struct Case {
+        std::string_view html;
+        bool ua;
+        std::string_view text;
+        std::vector<std::string> simplified;
+    };
+    const Case cases[] = {
+        {"a <img src=' data:image/png;base64,AAAA ' alt=' Plot '>",
+         false,
+         "#\"a\"#\" \"#dvx-image(\"/inputs/7.png\", alt: \"Plot\", px: (64, 32, ))\n\n",
+         {}},
+        {"<img src='DATA:image/png;base64,AAAA'>",
+         true,
+         "#dvx-image(\"/inputs/7.png\", alt: \"Image\", px: (64, 32, ))\n\n",
+         {}},
+        {"<img src='DATA:image/png;base64,AAAA'>",
+         false,
+         "#dvx-image(\"/inputs/7.png\", px: (64, 32, ))\n\n",
+         {}},
+        {"<img src='https://e.org/x.png'>", false, "", {"img"}},
+        {"<img src='data:nocomma'>", false, "", {"img"}},
+    };
+    for (const Case& c : cases) {
+        dorvex_core::options::ConvertOptions o;
+        o.pdf_ua = c.ua;
+        FakeHost host;
+        HtmlContext ctx;
+        ctx.options = &o;
+        ctx.host = &host;
+        HtmlOutput parsed = html_output_blocks(c.html);
+        HtmlWalk w = walk_html(parsed.blocks, ctx, false);
+        EXPECT_EQ(w.fragment.text, c.text) << c.html;
+        EXPECT_EQ(w.simplified, c.simplified) << c.html;
+    }
+}
+
 }  // namespace
 }  // namespace dorvex_emit::formats::html

@@ -4,6 +4,7 @@
 
 #include "dorvex_emit/formats/html.hpp"
 #include "dorvex_emit/formats/notebook.hpp"
+#include "formats/html/table.hpp"
 
 namespace {
 
@@ -113,5 +114,22 @@ void BM_WalkHtml(benchmark::State& state) {
                             static_cast<std::int64_t>(html.size()));
 }
 BENCHMARK(BM_WalkHtml)->Arg(5 << 20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A million rows without cells after one cell: placed in one pass.
+void BM_PlaceCellsEmptyRows(benchmark::State& state) {
+    dorvex_emit::formats::html::HtmlNode table = dorvex_emit::formats::html::HtmlNode::element("table");
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        table.children.push_back(dorvex_emit::formats::html::HtmlNode::element("tr"));
+    dorvex_emit::formats::html::HtmlContext ctx;
+    dorvex_emit::formats::html::Walker w{ctx, {}, {}};
+    const auto parts = dorvex_emit::formats::html::collect_table(w, table);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dorvex_emit::formats::html::place_cells(w, parts).has_value());
+}
+BENCHMARK(BM_PlaceCellsEmptyRows)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

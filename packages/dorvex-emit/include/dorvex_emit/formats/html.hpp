@@ -59,12 +59,18 @@ struct HtmlOutput {
 };
 HtmlOutput html_output_blocks(std::string_view html);
 
+// An image a host registered: its virtual path and pixel size, when known.
+struct RegisteredImage {
+    std::string path;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> px;
+};
+
 // What a walk asks of its caller.
 class HtmlHost {
 public:
     virtual ~HtmlHost() = default;
-    // An image given as a data: URL, registered; its virtual path.
-    virtual std::optional<std::string> register_data_image(std::string_view data_uri) = 0;
+    // An image given as a data: URL, registered.
+    virtual std::optional<RegisteredImage> register_data_image(std::string_view data_uri) = 0;
     virtual std::uint64_t heading_depth(std::uint8_t level) = 0;
 };
 

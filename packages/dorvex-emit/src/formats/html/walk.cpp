@@ -8,6 +8,7 @@
 #include "dorvex_emit/formats/html.hpp"
 #include "dorvex_emit/mrl/write.hpp"
 #include "formats/html/walker.hpp"
+#include "morla_utils/ascii.hpp"
 
 namespace dorvex_emit::formats::html {
 
@@ -82,6 +83,37 @@ void flatten(Walker& w, const HtmlNode& el, Fragment& out) {
 
 void inline_node(Walker& w, const HtmlNode& node, Fragment& out);
 
+// Only images carried in the document, as data: URLs, are shown; any other
+// is noted, with no placeholder.
+void plain_image(Walker& w, const HtmlNode& img, Fragment& out) {
+    const std::string_view src = img.attr("src").value_or("");
+    std::optional<RegisteredImage> reg;
+    if (src.size() >= 5 && morla_utils::ascii_iequals(src.substr(0, 5), "data:") && w.context.host)
+        reg = w.context.host->register_data_image(src);
+    if (!reg) {
+        w.note("img");
+        return;
+    }
+    flush_pending_space(w, out);
+    w.at_start = false;
+    const Fragment path = mrl::literal_fragment(reg->path);
+    Fragment alt, px;
+    std::vector<mrl::Arg> args{{"", &path}};
+    const std::string_view alt_text = img.attr("alt").value_or("");
+    const bool ua = w.context.options && w.context.options->pdf_ua;
+    if (!alt_text.empty() || ua) {
+        alt = mrl::literal_fragment(alt_text.empty() ? dorvex_core::i18n::t(w.context.lang, "pdf.image.alt")
+                                                     : std::string(alt_text));
+        args.push_back({"alt", &alt});
+    }
+    if (reg->px) {
+        px = mrl::fragment_of("(" + std::to_string(reg->px->first) + ", " + std::to_string(reg->px->second) +
+                              ", )");
+        args.push_back({"px", &px});
+    }
+    mrl::write_call(out, "dvx-image", args);
+}
+
 void inline_children(Walker& w, const HtmlNode& el, Fragment& out) {
     for (const HtmlNode& c : el.children) inline_node(w, c, out);
 }
@@ -145,6 +177,10 @@ void inline_node(Walker& w, const HtmlNode& node, Fragment& out) {
         w.plain_text += '\n';
         w.pending_space = false;
         w.at_start = true;
+        return;
+    }
+    if (n == "img") {
+        plain_image(w, node, out);
         return;
     }
     if (n == "span") {

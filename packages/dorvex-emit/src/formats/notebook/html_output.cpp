@@ -15,7 +15,7 @@ class NotebookHost final : public html::HtmlHost {
 public:
     explicit NotebookHost(NbWriter& w) : w_(w) {}
 
-    std::optional<std::string> register_data_image(std::string_view data_uri) override {
+    std::optional<html::RegisteredImage> register_data_image(std::string_view data_uri) override {
         const std::size_t comma = data_uri.find(',');
         if (comma == std::string_view::npos) return std::nullopt;
         const std::string_view data = data_uri.substr(comma + 1);
@@ -26,7 +26,10 @@ public:
         auto resolved = markdown::image::resolve_image(w_.state.images, std::string("nb-html:") + hex, data,
                                                        std::nullopt);
         if (resolved.is_err()) return std::nullopt;
-        return resolved.value().path;
+        const markdown::image::ResolvedImage& img = resolved.value();
+        html::RegisteredImage out{img.path, std::nullopt};
+        if (img.size_known) out.px = std::pair(img.width, img.height);
+        return out;
     }
     std::uint64_t heading_depth(std::uint8_t level) override { return level; }
 
