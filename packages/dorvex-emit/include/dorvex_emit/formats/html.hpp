@@ -65,6 +65,38 @@ struct RegisteredImage {
     std::optional<std::pair<std::uint32_t, std::uint32_t>> px;
 };
 
+// A table-of-contents entry pointing into a chapter.
+struct TocMark {
+    std::string title;
+    std::uint64_t depth = 1;
+    friend bool operator==(const TocMark&, const TocMark&) = default;
+};
+
+// Where a book's link goes: nowhere, a web address, or a label of the book.
+struct LinkTarget {
+    enum Kind : std::uint8_t { None, Url, Label } kind = None;
+    std::string text;
+};
+
+struct RegisteredHeading {
+    std::uint32_t sequence = 0;  // the book's headings numbered from 0
+    bool bookmarked = false;
+};
+
+// The book behind an ebook chapter's walk.
+class BookHost {
+public:
+    virtual ~BookHost() = default;
+    virtual LinkTarget resolve_link(std::string_view href) = 0;
+    // The label of the chapter's element with that id, the first time only.
+    virtual std::optional<std::string> label_for_id(std::string_view id) = 0;
+    // The marks that point at that id, each given out once.
+    virtual std::vector<TocMark> marks_for_id(std::string_view id) = 0;
+    virtual RegisteredHeading register_heading(std::uint8_t level) = 0;
+    virtual void marks_placed(const std::vector<TocMark>& marks) = 0;
+    virtual std::vector<TocMark> take_chapter_marks() = 0;
+};
+
 // What a walk asks of its caller.
 class HtmlHost {
 public:
@@ -72,6 +104,8 @@ public:
     // An image given as a data: URL, registered.
     virtual std::optional<RegisteredImage> register_data_image(std::string_view data_uri) = 0;
     virtual std::uint64_t heading_depth(std::uint8_t level) = 0;
+    // The walk's book, or none; a book host answers it on every call.
+    virtual BookHost* book() { return nullptr; }
 };
 
 struct HtmlContext {

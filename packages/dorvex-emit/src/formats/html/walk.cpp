@@ -59,12 +59,47 @@ void end_plain_line(std::string& plain) {
 
 bool is_heading(std::string_view n) { return n.size() == 2 && n[0] == 'h' && n[1] >= '1' && n[1] <= '6'; }
 
-bool is_block_element(std::string_view n) {
-    return n == "p" || is_heading(n) || n == "ul" || n == "ol" || n == "li" || n == "hr" || n == "div" ||
-           n == "pre" || n == "table" || n == "blockquote";
+// Walked as blocks in book mode only.
+bool is_book_block(std::string_view n) {
+    return n == "section" || n == "article" || n == "aside" || n == "nav" || n == "main" || n == "body" ||
+           n == "header" || n == "footer" || n == "hgroup" || n == "figure" || n == "figcaption" ||
+           n == "dl" || n == "dt" || n == "dd";
 }
 
-bool is_nesting(std::string_view n) { return is_heading(n) || n == "ul" || n == "ol" || n == "blockquote"; }
+bool is_block_element(bool book, std::string_view n) {
+    return n == "p" || is_heading(n) || n == "ul" || n == "ol" || n == "li" || n == "hr" || n == "div" ||
+           n == "pre" || n == "table" || n == "blockquote" || (book && is_book_block(n));
+}
+
+bool is_nesting(bool book, std::string_view n) {
+    return is_heading(n) || n == "ul" || n == "ol" || n == "blockquote" ||
+           (book && (n == "dl" || n == "aside"));
+}
+
+bool has_attr(const HtmlNode& n, std::string_view lower_name) {
+    for (const HtmlAttr& a : n.attrs)
+        if (morla_utils::ascii_iequals(a.name, lower_name)) return true;
+    return false;
+}
+
+// The ids of a subtree in document order; an element's own only with `self`.
+void subtree_ids(const HtmlNode& node, bool self, std::vector<std::string_view>& out) {
+    if (node.is_text) return;
+    if (self)
+        if (std::optional<std::string_view> id = node.attr("id"); id && !id->empty()) out.push_back(*id);
+    for (const HtmlNode& c : node.children) subtree_ids(c, true, out);
+}
+
+// Book mode: where links and the table of contents can point at the element.
+void anchor_label(Walker& w, const HtmlNode& el, Fragment& out) {
+    const std::optional<std::string_view> id = el.attr("id");
+    if (!id || id->empty()) return;
+    if (std::optional<std::string> label = w.book->label_for_id(*id)) {
+        out.text += "#metadata(none)<";
+        out.text += *label;
+        out.text += '>';
+    }
+}
 
 void flush_pending_space(Walker& w, Fragment& out) {
     if (w.pending_space && !w.at_start) {
@@ -118,6 +153,31 @@ void inline_children(Walker& w, const HtmlNode& el, Fragment& out) {
     for (const HtmlNode& c : el.children) inline_node(w, c, out);
 }
 
+// A book's link: to a web address or a label of the book, else its text.
+void book_link(Walker& w, const HtmlNode& a, Fragment& out) {
+    const std::optional<std::string_view> href = a.attr("href");
+    LinkTarget target;
+    if (href && !href->empty()) target = w.book->resolve_link(*href);
+    if (target.kind == LinkTarget::None) {
+        inline_children(w, a, out);
+        return;
+    }
+    flush_pending_space(w, out);
+    w.at_start = false;
+    out.text += "#link(";
+    if (target.kind == LinkTarget::Url) {
+        mrl::append_str_literal(out.text, target.text);
+    } else {
+        out.text += '<';
+        out.text += target.text;
+        out.text += '>';
+    }
+    out.text += ')';
+    Fragment inner;
+    inline_children(w, a, inner);
+    mrl::append_bracketed(out, std::move(inner));
+}
+
 // '#' name '[' children ']', the pending space written before it.
 void inline_call(Walker& w, std::string_view name, const HtmlNode& el, Fragment& out) {
     flush_pending_space(w, out);
@@ -140,6 +200,10 @@ void inline_node(Walker& w, const HtmlNode& node, Fragment& out) {
         w.note(n);
         return;
     }
+    if (w.book_mode) {
+        if (has_attr(node, "hidden")) return;
+        anchor_label(w, node, out);
+    }
     if (n == "a" || n == "b" || n == "i" || n == "em" || n == "strong" || n == "sub" || n == "sup") {
         if (w.nesting_depth >= HTML_MAX_NESTING) {
             flatten(w, node, out);
@@ -154,6 +218,8 @@ void inline_node(Walker& w, const HtmlNode& node, Fragment& out) {
             inline_call(w, "sub", node, out);
         } else if (n == "sup") {
             inline_call(w, "super", node, out);
+        } else if (w.book_mode) {
+            book_link(w, node, out);
         } else {
             const std::optional<std::string_view> href = node.attr("href");
             if (href && is_web_url(*href)) {
@@ -198,7 +264,7 @@ void inline_node(Walker& w, const HtmlNode& node, Fragment& out) {
         w.plain_text += text;
         return;
     }
-    if (!is_block_element(n)) w.note(n);
+    if (!is_block_element(w.book_mode, n)) w.note(n);
     inline_children(w, node, out);
 }
 
@@ -211,6 +277,12 @@ void flush_inline_run(Walker& w, std::vector<const HtmlNode*>& run, Fragment& ou
         run.clear();
         return;
     }
+    if (w.book_mode) {
+        std::vector<std::string_view> ids;
+        for (const HtmlNode* n : run) subtree_ids(*n, true, ids);
+        for (std::string_view id : ids)
+            for (TocMark& m : w.book->marks_for_id(id)) w.pending_marks.push_back(std::move(m));
+    }
     w.pending_space = false;
     w.at_start = true;
     for (const HtmlNode* n : run) inline_node(w, *n, out);
@@ -219,10 +291,110 @@ void flush_inline_run(Walker& w, std::vector<const HtmlNode*>& run, Fragment& ou
     end_plain_line(w.plain_text);
 }
 
+// A definition list as term groups: a dt joins the last group's terms while
+// it has no definitions, anything else joins its definitions.
+void book_terms(Walker& w, const HtmlNode& dl, Fragment& out) {
+    struct Group {
+        std::vector<const HtmlNode*> terms;
+        std::vector<const HtmlNode*> defs;
+    };
+    std::vector<Group> groups;
+    for (const HtmlNode& c : dl.children) {
+        if (is_ignorable(c)) continue;
+        const bool dt = !c.is_text && c.name() == "dt";
+        if (dt) {
+            if (groups.empty() || !groups.back().defs.empty()) groups.emplace_back();
+            groups.back().terms.push_back(&c);
+        } else {
+            if (groups.empty()) groups.emplace_back();
+            groups.back().defs.push_back(&c);
+        }
+    }
+    if (groups.empty()) return;
+    ++w.container_depth;
+    out.text += "#terms(";
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (g > 0) out.text += ", ";
+        out.text += "terms.item(";
+        Fragment term;
+        for (std::size_t i = 0; i < groups[g].terms.size(); ++i) {
+            if (i > 0) term.text += "#linebreak()";
+            anchor_label(w, *groups[g].terms[i], term);
+            w.pending_space = false;
+            w.at_start = true;
+            for (const HtmlNode& c : groups[g].terms[i]->children) inline_node(w, c, term);
+        }
+        if (!groups[g].terms.empty()) end_plain_line(w.plain_text);
+        mrl::append_bracketed(out, std::move(term));
+        out.text += ", ";
+        Fragment def;
+        for (const HtmlNode* d : groups[g].defs) {
+            if (!d->is_text && d->name() == "dd") {
+                anchor_label(w, *d, def);
+                html_blocks(w, d->children, def);
+            } else {
+                html_blocks(w, std::span<const HtmlNode>(d, 1), def);
+            }
+        }
+        mrl::append_bracketed(out, std::move(def));
+        out.text += ')';
+    }
+    out.text += ')';
+    mrl::end_block(out);
+    --w.container_depth;
+}
+
+// A book's heading: its depth a placeholder the book fills in, and the
+// table-of-contents marks that point at it placed at its top.
+void book_heading(Walker& w, const HtmlNode& el, std::uint8_t level, Fragment& out) {
+    const RegisteredHeading reg = w.book->register_heading(level);
+    std::vector<std::string_view> ids;
+    subtree_ids(el, false, ids);
+    for (std::string_view id : ids)
+        for (TocMark& m : w.book->marks_for_id(id)) w.pending_marks.push_back(std::move(m));
+    std::vector<TocMark> taken = std::move(w.pending_marks);
+    w.pending_marks.clear();
+    char placeholder[8];
+    std::snprintf(placeholder, sizeof placeholder, "\x01%06u",
+                  static_cast<unsigned>(reg.sequence % 1'000'000));
+    w.pending_space = false;
+    w.at_start = true;
+    out.text += "#heading(depth: ";
+    out.text += placeholder;
+    out.text += reg.bookmarked ? ", bookmarked: true)" : ", bookmarked: false)";
+    Fragment inner;
+    if (!taken.empty()) {
+        inner.text += "#dvx-toc-at(";
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            if (i > 0) inner.text += ", ";
+            inner.text += "dvx-toc-mark(" + std::to_string(taken[i].depth) + ", ";
+            mrl::append_str_literal(inner.text, taken[i].title);
+            inner.text += ')';
+        }
+        inner.text += ')';
+        w.book->marks_placed(taken);
+    }
+    for (const HtmlNode& c : el.children) inline_node(w, c, inner);
+    mrl::append_bracketed(out, std::move(inner));
+    mrl::end_block(out);
+    end_plain_line(w.plain_text);
+}
+
 void block_element(Walker& w, const HtmlNode& el, Fragment& out) {
     const std::string_view n = el.name();
-    if (n == "p" || n == "div" || n == "li") {
+    if (n == "p" || n == "div" || n == "li" ||
+        (w.book_mode && is_book_block(n) && n != "aside" && n != "dl")) {
         html_blocks(w, el.children, out);
+    } else if (n == "aside") {
+        ++w.container_depth;
+        out.text += "#dvx-aside";
+        Fragment inner;
+        html_blocks(w, el.children, inner);
+        mrl::append_bracketed(out, std::move(inner));
+        mrl::end_block(out);
+        --w.container_depth;
+    } else if (n == "dl") {
+        book_terms(w, el, out);
     } else if (n == "hr") {
         out.text += "#line(length: 100%)";
         mrl::end_block(out);
@@ -264,9 +436,16 @@ void block_element(Walker& w, const HtmlNode& el, Fragment& out) {
         if (w.context.options && w.context.options->pdf_ua) {
             std::string text;
             subtree_text(w, el, ' ', text);
-            if (collapse_ascii_whitespace(text).empty()) return;
+            if (collapse_ascii_whitespace(text).empty()) {
+                if (w.book_mode && contains_image(el)) html_blocks(w, el.children, out);
+                return;
+            }
         }
         const auto level = static_cast<std::uint8_t>(n[1] - '0');
+        if (w.book_mode) {
+            book_heading(w, el, level, out);
+            return;
+        }
         const std::uint64_t depth = w.context.host ? w.context.host->heading_depth(level) : level;
         w.pending_space = false;
         w.at_start = true;
@@ -282,12 +461,13 @@ void block_element(Walker& w, const HtmlNode& el, Fragment& out) {
 void html_blocks(Walker& w, std::span<const HtmlNode> nodes, Fragment& out) {
     std::vector<const HtmlNode*> run;
     for (const HtmlNode& node : nodes) {
-        if (node.is_text || !is_block_element(node.name())) {
+        if (node.is_text || !is_block_element(w.book_mode, node.name())) {
             run.push_back(&node);
             continue;
         }
         flush_inline_run(w, run, out);
-        if (is_nesting(node.name())) {
+        if (w.book_mode && has_attr(node, "hidden")) continue;
+        if (is_nesting(w.book_mode, node.name())) {
             if (w.nesting_depth >= HTML_MAX_NESTING) {
                 flatten(w, node, out);
                 continue;
@@ -306,6 +486,11 @@ void html_blocks(Walker& w, std::span<const HtmlNode> nodes, Fragment& out) {
 
 HtmlWalk walk_html(const std::vector<HtmlNode>& nodes, HtmlContext& context, bool cut) {
     Walker w{context, {}, {}};
+    if (context.host) w.book = context.host->book();
+    if (w.book) {
+        w.book_mode = true;
+        w.pending_marks = w.book->take_chapter_marks();
+    }
     if (cut) w.note("(nesting)");
     HtmlWalk out;
     html_blocks(w, nodes, out.fragment);

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dorvex_emit/formats/html.hpp"
 #include "dorvex_emit/mrl/fragment.hpp"
@@ -27,6 +28,9 @@ struct Walker {
     bool pending_space = false;
     bool lead_taken = false;
     bool at_start = true;
+    bool book_mode = false;
+    std::vector<TocMark> pending_marks;
+    BookHost* book = nullptr;
 
     // Names of what could not be shown in full, each once.
     void note(std::string_view name) {
