@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -100,11 +102,78 @@ private:
     std::vector<Entry>* last_ = nullptr;
 };
 
+bool overflows(const DocumentCheck& check, double t, std::uint64_t page, const Rect& b, bool artifact) {
+    if (page == 0 || page > check.page_sizes.size()) return false;
+    const auto [pw, ph] = check.page_sizes[page - 1];
+    const Margins m = page <= check.margins.size() && !artifact ? check.margins[page - 1] : Margins{};
+    return b.x < m.left - t || b.x + b.width > pw - m.right + t || b.y < -t || b.y + b.height > ph + t;
+}
+
+// The warnings of text runs, taken one run at a time: a document of
+// millions of runs need not keep a record of each. Reads the pages' sizes
+// and margins as far as the runs have come.
+class TextChecks {
+public:
+    TextChecks(const DocumentCheck& check, const CheckLimits& limits) : check_(check), limits_(limits) {}
+
+    void add(const TextFinding& f, std::string_view text) {
+        if (overflows(check_, limits_.overflow_tolerance, f.page, f.bounds, f.in_artifact))
+            overflows_.push_back(Warning::Overflow{std::string(text), f.page, f.bounds.x, f.bounds.y,
+                                                   f.bounds.width, f.bounds.height});
+        for (char32_t c : f.missing) {
+            if (missing_.glyphs.empty()) missing_.page = f.page;
+            auto it = std::find_if(missing_.glyphs.begin(), missing_.glyphs.end(),
+                                   [&](const auto& p) { return p.first == c; });
+            if (it == missing_.glyphs.end()) {
+                missing_.glyphs.emplace_back(c, 1);
+            } else {
+                ++it->second;
+            }
+        }
+        // Of equal sizes the earlier stays.
+        const double floor = (f.in_equation ? limits_.min_math : limits_.min_text) - 1e-6;
+        if (f.size < floor && (!tiny_ || f.size < tiny_->size)) tiny_ = Warning::TinyText{f.page, f.size};
+    }
+
+    // The warnings in their order: overflow (texts, then boxes), missing
+    // glyphs, tiny text, the notes', a large document.
+    std::vector<Warning> finish(const std::vector<TemplateNote>& notes) && {
+        std::vector<Warning> out = std::move(overflows_);
+        for (const BoxFinding& b : check_.boxes)
+            if (overflows(check_, limits_.overflow_tolerance, b.page, b.bounds, b.in_artifact))
+                out.push_back(Warning::Overflow{std::nullopt, b.page, b.bounds.x, b.bounds.y, b.bounds.width,
+                                                b.bounds.height});
+        if (!missing_.glyphs.empty()) out.push_back(std::move(missing_));
+        if (tiny_) out.push_back(*tiny_);
+        for (const TemplateNote& note : notes) {
+            if (const auto* s = std::get_if<ShrunkTableNote>(&note)) {
+                out.push_back(Warning::ShrunkTable{s->from, s->to, s->landscape});
+            } else if (const auto* o = std::get_if<TableOverflowNote>(&note)) {
+                out.push_back(Warning::Overflow{std::nullopt, o->page, o->x, o->y, 0, 0});
+            } else if (const auto* i = std::get_if<ImageScaledNote>(&note)) {
+                out.push_back(Warning::ImageScaledToFit{i->name});
+            }
+        }
+        const std::size_t pages = check_.page_sizes.size();
+        if (pages > 500) out.push_back(Warning::LargeDocument{pages});
+        return out;
+    }
+
+private:
+    const DocumentCheck& check_;
+    const CheckLimits& limits_;
+    std::vector<Warning> overflows_;
+    Warning::MissingGlyph missing_;
+    std::optional<Warning::TinyText> tiny_;
+};
+
 struct Walk {
     DocumentCheck check;
     BoundsCache bounds;
     // Open artifacts, headings and equations by location key.
     std::unordered_set<morla_utils::Hash128> open[3];
+    // Where the runs go when they are not kept in `check.texts`.
+    TextChecks* fold = nullptr;
 };
 
 void walk_frame(Walk& w, const frame::Frame& f, const Affine& t, std::uint64_t page,
@@ -134,8 +203,6 @@ void walk_frame(Walk& w, const frame::Frame& f, const Affine& t, std::uint64_t p
         } else if (const auto* text = item.get_if<frame::TextItem>()) {
             TextFinding found;
             const auto& font = text->font;
-            found.font_family = font.info().family;
-            found.text = std::string(text->text.view());
             found.page = page;
             const double size = text->size.to_raw();
             const double scale = size / font.units_per_em();
@@ -176,7 +243,13 @@ void walk_frame(Walk& w, const frame::Frame& f, const Affine& t, std::uint64_t p
                     found.color =
                         (found.color << 8) | std::uint32_t(std::clamp(std::lround(c * 255.0), 0L, 255L));
             }
-            w.check.texts.push_back(std::move(found));
+            if (w.fold) {
+                w.fold->add(found, text->text.view());
+            } else {
+                found.font_family = font.info().family;
+                found.text = std::string(text->text.view());
+                w.check.texts.push_back(std::move(found));
+            }
         } else if (item.get_if<frame::ShapeItem>()) {
             if (w.open[0].empty()) ++w.check.shape_counts.back();
         } else if (const auto* image = item.get_if<frame::ImageItem>()) {
@@ -237,8 +310,9 @@ Rect transformed_bounds(const Affine& t, double x, double y, double w, double h)
     return {min_x, min_y, max_x - min_x, max_y - min_y};
 }
 
-DocumentCheck walk_document(const morla_layout::pages::PagedDocument& document) {
-    Walk w;
+namespace {
+
+void walk_pages(Walk& w, const morla_layout::pages::PagedDocument& document) {
     std::uint64_t number = 0;
     for (const morla_layout::pages::Page& page : document.pages) {
         ++number;
@@ -246,6 +320,20 @@ DocumentCheck walk_document(const morla_layout::pages::PagedDocument& document) 
         w.check.shape_counts.push_back(0);
         walk_frame(w, page.frame, Affine{}, number, std::nullopt);
     }
+}
+
+void set_margins(DocumentCheck& check, std::size_t pages, const std::vector<TemplateNote>& notes) {
+    check.margins.assign(pages, Margins{});
+    for (const TemplateNote& note : notes)
+        if (const auto* m = std::get_if<PageMarginsNote>(&note))
+            if (m->page >= 1 && m->page <= pages) check.margins[m->page - 1] = m->margins;
+}
+
+}  // namespace
+
+DocumentCheck walk_document(const morla_layout::pages::PagedDocument& document) {
+    Walk w;
+    walk_pages(w, document);
     return std::move(w.check);
 }
 
@@ -321,72 +409,34 @@ std::vector<TemplateNote> query_template_notes(const morla_layout::pages::PagedD
 
 std::vector<Warning> overflow_warnings(const DocumentCheck& check, double t) {
     std::vector<Warning> out;
-    auto overflows = [&](std::uint64_t page, const Rect& b, bool artifact) {
-        if (page == 0 || page > check.page_sizes.size()) return false;
-        const auto [pw, ph] = check.page_sizes[page - 1];
-        const Margins m = page <= check.margins.size() && !artifact ? check.margins[page - 1] : Margins{};
-        return b.x < m.left - t || b.x + b.width > pw - m.right + t || b.y < -t || b.y + b.height > ph + t;
-    };
     for (const TextFinding& f : check.texts)
-        if (overflows(f.page, f.bounds, f.in_artifact))
+        if (overflows(check, t, f.page, f.bounds, f.in_artifact))
             out.push_back(
                 Warning::Overflow{f.text, f.page, f.bounds.x, f.bounds.y, f.bounds.width, f.bounds.height});
     for (const BoxFinding& b : check.boxes)
-        if (overflows(b.page, b.bounds, b.in_artifact))
+        if (overflows(check, t, b.page, b.bounds, b.in_artifact))
             out.push_back(Warning::Overflow{std::nullopt, b.page, b.bounds.x, b.bounds.y, b.bounds.width,
                                             b.bounds.height});
     return out;
 }
 
 void add_warnings(DocumentCheck& check, const std::vector<TemplateNote>& notes, const CheckLimits& limits) {
-    const std::size_t pages = check.page_sizes.size();
-    check.margins.assign(pages, Margins{});
-    for (const TemplateNote& note : notes)
-        if (const auto* m = std::get_if<PageMarginsNote>(&note))
-            if (m->page >= 1 && m->page <= pages) check.margins[m->page - 1] = m->margins;
-
-    check.warnings = overflow_warnings(check, limits.overflow_tolerance);
-
-    Warning::MissingGlyph missing;
-    for (const TextFinding& f : check.texts) {
-        for (char32_t c : f.missing) {
-            if (missing.glyphs.empty()) missing.page = f.page;
-            auto it = std::find_if(missing.glyphs.begin(), missing.glyphs.end(),
-                                   [&](const auto& p) { return p.first == c; });
-            if (it == missing.glyphs.end()) {
-                missing.glyphs.emplace_back(c, 1);
-            } else {
-                ++it->second;
-            }
-        }
-    }
-    if (!missing.glyphs.empty()) check.warnings.push_back(std::move(missing));
-
-    const TextFinding* tiny = nullptr;
-    for (const TextFinding& f : check.texts) {
-        const double floor = (f.in_equation ? limits.min_math : limits.min_text) - 1e-6;
-        if (!(f.size < floor)) continue;
-        if (!tiny || f.size < tiny->size) tiny = &f;
-    }
-    if (tiny) check.warnings.push_back(Warning::TinyText{tiny->page, tiny->size});
-
-    for (const TemplateNote& note : notes) {
-        if (const auto* s = std::get_if<ShrunkTableNote>(&note)) {
-            check.warnings.push_back(Warning::ShrunkTable{s->from, s->to, s->landscape});
-        } else if (const auto* o = std::get_if<TableOverflowNote>(&note)) {
-            check.warnings.push_back(Warning::Overflow{std::nullopt, o->page, o->x, o->y, 0, 0});
-        } else if (const auto* i = std::get_if<ImageScaledNote>(&note)) {
-            check.warnings.push_back(Warning::ImageScaledToFit{i->name});
-        }
-    }
-    if (pages > 500) check.warnings.push_back(Warning::LargeDocument{pages});
+    set_margins(check, check.page_sizes.size(), notes);
+    TextChecks texts(check, limits);
+    for (const TextFinding& f : check.texts) texts.add(f, f.text);
+    check.warnings = std::move(texts).finish(notes);
 }
 
 DocumentCheck collect_template_warnings(const morla_layout::pages::PagedDocument& document,
                                         const CheckLimits& limits) {
-    DocumentCheck check = walk_document(document);
-    add_warnings(check, query_template_notes(document), limits);
-    return check;
+    const std::vector<TemplateNote> notes = query_template_notes(document);
+    Walk w;
+    set_margins(w.check, document.pages.size(), notes);
+    TextChecks texts(w.check, limits);
+    w.fold = &texts;
+    walk_pages(w, document);
+    w.check.warnings = std::move(texts).finish(notes);
+    return std::move(w.check);
 }
 
 }  // namespace dorvex_render::diagnose

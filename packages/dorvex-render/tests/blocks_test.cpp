@@ -159,7 +159,7 @@ TEST(Blocks, AMissingImageShowsItsLabelAndADetailOnlyWhenThereIsOne) {
 
 TEST(Blocks, TheSuiteDocument) {
     const Compiled c = compile_ok(read_file(std::string(DORVEX_TEST_DATA) + "/blocks-suite.mrl"));
-    const DocumentCheck check = collect_template_warnings(c.document, {});
+    const DocumentCheck check = check_runs(c);
     EXPECT_TRUE(check.warnings.empty());
     for (const char* deco : {"Note", "Tip", "Mermaid diagram", "Image not loaded", "Notes"})
         for (const TextFinding& t : runs_with(check, deco))

@@ -59,7 +59,7 @@ TEST(Code, ABlankLineKeepsItsHeightWithNumbersOnAndOff) {
 TEST(Code, AWrappedLineIsNumberedOnceAndStaysInsideTheMargins) {
     const std::string words = "\"word \" * 60";
     const Compiled c = compile_ok(themed("", "#dvx-code(\"first\\n\" + " + words + " + \"\\nlast\")"));
-    const DocumentCheck check = collect_template_warnings(c.document, {});
+    const DocumentCheck check = check_runs(c);
     std::set<double> rows;
     std::size_t twos = 0;
     for (const TextFinding& t : check.texts) {
@@ -76,7 +76,7 @@ TEST(Code, FourHundredCharacterLinesBreakInGroups) {
         const Compiled c = compile_ok(themed(
             "", "#dvx-code(\"x\" * 400 + \"\\n\" + \"var a=b.c.d.e;\" * 29, lang: \"javascript\", group: " +
                     std::to_string(group) + ")"));
-        const DocumentCheck check = collect_template_warnings(c.document, {});
+        const DocumentCheck check = check_runs(c);
         EXPECT_TRUE(check.warnings.empty()) << group;
         std::string copied;
         std::size_t xs = 0;
@@ -102,8 +102,8 @@ TEST(Code, AURLLineIsNotCutIntoBoxes) {
     const std::string url =
         "https://example.com/" + std::string(40, 'a') + "/" + std::string(40, 'b') + "/index.html";
     for (const char* group : {"1", "8"}) {
-        const DocumentCheck check = collect_template_warnings(
-            compile_ok(themed("", "#dvx-code(\"" + url + "\", group: " + group + ")")).document, {});
+        const DocumentCheck check =
+            check_runs(compile_ok(themed("", "#dvx-code(\"" + url + "\", group: " + group + ")")));
         EXPECT_TRUE(check.warnings.empty()) << group;
         std::string copied;
         std::size_t runs = 0;
@@ -144,7 +144,7 @@ TEST(Code, TheHeaderIsContent) {
 
 TEST(Code, TheSuiteDocument) {
     const Compiled c = compile_ok(read_file(std::string(DORVEX_TEST_DATA) + "/code-suite.mrl"));
-    EXPECT_TRUE(collect_template_warnings(c.document, {}).warnings.empty());
+    EXPECT_TRUE(check_runs(c).warnings.empty());
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ TEST(Csv, SixtyColumnsInGroupsEachWithTheKeyColumnAndItsOwnHeading) {
     EXPECT_EQ(spans.front().first, 1);
     EXPECT_EQ(spans.back().second, 60);
     for (std::size_t i = 1; i < spans.size(); ++i) EXPECT_EQ(spans[i].first, spans[i - 1].second + 1);
-    const DocumentCheck check = collect_template_warnings(c.document, {});
+    const DocumentCheck check = check_runs(c);
     ASSERT_EQ(check.page_sizes.size(), spans.size());
     for (std::size_t i = 0; i < spans.size(); ++i) {
         const std::string title =
@@ -166,7 +166,7 @@ TEST(Csv, LooksOfDataCells) {
 
 TEST(Csv, TheSuiteDocument) {
     const Compiled c = compile_ok(read_file(std::string(DORVEX_TEST_DATA) + "/csv-suite.mrl"));
-    const DocumentCheck check = collect_template_warnings(c.document, {});
+    const DocumentCheck check = check_runs(c);
     EXPECT_EQ(check.warnings.size(), 1u);
     EXPECT_EQ(notes_of<ColumnGroupsNote>(c).size(), 1u);
 }

@@ -195,7 +195,8 @@ TEST(Diagnose, TheWalkFindsRunsMarkersAndMissingGlyphs) {
         "#set page(width: 200pt, height: 200pt, margin: 20pt)\n"
         "= Head\n#pdf.artifact[Deco #rect(width: 5pt)]\n\n#text(size: 20pt)[Big] $x$ "
         "\u4E00\n#pagebreak()\n#rect(width: 10pt)\n");
-    const DocumentCheck check = collect_template_warnings(c.document, CheckLimits{});
+    DocumentCheck check = walk_document(c.document);
+    add_warnings(check, query_template_notes(c.document), CheckLimits{});
     ASSERT_EQ(check.page_sizes.size(), 2u);
     EXPECT_EQ(check.page_sizes[0], (std::pair<double, double>{200, 200}));
     EXPECT_EQ(check.shape_counts, (std::vector<std::uint64_t>{0, 1}));
@@ -224,6 +225,35 @@ TEST(Diagnose, TheWalkFindsRunsMarkersAndMissingGlyphs) {
             EXPECT_EQ(m->page, 1u);
         }
     EXPECT_TRUE(missing);
+}
+
+// The check folds each run into the warnings as it meets it: a document of
+// millions of runs kept no record of each. The warnings are the ones made
+// from the kept runs, in their order.
+TEST(Diagnose, TheWarningsOfRunsAreFoldedWithoutKeepingThem) {
+    const Compiled c = compiled(
+        "#set page(width: 200pt, height: 200pt, margin: 20pt)\n"
+        "#metadata((kind: \"page-margins\", page: 2, top: 20, right: 20, bottom: 20, left: 20)) "
+        "<dvx-warning>\n"
+        "#metadata((kind: \"shrunk-table\", from: 11, to: 9)) <dvx-warning>\n"
+        "\u4E00 #text(size: 5pt)[small] #text(size: 4pt)[smaller]\n#pagebreak()\n"
+        "\u4E01 \u4E00 #text(size: 4pt)[late]\n\n#place(dx: 250pt)[wide]\n");
+    DocumentCheck kept = walk_document(c.document);
+    add_warnings(kept, query_template_notes(c.document), CheckLimits{});
+    const DocumentCheck folded = collect_template_warnings(c.document, CheckLimits{});
+    EXPECT_TRUE(folded.texts.empty());
+    EXPECT_FALSE(kept.texts.empty());
+    EXPECT_EQ(folded.page_sizes, kept.page_sizes);
+    EXPECT_EQ(folded.margins.at(1).left, 20);
+    ASSERT_EQ(folded.warnings.size(), 4u);
+    EXPECT_EQ(folded.warnings, kept.warnings);
+    const auto& wide = std::get<Warning::Overflow>(folded.warnings[0].value);
+    EXPECT_EQ(wide.text, "wide");
+    EXPECT_EQ(wide.page, 2u);
+    EXPECT_EQ(std::get<Warning::MissingGlyph>(folded.warnings[1].value),
+              (Warning::MissingGlyph{{{U'\u4E00', 2}, {U'\u4E01', 1}}, 1}));
+    EXPECT_EQ(std::get<Warning::TinyText>(folded.warnings[2].value).page, 1u);
+    EXPECT_EQ(folded.warnings[3], (Warning{Warning::ShrunkTable{11, 9, false}}));
 }
 
 }  // namespace

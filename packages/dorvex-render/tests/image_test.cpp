@@ -34,7 +34,7 @@ TEST(ImagePage, OriginalKeepsItsSizeWithinHalfAPointAndReportsAScaledOne) {
         const Compiled compiled =
             with_photo(page_of("placement: \"original\", natural: (" + std::to_string(c.w) + "pt, " +
                                std::to_string(c.h) + "pt), name: \"p.png\""));
-        const DocumentCheck check = collect_template_warnings(compiled.document, {});
+        const DocumentCheck check = check_runs(compiled);
         ASSERT_EQ(check.boxes.size(), 1u) << c.w;
         const Rect b = check.boxes[0].bounds;
         EXPECT_NEAR(b.width, c.want_w, 1e-3) << c.w;
@@ -84,7 +84,7 @@ TEST(ImagePage, AFillPageHasNoMarginsAndNoNumber) {
                                   page_of("page-w: 792pt, page-h: 612pt, placement: \"fill\", "
                                           "caption: \"Filled\"") +
                                   "Last");
-    const DocumentCheck check = collect_template_warnings(c.document, {});
+    const DocumentCheck check = check_runs(c);
     ASSERT_EQ(check.page_sizes.size(), 3u);
     EXPECT_EQ(check.page_sizes[1], std::make_pair(792.0, 612.0));
     const auto text = page_text(check, Runs::All);
@@ -126,7 +126,7 @@ TEST(PdfPage, AnAddedPageHasNoMarginsAndNoNumberButIsCounted) {
         "Before\n#dvx-pdf-page(\"/inputs/1.pdf\", page: 1, page-w: 612pt, page-h: 792pt, mark: \"l.pdf\")\n"
         "#dvx-pdf-page(\"/inputs/1.pdf\", fit: true, place-w: 300pt, place-h: 388pt)\nAfter\n"
         "#context assert.eq(query(heading).first().location().page(), 2)");
-    const DocumentCheck check = collect_template_warnings(c.document, {});
+    const DocumentCheck check = check_runs(c);
     ASSERT_EQ(check.page_sizes.size(), 4u);
     const auto text = page_text(check, Runs::All);
     EXPECT_EQ(text.at(1), "Before|1|");
@@ -148,7 +148,7 @@ TEST(ImagePage, TheSuiteDocument) {
     const Compiled c =
         compile_ok(read_file(std::string(DORVEX_TEST_DATA) + "/image-suite.mrl"),
                    {input_file("/inputs/0.png", "photo.png"), input_file("/inputs/1.pdf", "letter.pdf")});
-    const DocumentCheck check = collect_template_warnings(c.document, {});
+    const DocumentCheck check = check_runs(c);
     EXPECT_EQ(check.page_sizes.size(), 9u);
     ASSERT_EQ(check.warnings.size(), 1u);
     EXPECT_EQ(notes_of<ImageScaledNote>(c).at(0).name, "over06.png");

@@ -37,7 +37,7 @@ TEST(Math, AWideDisplayFormulaShrinksIntoTheColumn) {
         return "#dvx-math(block: true, $ \"Lft\" #box(width: " + std::to_string(width) + "pt) \"Rgt\" $)\n";
     };
     const Compiled fits = compile_ok(themed("", formula(560)));  // the column is 468pt
-    const DocumentCheck fitted = collect_template_warnings(fits.document, {});
+    const DocumentCheck fitted = check_runs(fits);
     const auto l = runs_with(fitted, "Lft"), r = runs_with(fitted, "Rgt");
     ASSERT_EQ(l.size(), 1u);
     ASSERT_EQ(r.size(), 1u);
@@ -49,7 +49,7 @@ TEST(Math, AWideDisplayFormulaShrinksIntoTheColumn) {
     EXPECT_TRUE(fitted.warnings.empty());
 
     const Compiled wide = compile_ok(themed("", formula(1404)));
-    EXPECT_FALSE(collect_template_warnings(wide.document, {}).warnings.empty());
+    EXPECT_FALSE(check_runs(wide).warnings.empty());
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ TEST(Table, ATableThatFitsOnlyAt9ptReports11To9NotLandscape) {
     EXPECT_EQ(shrunk[0].to, 9);
     EXPECT_FALSE(shrunk[0].landscape);
     EXPECT_TRUE(notes_of<TableOverflowNote>(c).empty());
-    const DocumentCheck check = collect_template_warnings(c.document, {});
+    const DocumentCheck check = check_runs(c);
     ASSERT_EQ(check.page_sizes.size(), 1u);
     for (const TextFinding& t : runs_with(check, "Abcdefghij")) EXPECT_NEAR(t.size, 9, 1e-6);
     EXPECT_EQ(check.warnings.size(), 1u);
@@ -168,7 +168,7 @@ std::string too_wide(bool nested) {
 
 TEST(Table, TooWideForLandscapeAFlippedPageSqueezedAndBreakable) {
     const Compiled c = compile_ok(themed("", "Before\n#" + too_wide(false) + "\nAfter"));
-    const DocumentCheck check = collect_template_warnings(c.document, {});
+    const DocumentCheck check = check_runs(c);
     ASSERT_EQ(check.page_sizes.size(), 3u);
     EXPECT_EQ(check.page_sizes[1], std::make_pair(792.0, 612.0));
     EXPECT_EQ(check.page_sizes[2], std::make_pair(612.0, 792.0));
@@ -231,7 +231,7 @@ TEST(Table, HtmlCellsSpanAndLeadStaysWithTheTable) {
 
 TEST(Table, TheSuiteDocument) {
     const Compiled c = compile_ok(read_file(std::string(DORVEX_TEST_DATA) + "/table-suite.mrl"));
-    const DocumentCheck check = collect_template_warnings(c.document, {});
+    const DocumentCheck check = check_runs(c);
     std::vector<std::pair<double, double>> sizes(7, {612, 792});
     sizes[1] = sizes[3] = sizes[5] = {792, 612};
     EXPECT_EQ(check.page_sizes, sizes);

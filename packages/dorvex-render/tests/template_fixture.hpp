@@ -30,6 +30,19 @@ inline Compiled compile_ok(const std::string& source, std::vector<world::InputFi
     return r.is_ok() ? std::move(r).value() : Compiled{};
 }
 
+// The check with every run kept. Its warnings are the ones
+// collect_template_warnings folds from the runs as it meets them.
+inline diagnose::DocumentCheck check_runs(const Compiled& c, const diagnose::CheckLimits& limits = {}) {
+    diagnose::DocumentCheck check = diagnose::walk_document(c.document);
+    diagnose::add_warnings(check, diagnose::query_template_notes(c.document), limits);
+    const diagnose::DocumentCheck folded = diagnose::collect_template_warnings(c.document, limits);
+    EXPECT_EQ(folded.warnings, check.warnings);
+    EXPECT_EQ(folded.page_sizes, check.page_sizes);
+    EXPECT_EQ(folded.shape_counts, check.shape_counts);
+    EXPECT_TRUE(folded.texts.empty());
+    return check;
+}
+
 // The runs whose text holds `needle`.
 inline std::vector<diagnose::TextFinding> runs_with(const diagnose::DocumentCheck& c,
                                                     const std::string& needle) {

@@ -169,7 +169,7 @@ TEST(Theme, RawTokensBreakAsAListingDoesInChunksOfEightPastAHugeToken) {
     for (const std::string lang : {"none", "\"dorvex-plain\""}) {
         const Compiled c =
             compile_ok(themed("", "#raw(block: true, lang: " + lang + ", \"" + token_lines(60) + "\")"));
-        const DocumentCheck check = collect_template_warnings(c.document, {});
+        const DocumentCheck check = check_runs(c);
         EXPECT_TRUE(check.warnings.empty()) << lang;
         const BodyRuns runs = body_runs(check);
         EXPECT_EQ(runs.count, 60u * 10) << lang;
@@ -226,7 +226,7 @@ TEST(Theme, ABlockOfLongTokensKeepsTheRowsOfItsLines) {
 TEST(Theme, HighlightedMinifiedRawBreaksInsideTheMargins) {
     const Compiled c = compile_ok(themed(
         "", "#raw(block: true, lang: \"javascript\", \"a=b.c.d.e;\" * 40)\n`" + std::string(40, 'x') + "`"));
-    const DocumentCheck check = collect_template_warnings(c.document, {});
+    const DocumentCheck check = check_runs(c);
     EXPECT_TRUE(check.warnings.empty());
     std::string copied;
     for (const TextFinding& t : check.texts) copied += t.text;
@@ -405,7 +405,7 @@ TEST(Theme, GrayscaleCommentsGreyKeywordsBlackAndPowerShellHighlighted) {
 TEST(Theme, TheSuiteDocument) {
     const Compiled c = compile_ok(read_file(std::string(DORVEX_TEST_DATA) + "/theme-suite.mrl"));
     ASSERT_EQ(c.document.pages.size(), 10u);
-    DocumentCheck check = collect_template_warnings(c.document, {});
+    DocumentCheck check = check_runs(c);
     EXPECT_TRUE(check.warnings.empty());
     ASSERT_EQ(check.margins.size(), 10u);
     std::size_t margin_notes = 0;

@@ -169,7 +169,7 @@ TEST(Ebook, TocMarksAreBookmarksNotHeadingsAndATallImageFitsThePage) {
 
 TEST(Views, TheSuiteDocument) {
     const Compiled c = compile_ok(read_file(std::string(DORVEX_TEST_DATA) + "/views-suite.mrl"));
-    EXPECT_TRUE(collect_template_warnings(c.document, {}).warnings.empty());
+    EXPECT_TRUE(check_runs(c).warnings.empty());
 }
 
 }  // namespace

@@ -95,6 +95,9 @@ struct Affine {
     double sx = 1, ky = 0, kx = 0, sy = 1, tx = 0, ty = 0;
 };
 
+// The check with its margins and warnings; each run is folded into the
+// warnings as the walk meets it and `texts` stays empty: a document of
+// millions of runs would hold a record of each.
 DocumentCheck collect_template_warnings(const morla_layout::pages::PagedDocument& document,
                                         const CheckLimits& limits);
 // The frame walk over all pages: the check without margins and warnings.
@@ -111,7 +114,8 @@ std::optional<double> dict_number_pt(const morla_library::foundations::dict::Dic
 
 // The warnings of a walked document and its notes, in their order: overflow
 // (texts, then boxes), missing glyphs, tiny text, the notes', a large
-// document. Fills `check.margins` from the notes first.
+// document. Fills `check.margins` from the notes first. The same warnings
+// as collect_template_warnings, which keeps no runs.
 void add_warnings(DocumentCheck& check, const std::vector<TemplateNote>& notes, const CheckLimits& limits);
 std::vector<dorvex_core::Warning> overflow_warnings(const DocumentCheck& check, double tolerance);
 
