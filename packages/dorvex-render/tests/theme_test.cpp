@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "morla_library/model/link.hpp"
 #include "template_fixture.hpp"
 
 namespace {
@@ -233,6 +234,25 @@ TEST(Theme, HighlightedMinifiedRawBreaksInsideTheMargins) {
     std::string chain;
     for (int i = 0; i < 40; ++i) chain += "a=b.c.d.e;";
     EXPECT_NE(copied.find(chain + std::string(40, 'x')), std::string::npos);
+}
+
+// An address past the link limit is no link (the Markdown reader writes it
+// as text): in prose and in raw text it breaks as any long token, where
+// the engine would break it only at its punctuation and run off the page.
+TEST(Theme, AnAddressPastTheLinkLimitBreaksAsAnyLongToken) {
+    const std::string url =
+        "https://example.com/" + std::string(morla_library::model::link::kMaxUrlLen - 19, 'a');
+    for (const std::string& body : {"#\"" + url + "\"", "#raw(block: true, \"" + url + "\")"}) {
+        const DocumentCheck check = check_runs(compile_ok(themed("", body)));
+        EXPECT_TRUE(check.warnings.empty()) << body.substr(0, 5);
+        const BodyRuns runs = body_runs(check);
+        EXPECT_EQ(runs.copied, url) << body.substr(0, 5);
+        EXPECT_EQ(runs.longest, 8u) << body.substr(0, 5);
+        EXPECT_GT(runs.rows.size(), 50u) << body.substr(0, 5);
+    }
+    // Within the limit it is left to the engine.
+    const std::string link = url.substr(0, morla_library::model::link::kMaxUrlLen);
+    EXPECT_LE(body_runs(walk_document(compile_ok(themed("", "#\"" + link + "\"")).document)).count, 3u);
 }
 
 TEST(Theme, ScriptsHaveAFloorAndTheEmojiSelectorTakesTheEmojiFont) {
