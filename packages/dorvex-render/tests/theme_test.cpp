@@ -134,6 +134,20 @@ TEST(Theme, AHugeTokenBreaksEveryEightClusters) {
     EXPECT_EQ(runs, 625u);
 }
 
+// A long token is its chunks as texts with the one empty box after each,
+// not a box a chunk, which holds a layout of its own: a line of 50 MB was
+// 6.25 million of them.
+TEST(Theme, ALongTokenIsTextsBetweenOneSharedBreak) {
+    for (const auto& [size, chunks] : {std::pair{40, 40}, std::pair{5000, 625}}) {
+        const std::string check = "#let c = dvx-break-token(\"" + std::string(size, 'x') +
+                                  "\").children\n#assert(c.all(x => x.func() == text or x == box()))\n" +
+                                  "#assert.eq(c.filter(x => x.func() == text).len(), " +
+                                  std::to_string(chunks) + ")\n#assert.eq(c.len(), " +
+                                  std::to_string(2 * chunks) + ")";
+        compile_ok(themed("", check));
+    }
+}
+
 // Lines of 80 token characters (like a hex dump), as a Morla string.
 std::string token_lines(int count) {
     const std::string alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
