@@ -173,6 +173,34 @@ TEST(InlineShaping, RememberedRunsEqualFreshOnes) {
     EXPECT_TRUE(looks);
 }
 
+// A short text the shaping memo keeps whole is not kept word by word as
+// well: the chunks of a block of base64, a few digits apart, were held
+// twice.
+TEST(InlineShaping, AShortTextKeptWholeIsNotAlsoKeptByItsWords) {
+    TestEngine te;
+    Styled plain(10);
+    const auto shape = [&](const std::string& text) {
+        return il::shape_text(te.engine, 0, text, plain.chain, ml::layout::Dir::Ltr, ml::text::lang::Lang(),
+                              std::nullopt);
+    };
+    platform_memo::evict(0);
+    // Past the runs a plan shapes whole before it cuts them at digits.
+    for (int i = 0; i < 40; ++i) shape("warm" + std::to_string(i) + "up");
+    const std::size_t held = platform_memo::total_entries();
+    for (int i = 0; i < 10; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string text = "ab" + n + "cd" + n + "ef";
+        const il::ShapedText kept = shape(text);
+        platform_memo::set_enabled(false);
+        const il::ShapedText fresh = shape(text);
+        platform_memo::set_enabled(true);
+        ASSERT_EQ(kept.len(), fresh.len());
+        for (std::size_t g = 0; g < kept.len(); ++g)
+            EXPECT_EQ(kept.data()[g].x_advance, fresh.data()[g].x_advance);
+    }
+    EXPECT_EQ(platform_memo::total_entries(), held + 10);
+}
+
 // A run's sums over all its glyphs are the same bits whether they are
 // summed directly (no window asked yet) or read from the prefix sums a
 // window needs, and follow a change to the glyphs.

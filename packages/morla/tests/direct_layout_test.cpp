@@ -200,7 +200,11 @@ TEST(Cells, UnkeptCellTextsEqualTheGeneralLayout) {
         expect_through_caches(doc, general, d);
     }
     // Texts each their own are not kept: they leave fewer entries behind
-    // than kept. Texts that recur are kept as they would be.
+    // than kept, a shaped text fewer each. Texts that recur are kept as
+    // they would be.
+    struct Entries {
+        std::size_t total = 0, shaped = 0;
+    };
     const auto entries = [&](const std::string& cells, bool unkept) {
         morla_layout::grid::set_unkept_cell_texts(unkept);
         platform_memo::evict(0);
@@ -208,16 +212,22 @@ TEST(Cells, UnkeptCellTextsEqualTheGeneralLayout) {
             compile_source("#set page(height: auto)\n#table(columns: (1fr, 1fr, 1fr, 1fr, 1fr, 1fr), " +
                            cells + ")\n")
                 .doc.is_ok());
-        return platform_memo::total_entries();
+        Entries out{platform_memo::total_entries(), 0};
+        const std::string digest = platform_memo::key_digest();
+        const std::string name = "morla_layout::shape_text ";
+        if (const std::size_t at = digest.find(name); at != std::string::npos)
+            out.shaped = std::stoul(digest.substr(at + name.size()));
+        return out;
     };
     std::string own, recurring;
     for (int i = 0; i < 300; ++i) {
         own += "[w-" + std::to_string(i) + " x],";
         recurring += i % 2 ? "[yes]," : "[no],";
     }
-    const std::size_t kept = entries(own, false);
-    EXPECT_GE(kept, entries(own, true) + 300);
-    EXPECT_EQ(entries(recurring, false), entries(recurring, true));
+    const Entries kept = entries(own, false), unkept = entries(own, true);
+    EXPECT_LT(unkept.total, kept.total);
+    EXPECT_GE(kept.shaped, unkept.shaped + 300);
+    EXPECT_EQ(entries(recurring, false).total, entries(recurring, true).total);
 }
 
 // Rules on cells found once for a whole grid: filtered ones that match some

@@ -15,6 +15,7 @@
 #include <shared_mutex>
 #include <span>
 #include <unordered_map>
+#include <utility>
 
 #include <hb-ot.h>
 #include <hb.h>
@@ -618,10 +619,17 @@ private:
 thread_local std::vector<std::unique_ptr<GlyphScratch::Level>> GlyphScratch::levels_;
 thread_local std::size_t GlyphScratch::depth_ = 0;
 
+// Set while a short text is shaped for the memo that keeps it whole: its
+// words are not kept again in the word cache, which held every chunk of a
+// block of base64 a second time (a word a few digits apart, 180 MB for 4 MB).
+thread_local bool t_shaping_kept_whole = false;
+
 // Whether words of a run may be shaped apart under these properties: left
 // to right in a script that HarfBuzz shapes without script-specific
-// machinery, with features that apply to the whole run.
+// machinery, with features that apply to the whole run; not for a text
+// kept whole.
 bool words_apart(const hb_segment_properties_t& props, const std::vector<hb_feature_t>& features) {
+    if (t_shaping_kept_whole) return false;
     if (props.direction != HB_DIRECTION_LTR) return false;
     switch (props.script) {
         case HB_SCRIPT_LATIN:
@@ -1402,6 +1410,10 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
                 Engine e{engine.routines, w, engine.introspector, engine.sink, engine.route};
                 auto out = morla_utils::make_arc<ShapedGlyphs>();
                 ShapedGlyphs& o = const_cast<ShapedGlyphs&>(*out);
+                struct KeptWhole {
+                    bool was = std::exchange(t_shaping_kept_whole, true);
+                    ~KeptWhole() { t_shaping_kept_whole = was; }
+                } kept_whole;
                 glyphs = shape_glyphs(e, str, styles, *run_style(styles, properties), dir, lang, region,
                                       o.variant, &whole);
                 o.pack(str, glyphs);
