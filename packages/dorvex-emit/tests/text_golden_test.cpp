@@ -1,6 +1,7 @@
-// The golden suites of plain text and code listings: every file of
-// tests/fixtures/text/ (a .text file in Document style, a .log file in
-// Monospace) and tests/fixtures/code/ is emitted and compared with FILE.mrl
+// The golden suites of plain text, code listings and data views: every file
+// of tests/fixtures/text/ (a .text file in Document style, a .log file in
+// Monospace), tests/fixtures/code/ and tests/fixtures/data/ (the Readable
+// view) is emitted and compared with FILE.mrl
 // (the document, then its title and warnings as comments) and FILE.txt (the
 // plain text). DORVEX_UPDATE_FIXTURES=1 writes the expected files instead.
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "dorvex_core/warning_view.hpp"
 #include "dorvex_emit/document.hpp"
+#include "dorvex_emit/formats/data.hpp"
 #include "dorvex_emit/text.hpp"
 #include "morla_syntax/node.hpp"
 #include "morla_syntax/parser.hpp"
@@ -94,6 +96,21 @@ TEST(EmitGolden, Code) {
         const std::string ext = src.extension().string();
         return emit_code(text, src.filename().string(), ext.empty() ? "" : ext.substr(1),
                          dorvex_core::options::ConvertOptions{}, EmitContext{});
+    });
+}
+
+// Data files in the Readable view; NAME.hide.EXT hides namespace prefixes.
+TEST(EmitGolden, Data) {
+    run_suite("data", [](const fs::path& src, const std::string& text) {
+        const std::string ext = src.extension().string().substr(1);
+        dorvex_core::options::ConvertOptions options;
+        if (src.stem().extension() == ".hide") options.xml_prefixes = dorvex_core::options::XmlPrefixes::Hide;
+        const auto format = dorvex_core::code_langs::data_format(ext);
+        const std::string name = src.filename().string();
+        const formats::data::DataSource source{name, ext, options, *format};
+        auto out = formats::data::emit_data(text, source, dorvex_core::i18n::Lang::En);
+        EXPECT_TRUE(out.is_ok()) << src;
+        return out.is_ok() ? std::move(*out) : EmittedBody{};
     });
 }
 

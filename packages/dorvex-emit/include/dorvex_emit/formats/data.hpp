@@ -11,8 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "dorvex_core/code_langs.hpp"
 #include "dorvex_core/i18n.hpp"
 #include "dorvex_core/options.hpp"
+#include "dorvex_emit/document.hpp"
 #include "dorvex_emit/mrl/fragment.hpp"
 #include "morla_utils/result.hpp"
 
@@ -145,9 +147,56 @@ void write_code_block(ViewCtx& ctx, mrl::Fragment& out, std::string_view text, s
 // A key made displayable: "" for an empty key, else visible_text.
 std::string key_text(std::string_view key);
 
+}  // namespace dorvex_emit::formats::data
+
+namespace dorvex_emit::formats::records {
+struct DataTable;
+}
+
+namespace dorvex_emit::formats::data {
+
+// A records table set by dvx-csv (landscape pages and column groups), its
+// group headings at `group_depth`, `before` kept with it.
+void write_record_table(const records::DataTable& table, mrl::Fragment& out, ViewCtx& ctx, int group_depth,
+                        const mrl::Fragment* before);
+
+// A records table inside a member block or list: dvx-table, nested.
+void write_nested_record_table(const records::DataTable& table, mrl::Fragment& out, ViewCtx& ctx);
+
 // The Readable view of a value: fields, headings or member blocks, tables,
 // inline lists and bullet lists, one-line JSON past depth 12.
 void json_readable(ViewCtx& ctx, mrl::Fragment& out, const DataValue& value, std::uint32_t depth, bool top,
                    int heading_depth, Lead lead);
+
+// What the engine tells of a data file.
+struct DataSource {
+    std::string_view display_name;
+    std::string_view extension;  // empty without one
+    const dorvex_core::options::ConvertOptions& options;
+    dorvex_core::code_langs::DataFormat format;
+};
+
+enum class RootKind : std::uint8_t { Fields, Records, Items, Single };
+
+// The display name of a data format: the listing table's, or the extension
+// in capitals.
+std::string format_name(std::string_view extension, dorvex_core::i18n::Lang lang);
+Lead make_header(ViewCtx& ctx, std::string_view name, std::string summary);
+Lead data_header(ViewCtx& ctx, const DataSource& source, RootKind kind, std::uint64_t count);
+
+// The Readable view of a data file; the problem of a text that isn't valid
+// JSON or well-formed XML, and then nothing is written.
+morla_utils::Result<EmittedBody, DataProblem> emit_data(std::string_view text, const DataSource& source,
+                                                        dorvex_core::i18n::Lang lang);
+// The check of the Code view.
+DataProblem data_problem(dorvex_core::code_langs::DataFormat format, std::string_view text);
+
+struct ItemCount {
+    bool known = false;
+    std::uint64_t count = 0;  // the values, or the line the reading stopped at
+    friend bool operator==(const ItemCount&, const ItemCount&) = default;
+};
+// Objects, arrays and scalars (JSON, JSON Lines) or start tags (XML).
+ItemCount data_item_count(dorvex_core::code_langs::DataFormat format, std::string_view text);
 
 }  // namespace dorvex_emit::formats::data

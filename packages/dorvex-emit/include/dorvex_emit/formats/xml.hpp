@@ -8,7 +8,9 @@
 // All offsets are bytes into the UTF-8 text; slices are views into it.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,6 +124,69 @@ struct XmlProblem {
     friend bool operator==(const XmlProblem&, const XmlProblem&) = default;
 };
 
+// A parsed document: nodes in document order, the document node first, in
+// one vector; texts and names in the tree's own arena. Entity references are
+// expanded, CDATA sections merged into the text around them, and namespace
+// declarations are not attributes.
+class XmlTree {
+public:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    enum class Kind : std::uint8_t { Document, Element, Pi, Comment, Text };
+
+    struct Attr {
+        std::string_view ns;  // empty for none
+        std::string_view local;
+        std::string_view value;  // as parsed: references replaced
+        // The name as written in the start tag, a range of the source; empty
+        // when the source doesn't show it (an element from an entity).
+        std::uint64_t name_start = 0, name_end = 0;
+    };
+
+    struct Node {
+        Kind kind = Kind::Document;
+        std::uint32_t parent = kNone;
+        std::uint32_t first_child = kNone, last_child = kNone, next_sibling = kNone;
+        // The source range: an element's from its start tag's '<' through its
+        // end tag (or its empty-element tag); `tag_end` just past its start tag.
+        std::uint64_t start = 0, end = 0, tag_end = 0;
+        std::string_view ns, local;  // an element's expanded name
+        std::string_view text;       // of a text, comment or processing instruction
+        std::uint32_t first_attr = 0, attr_count = 0;
+        // Whether the source at `start` is this element's own start tag
+        // (false for an element that comes from an entity's text).
+        bool in_source = false;
+    };
+
+    std::vector<Node> nodes;
+    std::vector<Attr> attrs;
+
+    const Node& node(std::uint32_t i) const { return nodes[i]; }
+    std::uint32_t root() const;  // the document element
+    std::span<const Attr> attributes(const Node& n) const {
+        return std::span<const Attr>(attrs).subspan(n.first_attr, n.attr_count);
+    }
+    // The text of the element's first child when it is a text node, else "".
+    std::string_view first_text(const Node& n) const;
+    std::string_view store(std::string_view text);
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t left_ = 0;
+    char* next_ = nullptr;
+};
+
+// The namespace the prefix xml stands for.
+inline constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+
+// The document's tree when every check passes (the pre-scan, the entity
+// limits, the XML parser, 512 levels), else the problem. The tree refers to
+// nothing of the text: it may outlive it.
+struct Guarded {
+    XmlProblem problem;
+    std::optional<XmlTree> tree;
+};
+Guarded parse_guarded(std::string_view text);
+
 // Whether the text is well-formed XML that is safe to read: the pre-scan,
 // the entity limits, then the XML parser with a depth count (512 levels).
 // Never fails otherwise.
@@ -130,6 +195,9 @@ XmlProblem xml_problem(std::string_view text);
 // `xml_problem` with one entry per thread: asking again about the last text
 // this thread checked (same length and hash) parses nothing.
 XmlProblem xml_problem_cached(std::string_view text);
+// Fills this thread's entry with the outcome of a parse made elsewhere, so
+// that asking about the same text next parses nothing.
+void remember_xml_check(std::string_view text, XmlProblem outcome);
 
 }  // namespace parse
 

@@ -2,8 +2,12 @@
 // namespaces on, no external entities, its amplification limits on and a
 // depth count, since entity text can add elements the pre-scan never saw.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <expat.h>
 
@@ -63,28 +67,195 @@ lexer::XmlToken token_at(std::string_view text, std::size_t at) {
 
 class Checker {
 public:
-    Checker(XML_Parser parser, std::string_view text) : parser_(parser), text_(text) {
+    // With a tree, the parse also builds it.
+    Checker(XML_Parser parser, std::string_view text, XmlTree* tree = nullptr)
+        : parser_(parser), text_(text), tree_(tree) {
         XML_SetUserData(parser, this);
         XML_SetElementHandler(parser, &Checker::on_start, &Checker::on_end);
         XML_SetExternalEntityRefHandler(parser, &Checker::on_external_entity);
+        if (tree_) {
+            XML_SetCharacterDataHandler(parser, &Checker::on_text);
+            XML_SetCommentHandler(parser, &Checker::on_comment);
+            XML_SetProcessingInstructionHandler(parser, &Checker::on_pi);
+            tree_->nodes.push_back(XmlTree::Node{});
+            open_.push_back(0);
+        }
         xml_reader::configure(parser);
     }
 
     XmlProblem run() {
-        if (xml_reader::parse_all(parser_, text_)) return too_deep_.value_or(XmlProblem{});
+        if (xml_reader::parse_all(parser_, text_)) {
+            if (tree_) flush_text();
+            return too_deep_.value_or(XmlProblem{});
+        }
         return failure();
     }
 
 private:
     static Checker& self(void* data) { return *static_cast<Checker*>(data); }
 
-    static void XMLCALL on_start(void* data, const XML_Char*, const XML_Char**) {
+    static void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** atts) {
         Checker& c = self(data);
         c.seen_start_ = true;
         if (++c.depth_ > kMaxDepth && !c.too_deep_)
             c.too_deep_ = XmlProblem{c.line(), code_of(Code::TooDeep)};
+        if (c.tree_ && !c.too_deep_) c.add_element(name, atts);
     }
-    static void XMLCALL on_end(void* data, const XML_Char*) { --self(data).depth_; }
+    static void XMLCALL on_end(void* data, const XML_Char*) {
+        Checker& c = self(data);
+        --c.depth_;
+        if (c.tree_ && !c.too_deep_) c.close_element();
+    }
+    static void XMLCALL on_text(void* data, const XML_Char* s, int len) {
+        Checker& c = self(data);
+        if (!c.too_deep_) c.add_text(std::string_view(s, static_cast<std::size_t>(len)));
+    }
+    static void XMLCALL on_comment(void* data, const XML_Char* s) {
+        Checker& c = self(data);
+        if (!c.too_deep_) c.add_leaf(XmlTree::Kind::Comment, s);
+    }
+    static void XMLCALL on_pi(void* data, const XML_Char*, const XML_Char* s) {
+        Checker& c = self(data);
+        if (!c.too_deep_) c.add_leaf(XmlTree::Kind::Pi, s ? s : "");
+    }
+
+    // Where the current event starts and ends in the text; both clamped,
+    // and `end` at least `start`.
+    std::pair<std::uint64_t, std::uint64_t> event_range() const {
+        const XML_Index i = XML_GetCurrentByteIndex(parser_);
+        const std::uint64_t start =
+            i < 0 ? 0 : std::min<std::uint64_t>(static_cast<std::uint64_t>(i), text_.size());
+        const int n = XML_GetCurrentByteCount(parser_);
+        const std::uint64_t end =
+            std::min<std::uint64_t>(start + static_cast<std::uint64_t>(n > 0 ? n : 0), text_.size());
+        return {start, end};
+    }
+
+    std::uint32_t append_node(XmlTree::Node&& node) {
+        std::vector<XmlTree::Node>& nodes = tree_->nodes;
+        const std::uint32_t at = static_cast<std::uint32_t>(nodes.size());
+        const std::uint32_t parent = open_.back();
+        node.parent = parent;
+        if (nodes[parent].last_child != XmlTree::kNone)
+            nodes[nodes[parent].last_child].next_sibling = at;
+        else
+            nodes[parent].first_child = at;
+        nodes[parent].last_child = at;
+        nodes.push_back(std::move(node));
+        return at;
+    }
+
+    void flush_text() {
+        if (pending_text_ == XmlTree::kNone) return;
+        tree_->nodes[pending_text_].text = tree_->store(text_buffer_);
+        text_buffer_.clear();
+        pending_text_ = XmlTree::kNone;
+    }
+
+    void add_text(std::string_view s) {
+        const auto [start, end] = event_range();
+        if (pending_text_ == XmlTree::kNone) {
+            XmlTree::Node n;
+            n.kind = XmlTree::Kind::Text;
+            // A text runs from the node before it, so that its range holds
+            // the markup of a CDATA section that opens it.
+            const XmlTree::Node& parent = tree_->nodes[open_.back()];
+            const std::uint64_t after =
+                parent.last_child != XmlTree::kNone ? tree_->nodes[parent.last_child].end : parent.tag_end;
+            n.start = after <= start ? after : start;
+            n.end = end;
+            pending_text_ = append_node(std::move(n));
+        }
+        XmlTree::Node& n = tree_->nodes[pending_text_];
+        n.end = std::max(n.end, end);
+        text_buffer_ += s;
+    }
+
+    void add_leaf(XmlTree::Kind kind, std::string_view s) {
+        flush_text();
+        const auto [start, end] = event_range();
+        XmlTree::Node n;
+        n.kind = kind;
+        n.start = start;
+        n.end = end;
+        n.text = tree_->store(s);
+        append_node(std::move(n));
+    }
+
+    // "ns<sep>local" or "local".
+    static std::pair<std::string_view, std::string_view> split_name(std::string_view name) {
+        const std::size_t sep = name.find(xml_reader::kSep);
+        if (sep == std::string_view::npos) return {{}, name};
+        std::string_view local = name.substr(sep + 1);
+        if (const std::size_t more = local.find(xml_reader::kSep); more != std::string_view::npos)
+            local = local.substr(0, more);
+        return {name.substr(0, sep), local};
+    }
+
+    static bool is_namespace_declaration(std::string_view piece) {
+        if (!piece.starts_with("xmlns")) return false;
+        if (piece.size() == 5) return true;
+        const char c = piece[5];
+        return c == ':' || c == '=' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    }
+
+    void add_element(const XML_Char* name, const XML_Char** atts) {
+        flush_text();
+        const auto [start, tag_end] = event_range();
+        XmlTree::Node n;
+        n.kind = XmlTree::Kind::Element;
+        n.start = start;
+        n.tag_end = tag_end;
+        n.end = tag_end;
+        const auto [ns, local] = split_name(name);
+        n.ns = tree_->store(ns);
+        n.local = tree_->store(local);
+        const std::string_view tag = text_.substr(start, tag_end - start);
+        if (tag.starts_with('<')) {
+            std::string_view written = lexer::tag_name(tag);
+            if (const std::size_t colon = written.find(':'); colon != std::string_view::npos)
+                written = written.substr(colon + 1);
+            n.in_source = written == local;
+        }
+        // Only the attributes written in the tag: the DTD's defaults have no
+        // source as written, and a large default on many elements would
+        // multiply its bytes into the tree.
+        const int specified = XML_GetSpecifiedAttributeCount(parser_);
+        std::vector<std::string_view> pieces;
+        if (n.in_source && specified > 0) {
+            for (std::string_view piece : lexer::tag_attributes(tag))
+                if (!is_namespace_declaration(piece)) pieces.push_back(piece);
+        }
+        const bool ranges = static_cast<int>(pieces.size()) * 2 == specified;
+        n.first_attr = static_cast<std::uint32_t>(tree_->attrs.size());
+        for (int i = 0; i < specified && atts[i]; i += 2) {
+            XmlTree::Attr a;
+            const auto [ans, alocal] = split_name(atts[i]);
+            a.ns = tree_->store(ans);
+            a.local = tree_->store(alocal);
+            a.value = tree_->store(atts[i + 1]);
+            if (ranges) {
+                const std::string_view piece = pieces[static_cast<std::size_t>(i / 2)];
+                std::size_t len = 0;
+                while (len < piece.size() && piece[len] != '=' && piece[len] != ' ' && piece[len] != '\t' &&
+                       piece[len] != '\n' && piece[len] != '\r')
+                    ++len;
+                a.name_start = static_cast<std::uint64_t>(piece.data() - text_.data());
+                a.name_end = a.name_start + len;
+            }
+            tree_->attrs.push_back(a);
+            ++n.attr_count;
+        }
+        open_.push_back(append_node(std::move(n)));
+    }
+
+    void close_element() {
+        flush_text();
+        XmlTree::Node& n = tree_->nodes[open_.back()];
+        const auto [start, end] = event_range();
+        if (end > start && n.in_source) n.end = std::max(end, n.tag_end);
+        open_.pop_back();
+    }
     static int XMLCALL on_external_entity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*,
                                           const XML_Char*) {
         return XML_STATUS_ERROR;
@@ -170,6 +341,10 @@ private:
 
     XML_Parser parser_;
     std::string_view text_;
+    XmlTree* tree_;
+    std::vector<std::uint32_t> open_;  // the open elements, the document first
+    std::uint32_t pending_text_ = XmlTree::kNone;
+    std::string text_buffer_;
     std::size_t depth_ = 0;
     bool seen_start_ = false;
     std::optional<XmlProblem> too_deep_;
@@ -187,7 +362,10 @@ thread_local std::uint64_t checks_run = 0;
 
 }  // namespace
 
-XmlProblem xml_problem(std::string_view text) {
+namespace {
+
+// The one driver of the check and of the tree.
+XmlProblem check(std::string_view text, XmlTree* tree) {
     ++checks_run;
     if (const ScanOutcome s = prescan::xml_prescan(text); s.code != kWellFormed)
         return {offset_line(text, s.offset), s.code};
@@ -196,18 +374,75 @@ XmlProblem xml_problem(std::string_view text) {
     const std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(
         XML_ParserCreateNS("UTF-8", xml_reader::kSep), &XML_ParserFree);
     if (!parser) morla_utils::panic("the XML reader could not be created");
-    return Checker(parser.get(), text).run();
+    return Checker(parser.get(), text, tree).run();
 }
 
-XmlProblem xml_problem_cached(std::string_view text) {
+}  // namespace
+
+XmlProblem xml_problem(std::string_view text) { return check(text, nullptr); }
+
+Guarded parse_guarded(std::string_view text) {
+    Guarded out;
+    XmlTree tree;
+    out.problem = check(text, &tree);
+    if (out.problem.well_formed()) out.tree = std::move(tree);
+    return out;
+}
+
+std::uint32_t XmlTree::root() const {
+    if (nodes.empty()) return kNone;
+    for (std::uint32_t c = nodes[0].first_child; c != kNone; c = nodes[c].next_sibling)
+        if (nodes[c].kind == Kind::Element) return c;
+    return kNone;
+}
+
+std::string_view XmlTree::first_text(const Node& n) const {
+    if (n.first_child == kNone) return {};
+    const Node& c = nodes[n.first_child];
+    return c.kind == Kind::Text ? c.text : std::string_view{};
+}
+
+std::string_view XmlTree::store(std::string_view text) {
+    if (text.empty()) return {};
+    constexpr std::size_t kBlock = 64 * 1024;
+    if (text.size() > kBlock / 4) {
+        blocks_.push_back(std::make_unique<char[]>(text.size()));
+        std::memcpy(blocks_.back().get(), text.data(), text.size());
+        return {blocks_.back().get(), text.size()};
+    }
+    if (text.size() > left_) {
+        blocks_.push_back(std::make_unique<char[]>(kBlock));
+        next_ = blocks_.back().get();
+        left_ = kBlock;
+    }
+    std::memcpy(next_, text.data(), text.size());
+    const std::string_view out(next_, text.size());
+    next_ += text.size();
+    left_ -= text.size();
+    return out;
+}
+
+namespace {
+
+morla_utils::Hash128 digest_of(std::string_view text) {
     morla_utils::Hasher h;
     h.write_str(text);
-    const morla_utils::Hash128 digest = h.finish128();
+    return h.finish128();
+}
+
+}  // namespace
+
+XmlProblem xml_problem_cached(std::string_view text) {
+    const morla_utils::Hash128 digest = digest_of(text);
     LastCheck& last = last_xml_check;
     if (last.filled && last.length == text.size() && last.digest == digest) return last.outcome;
     const XmlProblem outcome = xml_problem(text);
     last = LastCheck{true, text.size(), digest, outcome};
     return outcome;
+}
+
+void remember_xml_check(std::string_view text, XmlProblem outcome) {
+    last_xml_check = LastCheck{true, text.size(), digest_of(text), outcome};
 }
 
 std::uint64_t checks_on_this_thread() { return checks_run; }
