@@ -483,9 +483,13 @@ TEST(XmlDataView, PropertyLists) {
 
 TEST(XmlDataView, OneParseAndOnlyWrittenAttributes) {
     // The default of a declared attribute is not shown: only what the tag has.
-    const std::string text = "<!DOCTYPE r [<!ATTLIST e a CDATA \"dflt\">]><r><e/><e b='1'/></r>";
+    const std::string text = "<!DOCTYPE r [<!ATTLIST e a CDATA \"dflt\">]><r><e/><e/><e b='1'/></r>";
     const std::string src = xml_view(text, "f", "xml");
     EXPECT_EQ(src.find("dflt"), std::string::npos) << src;
+    const Doc d = parsed(text);
+    std::size_t attributes = 0;
+    for (const XmlTree::Node& n : d.tree.nodes) attributes += n.attr_count;
+    EXPECT_EQ(attributes, 1u);
     const std::uint64_t before = parse::checks_on_this_thread();
     xml_view("<r><a>1</a></r>", "f", "xml");
     parse::xml_problem_cached("<r><a>1</a></r>");

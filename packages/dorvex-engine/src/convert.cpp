@@ -1,16 +1,20 @@
 // Conversion by kind, typesetting and the sizes shown for reduced images.
 #include "dorvex_engine/convert.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <new>
+#include <variant>
 
 #include "dorvex_core/encodings.hpp"
 #include "dorvex_core/i18n/number.hpp"
 #include "dorvex_core/naming/paste.hpp"
 #include "dorvex_core/texts.hpp"
 #include "dorvex_emit/csv.hpp"
+#include "dorvex_emit/formats/data.hpp"
 #include "dorvex_emit/formats/lyrics.hpp"
 #include "dorvex_emit/image/document.hpp"
 #include "dorvex_emit/formats/notebook.hpp"
@@ -266,15 +270,49 @@ ConvertResult convert_source(const source::LoadedSource& src, const ConvertOptio
             return out;
         }
         case SourceKind::Code: {
-            // Data files too, whatever their view, until the readable views come.
             const std::optional<std::string_view> raw = path ? source::file_extension(*path) : std::nullopt;
             const std::string_view code_ext = raw && morla_utils::utf8::is_valid(*raw) ? *raw : "";
+            const std::string name = source::source_display_name(src, context.lang);
+            // A data file: its Readable view when asked for and readable,
+            // else the listing, with what stopped the view in its facts.
+            const auto format = path ? dorvex_core::code_langs::data_format(code_ext) : std::nullopt;
+            namespace data = dorvex_emit::formats::data;
+            std::optional<data::DataProblem> problem;
+            if (format) {
+                readable::DataFacts facts;
+                facts.format = *format;
+                if (options.data_view == dorvex_core::options::DataView::Readable) {
+                    auto shown = data::emit_data(text.text, data::DataSource{name, code_ext, options, *format},
+                                                 context.lang);
+                    if (shown.is_ok()) {
+                        out.output = std::move(shown).value();
+                        facts.readable = true;
+                        facts.view = readable::DataFacts::View::Readable;
+                        out.facts.data = facts;
+                        return out;
+                    }
+                    problem = shown.error();
+                } else {
+                    problem = data::data_problem(*format, text.text);
+                }
+                facts.readable = problem->code == data::kNoProblem;
+                if (problem->code <= data::kJsonSyntax)
+                    facts.error_line = static_cast<std::uint32_t>(
+                        std::min<std::uint64_t>(problem->value, std::numeric_limits<std::uint32_t>::max()));
+                out.facts.data = facts;
+            }
             bool reindented = false;
-            out.output =
-                dorvex_emit::text::emit_code(text.text, source::source_display_name(src, context.lang),
-                                             code_ext, options, emit, &reindented);
+            out.output = dorvex_emit::text::emit_code(text.text, name, code_ext, options, emit, &reindented);
             if (morla_utils::ascii_iequals(code_ext, "json")) out.facts.pretty_json = reindented;
             if (dorvex_core::code_langs::is_xml_family(code_ext)) out.facts.pretty_xml = reindented;
+            const bool failed_view = options.data_view == dorvex_core::options::DataView::Readable;
+            if (failed_view && problem && problem->code == data::kJsonSyntax) {
+                const bool told = std::any_of(out.output.warnings.begin(), out.output.warnings.end(),
+                                              [](const Warning& w) {
+                                                  return std::holds_alternative<Warning::JsonNotFormatted>(w.value);
+                                              });
+                if (!told) out.output.warnings.push_back(Warning::JsonNotFormatted{name, problem->value});
+            }
             return out;
         }
         case SourceKind::Table:

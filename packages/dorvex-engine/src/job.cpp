@@ -199,7 +199,9 @@ bool is_candidate(const Job& job, const files::JobFile& f) {
     if (!s || s->kind != SourceKind::Code || !s->path()) return false;
     const std::optional<std::string> ext = source::lower_extension(*s->path());
     if (!ext || !dorvex_core::code_langs::data_format(*ext)) return false;
-    const std::uint64_t lines = text_lines(s->text);
+    // A file of one long line can hold a great many values, each a row of
+    // the Readable view: it counts by the larger.
+    const std::uint64_t lines = readable_rows(*s);
     return lines > MAX_LINES || (s->decoded && s->text.size() > MAX_TEXT_BYTES);
 }
 

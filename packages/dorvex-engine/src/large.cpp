@@ -34,6 +34,10 @@ std::uint64_t text_lines(std::string_view text) noexcept {
            (text.empty() || text.back() == '\n' ? 0 : 1);
 }
 
+std::uint64_t readable_rows(const source::LoadedSource& s) noexcept {
+    return std::max(text_lines(s.text), s.data_values.value_or(0));
+}
+
 std::optional<LargeQuestion> large_question(const Job& job) {
     if (job.held.empty()) return std::nullopt;
     const dorvex_core::options::ConvertOptions& o = job.options;
@@ -56,7 +60,7 @@ std::optional<LargeQuestion> large_question(const Job& job) {
             rows = *s->rows;
             p = dorvex_core::limits::estimate_line_pages_tall(*s->rows, o);
         } else if (o.data_view == dorvex_core::options::DataView::Readable && is_data_file(*s)) {
-            p = dorvex_core::limits::estimate_line_pages(text_lines(s->text), o);
+            p = dorvex_core::limits::estimate_line_pages(readable_rows(*s), o);
         } else {
             const std::optional<std::string> ext =
                 s->path() ? source::lower_extension(*s->path()) : std::nullopt;

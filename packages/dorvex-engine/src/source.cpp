@@ -10,9 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "dorvex_core/code_langs.hpp"
 #include "dorvex_core/markup.hpp"
 #include "dorvex_core/naming.hpp"
 #include "dorvex_emit/formats/ansi.hpp"
+#include "dorvex_emit/formats/data.hpp"
 #include "dorvex_emit/markdown.hpp"
 #include "dorvex_text/markdown_score.hpp"
 #include "dorvex_text/sniff.hpp"
@@ -142,6 +144,14 @@ SourceResult text_source(std::string_view path, SourceKind kind, std::string byt
         const std::uint64_t rows = table_record_count(path, s.text);
         if (rows > MAX_TABLE_ROWS) return morla_utils::err(EngineError::too_many_rows(rows, MAX_TABLE_ROWS));
         s.rows = rows;
+    }
+    if (kind == SourceKind::Code) {
+        const std::optional<std::string> ext = lower_extension(path);
+        if (const auto format = ext ? dorvex_core::code_langs::data_format(*ext) : std::nullopt) {
+            const dorvex_emit::formats::data::ItemCount n =
+                dorvex_emit::formats::data::data_item_count(*format, s.text);
+            if (n.known) s.data_values = n.count;
+        }
     }
     s.large = size > LARGE_FILE_BYTES || (kind == SourceKind::Table && s.rows && *s.rows > LARGE_TABLE_ROWS);
     return share(std::move(s));

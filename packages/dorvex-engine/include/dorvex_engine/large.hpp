@@ -19,6 +19,9 @@ struct LargeQuestion {
 
 // Lines of a text; a last line without its line feed counts.
 std::uint64_t text_lines(std::string_view text) noexcept;
+// The rows a data file's Readable view may take: the larger of its lines
+// and its values.
+std::uint64_t readable_rows(const source::LoadedSource& s) noexcept;
 
 // The question over the job's held files; none when nothing is held.
 std::optional<LargeQuestion> large_question(const Job& job);
