@@ -144,23 +144,33 @@ public:
 
     struct Node {
         Kind kind = Kind::Document;
-        std::uint32_t parent = kNone;
-        std::uint32_t first_child = kNone, last_child = kNone, next_sibling = kNone;
-        // The source range: an element's from its start tag's '<' through its
-        // end tag (or its empty-element tag); `tag_end` just past its start tag.
-        std::uint64_t start = 0, end = 0, tag_end = 0;
-        std::string_view ns, local;  // an element's expanded name
-        std::string_view text;       // of a text, comment or processing instruction
-        std::uint32_t first_attr = 0, attr_count = 0;
         // Whether the source at `start` is this element's own start tag
         // (false for an element that comes from an entity's text).
         bool in_source = false;
+        std::uint32_t parent = kNone, first_child = kNone, next_sibling = kNone;
+        std::uint32_t tag_length = 0;  // of an element's start tag
+        std::uint32_t name = 0;        // an element's expanded name, in `names`
+        std::uint32_t first_attr = 0, attr_count = 0;
+        // The source range: an element's from its start tag's '<' through
+        // its end tag (or its empty-element tag).
+        std::uint64_t start = 0, end = 0;
+        std::string_view text;  // of a text, comment or processing instruction
+    };
+
+    // The distinct expanded names, each once.
+    struct Name {
+        std::string_view ns;  // empty for none
+        std::string_view local;
     };
 
     std::vector<Node> nodes;
     std::vector<Attr> attrs;
+    std::vector<Name> names;
 
     const Node& node(std::uint32_t i) const { return nodes[i]; }
+    std::string_view ns(const Node& n) const { return names[n.name].ns; }
+    std::string_view local(const Node& n) const { return names[n.name].local; }
+    std::uint64_t tag_end(const Node& n) const { return n.start + n.tag_length; }
     std::uint32_t root() const;  // the document element
     std::span<const Attr> attributes(const Node& n) const {
         return std::span<const Attr>(attrs).subspan(n.first_attr, n.attr_count);

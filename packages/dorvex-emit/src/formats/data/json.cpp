@@ -190,10 +190,16 @@ bool looks_like_url(std::string_view text) {
         !morla_utils::ascii_iequals(text.substr(0, 8), "https://"))
         return false;
     for (std::size_t i = 0; i < text.size();) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            // The ASCII white space is within the controls and the space.
+            if (b <= 0x20 || b == 0x7F) return false;
+            ++i;
+            continue;
+        }
         std::size_t len = 1;
         const char32_t c = morla_utils::utf8::decode(text, i, len);
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || dorvex_core::unicode_text::is_white_space(c))
-            return false;
+        if (c <= 0x9F || dorvex_core::unicode_text::is_white_space(c)) return false;
         i += len;
     }
     return true;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -74,11 +75,16 @@ public:
         XML_SetElementHandler(parser, &Checker::on_start, &Checker::on_end);
         XML_SetExternalEntityRefHandler(parser, &Checker::on_external_entity);
         if (tree_) {
+            // Every node but a text starts at a '<'; texts stand between
+            // them, in most documents fewer than one for two.
+            const std::size_t marks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '<'));
+            tree_->nodes.reserve(marks + marks / 2 + 2);
             XML_SetCharacterDataHandler(parser, &Checker::on_text);
             XML_SetCommentHandler(parser, &Checker::on_comment);
             XML_SetProcessingInstructionHandler(parser, &Checker::on_pi);
             tree_->nodes.push_back(XmlTree::Node{});
-            open_.push_back(0);
+            tree_->names.push_back({});
+            open_.push_back({0, XmlTree::kNone});
         }
         xml_reader::configure(parser);
     }
@@ -134,15 +140,26 @@ private:
     std::uint32_t append_node(XmlTree::Node&& node) {
         std::vector<XmlTree::Node>& nodes = tree_->nodes;
         const std::uint32_t at = static_cast<std::uint32_t>(nodes.size());
-        const std::uint32_t parent = open_.back();
-        node.parent = parent;
-        if (nodes[parent].last_child != XmlTree::kNone)
-            nodes[nodes[parent].last_child].next_sibling = at;
+        Open& parent = open_.back();
+        node.parent = parent.node;
+        if (parent.last_child != XmlTree::kNone)
+            nodes[parent.last_child].next_sibling = at;
         else
-            nodes[parent].first_child = at;
-        nodes[parent].last_child = at;
+            nodes[parent.node].first_child = at;
+        parent.last_child = at;
         nodes.push_back(std::move(node));
         return at;
+    }
+
+    // The name's number in the tree, each expanded name stored once.
+    std::uint32_t intern(std::string_view name) {
+        if (const auto it = name_ids_.find(name); it != name_ids_.end()) return it->second;
+        const std::string_view kept = tree_->store(name);
+        const auto [ns, local] = split_name(kept);
+        const std::uint32_t id = static_cast<std::uint32_t>(tree_->names.size());
+        tree_->names.push_back({ns, local});
+        name_ids_.emplace(kept, id);
+        return id;
     }
 
     void flush_text() {
@@ -159,9 +176,10 @@ private:
             n.kind = XmlTree::Kind::Text;
             // A text runs from the node before it, so that its range holds
             // the markup of a CDATA section that opens it.
-            const XmlTree::Node& parent = tree_->nodes[open_.back()];
+            const Open& parent = open_.back();
+            const XmlTree::Node& p = tree_->nodes[parent.node];
             const std::uint64_t after =
-                parent.last_child != XmlTree::kNone ? tree_->nodes[parent.last_child].end : parent.tag_end;
+                parent.last_child != XmlTree::kNone ? tree_->nodes[parent.last_child].end : p.start + p.tag_length;
             n.start = after <= start ? after : start;
             n.end = end;
             pending_text_ = append_node(std::move(n));
@@ -205,11 +223,10 @@ private:
         XmlTree::Node n;
         n.kind = XmlTree::Kind::Element;
         n.start = start;
-        n.tag_end = tag_end;
+        n.tag_length = static_cast<std::uint32_t>(std::min<std::uint64_t>(tag_end - start, UINT32_MAX));
         n.end = tag_end;
-        const auto [ns, local] = split_name(name);
-        n.ns = tree_->store(ns);
-        n.local = tree_->store(local);
+        n.name = intern(name);
+        const std::string_view local = tree_->names[n.name].local;
         const std::string_view tag = text_.substr(start, tag_end - start);
         if (tag.starts_with('<')) {
             std::string_view written = lexer::tag_name(tag);
@@ -230,9 +247,9 @@ private:
         n.first_attr = static_cast<std::uint32_t>(tree_->attrs.size());
         for (int i = 0; i < specified && atts[i]; i += 2) {
             XmlTree::Attr a;
-            const auto [ans, alocal] = split_name(atts[i]);
-            a.ns = tree_->store(ans);
-            a.local = tree_->store(alocal);
+            const XmlTree::Name& an = tree_->names[intern(atts[i])];
+            a.ns = an.ns;
+            a.local = an.local;
             a.value = tree_->store(atts[i + 1]);
             if (ranges) {
                 const std::string_view piece = pieces[static_cast<std::size_t>(i / 2)];
@@ -246,14 +263,14 @@ private:
             tree_->attrs.push_back(a);
             ++n.attr_count;
         }
-        open_.push_back(append_node(std::move(n)));
+        open_.push_back({append_node(std::move(n)), XmlTree::kNone});
     }
 
     void close_element() {
         flush_text();
-        XmlTree::Node& n = tree_->nodes[open_.back()];
+        XmlTree::Node& n = tree_->nodes[open_.back().node];
         const auto [start, end] = event_range();
-        if (end > start && n.in_source) n.end = std::max(end, n.tag_end);
+        if (end > start && n.in_source) n.end = std::max(end, n.start + n.tag_length);
         open_.pop_back();
     }
     static int XMLCALL on_external_entity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*,
@@ -342,7 +359,11 @@ private:
     XML_Parser parser_;
     std::string_view text_;
     XmlTree* tree_;
-    std::vector<std::uint32_t> open_;  // the open elements, the document first
+    struct Open {
+        std::uint32_t node, last_child;
+    };
+    std::vector<Open> open_;  // the open elements, the document first
+    std::unordered_map<std::string_view, std::uint32_t> name_ids_;
     std::uint32_t pending_text_ = XmlTree::kNone;
     std::string text_buffer_;
     std::size_t depth_ = 0;

@@ -45,7 +45,8 @@ std::string_view source_of(const XmlViewContext& ctx, const XmlTree::Node& n) {
     return ctx.text.substr(n.start, n.end - n.start);
 }
 
-bool same_name(const XmlTree::Node& a, const XmlTree::Node& b) { return a.ns == b.ns && a.local == b.local; }
+// Expanded names are stored once each.
+bool same_name(const XmlTree::Node& a, const XmlTree::Node& b) { return a.name == b.name; }
 
 // The name of an attribute as written, else its local name.
 std::string_view attribute_name(const XmlViewContext& ctx, const XmlTree::Attr& a) {
@@ -207,8 +208,9 @@ void xml_inline_content(mrl::Fragment& out, const XmlViewContext& ctx, std::uint
         const XmlTree::Node& n = tree.node(c);
         switch (n.kind) {
             case Kind::Element: {
-                const bool strong = n.local == "b" || n.local == "strong";
-                const bool emph = n.local == "i" || n.local == "em";
+                const std::string_view local = tree.local(n);
+                const bool strong = local == "b" || local == "strong";
+                const bool emph = local == "i" || local == "em";
                 if ((strong || emph) && depth < kEmphasisDepth) {
                     out.text += strong ? "#strong" : "#emph";
                     mrl::Fragment inner;
@@ -247,9 +249,8 @@ void xml_inline_content(mrl::Fragment& out, const XmlViewContext& ctx, std::uint
 
 std::string xml_display_name(const XmlViewContext& ctx, std::uint32_t element) {
     const XmlTree::Node& n = ctx.tree.node(element);
-    if (!n.in_source) return std::string(n.local);
-    return std::string(
-        shown_name(lexer::tag_name(ctx.text.substr(n.start, n.tag_end - n.start)), ctx.prefixes));
+    if (!n.in_source) return std::string(ctx.tree.local(n));
+    return std::string(shown_name(lexer::tag_name(ctx.text.substr(n.start, n.tag_length)), ctx.prefixes));
 }
 
 std::vector<std::string> xml_attribute_texts(const XmlViewContext& ctx, std::uint32_t element) {
@@ -260,7 +261,7 @@ std::vector<std::string> xml_attribute_texts(const XmlViewContext& ctx, std::uin
             out.push_back(std::string(a.local) + "=\"" + std::string(a.value) + "\"");
         return out;
     }
-    for (std::string_view piece : lexer::tag_attributes(ctx.text.substr(n.start, n.tag_end - n.start))) {
+    for (std::string_view piece : lexer::tag_attributes(ctx.text.substr(n.start, n.tag_length))) {
         std::size_t len = 0;
         while (len < piece.size() && piece[len] != '=' && !is_xml_space(piece[len])) ++len;
         std::string text(shown_name(piece.substr(0, len), ctx.prefixes));

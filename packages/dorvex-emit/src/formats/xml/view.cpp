@@ -45,7 +45,7 @@ bool has_element_child(const XmlTree& tree, const XmlTree::Node& n) {
 // Recursion is bounded by the parse's 512 levels.
 std::optional<data::DataValue> plist_value(const XmlTree& tree, std::uint32_t i, data::TextStore& store) {
     const XmlTree::Node& n = tree.node(i);
-    const std::string_view name = n.local;
+    const std::string_view name = tree.local(n);
     data::DataValue v;
     if (name != "array" && name != "dict" && has_element_child(tree, n)) return std::nullopt;
     auto scalar = [&](data::ScalarKind kind, std::string text, bool quoted) {
@@ -87,7 +87,7 @@ std::optional<data::DataValue> plist_value(const XmlTree& tree, std::uint32_t i,
             const XmlTree::Node& child = tree.node(c);
             if (child.kind != Kind::Element) continue;
             if (key == kNone) {
-                if (child.local != "key" || has_element_child(tree, child)) return std::nullopt;
+                if (tree.local(child) != "key" || has_element_child(tree, child)) return std::nullopt;
                 key = c;
                 continue;
             }
@@ -150,7 +150,7 @@ std::string json_string_literal(std::string_view text) {
 
 std::optional<data::DataValue> plist_root(const XmlTree& tree, data::TextStore& store) {
     const std::uint32_t root = tree.root();
-    if (root == kNone || tree.node(root).local != "plist") return std::nullopt;
+    if (root == kNone || tree.local(tree.node(root)) != "plist") return std::nullopt;
     std::uint32_t only = kNone;
     for (std::uint32_t c = tree.node(root).first_child; c != kNone; c = tree.node(c).next_sibling) {
         if (tree.node(c).kind != Kind::Element) continue;
