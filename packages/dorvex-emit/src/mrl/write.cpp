@@ -251,10 +251,11 @@ void write_link_call(Fragment& out, const Fragment& destination, const ContentWr
 }
 
 void write_list_call(Fragment& out, bool ordered, std::size_t children,
-                     const std::function<void(std::size_t, Fragment&)>& child) {
+                     const std::function<void(std::size_t, Fragment&)>& child, std::optional<bool> tight) {
     out.text += ordered ? "#enum(" : "#list(";
+    if (tight) out.text += *tight ? "tight: true" : "tight: false";
     for (std::size_t i = 0; i < children; ++i) {
-        if (i > 0) out.text += ", ";
+        if (i > 0 || tight) out.text += ", ";
         Fragment inner;
         child(i, inner);
         append_bracketed(out, std::move(inner));

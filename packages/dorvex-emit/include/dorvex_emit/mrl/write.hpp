@@ -85,9 +85,11 @@ void write_footnote_call(Fragment& out, const ContentWriter& body);
 void write_link_call(Fragment& out, const Fragment& destination, const ContentWriter& content);
 // "#list(" or "#enum(", one bracketed content argument per child joined by
 // ", ", ")". `child` writes child i: for an `li` element the anchor the HTML
-// walker gives it, then its children; for any other child, the child.
+// walker gives it, then its children; for any other child, the child. With
+// `tight`, the list's tight: argument comes first.
 void write_list_call(Fragment& out, bool ordered, std::size_t children,
-                     const std::function<void(std::size_t, Fragment&)>& child);
+                     const std::function<void(std::size_t, Fragment&)>& child,
+                     std::optional<bool> tight = std::nullopt);
 // "[#dvx-image(args)]" appended to `out`.
 void write_image_block(Fragment& out, std::span<const Arg> args);
 // "[#dvx-nb-label(prompt: a, widest: b)]" as a new fragment.

@@ -139,14 +139,10 @@ void write_leaf_list(ViewCtx& ctx, mrl::Fragment& out, const DataValue& list) {
         mrl::end_block(out);
         return;
     }
-    out.text += "#list(tight: true";
-    for (const Member& m : list.children) {
-        out.text += ", ";
-        const std::size_t start = mrl::open_bracket(out);
-        write_leaf_line(out, m.value, ctx);
-        mrl::close_bracket(out, start);
-    }
-    out.text += ')';
+    mrl::write_list_call(
+        out, false, n,
+        [&](std::size_t i, mrl::Fragment& item) { write_leaf_line(item, list.children[i].value, ctx); },
+        true);
     mrl::end_block(out);
 }
 
@@ -244,17 +240,16 @@ void json_readable(ViewCtx& ctx, mrl::Fragment& out, const DataValue& value, std
             return;
         }
         write_data_header(lead, out);
-        out.text += "#enum(tight: false";
-        for (const Member& m : value.children) {
-            out.text += ", ";
-            mrl::Fragment item;
-            if (m.value.is_leaf())
-                write_leaf_line(item, m.value, ctx);
-            else
-                write_deep_value(ctx, item, m.value, depth + 1, Lead::none());
-            mrl::append_bracketed(out, std::move(item));
-        }
-        out.text += ')';
+        mrl::write_list_call(
+            out, true, value.children.size(),
+            [&](std::size_t i, mrl::Fragment& item) {
+                const DataValue& v = value.children[i].value;
+                if (v.is_leaf())
+                    write_leaf_line(item, v, ctx);
+                else
+                    write_deep_value(ctx, item, v, depth + 1, Lead::none());
+            },
+            false);
         mrl::end_block(out);
         return;
     }
