@@ -46,13 +46,16 @@ std::optional<DataTable> table_with_columns(const RecordRows& rows, std::vector<
     for (std::size_t r = 0; r < count; ++r) {
         const std::size_t end = rows.ends[r];
         std::size_t distinct = 0;
+        const bool repeat = r > 0 && r < rows.repeats.size() && rows.repeats[r];
         for (std::size_t i = begin; i < end; ++i) {
             const RecordCell& cell = rows.cells[i];
             // Most rows have their keys where the row before had them.
             const std::size_t same = i - begin + previous_begin;
             std::size_t c;
-            if (r > 0 && same < begin && rows.cells[same].key == cell.key &&
-                cell_column[same] != UINT32_MAX) {
+            if (repeat && cell_column[same] != UINT32_MAX) {
+                c = cell_column[same];
+            } else if (!repeat && r > 0 && same < begin && rows.cells[same].key == cell.key &&
+                       cell_column[same] != UINT32_MAX) {
                 c = cell_column[same];
             } else {
                 auto [at, added] = column_of.try_emplace(cell.key, names.size());
@@ -120,10 +123,13 @@ std::optional<DataTable> table_of(std::size_t count, Get get, data::TextStore& s
     std::unordered_set<std::string_view> keys, seen;
     std::size_t members = 0, leaves = 0;
     const DataValue* previous = nullptr;
+    std::vector<std::uint8_t> repeats;
+    repeats.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         const DataValue& v = get(i);
         if (!v.is_object()) return std::nullopt;
         const bool repeat = previous && same_keys(v.children, previous->children);
+        repeats.push_back(repeat);
         if (!repeat && repeats_a_key(v.children, seen)) return std::nullopt;
         for (const Member& m : v.children) {
             if (!repeat) keys.insert(m.key);
@@ -136,6 +142,7 @@ std::optional<DataTable> table_of(std::size_t count, Get get, data::TextStore& s
     if (members == 0 || 5 * leaves < 4 * members) return std::nullopt;
 
     RecordRows rows;
+    rows.repeats = std::move(repeats);
     rows.cells.reserve(members);
     rows.ends.reserve(count);
     std::vector<Look> looks;

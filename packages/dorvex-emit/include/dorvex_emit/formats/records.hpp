@@ -34,6 +34,8 @@ struct RecordRows {
     std::vector<RecordCell> cells;
     std::vector<std::size_t> ends;
     bool all_records = true;  // false when some row is not a record
+    // Per row, when known: 1 when its keys are the row before's, in order.
+    std::vector<std::uint8_t> repeats;
     void end_row() { ends.push_back(cells.size()); }
     std::size_t size() const { return ends.size(); }
 };
