@@ -199,18 +199,11 @@ std::optional<DataTable> build_table(const RecordRows& rows) {
 }
 
 mrl::Fragment write_kinded_cell(Look look, std::string_view text) {
-    mrl::Fragment out;
-    if (look == Look::Plain) {
-        out.text = mrl::write_str_literal(text);
-        return out;
-    }
+    if (look == Look::Plain) return mrl::literal_fragment(text);
     static constexpr std::string_view kNames[] = {"lit", "empty", "url"};
-    out.text = "(t: ";
-    mrl::append_str_literal(out.text, text);
-    out.text += ", s: \"";
-    out.text += kNames[static_cast<std::size_t>(look) - 1];
-    out.text += "\")";
-    return out;
+    mrl::DictEntry entries[] = {{"t", mrl::literal_fragment(text)},
+                                {"s", mrl::literal_fragment(kNames[static_cast<std::size_t>(look) - 1])}};
+    return mrl::write_dict(entries);
 }
 
 }  // namespace dorvex_emit::formats::records

@@ -123,15 +123,25 @@ struct ViewCtx {
 struct Lead {
     enum class Kind : std::uint8_t { None, Header, Heading };
     Kind kind = Kind::None;
-    std::string name;  // a header's name, a heading's text
-    std::string summary;
-    int depth = 1;
+    std::string name, summary;  // of a Header
+    std::string text;           // of a Heading
+    int depth = 1;              // of a Heading
 
     static Lead none() { return {}; }
     static Lead header(std::string name, std::string summary) {
-        return {Kind::Header, std::move(name), std::move(summary), 1};
+        Lead l;
+        l.kind = Kind::Header;
+        l.name = std::move(name);
+        l.summary = std::move(summary);
+        return l;
     }
-    static Lead heading(std::string text, int depth) { return {Kind::Heading, std::move(text), {}, depth}; }
+    static Lead heading(std::string text, int depth) {
+        Lead l;
+        l.kind = Kind::Heading;
+        l.text = std::move(text);
+        l.depth = depth;
+        return l;
+    }
 };
 
 // Writes the value by its look and appends its shown text to the plain text.

@@ -170,7 +170,7 @@ void write_data_header(const Lead& lead, mrl::Fragment& out) {
             out.text += "#heading(depth: ";
             out.text += std::to_string(lead.depth);
             out.text += ")[";
-            mrl::write_text(out, lead.name);
+            mrl::write_text(out, lead.text);
             out.text += ']';
             break;
     }
