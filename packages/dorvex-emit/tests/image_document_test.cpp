@@ -2,10 +2,8 @@
 // The golden cases write tests/fixtures/images/<Suite>.<case>.mrl (the
 // assembled document, then its inputs, plain text and warnings as
 // comments); DORVEX_UPDATE_FIXTURES=1 writes them instead.
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -15,12 +13,10 @@
 #include <zlib.h>
 
 #include "../../morla-library/tests/image_fixtures.hpp"
-#include "dorvex_core/warning_view.hpp"
 #include "dorvex_emit/image/document.hpp"
+#include "golden_support.hpp"
 #include "image/reduce_internal.hpp"
 #include "morla_library/visualize/raster.hpp"
-#include "morla_syntax/node.hpp"
-#include "morla_syntax/parser.hpp"
 
 using namespace dorvex_emit;
 using namespace dorvex_emit::image;
@@ -36,14 +32,7 @@ using dorvex_core::page::Orientation;
 
 namespace {
 
-const fs::path kDir = fs::path(DORVEX_SOURCE_DIR) / "packages/dorvex-emit/tests/fixtures/images";
-
-std::string read_file(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+const fs::path kDir = golden::kFixtures / "images";
 
 Bytes bytes_of(const fx::Buf& b) { return Bytes(std::vector<std::uint8_t>(b)); }
 Bytes filler(std::size_t n) { return Bytes(std::vector<std::uint8_t>(n, 0)); }
@@ -87,12 +76,7 @@ std::string golden_text(EmittedBody body, const ConvertOptions& options) {
                 std::to_string(body.images->after) + "\n";
     std::istringstream plain(body.plain);
     for (std::string line; std::getline(plain, line);) tail += "// plain " + line + "\n";
-    for (const dorvex_core::Warning& w : body.warnings) {
-        const auto view = dorvex_core::warning_view::warning_view(w, dorvex_core::i18n::Lang::En);
-        tail += "// warning " + view.code;
-        for (const auto& [k, v] : view.vars) tail += " " + k + "=" + v;
-        tail += "\n";
-    }
+    tail += golden::warning_lines(body.warnings);
     const Document doc = assemble_document(std::move(body), options, std::nullopt);
     std::string text = doc.text;
     if (!text.ends_with('\n')) text += '\n';
@@ -100,15 +84,8 @@ std::string golden_text(EmittedBody body, const ConvertOptions& options) {
 }
 
 void check_golden(const std::string& name, const std::string& text) {
-    const fs::path path = kDir / (name + ".mrl");
-    if (std::getenv("DORVEX_UPDATE_FIXTURES")) {
-        fs::create_directories(kDir);
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-        return;
-    }
-    EXPECT_EQ(text, read_file(path)) << name;
-    const morla_syntax::SyntaxNode root = morla_syntax::parser::parse(text);
-    EXPECT_FALSE(morla_syntax::node::node_erroneous(root)) << name << " does not parse cleanly";
+    golden::compare_or_update(kDir / (name + ".mrl"), text, name);
+    if (!golden::updating()) golden::expect_parses(text, name);
 }
 
 EmittedBody one_file(const ImageProbe& probe, std::string_view name, const ConvertOptions& options,

@@ -4,38 +4,20 @@
 // (accessible output), show (front matter shown), title (title from the
 // file name), source (math as source), scope2 (label scope 2).
 // DORVEX_UPDATE_FIXTURES=1 writes the expected files instead.
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "dorvex_core/warning_view.hpp"
 #include "dorvex_emit/document.hpp"
 #include "dorvex_emit/markdown.hpp"
-#include "morla_syntax/node.hpp"
-#include "morla_syntax/parser.hpp"
+#include "golden_support.hpp"
 
 namespace dorvex_emit::markdown {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kDir = fs::path(DORVEX_SOURCE_DIR) / "packages/dorvex-emit/tests/fixtures/markdown";
-
-std::string read_file(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    f << text;
-}
+const fs::path kDir = golden::kFixtures / "markdown";
 
 struct Emitted {
     std::string mrl;
@@ -44,39 +26,24 @@ struct Emitted {
 
 Emitted emit_fixture(const fs::path& md) {
     const std::string file = md.filename().string();
-    const std::string base = file.substr(0, file.size() - 3);  // without ".md"
     dorvex_core::options::ConvertOptions options;
     EmitContext context;
-    std::string name = base.substr(0, base.find('.'));
-    std::size_t at = base.find('.');
-    while (at != std::string::npos) {
-        const std::size_t next = base.find('.', at + 1);
-        const std::string opt =
-            base.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+    const auto [name, words] = golden::name_and_options(md);
+    for (const std::string& opt : words) {
         if (opt == "ua") options.pdf_ua = true;
         if (opt == "show") options.md_front_matter = dorvex_core::options::FrontMatter::Show;
         if (opt == "title") options.title_from_filename = true;
         if (opt == "source") options.math = dorvex_core::options::MathMode::Source;
         if (opt == "scope2") context.label_scope = 2;
-        at = next;
     }
     MarkdownSource source{name, kDir};
-    EmittedBody body = emit_markdown(read_file(md), source, options, context);
+    EmittedBody body = emit_markdown(golden::read_file(md), source, options, context);
     std::string inputs;
     for (const InputFile& f : body.inputs)
         inputs += "// input " + f.path + " " + std::to_string(f.bytes.size()) + " bytes\n";
     Document doc = assemble_document(std::move(body), options, file);
     Emitted e;
-    e.mrl = doc.text;
-    if (!e.mrl.ends_with('\n')) e.mrl += '\n';
-    e.mrl += "// title: " + doc.title + "\n";
-    e.mrl += inputs;
-    for (const dorvex_core::Warning& w : doc.warnings) {
-        const auto view = dorvex_core::warning_view::warning_view(w, dorvex_core::i18n::Lang::En);
-        e.mrl += "// warning " + view.code;
-        for (const auto& [k, v] : view.vars) e.mrl += " " + k + "=" + v;
-        e.mrl += "\n";
-    }
+    e.mrl = golden::document_text(doc, inputs);
     for (const mrl::Mark& m : doc.marks) {
         EXPECT_EQ(doc.text.substr(m.span.start, 10), "#dvx-math(") << file;
         EXPECT_EQ(doc.plain.substr(m.plain.start, m.plain.end - m.plain.start), m.tex) << file;
@@ -86,27 +53,13 @@ Emitted emit_fixture(const fs::path& md) {
 }
 
 TEST(MarkdownGolden, Fixtures) {
-    const bool update = std::getenv("DORVEX_UPDATE_FIXTURES") != nullptr;
-    std::size_t seen = 0;
-    for (const auto& entry : fs::directory_iterator(kDir)) {
-        const fs::path md = entry.path();
-        if (md.extension() != ".md") continue;
-        ++seen;
+    for (const fs::path& md : golden::sources(kDir, ".md")) {
         const Emitted e = emit_fixture(md);
         fs::path mrl = md, txt = md;
         mrl.replace_extension(".mrl");
         txt.replace_extension(".txt");
-        if (update) {
-            write_file(mrl, e.mrl);
-            write_file(txt, e.plain);
-        } else {
-            EXPECT_EQ(e.mrl, read_file(mrl)) << md.filename();
-            EXPECT_EQ(e.plain, read_file(txt)) << md.filename();
-        }
-        const morla_syntax::SyntaxNode root = morla_syntax::parser::parse(e.mrl);
-        EXPECT_FALSE(morla_syntax::node::node_erroneous(root)) << md.filename() << " does not parse cleanly";
+        golden::check_document(mrl, e.mrl, txt, e.plain, md.filename().string());
     }
-    EXPECT_GT(seen, 0u);
 }
 
 }  // namespace

@@ -3,19 +3,13 @@
 // hideoutputs, max50, ua, all: no hidden cells) and compared with FILE.mrl
 // (the document, then its title and warnings as comments) and FILE.txt (the
 // plain text). DORVEX_UPDATE_FIXTURES=1 writes the expected files instead.
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "dorvex_core/warning_view.hpp"
 #include "dorvex_emit/document.hpp"
 #include "dorvex_emit/formats/notebook.hpp"
-#include "morla_syntax/node.hpp"
-#include "morla_syntax/parser.hpp"
+#include "golden_support.hpp"
 
 namespace dorvex_emit::formats::notebook {
 namespace {
@@ -23,26 +17,11 @@ namespace {
 namespace fs = std::filesystem;
 using dorvex_core::options::ConvertOptions;
 
-const fs::path kDir = fs::path(DORVEX_SOURCE_DIR) / "packages/dorvex-emit/tests/fixtures/notebook";
+const fs::path kDir = golden::kFixtures / "notebook";
 
-std::string read_file(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    f << text;
-}
-
-ConvertOptions options_of(const std::string& file) {
+ConvertOptions options_of(const std::set<std::string>& words) {
     ConvertOptions o;
-    std::stringstream parts(file);
-    std::string part;
-    std::getline(parts, part, '.');  // the name
-    while (std::getline(parts, part, '.')) {
+    for (const std::string& part : words) {
         if (part == "noprompts") o.nb_prompts = false;
         if (part == "hidecode") o.nb_code = dorvex_core::options::NbCode::Hide;
         if (part == "hideoutputs") o.nb_outputs = dorvex_core::options::NbOutputs::Hide;
@@ -54,41 +33,17 @@ ConvertOptions options_of(const std::string& file) {
 }
 
 TEST(EmitGolden, Notebook) {
-    const bool update = std::getenv("DORVEX_UPDATE_FIXTURES") != nullptr;
-    std::size_t seen = 0;
-    for (const auto& entry : fs::directory_iterator(kDir)) {
-        const fs::path src = entry.path();
-        if (src.extension() != ".ipynb") continue;
-        ++seen;
+    for (const fs::path& src : golden::sources(kDir, ".ipynb")) {
         const std::string file = src.filename().string();
-        const ConvertOptions options = options_of(file);
-        auto parsed = parse_notebook(read_file(src));
+        const auto [stem, words] = golden::name_and_options(src);
+        const ConvertOptions options = options_of(words);
+        auto parsed = parse_notebook(golden::read_file(src));
         ASSERT_TRUE(parsed.is_ok()) << file;
-        const std::string stem = file.substr(0, file.find('.'));
         EmittedBody body = emit_notebook(parsed.value(), markdown::MarkdownSource{stem, kDir}, options, {});
         const std::string plain = body.plain;
-        Document doc = assemble_document(std::move(body), options, file);
-        std::string mrl = doc.text;
-        if (!mrl.ends_with('\n')) mrl += '\n';
-        mrl += "// title: " + doc.title + "\n";
-        for (const dorvex_core::Warning& w : doc.warnings) {
-            const auto view = dorvex_core::warning_view::warning_view(w, dorvex_core::i18n::Lang::En);
-            mrl += "// warning " + view.code;
-            for (const auto& [k, v] : view.vars) mrl += " " + k + "=" + v;
-            mrl += "\n";
-        }
-        const fs::path mrl_path = src.string() + ".mrl", txt_path = src.string() + ".txt";
-        if (update) {
-            write_file(mrl_path, mrl);
-            write_file(txt_path, plain);
-        } else {
-            EXPECT_EQ(mrl, read_file(mrl_path)) << file;
-            EXPECT_EQ(plain, read_file(txt_path)) << file;
-        }
-        const morla_syntax::SyntaxNode root = morla_syntax::parser::parse(mrl);
-        EXPECT_FALSE(morla_syntax::node::node_erroneous(root)) << file << " does not parse cleanly";
+        const std::string mrl = golden::assembled_text(std::move(body), options, file);
+        golden::check_document(src.string() + ".mrl", mrl, src.string() + ".txt", plain, file);
     }
-    EXPECT_GT(seen, 0u);
 }
 
 }  // namespace

@@ -6,103 +6,26 @@
 // with the name) and `ua` (accessible output); for lyrics `show` (times
 // shown), `file` (as written), `gapN` (a pause of N seconds starts a
 // stanza). DORVEX_UPDATE_FIXTURES=1 writes the expected files instead.
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <set>
-#include <sstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "dorvex_core/warning_view.hpp"
 #include "dorvex_emit/csv.hpp"
 #include "dorvex_emit/document.hpp"
 #include "dorvex_emit/formats/lyrics.hpp"
 #include "dorvex_emit/markdown.hpp"
 #include "dorvex_emit/merge.hpp"
 #include "dorvex_render/compile.hpp"
-#include "morla_syntax/node.hpp"
-#include "morla_syntax/parser.hpp"
+#include "golden_support.hpp"
 
 namespace dorvex_emit {
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path kFixtures = fs::path(DORVEX_SOURCE_DIR) / "packages/dorvex-emit/tests/fixtures";
-
-std::string read_file(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    f << text;
-}
-
-// "name.opt1.opt2.ext": the name and the option words.
-std::pair<std::string, std::set<std::string>> name_and_options(const fs::path& src) {
-    const std::string stem = src.stem().string();
-    std::set<std::string> options;
-    std::size_t at = stem.find('.');
-    const std::string name = stem.substr(0, at);
-    while (at != std::string::npos) {
-        const std::size_t next = stem.find('.', at + 1);
-        options.insert(stem.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
-        at = next;
-    }
-    return {name, options};
-}
-
-std::string document_text(EmittedBody body, const dorvex_core::options::ConvertOptions& options,
-                          const std::string& file) {
-    Document doc = assemble_document(std::move(body), options, file);
-    std::string out = doc.text;
-    if (!out.ends_with('\n')) out += '\n';
-    out += "// title: " + doc.title + "\n";
-    for (const dorvex_core::Warning& w : doc.warnings) {
-        const auto view = dorvex_core::warning_view::warning_view(w, dorvex_core::i18n::Lang::En);
-        out += "// warning " + view.code;
-        for (const auto& [k, v] : view.vars) out += " " + k + "=" + v;
-        out += "\n";
-    }
-    return out;
-}
-
-using Emit =
-    std::function<EmittedBody(const fs::path&, const std::string&, dorvex_core::options::ConvertOptions&)>;
-
-void run_suite(const std::string& folder, const Emit& emit) {
-    const bool update = std::getenv("DORVEX_UPDATE_FIXTURES") != nullptr;
-    std::size_t seen = 0;
-    for (const auto& entry : fs::directory_iterator(kFixtures / folder)) {
-        const fs::path src = entry.path();
-        const std::string ext = src.extension().string();
-        if (ext == ".mrl" || ext == ".txt") continue;
-        ++seen;
-        const std::string file = src.filename().string();
-        dorvex_core::options::ConvertOptions options;
-        EmittedBody body = emit(src, read_file(src), options);
-        const std::string plain = body.plain;
-        const std::string mrl = document_text(std::move(body), options, file);
-        const fs::path mrl_path = src.string() + ".mrl", txt_path = src.string() + ".txt";
-        if (update) {
-            write_file(mrl_path, mrl);
-            write_file(txt_path, plain);
-        } else {
-            EXPECT_EQ(mrl, read_file(mrl_path)) << file;
-            EXPECT_EQ(plain, read_file(txt_path)) << file;
-        }
-        const morla_syntax::SyntaxNode root = morla_syntax::parser::parse(mrl);
-        EXPECT_FALSE(morla_syntax::node::node_erroneous(root)) << file << " does not parse cleanly";
-    }
-    EXPECT_GT(seen, 0u);
-}
+using golden::name_and_options;
+using golden::run_suite;
 
 TEST(EmitGolden, Table) {
     run_suite("table",

@@ -2,10 +2,6 @@
 // golden suite: every tests/fixtures/xml/NAME.xml is checked and, when well
 // formed, re-indented; NAME.out holds the outcome and the text.
 // DORVEX_UPDATE_FIXTURES=1 writes the expected files instead.
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,6 +9,7 @@
 #include "dorvex_core/warning.hpp"
 #include "dorvex_emit/formats/xml.hpp"
 #include "formats/xml/pretty_check.hpp"
+#include "golden_support.hpp"
 
 using namespace dorvex_emit::formats::xml;
 using pretty::xml_pretty_text;
@@ -20,20 +17,9 @@ using pretty::xml_pretty_text;
 namespace {
 
 namespace fs = std::filesystem;
+namespace golden = dorvex_emit::golden;
 
-const fs::path kDir = fs::path(DORVEX_SOURCE_DIR) / "packages/dorvex-emit/tests/fixtures/xml";
-
-std::string read_file(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    f << text;
-}
+const fs::path kDir = golden::kFixtures / "xml";
 
 std::string lines(std::initializer_list<const char*> list) {
     std::string out;
@@ -123,13 +109,8 @@ TEST(XmlPretty, KeepsWellFormedAndTokens) {
 }
 
 TEST(XmlGolden, Fixtures) {
-    const bool update = std::getenv("DORVEX_UPDATE_FIXTURES") != nullptr;
-    std::size_t seen = 0;
-    for (const auto& entry : fs::directory_iterator(kDir)) {
-        const fs::path source = entry.path();
-        if (source.extension() != ".xml") continue;
-        ++seen;
-        const std::string text = read_file(source);
+    for (const fs::path& source : golden::sources(kDir, ".xml")) {
+        const std::string text = golden::read_file(source);
         const parse::XmlProblem p = parse::xml_problem(text);
         std::string out;
         if (p.well_formed()) {
@@ -141,10 +122,6 @@ TEST(XmlGolden, Fixtures) {
         }
         fs::path expected = source;
         expected.replace_extension(".out");
-        if (update)
-            write_file(expected, out);
-        else
-            EXPECT_EQ(out, read_file(expected)) << source.filename();
+        golden::compare_or_update(expected, out, source.filename().string());
     }
-    EXPECT_GT(seen, 0u);
 }
