@@ -28,8 +28,7 @@ LIBRARY = os.path.join(ROOT, "packages", "morla-library", "src")
 # Root files that belong with the bottom layer.
 ROOT_FILES = ["compile_checks.cpp", "diag.cpp", "engine.cpp", "native_rules.cpp", "world.cpp"]
 # Files under foundations/ that belong above it.
-LEAVING = {"foundations/plugin.cpp", "foundations/elem_casts.cpp", "foundations/args_plain.cpp",
-           "foundations/args_sides.cpp"}
+LEAVING = {"foundations/plugin.cpp"}
 # Files of higher folders that belong to the bottom layer and have not moved yet.
 ARRIVING = ["layout/align.cpp", "introspection/location.cpp", "visualize/color.cpp",
             "visualize/color_casts.cpp", "visualize/color_convert.cpp", "visualize/color_maps_table.cpp",

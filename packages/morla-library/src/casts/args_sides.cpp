@@ -1,7 +1,7 @@
 // The members of per-side and per-corner parameters. The per-side readings
 // are the conversions of layout/sides; the per-corner one is the member's
 // own.
-#include "args_internal.hpp"
+#include "foundations/args_internal.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/dict_finish.hpp"
