@@ -2,6 +2,7 @@
 #include "morla_layout/flow/fragment.hpp"
 #include "morla_layout/layout.hpp"
 #include "morla_layout/parallel.hpp"
+#include "morla_library/library.hpp"
 
 namespace morla_layout {
 
@@ -20,6 +21,9 @@ lib::diag::SourceResult<lib::layout::frame::Frame> layout_frame(
 }  // namespace
 
 void install_layout_routines(lib::engine::Routines& routines) {
+    // Layout reads lengths, strokes and the other types whose natives are
+    // the elements'; a caller without a global module still gets them.
+    lib::install();
     routines.layout_frame = &layout_frame;
     routines.run_alongside = &run_alongside;
     routines.helper_threads = &layout_helper_threads;

@@ -2,6 +2,7 @@
 #include "morla_library/library.hpp"
 
 #include <array>
+#include <mutex>
 #include <string_view>
 
 #include "morla_library/foundations/array_ops.hpp"
@@ -14,10 +15,14 @@
 #include "morla_library/foundations/symbol_catalogue.hpp"
 #include "morla_library/foundations/sys.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/introspection.hpp"
+#include "morla_library/introspection/query.hpp"
+#include "morla_library/introspection/state.hpp"
 #include "morla_library/layout/align.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/layout.hpp"
+#include "morla_library/layout/length.hpp"
 #include "morla_library/loading/loaders.hpp"
 #include "morla_library/math/math.hpp"
 #include "morla_library/model/model.hpp"
@@ -35,7 +40,10 @@
 #include "morla_library/visualize/image_elem.hpp"
 #include "morla_library/visualize/line.hpp"
 #include "morla_library/visualize/curve_elem.hpp"
+#include "morla_library/visualize/gradient.hpp"
 #include "morla_library/visualize/rect.hpp"
+#include "morla_library/visualize/stroke.hpp"
+#include "morla_library/visualize/tiling.hpp"
 
 namespace morla_library::library {
 
@@ -122,6 +130,7 @@ void define_constants(Scope& s) {
 }  // namespace
 
 Library build_global_module(const LibraryBuilder& builder) {
+    install();
     fnd::module::Module math = math::define_math_module();
 
     Scope global(Category::Foundations);
@@ -150,3 +159,25 @@ Library build_global_module(const LibraryBuilder& builder) {
 }
 
 }  // namespace morla_library::library
+
+namespace morla_library {
+
+void install() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        namespace ty = foundations::ty;
+        ty::install_natives(ty::kLengthType, &layout::length_scope, nullptr);
+        ty::install_natives(ty::kAngleType, &layout::angle_scope, nullptr);
+        ty::install_natives(ty::kGradientType, &visualize::gradient_scope, nullptr);
+        ty::install_natives(ty::kTilingType, nullptr, &visualize::tiling_constructor);
+        ty::install_natives(ty::kDirectionType, &layout::dir_scope, nullptr);
+        ty::install_natives(ty::kStrokeType, nullptr, &visualize::stroke_constructor);
+        ty::install_natives(ty::kLocationType, &introspection::query::location_scope, nullptr);
+        ty::install_natives(ty::kCounterType, &introspection::counter::counter_scope,
+                            &introspection::counter::constructor_record);
+        ty::install_natives(ty::kStateType, &introspection::state::state_scope,
+                            &introspection::state::constructor_record);
+    });
+}
+
+}  // namespace morla_library

@@ -14,10 +14,14 @@
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/introspection/introspector.hpp"
+#include "morla_library/library.hpp"
 #include "morla_library/world.hpp"
 #include "native_test_support.hpp"
 
 namespace element_test {
+
+// The types whose natives are the elements' have them before any test runs.
+inline const bool kLibraryInstalled = (morla_library::install(), true);
 
 using morla_library::foundations::Value;
 using morla_library::foundations::content::Content;

@@ -137,8 +137,9 @@ TEST(State, ConstructReprEqualityAndCast) {
 }
 
 TEST(State, TypeRecordHasConstructorAndMethods) {
-    EXPECT_EQ(fnd::ty::kStateType.constructor ? fnd::ty::kStateType.constructor() : nullptr,
-              &st::kStateConstruct);
+    auto ctor = fnd::ty::type_constructor_func(fnd::ty::kStateType);
+    ASSERT_TRUE(ctor.is_ok());
+    EXPECT_EQ(&ctor.value().native_record(), &st::kStateConstruct);
     const fnd::scope::Scope& scope = fnd::ty::type_scope(fnd::ty::kStateType);
     for (std::string_view name : {"update", "at", "get", "final"})
         EXPECT_NE(scope.get(name), nullptr) << name;

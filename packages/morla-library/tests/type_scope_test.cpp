@@ -1,10 +1,14 @@
 // Methods reached the way a method call finds them: through the scope of the
 // receiver's type.
+#include <functional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "collections_test_util.hpp"
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_utils/panic.hpp"
 
 namespace {
 
@@ -60,6 +64,46 @@ TEST(TypeScopeTest, MethodsFoundThroughTheTypeAreCalled) {
     EXPECT_EQ(call_method(Arr({}), "sum", Call()),
               "error: cannot calculate sum of empty array with no default");
     EXPECT_EQ(call_method(Arr({}), "shuffle", Call()), "no method");
+}
+
+// A record whose natives are installed from above: read before them, it
+// panics naming install(); installed late, it panics rather than leave what
+// was read without them; a record with natives of its own takes none.
+std::string panic_message(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const morla_utils::InternalError& e) {
+        return e.message();
+    }
+    return "no panic";
+}
+
+morla_library::foundations::scope::Scope late_scope() {
+    morla_library::foundations::scope::Scope s;
+    s.define_value("answer", I(42));
+    return s;
+}
+
+TEST(TypeScopeTest, LateNativesComeThroughInstallation) {
+    static const ty::TypeRecord kUnread = {.name = "unread", .long_name = "unread", .late = true};
+    EXPECT_EQ(panic_message([] { (void)ty::type_scope(kUnread); }),
+              "the natives of type unread are not installed: morla_library::install() must run first");
+    EXPECT_EQ(panic_message([] { (void)ty::type_constructor_func(kUnread); }),
+              "the natives of type unread are not installed: morla_library::install() must run first");
+    EXPECT_EQ(panic_message([] { ty::install_natives(kUnread, &late_scope, nullptr); }),
+              "the natives of type unread were installed after it was read");
+
+    static const ty::TypeRecord kInstalled = {.name = "installed", .long_name = "installed", .late = true};
+    ty::install_natives(kInstalled, &late_scope, nullptr);
+    const auto* answer = ty::type_scope(kInstalled).get("answer");
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(repr(answer->value), "42");
+    ASSERT_TRUE(ty::type_constructor_func(kInstalled).is_err());
+    EXPECT_EQ(ty::type_constructor_func(kInstalled).error().view(),
+              "type installed does not have a constructor");
+
+    EXPECT_EQ(panic_message([] { ty::install_natives(ty::kIntType, &late_scope, nullptr); }),
+              "the natives of type int are its own");
 }
 
 }  // namespace

@@ -47,6 +47,17 @@ struct Library {
     }
 };
 
+// Calls install() first.
 Library build_global_module(const LibraryBuilder& builder);
 
 }  // namespace morla_library::library
+
+namespace morla_library {
+
+// Gives the runtime what it reaches of the elements: the natives of the
+// types whose methods and constructors are the elements' (lengths, angles,
+// gradients, tilings, directions, strokes, locations, counters, states).
+// Idempotent and thread-safe; whatever reads those types runs it first.
+void install();
+
+}  // namespace morla_library

@@ -29,13 +29,7 @@
 #include "morla_library/foundations/str_methods.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/version.hpp"
-#include "morla_library/introspection/counter.hpp"
-#include "morla_library/introspection/query.hpp"
-#include "morla_library/introspection/state.hpp"
-#include "morla_library/layout/dir.hpp"
-#include "morla_library/layout/length.hpp"
 #include "morla_library/visualize/color.hpp"
-#include "morla_library/visualize/stroke.hpp"
 #include "morla_utils/panic.hpp"
 
 namespace morla_library::foundations::ty {
@@ -99,7 +93,7 @@ const TypeRecord kLengthType = {
     .docs = "A size or distance, possibly expressed with contextual units (`pt`, `mm`, `cm`, `in`, `em`).",
     .module = "layout/length",
     .native_name = "Length",
-    .scope = &layout::length_scope,
+    .late = true,
 };
 const TypeRecord kAngleType = {
     .name = "angle",
@@ -108,7 +102,7 @@ const TypeRecord kAngleType = {
     .docs = "An angle describing a rotation (`deg`, `rad`).",
     .module = "layout/angle",
     .native_name = "Angle",
-    .scope = &layout::angle_scope,
+    .late = true,
 };
 const TypeRecord kRatioType = {
     .name = "ratio",
@@ -150,7 +144,7 @@ const TypeRecord kGradientType = {
     .docs = "A color gradient.",
     .module = "visualize/gradient",
     .native_name = "Gradient",
-    .scope = &visualize::gradient_scope,
+    .late = true,
 };
 const TypeRecord kTilingType = {
     .name = "tiling",
@@ -160,7 +154,7 @@ const TypeRecord kTilingType = {
     .module = "visualize/tiling",
     .native_name = "Tiling",
     .keywords = kTilingKeywords,
-    .constructor = &visualize::tiling_constructor,
+    .late = true,
 };
 const TypeRecord kSymbolType = {
     .name = "symbol",
@@ -319,7 +313,7 @@ const TypeRecord kDirectionType = {
     .docs = "The four directions into which content can be laid out.",
     .module = "layout/dir",
     .native_name = "Dir",
-    .scope = &layout::dir_scope,
+    .late = true,
 };
 const TypeRecord kAlignmentType = {
     .name = "alignment",
@@ -337,7 +331,7 @@ const TypeRecord kStrokeType = {
     .docs = "Defines how to draw a line.",
     .module = "visualize/stroke",
     .native_name = "Stroke",
-    .constructor = &visualize::stroke_constructor,
+    .late = true,
 };
 const TypeRecord kSpotType = {
     .name = "spot",
@@ -386,7 +380,7 @@ const TypeRecord kLocationType = {
     .docs = "Identifies an element in the document.",
     .module = "introspection/location",
     .native_name = "Location",
-    .scope = &introspection::query::location_scope,
+    .late = true,
 };
 const TypeRecord kCounterType = {
     .name = "counter",
@@ -395,8 +389,7 @@ const TypeRecord kCounterType = {
     .docs = "Counts through pages, elements, and more.",
     .module = "introspection/counter",
     .native_name = "Counter",
-    .constructor = &introspection::counter::constructor_record,
-    .scope = &introspection::counter::counter_scope,
+    .late = true,
 };
 const TypeRecord kStateType = {
     .name = "state",
@@ -405,8 +398,7 @@ const TypeRecord kStateType = {
     .docs = "Manages stateful parts of your document.",
     .module = "introspection/state",
     .native_name = "State",
-    .constructor = &introspection::state::constructor_record,
-    .scope = &introspection::state::state_scope,
+    .late = true,
 };
 
 namespace {
@@ -455,19 +447,51 @@ std::mutex g_scope_mutex;
 
 const native::NativeFuncRecord& type_construct_record() { return kTypeConstruct; }
 
+void install_natives(const TypeRecord& record, scope::Scope (*scope)(),
+                     const native::NativeFuncRecord* (*constructor)()) {
+    if (!record.late) morla_utils::panic("the natives of type " + std::string(record.name) + " are its own");
+    std::lock_guard<std::mutex> lock(g_scope_mutex);
+    if (record.read.load(std::memory_order_acquire)) {
+        morla_utils::panic("the natives of type " + std::string(record.name) +
+                           " were installed after it was read");
+    }
+    record.late_scope.store(scope, std::memory_order_relaxed);
+    record.late_constructor.store(constructor, std::memory_order_relaxed);
+    record.late_installed.store(true, std::memory_order_release);
+}
+
+namespace {
+
+// Marks the record read and gives its natives.
+std::pair<scope::Scope (*)(), const native::NativeFuncRecord* (*)()> natives_of(const TypeRecord& record) {
+    if (!record.late) return {record.scope, record.constructor};
+    record.read.store(true, std::memory_order_release);
+    if (!record.late_installed.load(std::memory_order_acquire)) {
+        morla_utils::panic("the natives of type " + std::string(record.name) +
+                           " are not installed: morla_library::install() must run first");
+    }
+    return {record.late_scope.load(std::memory_order_relaxed),
+            record.late_constructor.load(std::memory_order_relaxed)};
+}
+
+}  // namespace
+
 const scope::Scope& type_scope(const TypeRecord& record) {
     if (const scope::Scope* s = record.scope_cache.load(std::memory_order_acquire)) return *s;
     std::lock_guard<std::mutex> lock(g_scope_mutex);
     if (const scope::Scope* s = record.scope_cache.load(std::memory_order_acquire)) return *s;
+    scope::Scope (*scope)() = natives_of(record).first;
     // Built once and kept for the process, like the record itself.
-    const scope::Scope* built = record.scope ? new scope::Scope(record.scope()) : new scope::Scope();
+    const scope::Scope* built = scope ? new scope::Scope(scope()) : new scope::Scope();
     record.scope_cache.store(built, std::memory_order_release);
     return *built;
 }
 
 diag::StrResult<func::Func> type_constructor_func(const TypeRecord& record) {
-    std::call_once(record.constructor_once,
-                   [&] { record.constructor_cell = record.constructor ? record.constructor() : nullptr; });
+    std::call_once(record.constructor_once, [&] {
+        const native::NativeFuncRecord* (*constructor)() = natives_of(record).second;
+        record.constructor_cell = constructor ? constructor() : nullptr;
+    });
     if (!record.constructor_cell) {
         return morla_utils::err(
             diag::CompactStr("type " + std::string(record.long_name) + " does not have a constructor"));

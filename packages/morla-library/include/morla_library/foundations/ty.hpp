@@ -34,6 +34,17 @@ struct TypeRecord {
     const native::NativeFuncRecord* (*constructor)() = nullptr;
     // Builds the type's scope (methods and constants); null for an empty one.
     scope::Scope (*scope)() = nullptr;
+    // The constructor and scope are the elements' natives, which this layer
+    // cannot name: they come through `install_natives`, which
+    // `morla_library::install()` calls. Reading the record before then is a
+    // broken invariant.
+    bool late = false;
+    mutable std::atomic<bool> late_installed{false};
+    mutable std::atomic<const native::NativeFuncRecord* (*)()> late_constructor{nullptr};
+    mutable std::atomic<scope::Scope (*)()> late_scope{nullptr};
+    // Set once the scope or the constructor was first read: installing then
+    // would leave what was read without the natives.
+    mutable std::atomic<bool> read{false};
     // The scope, built once on first use.
     mutable std::atomic<const scope::Scope*> scope_cache{nullptr};
     // The constructor's record, looked up once on first use
@@ -41,6 +52,11 @@ struct TypeRecord {
     mutable std::once_flag constructor_once{};
     mutable const native::NativeFuncRecord* constructor_cell = nullptr;
 };
+
+// Gives a record marked late its natives (either may be null). Panics on a
+// record not marked late, and when the record was read before.
+void install_natives(const TypeRecord& record, scope::Scope (*scope)(),
+                     const native::NativeFuncRecord* (*constructor)());
 
 // The type's scope, built on first use (thread-safe) and kept for the
 // process.
