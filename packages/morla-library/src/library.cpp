@@ -15,6 +15,7 @@
 #include "morla_library/foundations/symbol_catalogue.hpp"
 #include "morla_library/foundations/sys.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/upcalls.hpp"
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/introspection.hpp"
 #include "morla_library/introspection/query.hpp"
@@ -165,6 +166,9 @@ namespace morla_library {
 void install() {
     static std::once_flag once;
     std::call_once(once, [] {
+        foundations::upcalls::install({.text = &text::text_elem_from_str,
+                                       .raw_inline = &text::raw_elem_inline,
+                                       .stroke = &visualize::stroke_of_paint});
         namespace ty = foundations::ty;
         ty::install_natives(ty::kLengthType, &layout::length_scope, nullptr);
         ty::install_natives(ty::kAngleType, &layout::angle_scope, nullptr);

@@ -8,8 +8,12 @@
 
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/introspection/paged_introspector.hpp"
+#include "morla_library/library.hpp"
 
 namespace intro_test {
+
+// The runtime's calls into the elements are installed before any test runs.
+inline const bool kLibraryInstalled = (morla_library::install(), true);
 
 using morla_library::foundations::content::Content;
 using morla_library::introspection::introspector::PagedElement;

@@ -25,6 +25,7 @@ namespace {
 
 using namespace morla_library::foundations;
 using namespace morla_library::foundations::repr;
+using morla_library::visualize::stroke_repr;
 namespace text = morla_library::text;
 namespace fnd = morla_library::foundations;
 using morla_library::layout::Abs;

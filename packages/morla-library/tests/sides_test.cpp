@@ -36,13 +36,13 @@ Value D(std::initializer_list<std::pair<std::string_view, Value>> e) { return na
 std::string side(const SharedStrokeSide& s) {
     if (!s) return "unset";
     if (!*s) return "none";
-    return morla_library::foundations::repr::stroke_repr((*s)->get());
+    return morla_library::visualize::stroke_repr((*s)->get());
 }
 std::string side(const RelSide& s) { return s ? morla_library::foundations::repr::rel_repr(*s) : "unset"; }
 // The stroke a value alone gives, for comparing.
 std::string one(Value v) {
     auto s = morla_library::visualize::optional_stroke_from_value(std::move(v)).value();
-    return s ? morla_library::foundations::repr::stroke_repr(*s) : "none";
+    return s ? morla_library::visualize::stroke_repr(*s) : "none";
 }
 
 template <class T>

@@ -13,7 +13,7 @@
 #include "morla_library/foundations/str.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/ty.hpp"
-#include "morla_library/text/text.hpp"
+#include "morla_library/foundations/upcalls.hpp"
 
 namespace morla_library::foundations::cast {
 
@@ -230,7 +230,7 @@ content::Content to_content(Value& v) {
         case ValueKind::Symbol:
             return symbol::symbol_elem_from_str(symbol::symbol_get(v.as_symbol()));
         case ValueKind::Str:
-            return text::text_elem_from_str(std::move(v.as_str()));
+            return upcalls::text(std::move(v.as_str()));
         case ValueKind::Content:
             return std::move(v.as_content());
         default:

@@ -6,9 +6,8 @@
 #include "morla_library/foundations/decimal.hpp"
 #include "morla_library/foundations/duration.hpp"
 #include "morla_library/foundations/dynamic.hpp"
+#include "morla_library/foundations/upcalls.hpp"
 #include "morla_library/layout/align.hpp"
-#include "morla_library/visualize/paint.hpp"
-#include "morla_library/visualize/stroke.hpp"
 #include "ops_internal.hpp"
 
 namespace morla_library::foundations::ops {
@@ -54,14 +53,6 @@ using detail::too_large;
 
 constexpr std::uint32_t kPaintKinds =
     kind_bit(ValueKind::Color) | kind_bit(ValueKind::Gradient) | kind_bit(ValueKind::Tiling);
-
-Value stroke_of(const Value& paint, const Length& thickness) {
-    visualize::Stroke s;
-    // The caller has checked that `paint` is one.
-    s.paint = visualize::paint_from_value(paint).value();
-    s.thickness = thickness;
-    return value_from_dynamic(std::move(s));
-}
 
 }  // namespace
 
@@ -168,7 +159,7 @@ OpResult add(Value lhs, Value rhs) {
                 return Value::from_length(detail::length_add(lhs.as_length(), rhs.as_length()));
             if (rk == ValueKind::Ratio || rk == ValueKind::Relative)
                 return Value::from_rel(detail::rel_add(detail::rel_of(lhs), detail::rel_of(rhs)));
-            if (rhs.in_mask(kPaintKinds)) return stroke_of(rhs, lhs.as_length());
+            if (rhs.in_mask(kPaintKinds)) return upcalls::stroke(rhs, lhs.as_length());
             break;
         case ValueKind::Angle:
             if (rk == ValueKind::Angle)
@@ -191,7 +182,7 @@ OpResult add(Value lhs, Value rhs) {
         case ValueKind::Color:
         case ValueKind::Gradient:
         case ValueKind::Tiling:
-            if (rk == ValueKind::Length) return stroke_of(lhs, rhs.as_length());
+            if (rk == ValueKind::Length) return upcalls::stroke(lhs, rhs.as_length());
             break;
         case ValueKind::Datetime:
             if (rk == ValueKind::Duration)

@@ -10,7 +10,7 @@
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/str.hpp"
 #include "morla_library/foundations/symbol.hpp"
-#include "morla_library/text/text.hpp"
+#include "morla_library/foundations/upcalls.hpp"
 #include "ops_internal.hpp"
 
 namespace morla_library::foundations::ops {
@@ -31,7 +31,7 @@ Content content_of(Value& v) {
         case ValueKind::Symbol:
             return symbol::symbol_elem_from_str(symbol::symbol_get(v.as_symbol()));
         case ValueKind::Str:
-            return text::text_elem_from_str(std::move(v.as_str()));
+            return upcalls::text(std::move(v.as_str()));
         default:
             return std::move(v.as_content());
     }

@@ -23,9 +23,8 @@
 #include "morla_library/foundations/str.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/upcalls.hpp"
 #include "morla_library/foundations/version.hpp"
-#include "morla_library/text/raw.hpp"
-#include "morla_library/text/text.hpp"
 #include "morla_library/visualize/color.hpp"
 #include "morla_library/visualize/gradient.hpp"
 #include "morla_library/visualize/stroke.hpp"
@@ -358,43 +357,6 @@ std::string rel_repr(const layout::Rel& r) {
     return format_float(r.rel.get() * 100.0, 2, false, "%") + " + " + length_repr(r.abs);
 }
 
-std::string stroke_repr(const visualize::Stroke& s) {
-    if (!s.cap && !s.join && !s.dash && !s.miter_limit) {
-        if (!s.paint && !s.thickness) return "1pt + black";
-        if (!s.paint) return length_repr(*s.thickness);
-        if (!s.thickness) return visualize::paint_repr(*s.paint).to_string();
-        return length_repr(*s.thickness) + " + " + visualize::paint_repr(*s.paint).to_string();
-    }
-    std::vector<std::string> fields;
-    if (s.paint) fields.push_back("paint: " + visualize::paint_repr(*s.paint).to_string());
-    if (s.thickness) fields.push_back("thickness: " + length_repr(*s.thickness));
-    if (s.cap) fields.push_back("cap: " + string_repr(visualize::line_cap_name(*s.cap)));
-    if (s.join) fields.push_back("join: " + string_repr(visualize::line_join_name(*s.join)));
-    if (s.dash) {
-        if (!*s.dash) {
-            fields.push_back("dash: none");
-        } else {
-            const visualize::DashPattern& d = **s.dash;
-            std::string f = "dash: (array: (";
-            for (std::size_t i = 0; i < d.array.size(); ++i) {
-                if (i) f += ", ";
-                f += d.array[i].is_dot ? string_repr("dot") : length_repr(d.array[i].length);
-            }
-            f += "), phase: " + length_repr(d.phase) + ")";
-            fields.push_back(std::move(f));
-        }
-    }
-    if (s.miter_limit)
-        fields.push_back("miter-limit: " + format_float(s.miter_limit->get(), std::nullopt, true, ""));
-    std::string out = "(";
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i) out += ", ";
-        out += fields[i];
-    }
-    out += ")";
-    return out;
-}
-
 namespace {
 
 // Within a representation, a block is marked as indented instead of being
@@ -648,23 +610,23 @@ content::Content value_display(Value v) {
         case ValueKind::None:
             return content::Content::empty();
         case ValueKind::Int:
-            return text::text_elem_from_str(Str(repr::int_base_text(v.as_int(), 10)));
+            return upcalls::text(Str(repr::int_base_text(v.as_int(), 10)));
         case ValueKind::Float:
-            return text::text_elem_from_str(Str(repr::float_display_text(v.as_float())));
+            return upcalls::text(Str(repr::float_display_text(v.as_float())));
         case ValueKind::Symbol:
             return symbol::symbol_elem_from_str(symbol::symbol_get(v.as_symbol()));
         case ValueKind::Str:
-            return text::text_elem_from_str(std::move(v.as_str()));
+            return upcalls::text(std::move(v.as_str()));
         case ValueKind::Decimal:
-            return text::text_elem_from_str(Str(v.as_decimal().display_text()));
+            return upcalls::text(Str(v.as_decimal().display_text()));
         case ValueKind::Content:
             return std::move(v.as_content());
         case ValueKind::Module:
             return module_into_content(std::move(v.as_module()));
         case ValueKind::Version:
-            return text::text_elem_from_str(version::version_display(v.as_version()));
+            return upcalls::text(version::version_display(v.as_version()));
         default:
-            return text::raw_elem_inline(repr::value_repr(v), "mrlc");
+            return upcalls::raw_inline(repr::value_repr(v), "mrlc");
     }
 }
 

@@ -8,7 +8,6 @@
 #include "morla_library/foundations/value.hpp"
 #include "morla_library/foundations/version.hpp"
 #include "morla_library/layout/align.hpp"
-#include "morla_library/visualize/stroke.hpp"
 
 namespace morla_library::foundations {
 
@@ -22,33 +21,6 @@ FieldResult no_such_field(const Value& v, std::string_view field) {
     msg += field;
     msg += "\"";
     return morla_utils::err(diag::hinted_from_str(msg));
-}
-
-FieldResult stroke_field(const Value& v, const visualize::Stroke& s, std::string_view field) {
-    if (field == "paint") {
-        return s.paint ? visualize::paint_to_value(*s.paint) : Value::auto_();
-    }
-    if (field == "thickness") return s.thickness ? Value::from_length(*s.thickness) : Value::auto_();
-    if (field == "cap") return s.cap ? Value::from_str(visualize::line_cap_name(*s.cap)) : Value::auto_();
-    if (field == "join") return s.join ? Value::from_str(visualize::line_join_name(*s.join)) : Value::auto_();
-    if (field == "dash") {
-        if (!s.dash) return Value::auto_();
-        if (!s.dash->has_value()) return Value::none();
-        const visualize::DashPattern& d = **s.dash;
-        Array items;
-        items.reserve(d.array.size());
-        for (const visualize::DashItem& item : d.array) {
-            items.push_back(item.is_dot ? Value::from_str("dot") : Value::from_length(item.length));
-        }
-        dict::DictMap map;
-        map.insert("array", Value::from_array(std::move(items)));
-        map.insert("phase", Value::from_length(d.phase));
-        return Value::from_dict(dict::Dict(std::move(map)));
-    }
-    if (field == "miter-limit") {
-        return s.miter_limit ? Value::from_float(s.miter_limit->get()) : Value::auto_();
-    }
-    return no_such_field(v, field);
 }
 
 FieldResult alignment_field(const Value& v, const layout::Alignment& a, std::string_view field) {
@@ -81,7 +53,10 @@ FieldResult value_field(const Value& v, std::string_view field) {
             return no_such_field(v, field);
         case ValueKind::Dyn: {
             const dynamic::Dynamic& d = v.as_dynamic();
-            if (const auto* s = d.downcast<visualize::Stroke>()) return stroke_field(v, *s, field);
+            if (d.ops().field) {
+                if (std::optional<Value> found = d.ops().field(d.object(), field)) return std::move(*found);
+                return no_such_field(v, field);
+            }
             if (const auto* a = d.downcast<layout::Alignment>()) return alignment_field(v, *a, field);
             break;
         }

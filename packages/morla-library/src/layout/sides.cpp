@@ -62,7 +62,7 @@ HintedResult<Sides<Side>> read_sides(Value v, Take take, Splat splat) {
 std::string side_debug(const SharedStrokeSide& side) {
     if (!side) return "unset";
     if (!*side) return "none";
-    return foundations::repr::stroke_repr((*side)->get());
+    return visualize::stroke_repr((*side)->get());
 }
 
 Value stroke_side_value(const SharedStrokeSide& side) {

@@ -485,6 +485,53 @@ std::optional<Stroke> stroke_take_or_clone(std::optional<layout::SharedStroke> s
 
 Value stroke_to_value(Stroke s) { return Value::from_dynamic(fnd::dynamic::Dynamic::make(std::move(s))); }
 
+std::string stroke_repr(const Stroke& s) {
+    if (!s.cap && !s.join && !s.dash && !s.miter_limit) {
+        if (!s.paint && !s.thickness) return "1pt + black";
+        if (!s.paint) return fnd::repr::length_repr(*s.thickness);
+        if (!s.thickness) return paint_repr(*s.paint).to_string();
+        return fnd::repr::length_repr(*s.thickness) + " + " + paint_repr(*s.paint).to_string();
+    }
+    std::vector<std::string> fields;
+    if (s.paint) fields.push_back("paint: " + paint_repr(*s.paint).to_string());
+    if (s.thickness) fields.push_back("thickness: " + fnd::repr::length_repr(*s.thickness));
+    if (s.cap) fields.push_back("cap: " + fnd::repr::string_repr(line_cap_name(*s.cap)));
+    if (s.join) fields.push_back("join: " + fnd::repr::string_repr(line_join_name(*s.join)));
+    if (s.dash) {
+        if (!*s.dash) {
+            fields.push_back("dash: none");
+        } else {
+            const DashPattern& d = **s.dash;
+            std::string f = "dash: (array: (";
+            for (std::size_t i = 0; i < d.array.size(); ++i) {
+                if (i) f += ", ";
+                f += d.array[i].is_dot ? fnd::repr::string_repr("dot")
+                                       : fnd::repr::length_repr(d.array[i].length);
+            }
+            f += "), phase: " + fnd::repr::length_repr(d.phase) + ")";
+            fields.push_back(std::move(f));
+        }
+    }
+    if (s.miter_limit)
+        fields.push_back("miter-limit: " +
+                         fnd::repr::format_float(s.miter_limit->get(), std::nullopt, true, ""));
+    std::string out = "(";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i) out += ", ";
+        out += fields[i];
+    }
+    out += ")";
+    return out;
+}
+
+Value stroke_of_paint(const Value& paint, const layout::Length& thickness) {
+    Stroke s;
+    // The caller has checked that `paint` is one.
+    s.paint = paint_from_value(paint).value();
+    s.thickness = thickness;
+    return stroke_to_value(std::move(s));
+}
+
 // ---- the constructor ---------------------------------------------------------------------
 
 namespace {
@@ -594,7 +641,33 @@ namespace morla_library::foundations::dynamic {
 const ty::TypeRecord& DynamicTraits<visualize::Stroke>::type() { return ty::kStrokeType; }
 
 morla_utils::CompactStr DynamicTraits<visualize::Stroke>::repr(const visualize::Stroke& s) {
-    return morla_utils::CompactStr(repr::stroke_repr(s));
+    return morla_utils::CompactStr(visualize::stroke_repr(s));
+}
+
+std::optional<Value> DynamicTraits<visualize::Stroke>::field(const visualize::Stroke& s,
+                                                             std::string_view name) {
+    if (name == "paint") return s.paint ? visualize::paint_to_value(*s.paint) : Value::auto_();
+    if (name == "thickness") return s.thickness ? Value::from_length(*s.thickness) : Value::auto_();
+    if (name == "cap") return s.cap ? Value::from_str(visualize::line_cap_name(*s.cap)) : Value::auto_();
+    if (name == "join") return s.join ? Value::from_str(visualize::line_join_name(*s.join)) : Value::auto_();
+    if (name == "dash") {
+        if (!s.dash) return Value::auto_();
+        if (!s.dash->has_value()) return Value::none();
+        const visualize::DashPattern& d = **s.dash;
+        Array items;
+        items.reserve(d.array.size());
+        for (const visualize::DashItem& item : d.array) {
+            items.push_back(item.is_dot ? Value::from_str("dot") : Value::from_length(item.length));
+        }
+        dict::DictMap map;
+        map.insert("array", Value::from_array(std::move(items)));
+        map.insert("phase", Value::from_length(d.phase));
+        return Value::from_dict(dict::Dict(std::move(map)));
+    }
+    if (name == "miter-limit") {
+        return s.miter_limit ? Value::from_float(s.miter_limit->get()) : Value::auto_();
+    }
+    return std::nullopt;
 }
 
 }  // namespace morla_library::foundations::dynamic

@@ -12,9 +12,10 @@
 //       static const ty::TypeRecord& type();            // the language type
 //       static morla_utils::CompactStr repr(const Stroke&);
 //       // optional: debug (defaults to repr), equals (defaults to ==),
-//       // hash (defaults to hash_into)
+//       // hash (defaults to hash_into), field (the type has none)
 //   };
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,6 +48,9 @@ struct DynamicOps {
     void (*hash)(const void* obj, morla_utils::Hasher& h);
     // Copies the object into a new allocation (for copy-on-write).
     void* (*clone_box)(const void* obj);
+    // The object's field `name` (`stroke.paint`), none for a name it does not
+    // have; null for a type without fields.
+    std::optional<Value> (*field)(const void* obj, std::string_view name) = nullptr;
 };
 
 namespace detail {
@@ -96,6 +100,9 @@ DynamicOps make_ops() {
     ops.clone_box = [](const void* o) -> void* {
         return static_cast<DynHeader*>(new DynBox<T>(*static_cast<const T*>(o)));
     };
+    if constexpr (requires(const T& x, std::string_view n) { Tr::field(x, n); }) {
+        ops.field = [](const void* o, std::string_view n) { return Tr::field(*static_cast<const T*>(o), n); };
+    }
     return ops;
 }
 

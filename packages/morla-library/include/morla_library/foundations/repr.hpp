@@ -37,7 +37,6 @@ std::string string_repr(std::string_view s);
 std::string label_repr(Label label);
 // Whether a text can be written as a label literal <text>.
 bool is_label_literal(std::string_view name) noexcept;
-std::string stroke_repr(const visualize::Stroke& s);
 std::string length_repr(const layout::Length& l);
 // The developer form: "12.0pt + 0.5em", "0.5em", "0.0pt" (floats with at
 // least one decimal, in exponent form past 1e16 or below 1e-4).

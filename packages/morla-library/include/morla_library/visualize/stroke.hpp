@@ -158,6 +158,10 @@ foundations::Value stroke_to_value(Stroke s);
 // An owned stroke from a shared one, for turning it into a value: taken when
 // the handle is the only holder, else copied; none stays none.
 std::optional<Stroke> stroke_take_or_clone(std::optional<layout::SharedStroke> s);
+// "1pt + red", or the fields in parentheses once it has more than those.
+std::string stroke_repr(const Stroke& s);
+// `paint + thickness` (either order): `paint` is a colour, gradient or tiling.
+foundations::Value stroke_of_paint(const foundations::Value& paint, const layout::Length& thickness);
 
 // `stroke` itself.
 extern const foundations::native::NativeFuncRecord kStrokeConstruct;
@@ -199,5 +203,7 @@ struct DynamicTraits<visualize::Stroke> {
         return visualize::stroke_eq(a, b);
     }
     static void hash(const visualize::Stroke& s, morla_utils::Hasher& h) { visualize::stroke_hash(s, h); }
+    // `paint`, `thickness`, `cap`, `join`, `dash` and `miter-limit`.
+    static std::optional<Value> field(const visualize::Stroke& s, std::string_view name);
 };
 }  // namespace morla_library::foundations::dynamic

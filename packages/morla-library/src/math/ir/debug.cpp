@@ -292,7 +292,7 @@ private:
         };
         if (!a.hline.empty()) word("hline=" + offsets(a.hline));
         if (!a.vline.empty()) word("vline=" + offsets(a.vline));
-        if (a.stroke) word("augment-stroke=" + foundations::repr::stroke_repr(*a.stroke));
+        if (a.stroke) word("augment-stroke=" + visualize::stroke_repr(*a.stroke));
     }
 
     void opt(const std::optional<MathItem>& it, std::size_t depth, std::string_view label) {
