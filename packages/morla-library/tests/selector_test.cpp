@@ -17,6 +17,7 @@
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/introspection/introspection.hpp"
 #include "morla_library/introspection/introspector.hpp"
+#include "morla_library/introspection/query.hpp"
 #include "morla_library/text/text.hpp"
 #include "native_test_support.hpp"
 #include "platform_memo/memo.hpp"

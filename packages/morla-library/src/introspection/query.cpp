@@ -573,3 +573,63 @@ fnd::scope::Scope location_scope() {
 }
 
 }  // namespace morla_library::introspection::query
+
+namespace morla_library::foundations::selector {
+
+using morla_utils::err;
+
+// ---- the unique query ---------------------------------------------------------------------
+
+diag::SourceResult<Location> locatable_selector_resolve_unique(engine::Engine& engine,
+                                                               const context::Context& context,
+                                                               const Selector& selector, Span span) {
+    if (const auto* l = selector.get_if<LocationSelector>()) return l->location;
+    if (diag::HintedResult<void> known = context::tracked_context_check(context); known.is_err()) {
+        return err(diag::error_at_span_list_lib(span, std::move(known).error()));
+    }
+    if (!engine.introspector) morla_utils::panic("engine without an introspector");
+    diag::StrResult<Content> found = engine.introspector->query_unique(selector);
+    engine::sink_push_introspection(engine.sink,
+                                    morla_utils::make_arc<QueryUniqueIntrospection>(selector, span));
+    if (found.is_err()) return err(diag::error_at_span_list(span, std::move(found).error()));
+    std::optional<Location> location = found.value().location();
+    if (!location) morla_utils::panic("the introspector answered with an element that has no location");
+    return *location;
+}
+
+// ---- the record of a unique query ---------------------------------------------------------
+
+morla_utils::Hash128 QueryUniqueIntrospection::kind_id() {
+    static const morla_utils::Hash128 id =
+        introspection::introspection::introspection_type_id("QueryUniqueIntrospection");
+    return id;
+}
+
+void QueryUniqueIntrospection::debug(std::string& out) const {
+    out += "QueryUniqueIntrospection { selector: ";
+    out += selector_repr(selector).view();
+    out += ", span: Span(";
+    out += std::to_string(span.raw());
+    out += ") }";
+}
+
+std::optional<diag::Diagnostic> QueryUniqueIntrospection::check(
+    engine::Engine&, std::span<const introspection::introspector::Introspector* const> history) const {
+    return introspection::query::query_unique_check(selector, span, history);
+}
+
+bool QueryUniqueIntrospection::equals(const diag::Introspection& other) const {
+    if (other.type_id() != kind_id()) return false;
+    const auto& o = static_cast<const QueryUniqueIntrospection&>(other);
+    return o.span == span && selector_eq(o.selector, selector);
+}
+
+morla_utils::Hash128 QueryUniqueIntrospection::hash() const {
+    morla_utils::Hasher h;
+    h.write_hash(kind_id());
+    selector_hash(selector, h);
+    h.write_u64(span.raw());
+    return h.finish128();
+}
+
+}  // namespace morla_library::foundations::selector

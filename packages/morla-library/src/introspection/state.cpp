@@ -17,6 +17,7 @@
 #include "morla_library/introspection/convergence.hpp"
 #include "morla_library/introspection/introspection.hpp"
 #include "morla_library/introspection/introspector.hpp"
+#include "morla_library/introspection/query.hpp"
 #include "morla_timing/timing.hpp"
 #include "morla_utils/panic.hpp"
 #include "platform_memo/memo.hpp"

@@ -113,3 +113,37 @@ extern const foundations::native::NativeFuncRecord kHere, kQuery, kLocate, kLoca
 foundations::scope::Scope location_scope();
 
 }  // namespace morla_library::introspection::query
+
+// The unique query of a locatable selector, beside the other queries; it
+// keeps the selector's namespace.
+namespace morla_library::foundations::selector {
+
+// The one location the selector stands for: a location selector at once;
+// otherwise, in a known context, the introspector's unique match, recorded
+// as a QueryUniqueIntrospection. Errors are placed at `span`.
+diag::SourceResult<Location> locatable_selector_resolve_unique(engine::Engine& engine,
+                                                               const context::Context& context,
+                                                               const Selector& selector, Span span);
+
+// ---- the unique query --------------------------------------------------------
+
+// The record of a unique query, kept for the convergence check.
+class QueryUniqueIntrospection final : public diag::Introspection {
+public:
+    QueryUniqueIntrospection(Selector selector, Span span) : selector(std::move(selector)), span(span) {}
+
+    const Selector selector;
+    const Span span;
+
+    static morla_utils::Hash128 kind_id();
+    void debug(std::string& out) const override;
+    morla_utils::Hash128 type_id() const override { return kind_id(); }
+    // Re-asked of each run: "query for a unique .. did not stabilize".
+    std::optional<diag::Diagnostic> check(
+        engine::Engine& engine,
+        std::span<const introspection::introspector::Introspector* const> history) const override;
+    bool equals(const diag::Introspection& other) const override;
+    morla_utils::Hash128 hash() const override;
+};
+
+}  // namespace morla_library::foundations::selector
