@@ -150,6 +150,31 @@ TEST(Notebook, AnErrorTitleWithEmptyTextHasNoSpaceBelowAndErrorsAreTinted) {
     EXPECT_EQ(check.shape_counts.at(0), 2u);
 }
 
+// An output's prompt ahead of a data frame, in either table form, stands
+// clear of the table's top rule.
+TEST(Notebook, AnOutputPromptAheadOfATableStandsClearOfItsTopRule) {
+    // As the notebook writes it ahead of a table.
+    const std::string label = "[#block([#dvx-nb-label(prompt: \"Out [1]:\", widest: \"Out [1]:\")])]";
+    const std::string forms[] = {
+        "#dvx-csv(columns: 2, header: (\"region\", \"sales\"), chunks: (((\"North\", \"120\"),),), before: " +
+            label + ")",
+        "#dvx-table(columns: 2, header: ((t: \"region\", b: true), (t: \"sales\", b: true)), rows: (((t: "
+        "\"North\"), (t: \"120\")),), lead: " +
+            label + ")",
+    };
+    for (const std::string& form : forms) {
+        const DocumentCheck check = walk_document(compile_ok(themed("", form)).document);
+        const auto prompt = runs_with(check, "Out [1]:");
+        const auto head = runs_with(check, "region");
+        ASSERT_EQ(prompt.size(), 1u) << form;
+        ASSERT_EQ(head.size(), 1u) << form;
+        // The rule lies a cell's inset above the head's glyphs; the prompt's
+        // glyphs end well above it.
+        const double rule = head[0].bounds.y - 0.45 * head[0].size;
+        EXPECT_LE(prompt[0].bounds.y + prompt[0].bounds.height + 0.3 * 11, rule) << form;
+    }
+}
+
 TEST(Ebook, TocMarksAreBookmarksNotHeadingsAndATallImageFitsThePage) {
     const Compiled c = compile_ok(
         themed("",
