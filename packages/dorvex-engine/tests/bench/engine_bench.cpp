@@ -1,6 +1,7 @@
-// The engine's hot paths: a 10-page Markdown file from reading (or opening
-// it as a job) to its first 800 px preview, the workers' own cost per
-// render, the warm-up, reading a 200 MiB file and a preview cache hit.
+// The engine's hot paths: a 10-page Markdown file (and its text as a
+// notebook) from reading (or opening it as a job) to its first 800 px
+// preview, the workers' own cost per render, the warm-up, reading a
+// 200 MiB file and a preview cache hit.
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +61,39 @@ std::string ten_pages(int variant) {
     return md;
 }
 
+// ten_pages' text as a notebook: its title and each section a Markdown
+// cell, the JSON strings one per line as notebooks store them.
+std::string ten_pages_notebook(int variant) {
+    const std::string md = ten_pages(variant);
+    std::string nb = "{\"nbformat\": 4, \"nbformat_minor\": 5, \"metadata\": {}, \"cells\": [";
+    bool first_cell = true;
+    std::size_t at = 0;
+    while (at < md.size()) {
+        std::size_t next = md.find("\n## ", at + 1);
+        next = next == std::string::npos ? md.size() : next + 1;
+        nb += first_cell ? "\n" : ",\n";
+        first_cell = false;
+        nb += "{\"cell_type\": \"markdown\", \"metadata\": {}, \"source\": [";
+        bool first_line = true;
+        for (std::size_t line = at; line < next;) {
+            std::size_t end = md.find('\n', line);
+            end = end == std::string::npos || end >= next ? next : end + 1;
+            if (!first_line) nb += ", ";
+            first_line = false;
+            nb += '"';
+            // The text has no quotes or backslashes: only its line ends need escaping.
+            for (std::size_t i = line; i < end; ++i)
+                nb += md[i] == '\n' ? std::string("\\n") : std::string(1, md[i]);
+            nb += '"';
+            line = end;
+        }
+        nb += "]}";
+        at = next;
+    }
+    nb += "\n]}\n";
+    return nb;
+}
+
 Job shown(source::SharedSource src) {
     files::JobFile f;
     f.path = *src->path();
@@ -102,6 +136,41 @@ void BM_MarkdownToFirstPreview(benchmark::State& state) {
     engine.stop_workers();
 }
 BENCHMARK(BM_MarkdownToFirstPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same text as a notebook of Markdown cells, to compare with the above.
+void BM_NotebookToFirstPreview(benchmark::State& state) {
+    const fs::path dir = scratch();
+    auto sink = std::make_shared<CountingSink>();
+    EngineSeams seams;
+    seams.sink = sink;
+    seams.typeset = kSettings;
+    const Engine engine = worker::render_worker_start(EngineConfig{1}, std::move(seams)).value();
+    worker::warm_up(kSettings);
+    int variant = 0;
+    std::uint64_t pages = 0;
+    for (auto _ : state) {
+        const fs::path path = dir / "report.ipynb";
+        std::ofstream(path) << ten_pages_notebook(++variant);
+        auto src = source::read_source(path.string()).value();
+        const ids::JobId id = engine.insert_job(shown(std::move(src)));
+        sink->wait(static_cast<std::uint64_t>(variant));
+        auto png = preview::preview_page(engine, id.value, 1, 1, 0, 800);
+        if (!std::holds_alternative<preview::Png>(png)) state.SkipWithError("no preview");
+        engine.with_job(id, [&](Job& job) {
+            const auto* rendered =
+                std::get_if<worker::RenderOutcome::Rendered>(&job.results.begin()->second.value);
+            if (rendered == nullptr)
+                state.SkipWithError("not rendered");
+            else
+                pages = rendered->render->doc.pages.size();
+            return false;
+        });
+        engine.close_job(id);
+    }
+    state.counters["pages"] = static_cast<double>(pages);
+    engine.stop_workers();
+}
+BENCHMARK(BM_NotebookToFirstPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same through open_paths, as a drop of the file does: walk, read, the
 // job's first info, then the render and the preview.
