@@ -14,6 +14,7 @@
 #include "dorvex_core/i18n.hpp"
 #include "dorvex_core/unicode_text.hpp"
 #include "dorvex_emit/image/probe.hpp"
+#include "dorvex_emit/image/register.hpp"
 #include "dorvex_emit/mrl/write.hpp"
 #include "markdown/state.hpp"
 #include "morla_utils/utf8.hpp"
@@ -57,21 +58,6 @@ bool ascii_starts_with_ci(std::string_view s, std::string_view prefix) {
         if (c != prefix[i]) return false;
     }
     return true;
-}
-
-std::string_view extension_of(ImageFileFormat f) {
-    switch (f) {
-        case ImageFileFormat::Jpeg:
-            return "jpg";
-        case ImageFileFormat::Gif:
-            return "gif";
-        case ImageFileFormat::WebP:
-            return "webp";
-        case ImageFileFormat::Svg:
-            return "svg";
-        default:
-            return "png";
-    }
 }
 
 std::uint32_t clamp_px(double v) {
@@ -373,7 +359,7 @@ void md_image(MarkdownState& state, std::string_view address, std::string_view a
     switch (o.kind) {
         case Outcome::Resolved: {
             const std::string path = state.images.register_image(o.image.key, std::move(o.image.bytes),
-                                                                 extension_of(o.image.format));
+                                                                 registered_extension(o.image.format));
             out.text += "#dvx-image(";
             mrl::append_str_literal(out.text, path);
             const std::string_view a = ut::trim(alt);
