@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <unicode/ubidi.h>
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
 #include "inline/util.hpp"
+#include "morla_layout/inline/shaping.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_timing/timing.hpp"
@@ -280,9 +282,26 @@ Preparation prepare(Engine& engine, const InlineConfig& config, std::string_view
     decltype(el::get_from_styles<TextElem, TextElem::kScript>(StyleChain())) script;
     Lang lang;
     decltype(el::get_from_styles<TextElem, TextElem::kRegion>(StyleChain())) region;
-    for (InlineSegment& seg : segments) {
+    // A text between two boxes is a piece of a token cut at its breaks (a
+    // block of base64 in chunks of 8): mostly its own, it is kept in the
+    // shape cache only once it recurs (unless the caller keeps none).
+    const bool kept = unkept_shaping() == Unkept::No;
+    const auto boxed = [&](std::size_t at, std::ptrdiff_t step) {
+        for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(at) + step;
+             i >= 0 && i < static_cast<std::ptrdiff_t>(segments.size()); i += step) {
+            const auto* item = std::get_if<InlineItem>(&segments[static_cast<std::size_t>(i)]);
+            if (!item) return false;
+            if (std::holds_alternative<TagItem>(*item)) continue;
+            return std::holds_alternative<FrameItem>(*item);
+        }
+        return false;
+    };
+    for (std::size_t at = 0; at < segments.size(); ++at) {
+        InlineSegment& seg = segments[at];
         if (auto* run = std::get_if<TextSegment>(&seg)) {
             const std::size_t start = cursor, end = cursor + run->len;
+            std::optional<UnkeptShapingScope> unkept;
+            if (kept && boxed(at, -1) && boxed(at, 1)) unkept.emplace(Unkept::OnceWhole);
             if (!read_chain || !(*read_chain == run->styles)) {
                 script = el::get_from_styles<TextElem, TextElem::kScript>(run->styles);
                 lang = el::get_from_styles<TextElem, TextElem::kLang>(run->styles);

@@ -1299,6 +1299,8 @@ bool fresh_glyphs_used() noexcept { return g_fresh_glyphs.load(std::memory_order
 
 void set_fresh_shaped_glyphs(bool on) noexcept { g_fresh_glyphs.store(on, std::memory_order_relaxed); }
 
+Unkept unkept_shaping() noexcept { return t_unkept_shaping; }
+
 UnkeptShapingScope::UnkeptShapingScope(Unkept how) noexcept : was_(t_unkept_shaping) {
     t_unkept_shaping = how;
 }
@@ -1390,8 +1392,9 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
             if (region) h.write_str(region->as_str());
         });
     };
+    const bool once = t_unkept_shaping == Unkept::Once || t_unkept_shaping == Unkept::OnceWhole;
     std::optional<morla_utils::Hash128> unkept_key;
-    if (str.size() <= kMemoisedShapingBytes && t_unkept_shaping == Unkept::Once) {
+    if (str.size() <= kMemoisedShapingBytes && once) {
         unkept_key = key_of();
         // Shaped unkept before, the text recurs: it is kept.
         if (!unkept_seen().again(*unkept_key)) unkept_key.reset();
@@ -1442,6 +1445,12 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
         return shaped_text_of(std::move(block), base, str, styles, properties, dir, lang, region, variant);
     }
     std::optional<GlyphSums> whole;
+    // A text left unkept as `OnceWhole` asks keeps no words either.
+    const bool whole_only = str.size() <= kMemoisedShapingBytes && t_unkept_shaping == Unkept::OnceWhole;
+    struct Whole {
+        bool was;
+        ~Whole() { t_shaping_kept_whole = was; }
+    } shaped_whole{std::exchange(t_shaping_kept_whole, t_shaping_kept_whole || whole_only)};
     glyphs =
         shape_glyphs(engine, str, styles, *run_style(styles, properties), dir, lang, region, variant, &whole);
     if (base != 0) {

@@ -165,7 +165,14 @@ enum class Unkept : std::uint8_t {
     // Not kept unless the thread shaped the text unkept before: for texts
     // that mostly stand once (a table's values), some of which recur.
     Once,
+    // As `Once`, and a text not kept is shaped whole, its words not kept
+    // in the word cache instead: for the pieces of a token cut at its
+    // breaks, which share few words.
+    OnceWhole,
 };
+
+// How this thread keeps the short texts it shapes now.
+Unkept unkept_shaping() noexcept;
 
 // Within the scope, this thread keeps the short texts it shapes as `how`
 // says. A paragraph keeps the pieces it shapes again at its breaks (with
