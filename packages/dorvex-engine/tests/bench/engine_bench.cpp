@@ -106,7 +106,9 @@ Job shown(source::SharedSource src) {
 }
 
 // Read, render on a worker, first page at 800 px: what the window waits for.
-void BM_MarkdownToFirstPreview(benchmark::State& state) {
+// A new text each time, so that no memoised result is reused whole.
+template <typename MakeText>
+void to_first_preview(benchmark::State& state, const char* file_name, MakeText make_text) {
     const fs::path dir = scratch();
     auto sink = std::make_shared<CountingSink>();
     EngineSeams seams;
@@ -117,40 +119,8 @@ void BM_MarkdownToFirstPreview(benchmark::State& state) {
     int variant = 0;
     std::uint64_t pages = 0;
     for (auto _ : state) {
-        // A new text each time, so that no memoised result is reused whole.
-        const fs::path path = dir / "report.md";
-        std::ofstream(path) << ten_pages(++variant);
-        auto src = source::read_source(path.string()).value();
-        const ids::JobId id = engine.insert_job(shown(std::move(src)));
-        sink->wait(static_cast<std::uint64_t>(variant));
-        auto png = preview::preview_page(engine, id.value, 1, 1, 0, 800);
-        if (!std::holds_alternative<preview::Png>(png)) state.SkipWithError("no preview");
-        engine.with_job(id, [&](Job& job) {
-            pages = std::get<worker::RenderOutcome::Rendered>(job.results.begin()->second.value)
-                        .render->doc.pages.size();
-            return false;
-        });
-        engine.close_job(id);
-    }
-    state.counters["pages"] = static_cast<double>(pages);
-    engine.stop_workers();
-}
-BENCHMARK(BM_MarkdownToFirstPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The same text as a notebook of Markdown cells, to compare with the above.
-void BM_NotebookToFirstPreview(benchmark::State& state) {
-    const fs::path dir = scratch();
-    auto sink = std::make_shared<CountingSink>();
-    EngineSeams seams;
-    seams.sink = sink;
-    seams.typeset = kSettings;
-    const Engine engine = worker::render_worker_start(EngineConfig{1}, std::move(seams)).value();
-    worker::warm_up(kSettings);
-    int variant = 0;
-    std::uint64_t pages = 0;
-    for (auto _ : state) {
-        const fs::path path = dir / "report.ipynb";
-        std::ofstream(path) << ten_pages_notebook(++variant);
+        const fs::path path = dir / file_name;
+        std::ofstream(path) << make_text(++variant);
         auto src = source::read_source(path.string()).value();
         const ids::JobId id = engine.insert_job(shown(std::move(src)));
         sink->wait(static_cast<std::uint64_t>(variant));
@@ -169,6 +139,16 @@ void BM_NotebookToFirstPreview(benchmark::State& state) {
     }
     state.counters["pages"] = static_cast<double>(pages);
     engine.stop_workers();
+}
+
+void BM_MarkdownToFirstPreview(benchmark::State& state) {
+    to_first_preview(state, "report.md", [](int variant) { return ten_pages(variant); });
+}
+BENCHMARK(BM_MarkdownToFirstPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same text as a notebook of Markdown cells, to compare with the above.
+void BM_NotebookToFirstPreview(benchmark::State& state) {
+    to_first_preview(state, "report.ipynb", [](int variant) { return ten_pages_notebook(variant); });
 }
 BENCHMARK(BM_NotebookToFirstPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
 
