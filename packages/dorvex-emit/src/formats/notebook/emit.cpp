@@ -73,16 +73,11 @@ void write_input(NbWriter& w, const NbCode& cell, Fragment& body) {
     w.control_chars += removed;
     strip_trailing_lf(source);
     if (blank(source)) return;
-    Fragment prompt, widest;
+    PromptArgs gutter;
     std::vector<Arg> args;
-    if (w.prompts) {
-        prompt = mrl::literal_fragment(in_label(w.ui_lang, cell.execution_count));
-        args.push_back({"prompt", &prompt});
-    }
-    if (w.widest) {
-        widest = mrl::literal_fragment(*w.widest);
-        args.push_back({"widest", &widest});
-    }
+    std::optional<std::string> label;
+    if (w.prompts) label = in_label(w.ui_lang, cell.execution_count);
+    gutter.add(w, label, args);
     mrl::end_block(body);
     body.text += "#dvx-nb-input";
     if (!args.empty()) mrl::write_args(body, args);

@@ -74,16 +74,9 @@ void count_trimmed(NbWriter& w, const NoteParts& parts, std::uint64_t hidden) {
 void open_rich(NbWriter& w, std::optional<std::string_view> label, Fragment& body) {
     mrl::end_block(body);
     body.text += "#dvx-nb-rich";
-    Fragment prompt, widest;
+    PromptArgs gutter;
     std::vector<Arg> args;
-    if (label) {
-        prompt = mrl::literal_fragment(*label);
-        args.push_back({"prompt", &prompt});
-    }
-    if (w.widest) {
-        widest = mrl::literal_fragment(*w.widest);
-        args.push_back({"widest", &widest});
-    }
+    gutter.add(w, label, args);
     if (!args.empty()) mrl::write_args(body, args);
 }
 
@@ -185,16 +178,10 @@ void write_text_output(NbWriter& w, std::string_view style, std::optional<std::s
     if (!has_title && blank(lim.kept) && lim.left_out == 0) return;
     const Fragment kept = mrl::literal_fragment(lim.kept);
     const Fragment style_f = mrl::literal_fragment(style);
-    Fragment prompt, widest, title_f, note;
+    PromptArgs gutter;
+    Fragment title_f, note;
     std::vector<Arg> args{{"", &kept}, {"style", &style_f}};
-    if (label) {
-        prompt = mrl::literal_fragment(*label);
-        args.push_back({"prompt", &prompt});
-    }
-    if (w.widest) {
-        widest = mrl::literal_fragment(*w.widest);
-        args.push_back({"widest", &widest});
-    }
+    gutter.add(w, label, args);
     if (has_title) {
         title_f = mrl::literal_fragment(*title);
         args.push_back({"title", &title_f});
@@ -253,16 +240,9 @@ void write_rich_output(NbWriter& w, const Json& data, const Json& metadata,
         const std::string note = dorvex_core::i18n::t(w.ui_lang, "pdf.nb.interactive");
         const Fragment text = mrl::literal_fragment(note);
         const Fragment style = mrl::literal_fragment("placeholder");
-        Fragment prompt, widest;
+        PromptArgs gutter;
         std::vector<Arg> args{{"", &text}, {"style", &style}};
-        if (label) {
-            prompt = mrl::literal_fragment(*label);
-            args.push_back({"prompt", &prompt});
-        }
-        if (w.widest) {
-            widest = mrl::literal_fragment(*w.widest);
-            args.push_back({"widest", &widest});
-        }
+        gutter.add(w, label, args);
         mrl::end_block(body);
         mrl::write_call(body, "dvx-nb-output", args);
         plain_line(w, note);

@@ -5,10 +5,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dorvex_emit/formats/notebook.hpp"
 #include "dorvex_emit/markdown.hpp"
 #include "dorvex_emit/mrl/fragment.hpp"
+#include "dorvex_emit/mrl/write.hpp"
 
 namespace dorvex_emit::formats::notebook {
 
@@ -33,6 +35,22 @@ struct NbWriter {
     bool prompts = true;
     bool respect_hidden = true;
     bool emitted = false;
+};
+
+// The prompt and widest-label arguments of a block in the gutter; the
+// arguments point into the fragments held here.
+struct PromptArgs {
+    mrl::Fragment prompt, widest;
+    void add(const NbWriter& w, std::optional<std::string_view> label, std::vector<mrl::Arg>& args) {
+        if (label) {
+            prompt = mrl::literal_fragment(*label);
+            args.push_back({"prompt", &prompt});
+        }
+        if (w.widest) {
+            widest = mrl::literal_fragment(*w.widest);
+            args.push_back({"widest", &widest});
+        }
+    }
 };
 
 // A stream waiting for the next one of its kind.
