@@ -380,19 +380,24 @@ void book_heading(Walker& w, const HtmlNode& el, std::uint8_t level, Fragment& o
     end_plain_line(w.plain_text);
 }
 
+// A call wrapping the element's blocks as its content, one container deeper.
+void wrapped_blocks(Walker& w, const HtmlNode& el, std::string_view call, Fragment& out) {
+    ++w.container_depth;
+    out.text += call;
+    Fragment inner;
+    html_blocks(w, el.children, inner);
+    mrl::append_bracketed(out, std::move(inner));
+    mrl::end_block(out);
+    --w.container_depth;
+}
+
 void block_element(Walker& w, const HtmlNode& el, Fragment& out) {
     const std::string_view n = el.name();
     if (n == "p" || n == "div" || n == "li" ||
         (w.book_mode && is_book_block(n) && n != "aside" && n != "dl")) {
         html_blocks(w, el.children, out);
     } else if (n == "aside") {
-        ++w.container_depth;
-        out.text += "#dvx-aside";
-        Fragment inner;
-        html_blocks(w, el.children, inner);
-        mrl::append_bracketed(out, std::move(inner));
-        mrl::end_block(out);
-        --w.container_depth;
+        wrapped_blocks(w, el, "#dvx-aside", out);
     } else if (n == "dl") {
         book_terms(w, el, out);
     } else if (n == "hr") {
@@ -425,13 +430,7 @@ void block_element(Walker& w, const HtmlNode& el, Fragment& out) {
         mrl::end_block(out);
         --w.container_depth;
     } else if (n == "blockquote") {
-        ++w.container_depth;
-        out.text += "#quote(block: true)";
-        Fragment inner;
-        html_blocks(w, el.children, inner);
-        mrl::append_bracketed(out, std::move(inner));
-        mrl::end_block(out);
-        --w.container_depth;
+        wrapped_blocks(w, el, "#quote(block: true)", out);
     } else if (is_heading(n)) {
         if (w.context.options && w.context.options->pdf_ua) {
             std::string text;
