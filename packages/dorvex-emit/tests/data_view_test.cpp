@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dorvex_core/json/writer.hpp"
 #include "dorvex_emit/formats/data.hpp"
 #include "dorvex_emit/formats/records.hpp"
 #include "dorvex_emit/formats/xml.hpp"
@@ -478,7 +479,7 @@ TEST(XmlDataView, PropertyLists) {
     EXPECT_EQ(v->children[2].value.text, " 12 ");
     EXPECT_EQ(v->children[3].value.text, "true");
     EXPECT_EQ(v->children[4].value.text, "QUJDREVG");
-    EXPECT_EQ(json_string_literal("a\"\\\t\n\r\x1b/\x7f"), "\"a\\\"\\\\\\t\\n\\r\\u001b/\x7f\"");
+    EXPECT_EQ(dorvex_core::json::json_string("a\"\\\t\n\r\x1b/\x7f"), "\"a\\\"\\\\\\t\\n\\r\\u001b/\x7f\"");
 }
 
 TEST(XmlDataView, OneParseAndOnlyWrittenAttributes) {

@@ -47,9 +47,6 @@ void xml_comment_block(mrl::Fragment& out, data::ViewCtx& view, std::string_view
 void xml_readable(const XmlViewContext& ctx, mrl::Fragment& out, data::ViewCtx& view, std::uint32_t element,
                   std::uint64_t depth, bool top);
 
-// A JSON string: quote, backslash, tab, line feed and carriage return
-// escaped, other controls as \u00xx.
-std::string json_string_literal(std::string_view text);
 // The document as a property list's value; none when it isn't one or
 // doesn't convert completely.
 std::optional<data::DataValue> plist_root(const XmlTree& tree, data::TextStore& store);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "dorvex_core/i18n/number.hpp"
+#include "dorvex_core/json/writer.hpp"
 #include "dorvex_core/unicode_text.hpp"
 #include "dorvex_emit/formats/xml_view.hpp"
 #include "dorvex_emit/mrl/write.hpp"
@@ -54,7 +55,7 @@ std::optional<data::DataValue> plist_value(const XmlTree& tree, std::uint32_t i,
         store.push_back(std::move(text));
         v.text = store.back();
         if (quoted) {
-            store.push_back(json_string_literal(v.text));
+            store.push_back(dorvex_core::json::json_string(v.text));
             v.raw = store.back();
         } else {
             v.raw = v.text;
@@ -96,7 +97,7 @@ std::optional<data::DataValue> plist_value(const XmlTree& tree, std::uint32_t i,
             data::Member m;
             store.push_back(std::string(tree.first_text(tree.node(key))));
             m.key = store.back();
-            store.push_back(json_string_literal(m.key));
+            store.push_back(dorvex_core::json::json_string(m.key));
             m.key_raw = store.back();
             m.value = std::move(*value);
             v.children.push_back(std::move(m));
@@ -110,43 +111,6 @@ std::optional<data::DataValue> plist_value(const XmlTree& tree, std::uint32_t i,
 }
 
 }  // namespace
-
-std::string json_string_literal(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    for (char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                if (c < 0x20) {
-                    static constexpr char kHex[] = "0123456789abcdef";
-                    out += "\\u00";
-                    out += kHex[c >> 4];
-                    out += kHex[c & 15];
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    out += '"';
-    return out;
-}
 
 std::optional<data::DataValue> plist_root(const XmlTree& tree, data::TextStore& store) {
     const std::uint32_t root = tree.root();
