@@ -304,7 +304,9 @@ TEST(RunBlocking, AnExceptionThatIsNotAPanicLeavesACrashRecord) {
         const std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::filesystem::remove_all(folder);
         const std::string detail = outcome ? "(answered)" : outcome.error().detail.value_or("(none)");
-        const bool ok = detail == want && record.find("src/commands/dispatch.cpp:") != std::string::npos;
+        // The build names the source absolutely or from its own folder; both
+        // records end in the folder and the file.
+        const bool ok = detail == want && record.find("commands/dispatch.cpp:") != std::string::npos;
         std::fprintf(stderr, "%s\ndetail: %s\nrecord: %s\n", ok ? "all held" : "something differs",
                      detail.c_str(), record.c_str());
         std::_Exit(ok ? 0 : 1);
