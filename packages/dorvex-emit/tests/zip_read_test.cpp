@@ -1,4 +1,8 @@
-// The files of an ebook: ZIP archives under the archive limits.
+// The files of an ebook: ZIP archives under the archive limits, and the
+// folder source of an unpacked book.
+#include <filesystem>
+#include <fstream>
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +14,7 @@
 using namespace dorvex_emit;
 using namespace dorvex_emit::formats;
 using namespace zip_support;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -54,6 +59,21 @@ ArchiveLimits small_limits() {
     return l;
 }
 
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char tmpl[] = "/tmp/dvx-zip-XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    void file(const std::string& rel, std::string_view data) {
+        fs::create_directories((path / rel).parent_path());
+        std::ofstream(path / rel, std::ios::binary) << data;
+    }
+};
 
 }  // namespace
 
@@ -266,4 +286,75 @@ TEST(ZipRead, ReaderKeepsItsFilesAlive) {
     files = nullptr;
     EXPECT_EQ(reader->read(0).value(), "kept");
     EXPECT_TRUE(reader->read(1).is_err());
+}
+
+TEST(ZipRead, FolderReadsItsIndexUnderTheLimitsButTheRatio) {
+    TempDir book;
+    book.file("mimetype", "application/epub+zip");
+    book.file("OEBPS/a.xhtml", std::string(600, 'a'));
+    book.file("OEBPS/b.xhtml", std::string(400, 'b'));
+    book.file("OEBPS/z.bin", std::string(601, '\0'));
+    ArchiveLimits limits = small_limits();
+    limits.max_entries = 10;  // folders count too
+    limits.max_ratio = 0;
+    limits.ratio_from = 0;
+    const auto files = epub::open_epub_folder(book.path.string(), limits);
+    ASSERT_TRUE(files.is_ok()) << read_error_detail(files.error());
+    EXPECT_EQ((*files)->entries(),
+              (std::vector<std::string>{"OEBPS/a.xhtml", "OEBPS/b.xhtml", "OEBPS/z.bin", "mimetype"}));
+    EXPECT_EQ(read_one(**files, "oebps/A.XHTML").value(), std::string(600, 'a'));
+    EXPECT_EQ(read_one(**files, "OEBPS/z.bin").error(), entry_too_large(600, "OEBPS/z.bin"));
+    auto pass = std::move((*files)->reader()).value();
+    EXPECT_TRUE(pass->read(0).is_ok());
+    EXPECT_TRUE(pass->read(1).is_ok());
+    EXPECT_EQ(pass->read(3).error(), ReadError::with_number(ReadError::ZipTooLarge, 1000));
+    EXPECT_TRUE((*(*files)->reader())->read(3).is_ok());
+
+    limits.max_entries = 4;
+    EXPECT_EQ(epub::open_epub_folder(book.path.string(), limits).error(), too_many(4));
+}
+
+TEST(ZipRead, FolderNeverReadsThroughALink) {
+    TempDir outside;
+    outside.file("secret.txt", "SECRET");
+    outside.file("Text/c.xhtml", "SECRET");
+    TempDir book;
+    book.file("OEBPS/a.xhtml", "a");
+    book.file("OEBPS/Text/c.xhtml", "c");
+    book.file("OEBPS/d.xhtml", "d");
+    book.file("OEBPS/e.xhtml", "e");
+    fs::create_symlink(outside.path / "secret.txt", book.path / "OEBPS/linked.xhtml");
+    fs::create_directory_symlink(outside.path, book.path / "Linked");
+    const auto files = std::move(epub::open_epub_folder(book.path.string(), {})).value();
+    EXPECT_EQ(files->entries(), (std::vector<std::string>{"OEBPS/Text/c.xhtml", "OEBPS/a.xhtml",
+                                                          "OEBPS/d.xhtml", "OEBPS/e.xhtml"}));
+
+    // Swapped after the index: a file for a link, a folder for a link, a file for a pipe.
+    fs::remove(book.path / "OEBPS/a.xhtml");
+    fs::create_symlink(outside.path / "secret.txt", book.path / "OEBPS/a.xhtml");
+    fs::remove_all(book.path / "OEBPS/Text");
+    fs::create_directory_symlink(outside.path / "Text", book.path / "OEBPS/Text");
+    fs::remove(book.path / "OEBPS/d.xhtml");
+    ASSERT_EQ(mkfifo((book.path / "OEBPS/d.xhtml").c_str(), 0600), 0);
+    fs::remove(book.path / "OEBPS/e.xhtml");
+    fs::create_directory(book.path / "OEBPS/e.xhtml");
+
+    auto reader = std::move(files->reader()).value();
+    const std::string loop = std::error_code(ELOOP, std::generic_category()).message();
+    const struct {
+        const char* name;
+        std::string text;
+    } refused[] = {
+        {"OEBPS/a.xhtml", "OEBPS/a.xhtml: " + loop},
+        {"OEBPS/Text/c.xhtml",
+         "OEBPS/Text/c.xhtml: " + std::error_code(ENOTDIR, std::generic_category()).message()},
+        {"OEBPS/d.xhtml", "OEBPS/d.xhtml: not a regular file"},
+        {"OEBPS/e.xhtml", "OEBPS/e.xhtml: not a regular file"},
+    };
+    for (const auto& c : refused) {
+        const auto r = reader->read(*files->find(c.name));
+        ASSERT_TRUE(r.is_err()) << c.name << ": " << *r;
+        EXPECT_EQ(r.error().kind, ReadError::ZipDamaged) << c.name;
+        EXPECT_EQ(r.error().text, c.text);
+    }
 }
