@@ -246,6 +246,12 @@ TEST(ZipRead, SizesAreCountedNotTakenFromTheHeaders) {
               text_error(ReadError::ZipRatio, "OEBPS/zeros.xhtml"));
     const std::string spaces = written({{"spaces.txt", std::string(8u << 20, ' ')}});
     EXPECT_EQ(read_one(*opened(spaces), "spaces.txt").error(), text_error(ReadError::ZipRatio, "spaces.txt"));
+    // Read a step at a time, a bomb meets the ratio before the entry's limit.
+    ArchiveLimits entry_limit;
+    entry_limit.max_entry = 3u << 20;
+    const std::string bomb = written({{"bomb.txt", std::string(4u << 20, '\0')}});
+    EXPECT_EQ(read_one(*opened(bomb, entry_limit), "bomb.txt").error(),
+              text_error(ReadError::ZipRatio, "bomb.txt"));
 
     // Said to be 1,000 bytes, holding 600 more: the entry's limit sees them.
     ArchiveLimits limits = small_limits();

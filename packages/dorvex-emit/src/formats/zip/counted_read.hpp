@@ -52,6 +52,7 @@ morla_utils::Result<std::string, ReadError> read_counted(std::string_view name, 
     // Past this the entry is refused, so the buffer never grows beyond it.
     const std::uint64_t most = limits.max_entry + 1;
     constexpr std::uint64_t kFirst = 8u << 20;
+    constexpr std::size_t kStep = 1u << 20;
     std::string out;
     // One byte more than expected, so the end is seen without growing.
     out.resize(static_cast<std::size_t>(std::min({expected, kFirst, limits.max_entry}) + 1));
@@ -61,7 +62,9 @@ morla_utils::Result<std::string, ReadError> read_counted(std::string_view name, 
             out.resize(static_cast<std::size_t>(
                 std::min<std::uint64_t>(std::max<std::size_t>(out.size() * 2, 4096), most)));
         }
-        const morla_utils::Result<std::size_t, std::string> got = pull(out.data() + len, out.size() - len);
+        // A step at a time, so each limit is met near where it is crossed.
+        const morla_utils::Result<std::size_t, std::string> got =
+            pull(out.data() + len, std::min<std::size_t>(out.size() - len, kStep));
         if (got.is_err()) return morla_utils::err(damaged_entry(name, got.error()));
         if (*got == 0) break;
         len += *got;
