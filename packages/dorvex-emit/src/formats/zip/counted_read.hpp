@@ -50,12 +50,12 @@ morla_utils::Result<std::string, ReadError> read_counted(std::string_view name, 
                                                          std::optional<std::uint64_t> packed,
                                                          std::uint64_t expected, Pull&& pull) {
     // Past this the entry is refused, so the buffer never grows beyond it.
-    const std::uint64_t most = limits.max_entry + 1;
+    const std::uint64_t most = std::max(limits.max_entry, limits.max_entry + 1);
     constexpr std::uint64_t kFirst = 8u << 20;
     constexpr std::size_t kStep = 1u << 20;
     std::string out;
     // One byte more than expected, so the end is seen without growing.
-    out.resize(static_cast<std::size_t>(std::min({expected, kFirst, limits.max_entry}) + 1));
+    out.resize(static_cast<std::size_t>(std::min({expected, kFirst, limits.max_entry})) + 1);
     std::size_t len = 0;
     for (;;) {
         if (len == out.size()) {
