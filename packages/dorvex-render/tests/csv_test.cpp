@@ -3,6 +3,7 @@
 // stripes and numbers running across chunks, a header without rows.
 #include <gtest/gtest.h>
 
+#include "dorvex_render/export.hpp"
 #include "template_fixture.hpp"
 
 namespace {
@@ -162,6 +163,35 @@ TEST(Csv, LooksOfDataCells) {
     EXPECT_EQ(runs_with(check, "null").at(0).color, 0x616161FFu);
     EXPECT_EQ(runs_with(check, "{}").at(0).color, 0x616161FFu);
     EXPECT_EQ(runs_with(check, "https://x.org").at(0).color, 0x0A58B8FFu);
+}
+
+// A value with a look may come as its content, as the data views write it,
+// or as a (t:, s:) dictionary: the same bytes either way, the content on
+// the paths that take whole rows (striped two by two, numbered, plain),
+// the dictionaries cell by cell.
+TEST(Csv, LookedCellsAsContentOrDictionariesGiveTheSamePdf) {
+    auto pdf = [](const std::string& source) {
+        auto compiled = compile_with_world(source, {}, {FixedDate{2026, 3, 5}, false, true});
+        if (compiled.is_err()) return "compile failed: " + compiled.error().message;
+        auto bytes = export_pdf(compiled.value(), ExportSwitches{true, false, false});
+        return bytes.is_ok() ? std::move(bytes).value() : "export failed: " + bytes.error().message;
+    };
+    auto table = [](bool content, const std::string& flags) {
+        auto look = [&](const std::string& t, const std::string& s) {
+            return content ? "dvx-value-look(" + t + ", \"" + s + "\")" : "(t: " + t + ", s: \"" + s + "\")";
+        };
+        const std::string rows = R"(("1", )" + look(R"("null")", "lit") + ", " +
+                                 look(R"("https://x.org")", "url") + R"(), ("2", )" +
+                                 look(R"("\"\"")", "empty") + R"(, "q"), ("3", "x", "y"))";
+        return themed("", R"(#dvx-csv(columns: 3, header: ("a", "b", "c"), align: (right, auto, auto), )" +
+                              flags + "chunks: ((" + rows + "), (" + rows + ")))");
+    };
+    for (const std::string flags : {"", "numbers: true, ", "stripes: false, "}) {
+        const std::string dicts = pdf(table(false, flags)), content = pdf(table(true, flags));
+        ASSERT_TRUE(dicts.starts_with("%PDF-")) << dicts;
+        EXPECT_NE(dicts.find("/URI"), std::string::npos);
+        EXPECT_EQ(dicts, content) << flags;
+    }
 }
 
 TEST(Csv, TheSuiteDocument) {

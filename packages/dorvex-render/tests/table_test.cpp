@@ -79,14 +79,15 @@ TEST(Table, StringHintsOfAwkwardTexts) {
 })"));
 }
 
-// Rows of strings pass as they stand; a short row, a nested array or a cell
-// of another type takes the path cell by cell.
+// Rows of strings and content pass as they stand; a short row, a nested
+// array or a cell of another type takes the path cell by cell.
 TEST(Table, RowsOfStringsAndTheRest) {
     compile_ok(themed("", R"(#{
-  assert(dvx-string-rows((("a", "b"), ("c", "d")), 2))
-  assert(dvx-string-rows((), 2))
-  for rows in ((("a", "b"), ("c",)), (("a", ("b",)),), (("a", [b]),), (("a", none),), (("a", "b", "c"),), ("ab", ("c", "d"))) {
-    assert(not dvx-string-rows(rows, 2), message: repr(rows))
+  for rows in ((("a", "b"), ("c", "d")), (), (("a", [b]),), (([a], [b]), ([c], "d"))) {
+    assert(dvx-text-rows(rows, 2), message: repr(rows))
+  }
+  for rows in ((("a", "b"), ("c",)), (("a", ("b",)),), (("a", (t: "b")),), (("a", none),), (("a", 1),), (("a", "b", "c"),), ("ab", ("c", "d"))) {
+    assert(not dvx-text-rows(rows, 2), message: repr(rows))
   }
   assert.eq(dvx-table-cells(2, (("a", "b"), ("c", "d"))), ("a", "b", "c", "d"))
   assert.eq(dvx-table-cells(2, (("a", "b"), ("c",))), ([a], [b], [c], []))
