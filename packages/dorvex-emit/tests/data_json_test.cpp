@@ -212,10 +212,10 @@ TEST(RecordsTable, CellsAndLooks) {
     EXPECT_EQ(t->look(1, 2), Look::Plain);
     EXPECT_EQ(t->look(2, 2), Look::Empty);
     EXPECT_EQ(t->look(9, 0), Look::Plain);
-    EXPECT_EQ(kinded_cell(*t)(0, 2, "\"\"").text, R"((t: "\"\"", s: "empty"))");
+    EXPECT_EQ(kinded_cell(*t)(0, 2, "\"\"").text, R"(dvx-value-look("\"\"", "empty"))");
     EXPECT_EQ(kinded_cell(*t)(0, 0, "12").text, R"("12")");
     EXPECT_EQ(kinded_cell(*t)(50, 1, "x").text, R"("x")");
-    EXPECT_EQ(write_kinded_cell(Look::Link, "u").text, R"((t: "u", s: "url"))");
+    EXPECT_EQ(write_kinded_cell(Look::Link, "u").text, R"(dvx-value-look("u", "url"))");
 }
 
 TEST(RecordsTable, MissingKeyIsEmpty) {

@@ -80,7 +80,7 @@ TEST(DataWriters, NestedTable) {
     write_nested_record_table(*table, out, ctx);
     EXPECT_EQ(out.text.substr(0, out.text.find("hints:")),
               "#dvx-table(columns: 2, align: (right, auto, ), header: (\"a\", \"b\", ), rows: "
-              "(([#dvx-data-cell(\"1\")], [#dvx-data-cell((t: \"true\", s: \"lit\"))], ), "
+              "(([#dvx-data-cell(\"1\")], [#dvx-data-cell(dvx-value-look(\"true\", \"lit\"))], ), "
               "([#dvx-data-cell(\"2\")], [#dvx-data-cell(\"x\")], ), ), ");
     EXPECT_TRUE(out.text.ends_with(", nested: true)\n\n"));
     EXPECT_EQ(ctx.plain_text, "a b \n1 true \n2 x \n");

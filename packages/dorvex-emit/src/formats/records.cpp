@@ -200,10 +200,16 @@ std::optional<DataTable> build_table(const RecordRows& rows) {
 
 mrl::Fragment write_kinded_cell(Look look, std::string_view text) {
     if (look == Look::Plain) return mrl::literal_fragment(text);
+    // Content, not a (t:, s:) dictionary: a table whose cells are all
+    // strings or content is set with no template call per cell.
     static constexpr std::string_view kNames[] = {"lit", "empty", "url"};
-    mrl::DictEntry entries[] = {{"t", mrl::literal_fragment(text)},
-                                {"s", mrl::literal_fragment(kNames[static_cast<std::size_t>(look) - 1])}};
-    return mrl::write_dict(entries);
+    mrl::Fragment out;
+    out.text += "dvx-value-look(";
+    mrl::append_str_literal(out.text, text);
+    out.text += ", \"";
+    out.text += kNames[static_cast<std::size_t>(look) - 1];
+    out.text += "\")";
+    return out;
 }
 
 }  // namespace dorvex_emit::formats::records

@@ -60,8 +60,8 @@ std::optional<DataTable> records_table(std::span<const data::DataValue> values, 
 // The table of the rows, without looks; none when they are no table.
 std::optional<DataTable> build_table(const RecordRows& rows);
 
-// A cell's value: a plain cell as its string literal, any other as
-// (t: "text", s: "lit" | "empty" | "url").
+// A cell's value: a plain cell as its string literal, any other as its
+// content, dvx-value-look("text", "lit" | "empty" | "url").
 mrl::Fragment write_kinded_cell(Look look, std::string_view text);
 
 // The cell writer over a table's looks; Plain past them.
