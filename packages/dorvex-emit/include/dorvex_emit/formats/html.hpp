@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "dorvex_core/i18n.hpp"
@@ -59,6 +60,15 @@ struct HtmlOutput {
 };
 HtmlOutput html_output_blocks(std::string_view html);
 
+// An HTML document read whole: the children of its body (of its html
+// element when it has no body), and the ids of the html and body elements.
+// Past the pre-scan's bounds it is its text alone.
+struct HtmlDocument {
+    std::vector<HtmlNode> body;
+    std::vector<std::string> outer_ids;
+};
+HtmlDocument html_document_body(std::string_view html);
+
 // An image a host registered: its virtual path and pixel size, when known.
 struct RegisteredImage {
     std::string path;
@@ -70,6 +80,15 @@ struct TocMark {
     std::string title;
     std::uint64_t depth = 1;
     friend bool operator==(const TocMark&, const TocMark&) = default;
+};
+
+// Why a book's image can't be shown.
+enum class MissingReason : std::uint8_t {
+    NotFound = 0,
+    Unreadable = 1,
+    Unsupported = 2,
+    BadDataUri = 3,
+    Remote = 255,
 };
 
 // Where a book's link goes: nowhere, a web address, or a label of the book.
@@ -87,6 +106,10 @@ struct RegisteredHeading {
 class BookHost {
 public:
     virtual ~BookHost() = default;
+    // The image a chapter's reference names, or why it can't be shown.
+    virtual std::variant<RegisteredImage, MissingReason> resolve_image(std::string_view src) = 0;
+    // An inline drawing as an image, or none when it can't be registered.
+    virtual std::optional<RegisteredImage> register_svg(std::string markup) = 0;
     virtual LinkTarget resolve_link(std::string_view href) = 0;
     // The label of the chapter's element with that id, the first time only.
     virtual std::optional<std::string> label_for_id(std::string_view id) = 0;
@@ -129,5 +152,15 @@ bool is_ignorable(const HtmlNode& node);
 bool contains_image(const HtmlNode& element);
 std::string collapse_ascii_whitespace(std::string_view text);
 bool is_web_url(std::string_view text);
+// Every text below the node in document order, joined.
+std::string node_text(const HtmlNode& node);
+// An element id as a piece of a label: its first 120 characters, ASCII
+// letters, digits and '-' kept, every other character '_'.
+std::string sanitize_label_part(std::string_view id);
+// The element's subtree as standalone XML: text and values escaped; names
+// with a prefix other than xml and xlink, and written namespace
+// declarations, left out. `root` declares the SVG namespace, `xlink` with
+// it the XLink one.
+std::string serialize_svg(const HtmlNode& element, bool root, bool xlink);
 
 }  // namespace dorvex_emit::formats::html

@@ -8,6 +8,7 @@
 #include "dorvex_core/unicode_text.hpp"
 #include "dorvex_emit/formats/ansi.hpp"
 #include "dorvex_emit/formats/html.hpp"
+#include "dorvex_emit/markdown/html/entities.hpp"
 #include "dorvex_text/decode.hpp"
 #include "morla_utils/ascii.hpp"
 
@@ -59,7 +60,11 @@ std::optional<HtmlNode> convert_html_node(const GumboNode* node, std::uint64_t d
     out.attrs.reserve(e.attributes.length);
     for (unsigned i = 0; i < e.attributes.length; ++i) {
         const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
-        out.attrs.push_back({a->name, a->value});
+        // Foreign attributes keep the prefix they are written with.
+        std::string name = a->name;
+        if (a->attr_namespace == GUMBO_ATTR_NAMESPACE_XLINK) name = "xlink:" + name;
+        if (a->attr_namespace == GUMBO_ATTR_NAMESPACE_XML) name = "xml:" + name;
+        out.attrs.push_back({std::move(name), a->value});
     }
     out.children.reserve(e.children.length);
     for (unsigned i = 0; i < e.children.length; ++i)
@@ -116,6 +121,101 @@ HtmlOutput html_output_blocks(std::string_view input) {
     }
     out.control_chars = acc.control_chars;
     out.simplified = acc.simplified;
+    return out;
+}
+
+namespace {
+
+// The text between the tags, references decoded; comments, scripts and
+// styles left out.
+std::string text_alone(std::string_view html) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < html.size()) {
+        const std::size_t lt = html.find('<', i);
+        markdown::html::decode_entities_into(html.substr(i, lt == std::string_view::npos ? lt : lt - i), out);
+        if (lt == std::string_view::npos) break;
+        std::size_t end;
+        if (html.compare(lt, 4, "<!--") == 0) {
+            end = html.find("-->", lt + 4);
+            end = end == std::string_view::npos ? html.size() : end + 3;
+        } else {
+            end = html.find('>', lt);
+            end = end == std::string_view::npos ? html.size() : end + 1;
+            for (std::string_view raw : {"script", "style"}) {
+                if (lt + 1 + raw.size() <= html.size() &&
+                    morla_utils::ascii_iequals(html.substr(lt + 1, raw.size()), raw)) {
+                    const std::string close = "</" + std::string(raw);
+                    std::size_t k = end;
+                    while (k < html.size()) {
+                        k = html.find("</", k);
+                        if (k == std::string_view::npos ||
+                            (k + close.size() <= html.size() &&
+                             morla_utils::ascii_iequals(html.substr(k, close.size()), close)))
+                            break;
+                        k += 2;
+                    }
+                    end = k == std::string_view::npos ? html.size() : k;
+                }
+            }
+        }
+        out += ' ';
+        i = end;
+    }
+    return out;
+}
+
+const GumboNode* child_element(const GumboNode* parent, GumboTag tag) {
+    if (!parent || parent->type != GUMBO_NODE_ELEMENT) return nullptr;
+    const GumboVector& kids = parent->v.element.children;
+    for (unsigned i = 0; i < kids.length; ++i) {
+        const auto* c = static_cast<const GumboNode*>(kids.data[i]);
+        if (c->type == GUMBO_NODE_ELEMENT && c->v.element.tag == tag) return c;
+    }
+    return nullptr;
+}
+
+void outer_id(const GumboNode* node, std::vector<std::string>& out) {
+    if (!node) return;
+    const GumboAttribute* id = gumbo_get_attribute(&node->v.element.attributes, "id");
+    if (!id) return;
+    const std::string_view v = dorvex_core::unicode_text::trim(id->value);
+    if (!v.empty()) out.emplace_back(v);
+}
+
+}  // namespace
+
+HtmlDocument html_document_body(std::string_view input) {
+    HtmlDocument out;
+    Accumulator acc;
+    const std::string cleaned = clean(input, acc);
+    const std::string_view html = cleaned;
+    if (!prescan_html(html).within()) {
+        out.body.push_back(HtmlNode::text_node(text_alone(html)));
+        return out;
+    }
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    struct Free {
+        GumboOptions* options;
+        void operator()(GumboOutput* o) const { gumbo_destroy_output(options, o); }
+    };
+    std::unique_ptr<GumboOutput, Free> parsed(gumbo_parse_with_options(&options, html.data(), html.size()),
+                                              Free{&options});
+    if (!parsed) {
+        out.body.push_back(HtmlNode::text_node(text_alone(html)));
+        return out;
+    }
+    const GumboNode* root = parsed->root;
+    const GumboNode* body = child_element(root, GUMBO_TAG_BODY);
+    outer_id(root, out.outer_ids);
+    outer_id(body, out.outer_ids);
+    const GumboNode* from = body ? body : root;
+    const GumboVector& kids = from->v.element.children;
+    for (unsigned i = 0; i < kids.length; ++i)
+        if (std::optional<HtmlNode> c =
+                convert_html_node(static_cast<const GumboNode*>(kids.data[i]), 1, acc))
+            out.body.push_back(std::move(*c));
     return out;
 }
 

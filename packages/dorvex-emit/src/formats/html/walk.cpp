@@ -51,6 +51,14 @@ void write_text_run(Walker& w, std::string_view text, Fragment& out) {
     w.plain_text += run;
 }
 
+void flush_pending_space(Walker& w, Fragment& out) {
+    if (w.pending_space && !w.at_start) {
+        mrl::write_text(out, " ");
+        w.plain_text += ' ';
+    }
+    w.pending_space = false;
+}
+
 namespace {
 
 void end_plain_line(std::string& plain) {
@@ -90,23 +98,90 @@ void subtree_ids(const HtmlNode& node, bool self, std::vector<std::string_view>&
     for (const HtmlNode& c : node.children) subtree_ids(c, true, out);
 }
 
+void write_label_anchor(Fragment& out, std::string_view label);
+
 // Book mode: where links and the table of contents can point at the element.
 void anchor_label(Walker& w, const HtmlNode& el, Fragment& out) {
     const std::optional<std::string_view> id = el.attr("id");
     if (!id || id->empty()) return;
-    if (std::optional<std::string> label = w.book->label_for_id(*id)) {
-        out.text += "#metadata(none)<";
-        out.text += *label;
-        out.text += '>';
-    }
+    if (std::optional<std::string> label = w.book->label_for_id(*id)) write_label_anchor(out, *label);
 }
 
-void flush_pending_space(Walker& w, Fragment& out) {
-    if (w.pending_space && !w.at_start) {
-        mrl::write_text(out, " ");
-        w.plain_text += ' ';
+void write_label_anchor(Fragment& out, std::string_view label) {
+    out.text += "#metadata(none)<";
+    out.text += label;
+    out.text += '>';
+}
+
+void take_marks(Walker& w, std::string_view id) {
+    for (TocMark& m : w.book->marks_for_id(id)) w.pending_marks.push_back(std::move(m));
+}
+
+// Every pending mark as a stand-alone bookmark, reported to the book.
+void flush_toc_marks(Walker& w, Fragment& out) {
+    if (w.pending_marks.empty()) return;
+    std::vector<TocMark> taken = std::move(w.pending_marks);
+    w.pending_marks.clear();
+    for (const TocMark& m : taken) {
+        out.text += "#dvx-toc-mark(" + std::to_string(m.depth) + ", ";
+        mrl::append_str_literal(out.text, m.title);
+        out.text += ')';
+        mrl::end_block(out);
     }
-    w.pending_space = false;
+    w.book->marks_placed(taken);
+}
+
+bool opens_to_first_child(std::string_view n) {
+    return n == "div" || n == "nav" || n == "main" || n == "body" || n == "header" || n == "hgroup" ||
+           n == "footer" || n == "section" || n == "article";
+}
+
+// The label and marks of a block about to be written; marks wait for a
+// heading that opens the block, else stand before it.
+void anchor_block(Walker& w, const HtmlNode& el, Fragment& out) {
+    if (!w.book_mode) return;
+    if (const std::optional<std::string_view> id = el.attr("id"); id && !id->empty()) {
+        if (std::optional<std::string> label = w.book->label_for_id(*id)) {
+            write_label_anchor(out, *label);
+            mrl::end_block(out);
+        }
+        take_marks(w, *id);
+    }
+    const HtmlNode* n = &el;
+    for (int level = 0;; ++level) {
+        if (n->is_text) break;
+        const std::string_view name = n->name();
+        if (is_heading(name)) return;
+        if (!opens_to_first_child(name) || level == 63) break;
+        const HtmlNode* first = nullptr;
+        for (const HtmlNode& c : n->children)
+            if (!is_ignorable(c)) {
+                first = &c;
+                break;
+            }
+        if (!first) break;
+        n = first;
+    }
+    flush_toc_marks(w, out);
+}
+
+// The labels (when asked) and marks of every id inside an element whose
+// content is not walked, ahead of it.
+void anchor_subtree(Walker& w, const HtmlNode& el, bool labels, Fragment& out) {
+    if (!w.book_mode) return;
+    std::vector<std::string_view> ids;
+    subtree_ids(el, false, ids);
+    bool wrote = false;
+    for (std::string_view id : ids) {
+        if (labels)
+            if (std::optional<std::string> label = w.book->label_for_id(id)) {
+                write_label_anchor(out, *label);
+                wrote = true;
+            }
+        take_marks(w, id);
+    }
+    if (wrote) mrl::end_block(out);
+    flush_toc_marks(w, out);
 }
 
 void flatten(Walker& w, const HtmlNode& el, Fragment& out) {
@@ -246,7 +321,15 @@ void inline_node(Walker& w, const HtmlNode& node, Fragment& out) {
         return;
     }
     if (n == "img") {
-        plain_image(w, node, out);
+        if (w.book_mode) {
+            book_image_element(w, node, out);
+        } else {
+            plain_image(w, node, out);
+        }
+        return;
+    }
+    if (n == "svg" && w.book_mode) {
+        book_svg(w, node, out);
         return;
     }
     if (n == "span") {
@@ -280,8 +363,8 @@ void flush_inline_run(Walker& w, std::vector<const HtmlNode*>& run, Fragment& ou
     if (w.book_mode) {
         std::vector<std::string_view> ids;
         for (const HtmlNode* n : run) subtree_ids(*n, true, ids);
-        for (std::string_view id : ids)
-            for (TocMark& m : w.book->marks_for_id(id)) w.pending_marks.push_back(std::move(m));
+        for (std::string_view id : ids) take_marks(w, id);
+        flush_toc_marks(w, out);
     }
     w.pending_space = false;
     w.at_start = true;
@@ -399,11 +482,13 @@ void block_element(Walker& w, const HtmlNode& el, Fragment& out) {
     } else if (n == "aside") {
         wrapped_blocks(w, el, "#dvx-aside", out);
     } else if (n == "dl") {
+        anchor_subtree(w, el, false, out);
         book_terms(w, el, out);
     } else if (n == "hr") {
         out.text += "#line(length: 100%)";
         mrl::end_block(out);
     } else if (n == "pre") {
+        anchor_subtree(w, el, true, out);
         std::string text;
         subtree_text(w, el, '\n', text);
         while (!text.empty() && text.back() == '\n') text.pop_back();
@@ -413,6 +498,7 @@ void block_element(Walker& w, const HtmlNode& el, Fragment& out) {
         w.plain_text += text;
         w.plain_text += '\n';
     } else if (n == "table") {
+        anchor_subtree(w, el, true, out);
         html_table(w, el, out);
     } else if (n == "ul" || n == "ol") {
         std::vector<const HtmlNode*> items;
@@ -422,6 +508,7 @@ void block_element(Walker& w, const HtmlNode& el, Fragment& out) {
         mrl::write_list_call(out, n == "ol", items.size(), [&](std::size_t i, Fragment& item) {
             const HtmlNode& node = *items[i];
             if (!node.is_text && node.name() == "li") {
+                anchor_block(w, node, item);
                 html_blocks(w, node.children, item);
             } else {
                 html_blocks(w, std::span<const HtmlNode>(&node, 1), item);
@@ -436,7 +523,11 @@ void block_element(Walker& w, const HtmlNode& el, Fragment& out) {
             std::string text;
             subtree_text(w, el, ' ', text);
             if (collapse_ascii_whitespace(text).empty()) {
-                if (w.book_mode && contains_image(el)) html_blocks(w, el.children, out);
+                if (w.book_mode && contains_image(el)) {
+                    html_blocks(w, el.children, out);
+                } else {
+                    anchor_subtree(w, el, true, out);
+                }
                 return;
             }
         }
@@ -465,9 +556,14 @@ void html_blocks(Walker& w, std::span<const HtmlNode> nodes, Fragment& out) {
             continue;
         }
         flush_inline_run(w, run, out);
-        if (w.book_mode && has_attr(node, "hidden")) continue;
+        if (w.book_mode && has_attr(node, "hidden")) {
+            anchor_subtree(w, node, true, out);
+            continue;
+        }
+        anchor_block(w, node, out);
         if (is_nesting(w.book_mode, node.name())) {
             if (w.nesting_depth >= HTML_MAX_NESTING) {
+                anchor_subtree(w, node, true, out);
                 flatten(w, node, out);
                 continue;
             }
@@ -493,6 +589,7 @@ HtmlWalk walk_html(const std::vector<HtmlNode>& nodes, HtmlContext& context, boo
     if (cut) w.note("(nesting)");
     HtmlWalk out;
     html_blocks(w, nodes, out.fragment);
+    if (w.book_mode) flush_toc_marks(w, out.fragment);
     out.plain_text = std::move(w.plain_text);
     out.simplified.assign(w.simplified.begin(), w.simplified.end());
     out.lead_taken = w.lead_taken;

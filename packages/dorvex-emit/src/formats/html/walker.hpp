@@ -45,5 +45,12 @@ void subtree_text(Walker& w, const HtmlNode& node, char line_break, std::string&
 void write_text_run(Walker& w, std::string_view text, mrl::Fragment& out);
 // A table element as dvx-table or dvx-csv, or nothing.
 void html_table(Walker& w, const HtmlNode& table, mrl::Fragment& out);
+// A pending space as a text run, unless at the start.
+void flush_pending_space(Walker& w, mrl::Fragment& out);
+
+// Book mode: an img from the book, or its placeholder; an inline drawing
+// registered whole, or the picture it merely wraps.
+void book_image_element(Walker& w, const HtmlNode& img, mrl::Fragment& out);
+void book_svg(Walker& w, const HtmlNode& svg, mrl::Fragment& out);
 
 }  // namespace dorvex_emit::formats::html
