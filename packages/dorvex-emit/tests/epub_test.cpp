@@ -455,5 +455,25 @@ TEST(EpubEmit, ImagesFromTheBook) {
                                                "bad_data_uri data:image/png;base64,AAAA"}));
 }
 
+TEST(EpubEmit, HostileChaptersEnd) {
+    std::string deep;
+    for (int i = 0; i < 100'000; ++i) deep += "<div id='d" + std::to_string(i % 7) + "'>";
+    deep += "bottom";
+    const std::string laughs =
+        "<?xml version='1.0'?><!DOCTYPE html [<!ENTITY a 'hahahahahahahahahaha'>"
+        "<!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'><!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'>"
+        "<!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'><!ENTITY e '&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;'>"
+        "<!ENTITY f '&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;'><!ENTITY g '&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;'>"
+        "<!ENTITY h '&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;'><!ENTITY i '&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;'>]>"
+        "<html><body><p>&i;</p></body></html>";
+    std::string nested_toc;
+    for (int i = 0; i < 400; ++i) nested_toc += "<li><a href='c0.xhtml#d1'>T</a><ol>";
+    std::string body;
+    for (int i = 0; i < 20'000; ++i) body += "<p id='same'>x</p>";
+    const std::string out = emit(book_of({deep, laughs, xhtml(body)}, nested_toc));
+    EXPECT_NE(out.find("bottom"), std::string::npos);
+    EXPECT_EQ(out.find("hahahahahahahahahahahahahahahahahahahahahahahahaha"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace dorvex_emit::formats::epub
