@@ -452,7 +452,7 @@ TEST(EpubEmit, ImagesFromTheBook) {
     }
     EXPECT_EQ(codes, (std::vector<std::string>{"not_found ../img/gone.png", "remote http://e.org/a.png",
                                                "not_found ../../outside.png", "not_found ftp://x/y.png",
-                                               "bad_data_uri data:image/png;base64,AAAA"}));
+                                               "bad_data_uri data:image/png;base64,\u2026"}));
 }
 
 TEST(EpubEmit, HostileChaptersEnd) {

@@ -152,6 +152,9 @@ bool is_ignorable(const HtmlNode& node);
 bool contains_image(const HtmlNode& element);
 std::string collapse_ascii_whitespace(std::string_view text);
 bool is_web_url(std::string_view text);
+// An image's source as a placeholder or a warning shows it: a data: URL
+// by the start of its header alone, never its payload.
+std::string shown_image_source(std::string_view src);
 // Every text below the node in document order, joined.
 std::string node_text(const HtmlNode& node);
 // An element id as a piece of a label: its first 120 characters, ASCII

@@ -161,11 +161,12 @@ public:
 
 private:
     void refused(std::string_view src, MissingReason reason) {
-        if (!refusals_.insert({std::string(src), static_cast<std::uint8_t>(reason)}).second) return;
+        std::string shown = html::shown_image_source(src);
+        if (!refusals_.insert({shown, static_cast<std::uint8_t>(reason)}).second) return;
         if (reason == MissingReason::Remote) {
-            warnings.push_back(dorvex_core::Warning::RemoteImageSkipped{std::string(src)});
+            warnings.push_back(dorvex_core::Warning::RemoteImageSkipped{std::move(shown)});
         } else {
-            warnings.push_back(dorvex_core::Warning::MissingImage{std::string(src), warning_reason(reason)});
+            warnings.push_back(dorvex_core::Warning::MissingImage{std::move(shown), warning_reason(reason)});
         }
     }
 

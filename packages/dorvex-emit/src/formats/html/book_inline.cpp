@@ -7,6 +7,7 @@
 #include "dorvex_emit/formats/html.hpp"
 #include "dorvex_emit/mrl/write.hpp"
 #include "formats/html/walker.hpp"
+#include "morla_utils/ascii.hpp"
 
 namespace dorvex_emit::formats::html {
 
@@ -89,7 +90,7 @@ void book_image(Walker& w, std::string_view src, std::string_view alt, Fragment&
     if (const RegisteredImage* image = std::get_if<RegisteredImage>(&r)) {
         write_book_image(w, *image, alt, out);
     } else {
-        write_missing_image(w, src, alt, std::get<MissingReason>(r), out);
+        write_missing_image(w, shown_image_source(src), alt, std::get<MissingReason>(r), out);
     }
 }
 
@@ -133,6 +134,17 @@ bool bound_name(std::string_view name) {
 }
 
 }  // namespace
+
+std::string shown_image_source(std::string_view src) {
+    if (src.size() < 5 || !morla_utils::ascii_iequals(src.substr(0, 5), "data:")) return std::string(src);
+    std::string_view head = src.substr(0, src.find(','));
+    std::size_t end = 0;
+    for (std::size_t chars = 0; end < head.size() && chars < 60; ++chars) {
+        ++end;
+        while (end < head.size() && (static_cast<unsigned char>(head[end]) & 0xC0) == 0x80) ++end;
+    }
+    return std::string(head.substr(0, end)) + ",\xE2\x80\xA6";
+}
 
 std::string node_text(const HtmlNode& node) {
     std::string out;
