@@ -56,13 +56,17 @@ std::uint64_t line_pages(std::uint64_t lines, const options::ConvertOptions& o, 
 
 }  // namespace
 
-std::uint64_t estimate_text_pages(std::uint64_t chars, const options::ConvertOptions& o, bool monospace) {
+std::uint64_t text_pages_unrounded(std::uint64_t chars, const options::ConvertOptions& o, bool monospace) {
     const Usable u = usable_area(o);
     const double char_width = monospace ? 0.54 : 0.5;
     const double line_height = monospace ? 1.1 * 1.08 : 1.36;
     const std::uint64_t per_line = count_at_least_one(u.w / (o.body_size_pt * char_width));
     const std::uint64_t lines = count_at_least_one(u.h / (o.body_size_pt * line_height));
-    return round_estimate(std::max<std::uint64_t>(1, ceil_div(chars, saturating_mul(per_line, lines))));
+    return std::max<std::uint64_t>(1, ceil_div(chars, saturating_mul(per_line, lines)));
+}
+
+std::uint64_t estimate_text_pages(std::uint64_t chars, const options::ConvertOptions& o, bool monospace) {
+    return round_estimate(text_pages_unrounded(chars, o, monospace));
 }
 
 std::uint64_t estimate_line_pages(std::uint64_t lines, const options::ConvertOptions& o) {
