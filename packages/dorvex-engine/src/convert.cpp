@@ -16,8 +16,8 @@
 #include "dorvex_emit/csv.hpp"
 #include "dorvex_emit/formats/data.hpp"
 #include "dorvex_emit/formats/lyrics.hpp"
-#include "dorvex_emit/image/document.hpp"
 #include "dorvex_emit/formats/notebook.hpp"
+#include "dorvex_emit/image/document.hpp"
 #include "dorvex_emit/markdown.hpp"
 #include "dorvex_emit/math/formulas.hpp"
 #include "dorvex_emit/text.hpp"
@@ -234,8 +234,17 @@ ConvertResult convert_source(const source::LoadedSource& src, const ConvertOptio
                 dorvex_emit::EmitContext{context.first_input, context.file_number, context.lang});
             return out;
         }
-        case SourceKind::Ebook:
-            return unbuilt(src.kind);
+        case SourceKind::Ebook: {
+            if (!src.book)
+                return morla_utils::err(EngineError::from_limit(dorvex_emit::ReadError::with_text(
+                    dorvex_emit::ReadError::EbookDamaged, "the book wasn't read")));
+            Converted out;
+            out.facts.kind = SourceKind::Ebook;
+            out.output = dorvex_emit::formats::epub::emit_epub(
+                *src.book, path ? source::lossy_text(source::file_stem(*path)) : std::string(), options,
+                dorvex_emit::EmitContext{context.first_input, context.file_number, context.lang});
+            return out;
+        }
         default:
             break;
     }
@@ -282,8 +291,8 @@ ConvertResult convert_source(const source::LoadedSource& src, const ConvertOptio
                 readable::DataFacts facts;
                 facts.format = *format;
                 if (options.data_view == dorvex_core::options::DataView::Readable) {
-                    auto shown = data::emit_data(text.text, data::DataSource{name, code_ext, options, *format},
-                                                 context.lang);
+                    auto shown = data::emit_data(
+                        text.text, data::DataSource{name, code_ext, options, *format}, context.lang);
                     if (shown.is_ok()) {
                         out.output = std::move(shown).value();
                         facts.readable = true;
@@ -307,10 +316,10 @@ ConvertResult convert_source(const source::LoadedSource& src, const ConvertOptio
             if (dorvex_core::code_langs::is_xml_family(code_ext)) out.facts.pretty_xml = reindented;
             const bool failed_view = options.data_view == dorvex_core::options::DataView::Readable;
             if (failed_view && problem && problem->code == data::kJsonSyntax) {
-                const bool told = std::any_of(out.output.warnings.begin(), out.output.warnings.end(),
-                                              [](const Warning& w) {
-                                                  return std::holds_alternative<Warning::JsonNotFormatted>(w.value);
-                                              });
+                const bool told =
+                    std::any_of(out.output.warnings.begin(), out.output.warnings.end(), [](const Warning& w) {
+                        return std::holds_alternative<Warning::JsonNotFormatted>(w.value);
+                    });
                 if (!told) out.output.warnings.push_back(Warning::JsonNotFormatted{name, problem->value});
             }
             return out;

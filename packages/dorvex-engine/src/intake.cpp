@@ -55,6 +55,7 @@ std::uint64_t loaded_bytes(const source::LoadedSource& s) noexcept {
     if (s.pdf && s.pdf->bytes) n += s.pdf->bytes->bytes().size();
     // What a notebook's model holds is about its printable text.
     if (s.notebook) n += s.notebook_bytes;
+    if (s.book) n += s.book_bytes;
     return n;
 }
 

@@ -56,6 +56,10 @@ std::optional<LargeQuestion> large_question(const Job& job) {
                                o.nb_outputs == dorvex_core::options::NbOutputs::Show});
             size = sat_add(size, chars);
             p = dorvex_core::limits::estimate_text_pages(chars, o, true);
+        } else if (s->book) {
+            const std::uint64_t chars = s->book->text_size();
+            size = sat_add(size, chars);
+            p = dorvex_core::limits::estimate_text_pages(chars, o, false);
         } else if (s->rows) {
             rows = *s->rows;
             p = dorvex_core::limits::estimate_line_pages_tall(*s->rows, o);

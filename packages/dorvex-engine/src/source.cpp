@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "dorvex_core/code_langs.hpp"
+#include "dorvex_core/limits.hpp"
 #include "dorvex_core/markup.hpp"
 #include "dorvex_core/naming.hpp"
 #include "dorvex_emit/formats/ansi.hpp"
@@ -191,7 +192,7 @@ std::string lossy_text(std::string_view bytes) {
 bool reader_built(SourceKind kind) noexcept {
     return kind == SourceKind::Markdown || kind == SourceKind::Text || kind == SourceKind::Code ||
            kind == SourceKind::Table || kind == SourceKind::Lyrics || kind == SourceKind::Image ||
-           kind == SourceKind::Pdf || kind == SourceKind::Notebook;
+           kind == SourceKind::Pdf || kind == SourceKind::Notebook || kind == SourceKind::Ebook;
 }
 
 std::optional<dorvex_text::StrippedText> strip_colour_codes(std::string_view text) {
@@ -233,7 +234,14 @@ EngineError read_error(std::string_view path, std::error_code error) {
 }
 
 SourceResult read_source(std::string_view path) {
-    if (is_unpacked_epub(path)) return morla_utils::err(EngineError::not_yet_supported("epub"));
+    if (is_unpacked_epub(path)) {
+        auto files = dorvex_emit::formats::epub::open_epub_folder(dorvex_core::naming::long_path(path),
+                                                                  ebook_limits());
+        if (files.is_err()) return morla_utils::err(EngineError::from_limit(std::move(files).error()));
+        auto book = dorvex_emit::formats::epub::open_epub(std::move(files).value());
+        if (book.is_err()) return morla_utils::err(EngineError::from_limit(std::move(book).error()));
+        return book_source(path, std::move(book).value(), 0);
+    }
     const std::string sys_path = dorvex_core::naming::long_path(path);
     // Non-blocking, so that a FIFO cannot hold the open; only regular files
     // are read, so devices that never end are refused.
@@ -292,9 +300,11 @@ SourceResult read_source(std::string_view path) {
             if (std::error_code e = read_all(buf)) return morla_utils::err(read_error(path, e));
             return read_notebook(path, std::move(buf));
         }
-        case SourceKind::Ebook:
-            // Its reader comes with its own kind's row.
-            return morla_utils::err(EngineError::not_yet_supported(ext.value_or("")));
+        case SourceKind::Ebook: {
+            std::vector<std::uint8_t> buf;
+            if (std::error_code e = read_all(buf)) return morla_utils::err(read_error(path, e));
+            return epub_source(path, Bytes(std::move(buf)));
+        }
         default: {
             std::string buf;
             if (std::error_code e = read_all(buf)) return morla_utils::err(read_error(path, e));
@@ -315,6 +325,31 @@ SourceResult read_notebook(std::string_view path, std::string bytes) {
     s.notebook = morla_utils::make_arc<dorvex_emit::formats::notebook::Notebook>(std::move(parsed).value());
     s.notebook_bytes = dorvex_emit::formats::notebook::estimate_size(*s.notebook, {});
     s.large = s.notebook_bytes > LARGE_FILE_BYTES;
+    return share(std::move(s));
+}
+
+dorvex_emit::ArchiveLimits ebook_limits() noexcept { return dorvex_emit::ArchiveLimits{}; }
+
+SourceResult epub_source(std::string_view path, Bytes bytes) {
+    const std::uint64_t held = bytes.size();
+    auto files = dorvex_emit::formats::zipread::open_archive(std::move(bytes), ebook_limits());
+    if (files.is_err()) return morla_utils::err(EngineError::from_limit(std::move(files).error()));
+    auto book = dorvex_emit::formats::epub::open_epub(std::move(files).value());
+    if (book.is_err()) return morla_utils::err(EngineError::from_limit(std::move(book).error()));
+    return book_source(path, std::move(book).value(), held);
+}
+
+SharedSource book_source(std::string_view path, morla_utils::Arc<dorvex_emit::formats::epub::Book> book,
+                         std::uint64_t held) {
+    LoadedSource s;
+    s.kind = SourceKind::Ebook;
+    s.origin = FileOrigin{std::string(path)};
+    const std::uint64_t chars = book->text_size();
+    // Fixed settings, not the job's: the default page, margins and body.
+    s.large = dorvex_core::limits::text_pages_unrounded(chars, dorvex_core::options::ConvertOptions{},
+                                                        false) > LARGE_BOOK_PAGES;
+    s.book_bytes = held + chars;
+    s.book = std::move(book);
     return share(std::move(s));
 }
 

@@ -63,7 +63,7 @@ TEST(ReadSource, KindsAndRefusals) {
         {"main.PY", "print(1)\r\n", "ok", "print(1)\n", SourceKind::Code},
         {"Photo.JPG", "not an image", "engine.not_an_image"},
         {"b.ipynb", "{}", "notebook.damaged"},
-        {"c.epub", "PK", "engine.not_yet_supported", "epub"},
+        {"c.epub", "PK", "zip.damaged"},
         {".md", "# x", "ok", "# x", SourceKind::Text},  // its only dot is first: no extension
     };
     for (const Case& c : cases) {
@@ -154,9 +154,9 @@ TEST(ReadSource, UnpackedEbookFolder) {
     EXPECT_FALSE(is_unpacked_epub((dir.path() / "half.epub").string()));
     std::filesystem::create_directory_symlink(dir.path() / "book.epub", dir.path() / "link.epub");
     EXPECT_FALSE(is_unpacked_epub((dir.path() / "link.epub").string()));
+    // Read as a book: this one's container names no package.
     const SourceResult r = read_source((dir.path() / "book.epub").string());
-    ASSERT_EQ(code_of(r), "engine.not_yet_supported");
-    EXPECT_EQ(r.error().text, "epub");
+    ASSERT_EQ(code_of(r), "ebook.damaged");
 }
 
 TEST(ReadSource, Names) {

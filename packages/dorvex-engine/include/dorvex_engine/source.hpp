@@ -12,6 +12,8 @@
 #include <variant>
 
 #include "dorvex_core/kinds.hpp"
+#include "dorvex_emit/book_folder.hpp"
+#include "dorvex_emit/formats/epub.hpp"
 #include "dorvex_emit/formats/notebook.hpp"
 #include "dorvex_emit/image/probe.hpp"
 #include "dorvex_engine/errors.hpp"
@@ -34,6 +36,9 @@ inline constexpr std::uint64_t MAX_TABLE_ROWS = 1'000'000;
 inline constexpr std::uint64_t LARGE_FILE_BYTES = 20'971'520;
 inline constexpr std::uint64_t LARGE_TABLE_ROWS = 100'000;
 inline constexpr std::uint64_t MAX_PASTE_BYTES = 20'971'520;
+// A book whose text passes this many estimated pages waits for the
+// large-file question.
+inline constexpr std::uint64_t LARGE_BOOK_PAGES = 2'000;
 
 // The moment of a paste: seconds since the Unix epoch, the nanoseconds past
 // it and the local offset from UTC in seconds.
@@ -89,6 +94,10 @@ struct LoadedSource : morla_utils::RefCounted {
     morla_utils::Arc<dorvex_emit::formats::notebook::Notebook> notebook;
     // The notebook's printable bytes under the default notebook options.
     std::uint64_t notebook_bytes = 0;
+    // A book as opened, shared by every render; what it holds: the archive's
+    // bytes and about its text.
+    morla_utils::Arc<dorvex_emit::formats::epub::Book> book;
+    std::uint64_t book_bytes = 0;
     bool large = false;
     // Gives the bytes back to the engine's budget of loaded bytes when the
     // source goes.
@@ -140,6 +149,16 @@ SourceResult check_added_pdf(std::string_view path, std::string bytes);
 // A notebook file: parsed once; large when its printable text passes
 // LARGE_FILE_BYTES under the default notebook options.
 SourceResult read_notebook(std::string_view path, std::string bytes);
+
+// The limits an ebook's files are read under, archive or folder.
+dorvex_emit::ArchiveLimits ebook_limits() noexcept;
+// An EPUB file: opened as an archive, then as a book.
+SourceResult epub_source(std::string_view path, Bytes bytes);
+// An opened book; large when its text passes LARGE_BOOK_PAGES estimated
+// pages (the count before rounding) on the default page. `held` is what the
+// book's files keep in memory.
+SharedSource book_source(std::string_view path, morla_utils::Arc<dorvex_emit::formats::epub::Book> book,
+                         std::uint64_t held);
 
 // An image file: probed, never large; the extension names a non-image.
 SourceResult read_image(std::string_view path, Bytes bytes);
