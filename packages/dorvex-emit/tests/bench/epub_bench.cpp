@@ -1,23 +1,28 @@
 // Opening and emitting a book of 300 chapters of 30 KB each.
+#include <map>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
-#include "../book_support.hpp"
+#include "../zip_support.hpp"
 #include "dorvex_emit/formats/epub.hpp"
 
 namespace {
 
 using namespace dorvex_emit::formats;
 
-morla_utils::Arc<dorvex_emit::testing::MapBook> novel() {
+// The book as a deflated archive, opened under the default limits.
+morla_utils::Arc<dorvex_emit::formats::BookFiles> novel() {
     std::map<std::string, std::string> f;
     f["META-INF/container.xml"] =
-        "<container><rootfiles><rootfile full-path='OEBPS/content.opf'/></rootfiles></container>";
+        "<container><rootfiles><rootfile "
+        "full-path='OEBPS/content.opf'/></rootfiles></container>";
     std::string manifest, spine, nav;
     const std::string para =
-        "<p id='p{n}'>It was a bright cold day in April, and the clocks were striking thirteen. "
-        "<em>Winston</em> slipped quickly through the glass doors, though not quickly enough.</p>\n";
+        "<p id='p{n}'>It was a bright cold day in April, "
+        "and the clocks were striking thirteen. "
+        "<em>Winston</em> slipped quickly through the glass "
+        "doors, though not quickly enough.</p>\n";
     for (int c = 0; c < 300; ++c) {
         const std::string id = "c" + std::to_string(c);
         manifest += "<item id='" + id + "' href='" + id + ".xhtml' media-type='application/xhtml+xml'/>";
@@ -30,19 +35,26 @@ morla_utils::Arc<dorvex_emit::testing::MapBook> novel() {
             body += p;
         }
         f["OEBPS/" + id + ".xhtml"] =
-            "<?xml version='1.0'?><html xmlns='http://www.w3.org/1999/xhtml'><body>" + body +
-            "</body></html>";
+            "<?xml version='1.0'?><html "
+            "xmlns='http://www.w3.org/1999/xhtml'><body>" +
+            body + "</body></html>";
     }
-    manifest += "<item id='nav' href='nav.xhtml' properties='nav' media-type='application/xhtml+xml'/>";
+    manifest +=
+        "<item id='nav' href='nav.xhtml' properties='nav' "
+        "media-type='application/xhtml+xml'/>";
     f["OEBPS/nav.xhtml"] =
-        "<html xmlns='http://www.w3.org/1999/xhtml' xmlns:epub='http://www.idpf.org/2007/ops'><body>"
+        "<html xmlns='http://www.w3.org/1999/xhtml' "
+        "xmlns:epub='http://www.idpf.org/2007/ops'><body>"
         "<nav epub:type='toc'><ol>" +
         nav + "</ol></nav></body></html>";
     f["OEBPS/content.opf"] =
-        "<package xmlns='http://www.idpf.org/2007/opf'><metadata xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+        "<package xmlns='http://www.idpf.org/2007/opf'><metadata "
+        "xmlns:dc='http://purl.org/dc/elements/1.1/'>"
         "<dc:title>Novel</dc:title></metadata><manifest>" +
         manifest + "</manifest><spine>" + spine + "</spine></package>";
-    return dorvex_emit::testing::map_book(std::move(f));
+    std::vector<zip_support::Part> parts;
+    for (auto& [name, data] : f) parts.push_back({name, std::move(data)});
+    return zipread::open_archive(zip_support::bytes_of(zip_support::written(parts)), {}).value();
 }
 
 void BM_EpubOpen(benchmark::State& state) {
