@@ -422,8 +422,8 @@ TEST(EpubEmit, ChaptersLinksAndLabelsNoWalkWrote) {
 }
 
 TEST(EpubEmit, MarksNoWalkTookEndTheirChapter) {
-    const std::string out = emit(book_of({xhtml("<p>x</p><template><p id='t'>t</p></template>")},
-                                         "<li><a href='c0.xhtml#t'>Inside</a></li>"));
+    const std::string out = emit(
+        book_of({xhtml("<p>x</p><style id='t'>p {}</style>")}, "<li><a href='c0.xhtml#t'>Inside</a></li>"));
     EXPECT_EQ(
         out,
         "#pagebreak(weak: true)\n\n#metadata(none)<epub-0>\n\n#\"x\"\n\n#dvx-toc-mark(1, \"Inside\")\n\n");

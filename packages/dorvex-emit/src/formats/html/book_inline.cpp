@@ -99,7 +99,7 @@ bool is_shape(std::string_view n) {
            n == "polygon" || n == "polyline" || n == "use";
 }
 
-bool escape_into(std::string& out, std::string_view text, bool attribute) {
+void escape_into(std::string& out, std::string_view text, bool attribute) {
     for (char c : text) {
         switch (c) {
             case '&':
@@ -122,7 +122,6 @@ bool escape_into(std::string& out, std::string_view text, bool attribute) {
                 out += c;
         }
     }
-    return true;
 }
 
 // A name the serialised drawing can carry: no prefix, or one bound there.
