@@ -99,7 +99,7 @@ inline Buf gradient_rgb(std::uint32_t w, std::uint32_t h) {
 // A PNG through libpng; `before_idat` chunks are spliced in after IHDR.
 inline Buf png_file(std::uint32_t w, std::uint32_t h, const Buf& samples, int color = PNG_COLOR_TYPE_RGB,
                     int depth = 8, const std::vector<Buf>& before_idat = {},
-                    const std::vector<Buf>& after_idat = {}) {
+                    const std::vector<Buf>& after_idat = {}, bool interlaced = false) {
     Buf out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -110,16 +110,18 @@ inline Buf png_file(std::uint32_t w, std::uint32_t h, const Buf& samples, int co
             o->insert(o->end(), d, d + n);
         },
         nullptr);
-    png_set_IHDR(png, info, w, h, depth, color, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, w, h, depth, color, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
+    const int passes = interlaced ? png_set_interlace_handling(png) : 1;
     const int channels = color == PNG_COLOR_TYPE_RGB    ? 3
                          : color == PNG_COLOR_TYPE_RGBA ? 4
                          : color == PNG_COLOR_TYPE_GRAY ? 1
                                                         : 2;
     const std::size_t stride = std::size_t{w} * channels * (depth / 8);
-    for (std::uint32_t y = 0; y < h; ++y)
-        png_write_row(png, const_cast<png_bytep>(samples.data() + y * stride));
+    for (int pass = 0; pass < passes; ++pass)
+        for (std::uint32_t y = 0; y < h; ++y)
+            png_write_row(png, const_cast<png_bytep>(samples.data() + y * stride));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     // Splice: signature (8) + IHDR (25), then ours, then the rest.

@@ -256,6 +256,22 @@ TEST(RasterImage, DecodersKeepTheirLayouts) {
     std::memcpy(&first, png16.value().decode_pixels().value()->samples.data(), 2);
     EXPECT_EQ(first, 0x1234);
 
+    // An interlaced file gives the pixels of the same image written plainly,
+    // read pass by pass into its rows.
+    for (const auto [w, h] : {std::pair{5u, 7u}, std::pair{1u, 33u}, std::pair{9u, 1u}}) {
+        const fx::Buf px = fx::gradient_rgb(w, h);
+        auto plain = vi::raster_image_decode(bytes_of(fx::png_file(w, h, px)),
+                                             exchange(vi::ExchangeFormat::Png), std::nullopt);
+        auto laced =
+            vi::raster_image_decode(bytes_of(fx::png_file(w, h, px, PNG_COLOR_TYPE_RGB, 8, {}, {}, true)),
+                                    exchange(vi::ExchangeFormat::Png), std::nullopt);
+        ASSERT_TRUE(plain.is_ok() && laced.is_ok()) << w << "x" << h;
+        const auto want = plain.value().decode_pixels().value();
+        const auto got = laced.value().decode_pixels().value();
+        EXPECT_EQ(got->samples, want->samples) << w << "x" << h;
+        EXPECT_EQ(fx::Buf(want->samples.begin(), want->samples.end()), px) << w << "x" << h;
+    }
+
     // CMYK becomes RGB and loses its profile.
     fx::JpegOptions cmyk;
     cmyk.cmyk = true;

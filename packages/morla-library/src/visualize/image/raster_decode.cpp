@@ -84,7 +84,6 @@ Decoded decode_png(std::span<const std::uint8_t> data, bool keep) {
     png_infop info = png_create_info_struct(png);
     // Set before the jump point so that the clean-up sees them.
     morla_utils::Arc<DecodedPixels> px;
-    std::vector<png_bytep> rows;
     std::optional<Bytes> icc;
     volatile bool too_large = false;
     if (setjmp(reader.jump)) {
@@ -113,7 +112,7 @@ Decoded decode_png(std::span<const std::uint8_t> data, bool keep) {
         const std::uint16_t probe = 1;
         if (*reinterpret_cast<const std::uint8_t*>(&probe) == 1) png_set_swap(png);
     }
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     PixelLayout layout = gray ? (alpha ? PixelLayout::LumaA8 : PixelLayout::Luma8)
                               : (alpha ? PixelLayout::Rgba8 : PixelLayout::Rgb8);
     if (wide) {
@@ -139,9 +138,13 @@ Decoded decode_png(std::span<const std::uint8_t> data, bool keep) {
     }
 
     px = new_pixels(w, h, layout, keep);
-    rows.resize(h);
-    for (png_uint_32 y = 0; y < h; ++y) rows[y] = px->samples.data() + (keep ? std::size_t{y} * w * bpp : 0);
-    png_read_image(png, rows.data());
+    // Row by row, pass by pass: a table of row pointers would cost eight
+    // bytes a row, 4 GB for a one-pixel-wide image of 500 million rows.
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < h; ++y) {
+            png_read_row(png, px->samples.data() + (keep ? std::size_t{y} * w * bpp : 0), nullptr);
+        }
+    }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     if (!keep) drop_samples(*px);
