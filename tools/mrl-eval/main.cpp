@@ -1,4 +1,4 @@
-// mrl-eval [--realize | --introspect | --math-ir] FILE
+// mrl-eval [--realize | --introspect | --math-ir | --html] FILE
 //
 // Evaluates a Morla file (its folder is the project root for imports and
 // reads) and prints the representation of the content it produced, or its
@@ -9,7 +9,9 @@
 // 1, until it converges, and the last pass's pieces are printed; the
 // convergence warnings come with the other warnings. With --math-ir the
 // document is realised as with --realize and every equation is printed with
-// its math item tree. Exits with 0 when there was no
+// its math item tree. With --html the file is evaluated with the `html`
+// module, realised for the HTML target pass after pass, and its tree of
+// HTML elements is printed, one node a line. Exits with 0 when there was no
 // error, 1 when there was one, 2 on wrong usage.
 #include <cstdio>
 #include <iostream>
@@ -17,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "morla/html_document.hpp"
 #include "morla/introspect_driver.hpp"
 #include "morla_eval/foundations_library.hpp"
 #include "morla_eval/lib.hpp"
@@ -45,8 +48,9 @@ int run(int argc, char** argv) {
     const bool realize = argc == 3 && std::string_view(argv[1]) == "--realize";
     const bool introspect = argc == 3 && std::string_view(argv[1]) == "--introspect";
     const bool math_ir = argc == 3 && std::string_view(argv[1]) == "--math-ir";
-    if (argc != 2 && !realize && !introspect && !math_ir) {
-        std::cerr << "usage: mrl-eval [--realize | --introspect | --math-ir] FILE\n";
+    const bool html = argc == 3 && std::string_view(argv[1]) == "--html";
+    if (argc != 2 && !realize && !introspect && !math_ir && !html) {
+        std::cerr << "usage: mrl-eval [--realize | --introspect | --math-ir | --html] FILE\n";
         return 2;
     }
     const char* path = argv[argc - 1];
@@ -56,8 +60,9 @@ int run(int argc, char** argv) {
         const mrl_tools::FileWorld& world = *opened->world;
         const morla_syntax::Source& source = opened->source;
         morla_library::diag::Sink sink;
-        if (introspect) {
-            auto shown = morla::introspect_document_debug(world, source, sink);
+        if (introspect || html) {
+            auto shown = html ? morla::html_document_debug(world, source, sink)
+                              : morla::introspect_document_debug(world, source, sink);
             morla_library::diag::SinkDiagnostics left =
                 morla_library::diag::sink_into_diagnostics(std::move(sink));
             if (shown.is_ok()) std::cout << shown.value();

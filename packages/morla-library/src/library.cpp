@@ -149,6 +149,8 @@ Library build_global_module(const LibraryBuilder& builder) {
     global.set_category(Category::None);
     global.define_value("math", Value::from_module(math));
     global.define_value("pdf", Value::from_module(pdf::define_pdf_module(builder.features)));
+    if (builder.features.has(Features::kHtml) && builder.routines && builder.routines->html_module)
+        global.define_value("html", Value::from_module(builder.routines->html_module()));
     define_constants(global);
 
     fnd::module::Module global_module = fnd::module::module_from_scope("global", std::move(global));

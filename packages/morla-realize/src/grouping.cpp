@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 
+#include "morla_html/dom/names.hpp"
+#include "morla_html/elem.hpp"
+#include "morla_html/rules.hpp"
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_library/layout/align_elem.hpp"
@@ -456,9 +459,23 @@ ElemClass class_of(const ElementRecord* e) noexcept {
     return {};
 }
 
+// An HTML element of an inline tag joins paragraphs; of any other tag it
+// is part of none.
+ElemClass class_of_content(const Content& c) noexcept {
+    if (const auto* html = c.to_packed<morla_html::HtmlElem>())
+        return morla_html::is_listed_tag(html->tag.name) ? ElemClass{bit_of(RuleKind::Paragraph), 0}
+                                                         : ElemClass{};
+    return class_of(&c.elem());
+}
+
+bool is_block_html(const Content& c) noexcept {
+    const auto* html = c.to_packed<morla_html::HtmlElem>();
+    return html && !morla_html::is_listed_tag(html->tag.name);
+}
+
 }  // namespace
 
-GroupClass classify(const GroupRule& rule, const Content& c) { return class_of(&c.elem()).of(rule); }
+GroupClass classify(const GroupRule& rule, const Content& c) { return class_of_content(c).of(rule); }
 
 namespace {
 
@@ -498,7 +515,7 @@ void drop_spaces_before_item(RealizeState& s, const OpenGroup& g) {
 }  // namespace
 
 SourceResult<bool> try_group(RealizeState& s, const Content& content, const StyleChain& chain) {
-    const ElemClass cls = class_of(&content.elem());
+    const ElemClass cls = class_of_content(content);
     const GroupRule* matching = nullptr;
     if (cls.triggers) {
         for (const GroupRule* r : s.rules) {
@@ -537,8 +554,10 @@ Status close_innermost_group(RealizeState& s) {
 bool fully_inline(const RealizeState& s) noexcept {
     if (s.kind() != RealizationKind::Container || s.saw_parbreak || s.group_count != 1) return false;
     if (s.groups[0].rule->kind != RuleKind::Paragraph) return false;
-    for (std::size_t i = 0; i < s.groups[0].start; ++i)
-        if (!is_tag_content(*s.output[i].content)) return false;
+    for (std::size_t i = 0; i < s.groups[0].start; ++i) {
+        const Content& c = *s.output[i].content;
+        if (!is_tag_content(c) && !is_block_html(c)) return false;
+    }
     return true;
 }
 
@@ -591,6 +610,16 @@ void squeeze_spaces(Pieces& out, std::size_t start) {
             const bool weak =
                 fnd::element::get_resolved<&lib::layout::spacing::HElem::weak>(*h, out[i].styles);
             if (h->amount.is_fr() || weak) destruct();
+            keep(i);
+        } else if (const auto* html = c.to_packed<morla_html::HtmlElem>()) {
+            // A line break and the blocks end a run of spaces.
+            const bool ends = morla_html::is_space_ending_tag(html->tag.name) ||
+                              morla_html::tag_category(html->tag.name) == morla_html::kCategoryBlock;
+            if (ends) {
+                destruct();
+            } else {
+                state = State::Supporting;
+            }
             keep(i);
         } else {
             state = State::Supporting;

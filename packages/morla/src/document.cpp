@@ -6,6 +6,7 @@
 #include "morla/compile.hpp"
 #include "morla_eval/foundations_library.hpp"
 #include "morla_eval/lib.hpp"
+#include "morla_html/rules.hpp"
 #include "morla_layout/layout.hpp"
 #include "morla_layout/rules.hpp"
 #include "morla_library/foundations/content_elems.hpp"
@@ -35,7 +36,8 @@ namespace nr = morla_library::native_rules;
 // The native show rules the system has so far: context elements show what
 // their function gives and counter displays their numbers; updates and
 // metadata and outline prefix records show nothing; an asset and a
-// constructed document are errors outside bundles; then the paged rules.
+// constructed document are errors outside bundles; then the paged rules and
+// the HTML target's.
 nr::NativeRuleMap system_native_rules() {
     namespace fc = morla_library::foundations::content;
     using morla_library::foundations::target::Target;
@@ -61,6 +63,7 @@ nr::NativeRuleMap system_native_rules() {
                             &nr::document_rule);
     }
     morla_layout::register_paged_rules(map);
+    morla_html::rules::register_html_rules(map);
     return map;
 }
 
@@ -70,6 +73,10 @@ const engine::Routines& system_routines() noexcept {
     static const engine::Routines routines = [] {
         engine::Routines r = morla_eval::eval_routines();
         r.native_rules = &system_native_rules;
+        r.html_module = &morla_html::html_module;
+        r.html_elem_field = &morla_html::listed_elem_body;
+        r.html_elem = &morla_html::elem_construct;
+        r.color_wrap = &morla_html::color_wrap;
         morla_realize::install_realize(r);
         morla_layout::install_layout_routines(r);
         return r;
