@@ -14,7 +14,10 @@
 // "(realized) ---" realises the file's content as a document, one styled
 // piece per line (mrl-eval --realize prints the same); one ending in
 // "(math ir) ---" realises it the same way and prints each equation with
-// its math item tree (mrl-eval --math-ir prints the same). The expected
+// its math item tree (mrl-eval --math-ir prints the same); one ending in
+// "(html) ---" evaluates the file with the `html` module, realises it for
+// the HTML target and prints its tree of HTML elements (mrl-eval --html
+// prints the same). The expected
 // outcome is the value's repr, or the errors, each as
 // "error line:col message" followed by its "hint: ..." lines; the warnings
 // the evaluation left follow as "warning line:col message" lines. Lines and
@@ -29,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include "eval_test_support.hpp"
+#include "morla/html_document.hpp"
 
 namespace {
 
@@ -40,6 +44,7 @@ struct SnippetCase {
     bool shown = false;     // a file whose context expressions are shown
     bool realized = false;  // a file whose content is realised
     bool math_ir = false;   // a file whose equations are resolved into math items
+    bool html = false;      // a file realised for the HTML target
     std::string source;
     std::string expected;
 };
@@ -55,13 +60,21 @@ std::string trim_trailing_blank_lines(std::string s) {
 }
 
 bool parse_header(const std::string& line, std::string& name, bool& whole_file, bool& shown, bool& realized,
-                  bool& math_ir) {
+                  bool& math_ir, bool& html) {
     if (line.size() < 8 || line.rfind("--- ", 0) != 0 || line.substr(line.size() - 4) != " ---") return false;
     name = line.substr(4, line.size() - 8);
     whole_file = false;
     shown = false;
     realized = false;
     math_ir = false;
+    html = false;
+    const std::string html_marker = " (html)";
+    if (name.size() > html_marker.size() && name.substr(name.size() - html_marker.size()) == html_marker) {
+        name.resize(name.size() - html_marker.size());
+        whole_file = true;
+        html = true;
+        return true;
+    }
     const std::string math_ir_marker = " (math ir)";
     if (name.size() > math_ir_marker.size() &&
         name.substr(name.size() - math_ir_marker.size()) == math_ir_marker) {
@@ -124,10 +137,11 @@ std::vector<SnippetCase> load_file(const std::filesystem::path& path) {
         bool shown = false;
         bool realized = false;
         bool math_ir = false;
-        if (parse_header(line, name, whole_file, shown, realized, math_ir)) {
+        bool html = false;
+        if (parse_header(line, name, whole_file, shown, realized, math_ir, html)) {
             close();
             cases.push_back(SnippetCase{
-                path.stem().string(), name, number, whole_file, shown, realized, math_ir, {}, {}});
+                path.stem().string(), name, number, whole_file, shown, realized, math_ir, html, {}, {}});
             in_expected = false;
         } else if (cases.empty()) {
             continue;
@@ -171,11 +185,35 @@ std::string test_name(const SnippetCase& c, std::size_t index) {
     return out + "_" + std::to_string(index);
 }
 
+// Evaluates a file with the `html` module and prints its HTML tree, or the
+// errors; the delayed errors and warnings follow.
+eval_test::Outcome run_file_html(std::string_view text) {
+    eval_test::MemoryWorld world;
+    const morla_syntax::Source source = world.add("/main.mrl", std::string(text));
+    eval_test::Outcome o;
+    o.text = std::string(text);
+    o.source = source;
+    morla_library::diag::Sink sink;
+    auto shown = morla::html_document_debug(world, source, sink);
+    if (shown.is_ok()) {
+        std::string out = std::move(shown).value();
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        o.repr = std::move(out);
+    } else {
+        for (const morla_library::diag::Diagnostic& d : shown.error()) o.errors.push_back(d);
+    }
+    morla_library::diag::SinkDiagnostics left = morla_library::diag::sink_into_diagnostics(std::move(sink));
+    for (const auto& d : left.delayed) o.errors.push_back(d);
+    for (const auto& d : left.warnings) o.warnings.push_back(d);
+    return o;
+}
+
 class Snippet : public ::testing::TestWithParam<SnippetCase> {};
 
 TEST_P(Snippet, Evaluates) {
     const SnippetCase& c = GetParam();
-    const eval_test::Outcome outcome = c.math_ir      ? eval_test::run_file_math_ir(c.source)
+    const eval_test::Outcome outcome = c.html         ? run_file_html(c.source)
+                                       : c.math_ir    ? eval_test::run_file_math_ir(c.source)
                                        : c.realized   ? eval_test::run_file_realized(c.source)
                                        : c.shown      ? eval_test::run_file_shown(c.source)
                                        : c.whole_file ? eval_test::run_file(c.source)
