@@ -43,7 +43,14 @@ struct Node {
     Content elem;  // the element as realisation gave it
     const rz::StyleChain* chain = nullptr;
     std::vector<std::variant<Content, std::size_t>> children;
+    // Located elements this node stands inside, itself included: an
+    // element that shows itself inside itself (an outline in a heading it
+    // lists) nests without end.
+    std::size_t located_depth = 0;
 };
+
+// As deep as shown elements nest in paged output.
+constexpr std::size_t kMaxLocatedDepth = engine::Route::kMaxShowRuleDepth;
 
 class TreeBuilder {
 public:
@@ -52,7 +59,7 @@ public:
     // The tree of the document's pieces: nodes are realised breadth by
     // work list, never by recursion, so nesting costs no stack.
     diag::SourceResult<Content> build(std::vector<rz::StyledPiece> pieces) {
-        nodes_.push_back(Node{Content::empty(), nullptr, {}});
+        nodes_.push_back(Node{Content::empty(), nullptr, {}, 0});
         MORLA_TRY(place(0, pieces));
         while (!work_.empty()) {
             const std::size_t index = work_.back();
@@ -91,7 +98,9 @@ private:
         return h.finish128();
     }
 
-    diag::SourceResult<void> place(std::size_t parent, std::vector<rz::StyledPiece>& pieces) {
+    // `after_start`: a start tag came right before the pieces (a block's).
+    diag::SourceResult<void> place(std::size_t parent, std::vector<rz::StyledPiece>& pieces,
+                                   bool after_start = false) {
         // Blocks give their bodies' pieces in their place, in order.
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             const rz::StyledPiece& p = pieces[i];
@@ -99,6 +108,7 @@ private:
             if (morla_library::introspection::tag::is_tag_content(c)) {
                 for (const auto& shared : morla_library::introspection::tag::content_tags(c)) {
                     const auto& tag = *shared;
+                    after_start = tag.kind() == morla_library::introspection::tag::Tag::Kind::Start;
                     if (tag.kind() != morla_library::introspection::tag::Tag::Kind::Start) continue;
                     if (!tag.elem() || !tag.marks.findable) continue;
                     input_.elements.push_back(
@@ -119,7 +129,8 @@ private:
                         std::vector<rz::StyledPiece> inner,
                         e_.routines_ref().realize(rz::RealizeMode::container_body(kind), e_, locator, arenas_,
                                                   (*block->body)->content(), chain));
-                    MORLA_TRY(place(parent, inner));
+                    MORLA_TRY(place(parent, inner, after_start));
+                    after_start = false;
                     continue;
                 }
             }
@@ -128,13 +139,23 @@ private:
                     input_.elements.push_back(
                         isp::PagedElement{c, isp::PagedPosition{}, 0, std::nullopt, *loc});
                 (void)html;
+                const std::size_t depth = nodes_[parent].located_depth + (after_start ? 1 : 0);
+                if (depth > kMaxLocatedDepth) {
+                    return morla_utils::err(diag::error_at_span_list_lib(
+                        c.span(),
+                        diag::HintedString(morla_utils::CompactStr("maximum show rule depth exceeded"),
+                                           {"maybe a show rule matches its own output",
+                                            "maybe there are too deeply nested elements"})));
+                }
                 const std::size_t index = nodes_.size();
-                nodes_.push_back(Node{c, &arenas_.store_chain(p.styles), {}});
+                nodes_.push_back(Node{c, &arenas_.store_chain(p.styles), {}, depth});
+                after_start = false;
                 nodes_[parent].children.emplace_back(index);
                 work_.push_back(index);
                 continue;
             }
             nodes_[parent].children.emplace_back(c);
+            after_start = false;
         }
         return {};
     }
@@ -168,7 +189,7 @@ private:
             out.set_span(node.elem.span());
             if (const auto loc = node.elem.location()) out.set_location(*loc);
             done[i] = std::move(out);
-            node = Node{Content::empty(), nullptr, {}};
+            node = Node{Content::empty(), nullptr, {}, 0};
         }
         return std::move(done[0]);
     }
@@ -400,8 +421,18 @@ private:
         out_ += '\n';
     }
 
-    void indent(std::size_t depth) { out_.append(2 * depth, ' '); }
+    // Past kMaxIndent levels the depth is written as a number: a deep tree
+    // would otherwise print a quadratic amount of spaces.
+    void indent(std::size_t depth) {
+        out_.append(2 * std::min(depth, kMaxIndent), ' ');
+        if (depth > kMaxIndent) {
+            out_ += '[';
+            out_ += std::to_string(depth);
+            out_ += "] ";
+        }
+    }
 
+    static constexpr std::size_t kMaxIndent = 100;
     static constexpr morla_utils::pico::PicoStr kHref = morla_utils::pico::pico_intern_static("href");
 
     const morla_html::HtmlIntrospector* introspector_;

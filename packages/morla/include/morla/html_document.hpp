@@ -39,7 +39,8 @@ morla_library::diag::SourceResult<HtmlDocument> realize_html_document(
 // The tree one node a line, two spaces a level: `<tag k="v">` with its
 // attributes and a `style` of its declarations (`/>` for an element without
 // a body), a run of text and spaces as one string literal, anything else by
-// its element's name; " #a" after a node that a link points at.
+// its element's name; " #a" after a node that a link points at. Past 100
+// levels the indentation stays and "[depth] " comes in front.
 std::string html_tree_dump(const HtmlDocument& document);
 
 // For tools and tests: evaluates the source with the `html` module in its
