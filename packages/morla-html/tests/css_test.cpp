@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "morla_html/css/encode.hpp"
+#include "morla_utils/round.hpp"
 
 namespace {
 
@@ -113,6 +114,28 @@ TEST(HtmlCss, SpotColoursGoAsTheirTintedFallback) {
                                              in(col::ColorSpace::Srgb, 1, 0, 0, 1));
     EXPECT_EQ(color(col::Color::spot(*colorant, layout::Ratio(1))), "#ff0000");
     EXPECT_EQ(color(col::Color::spot(*colorant, layout::Ratio(0))), "#ffffff");
+}
+
+}  // namespace
+
+namespace {
+
+// The em writer's text is the shortest text of the value rounded to four
+// decimals, whatever its size: checked against the rounding utility.
+TEST(HtmlCss, RoundedTextIsTheShortestTextOfTheRoundedValue) {
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const double mantissa = static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
+        const double v = mantissa * std::pow(10.0, static_cast<int>(state % 40) - 20);
+        if (v == 0) continue;
+        CompactStr fast;
+        morla_html::css::TermSum(fast).em(v).finish();
+        CompactStr slow;
+        morla_html::css::write_decimal(slow, morla_utils::round::round_to_digits(v, 4));
+        slow.append("em");
+        ASSERT_EQ(fast.view(), slow.view()) << v;
+    }
 }
 
 }  // namespace

@@ -4,10 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <system_error>
 
 #include "morla_utils/panic.hpp"
-#include "morla_utils/round.hpp"
 
 namespace morla_html::css {
 
@@ -37,6 +38,44 @@ void write_alpha(ComponentList& list, float alpha) {
     list.percent(nan_as_zero(a), true);
 }
 
+// The value rounded to `digits` decimals (halves away from zero, as
+// `round_to_digits` does), as its shortest decimal text. Below 10^15 units
+// the rounded value's shortest text is the integer of units with the point
+// put in: no two decimals of at most 15 digits share a float.
+void write_rounded(CompactStr& out, double x, int digits) {
+    const double scale = digits == 2 ? 100.0 : 10000.0;
+    if (!std::isfinite(x) || std::fabs(x) >= 9007199254740992.0) {
+        write_decimal(out, x);
+        return;
+    }
+    const double units = std::round(x * scale);
+    if (std::fabs(units) >= 1e15) {
+        write_decimal(out, units / scale);
+        return;
+    }
+    auto n = static_cast<std::uint64_t>(std::fabs(units));
+    char buf[32];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    int fraction = digits;
+    // Trailing zeros of the fraction are not written.
+    while (fraction > 0 && n % 10 == 0) {
+        n /= 10;
+        --fraction;
+    }
+    for (int i = 0; i < fraction; ++i) {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
+    if (fraction > 0) *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    if (std::signbit(units)) *--p = '-';
+    out.append(p, static_cast<std::size_t>(end - p));
+}
+
 }  // namespace
 
 void write_decimal(CompactStr& out, double v) {
@@ -51,7 +90,7 @@ void write_decimal(CompactStr& out, double v) {
 TermSum& TermSum::ratio(double ratio) {
     check_nan(ratio);
     if (ratio != 0.0) {
-        write_decimal(out_, morla_utils::round::round_to_digits(ratio * 100.0, 2));
+        write_rounded(out_, ratio * 100.0, 2);
         out_.push('%');
         ++count_;
     }
@@ -60,13 +99,13 @@ TermSum& TermSum::ratio(double ratio) {
 
 void TermSum::term(double v, const char* unit) {
     if (count_ == 0) {
-        write_decimal(out_, morla_utils::round::round_to_digits(v, 4));
+        write_rounded(out_, v, 4);
     } else if (v > 0) {
         out_.append(" + ");
-        write_decimal(out_, morla_utils::round::round_to_digits(v, 4));
+        write_rounded(out_, v, 4);
     } else {
         out_.append(" - ");
-        write_decimal(out_, morla_utils::round::round_to_digits(-v, 4));
+        write_rounded(out_, -v, 4);
     }
     out_.append(unit);
     ++count_;
@@ -88,14 +127,23 @@ void TermSum::finish() {
     if (count_ == 0) {
         out_.push('0');
     } else if (count_ >= 2) {
-        const std::string_view all = out_.view();
-        CompactStr rebuilt;
-        rebuilt.reserve(all.size() + 6);
-        rebuilt.append(all.substr(0, start_));
-        rebuilt.append("calc(");
-        rebuilt.append(all.substr(start_));
-        rebuilt.push(')');
-        out_ = std::move(rebuilt);
+        // The sum moves back by the five bytes of "calc(" in its own buffer.
+        const std::string_view text = out_.view().substr(start_);
+        char small[128];
+        std::string large;
+        std::string_view sum;
+        if (text.size() <= sizeof small) {
+            std::memcpy(small, text.data(), text.size());
+            sum = std::string_view(small, text.size());
+        } else {
+            large.assign(text);
+            sum = large;
+        }
+        out_.reserve(6);
+        out_.truncate(start_);
+        out_.append("calc(");
+        out_.append(sum);
+        out_.push(')');
     }
 }
 
@@ -106,20 +154,20 @@ void ComponentList::separate(bool alpha) {
 
 ComponentList& ComponentList::number(float v, bool alpha) {
     separate(alpha);
-    write_decimal(out_, morla_utils::round::round_to_digits(static_cast<double>(v), 4));
+    write_rounded(out_, static_cast<double>(v), 4);
     return *this;
 }
 
 ComponentList& ComponentList::percent(double v, bool alpha) {
     separate(alpha);
-    write_decimal(out_, morla_utils::round::round_to_digits(v * 100.0, 2));
+    write_rounded(out_, v * 100.0, 2);
     out_.push('%');
     return *this;
 }
 
 ComponentList& ComponentList::angle(double radians, bool alpha) {
     separate(alpha);
-    write_decimal(out_, morla_utils::round::round_to_digits(radians / kRadPerDeg, 4));
+    write_rounded(out_, radians / kRadPerDeg, 4);
     out_.append("deg");
     return *this;
 }
