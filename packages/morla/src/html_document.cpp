@@ -47,6 +47,10 @@ struct Node {
     // element that shows itself inside itself (an outline in a heading it
     // lists) nests without end.
     std::size_t located_depth = 0;
+    // A block, whose body's pieces take its place in its parent; whether a
+    // start tag came right before it.
+    bool splice = false;
+    bool start_before = false;
 };
 
 // As deep as shown elements nest in paged output.
@@ -59,7 +63,7 @@ public:
     // The tree of the document's pieces: nodes are realised breadth by
     // work list, never by recursion, so nesting costs no stack.
     diag::SourceResult<Content> build(std::vector<rz::StyledPiece> pieces) {
-        nodes_.push_back(Node{Content::empty(), nullptr, {}, 0});
+        nodes_.push_back(Node{Content::empty(), nullptr, {}, 0, false, false});
         MORLA_TRY(place(0, pieces));
         while (!work_.empty()) {
             const std::size_t index = work_.back();
@@ -76,6 +80,16 @@ private:
     diag::SourceResult<void> expand(std::size_t index) {
         const Content elem = nodes_[index].elem;
         const rz::StyleChain& chain = *nodes_[index].chain;
+        if (nodes_[index].splice) {
+            morla_library::introspection::locator::SiblingLocator locator{
+                morla_library::introspection::locator::Locator(locator_key(elem, index), nullptr)};
+            rz::ContainerKind kind = rz::ContainerKind::Block;
+            const auto& body = *elem.as<morla_library::layout::container::BlockElem>().body;
+            MORLA_TRY_ASSIGN(std::vector<rz::StyledPiece> pieces,
+                             e_.routines_ref().realize(rz::RealizeMode::container_body(kind), e_, locator,
+                                                       arenas_, body->content(), chain));
+            return place(index, pieces, nodes_[index].start_before);
+        }
         const HtmlElem& html = elem.as<HtmlElem>();
         const std::optional<morla_html::HtmlBody> body = morla_html::body_resolved(html, chain);
         if (!body || !*body) return {};
@@ -120,25 +134,23 @@ private:
             if (const auto* block = c.to_packed<morla_library::layout::container::BlockElem>()) {
                 if (block->body && *block->body &&
                     (*block->body)->kind() == morla_library::layout::BlockBody::Kind::Content) {
-                    morla_library::introspection::locator::SiblingLocator locator{
-                        morla_library::introspection::locator::Locator(locator_key(c, nodes_.size() + i),
-                                                                       nullptr)};
-                    rz::ContainerKind kind = rz::ContainerKind::Block;
-                    const rz::StyleChain& chain = arenas_.store_chain(p.styles);
-                    MORLA_TRY_ASSIGN(
-                        std::vector<rz::StyledPiece> inner,
-                        e_.routines_ref().realize(rz::RealizeMode::container_body(kind), e_, locator, arenas_,
-                                                  (*block->body)->content(), chain));
-                    MORLA_TRY(place(parent, inner, after_start));
+                    const std::size_t index = nodes_.size();
+                    nodes_.push_back(Node{c,
+                                          &arenas_.store_chain(p.styles),
+                                          {},
+                                          nodes_[parent].located_depth,
+                                          true,
+                                          after_start});
+                    nodes_[parent].children.emplace_back(index);
+                    work_.push_back(index);
                     after_start = false;
                     continue;
                 }
             }
-            if (const auto* html = c.to_packed<HtmlElem>()) {
+            if (c.is<HtmlElem>()) {
                 if (const auto loc = c.location())
                     input_.elements.push_back(
                         isp::PagedElement{c, isp::PagedPosition{}, 0, std::nullopt, *loc});
-                (void)html;
                 const std::size_t depth = nodes_[parent].located_depth + (after_start ? 1 : 0);
                 if (depth > kMaxLocatedDepth) {
                     return morla_utils::err(diag::error_at_span_list_lib(
@@ -148,7 +160,7 @@ private:
                                             "maybe there are too deeply nested elements"})));
                 }
                 const std::size_t index = nodes_.size();
-                nodes_.push_back(Node{c, &arenas_.store_chain(p.styles), {}, depth});
+                nodes_.push_back(Node{c, &arenas_.store_chain(p.styles), {}, depth, false, false});
                 after_start = false;
                 nodes_[parent].children.emplace_back(index);
                 work_.push_back(index);
@@ -160,9 +172,11 @@ private:
         return {};
     }
 
-    // Children before parents: they come later in the node list.
+    // Children before parents: they come later in the node list. A block's
+    // pieces go into its parent in its place.
     Content assemble() {
         std::vector<Content> done(nodes_.size(), Content::empty());
+        std::vector<morla_utils::CowVec<Content>> spliced(nodes_.size());
         for (std::size_t i = nodes_.size(); i-- > 0;) {
             Node& node = nodes_[i];
             morla_utils::CowVec<Content> children;
@@ -170,13 +184,21 @@ private:
             for (auto& child : node.children) {
                 if (auto* c = std::get_if<Content>(&child)) {
                     children.push_back(std::move(*c));
+                } else if (const std::size_t k = std::get<std::size_t>(child); nodes_[k].splice) {
+                    for (const Content& x : spliced[k]) children.push_back(x);
+                    spliced[k] = {};
                 } else {
-                    children.push_back(std::move(done[std::get<std::size_t>(child)]));
+                    children.push_back(std::move(done[k]));
                 }
             }
             if (i == 0) {
                 done[0] = fnd::content::sequence_new(std::move(children));
                 break;
+            }
+            if (node.splice) {
+                spliced[i] = std::move(children);
+                node = Node{Content::empty(), nullptr, {}, 0, true, false};
+                continue;
             }
             HtmlElem html = node.elem.as<HtmlElem>();
             html.attrs = morla_html::attrs_resolved(html, *node.chain);
@@ -189,7 +211,7 @@ private:
             out.set_span(node.elem.span());
             if (const auto loc = node.elem.location()) out.set_location(*loc);
             done[i] = std::move(out);
-            node = Node{Content::empty(), nullptr, {}, 0};
+            node = Node{Content::empty(), nullptr, {}, 0, false, false};
         }
         return std::move(done[0]);
     }

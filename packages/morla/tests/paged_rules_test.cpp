@@ -145,7 +145,8 @@ TEST(PagedRules, RegisteredInTableOrderAfterTheSharedRules) {
                                             "equation",
                                             "attach",
                                             "artifact",
-                                            "pdf-marker-tag"};
+                                            "pdf-marker-tag",
+                                            "frame"};
     EXPECT_EQ(paged, expected);
 
     // Raw lines, artifacts and marker tags share one rule.

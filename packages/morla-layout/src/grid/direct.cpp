@@ -84,12 +84,13 @@ bool native_rules_known(const lib::native_rules::NativeRuleMap& map) {
             e == &fc::element_of<BlockElem>())
             ok = false;
         // Only the paged rules apply: another target's rule for a cell would
-        // make the outcome depend on the target.
+        // make the outcome depend on the target. The HTML target's never do
+        // here: its documents are not laid out.
         if ((e == &fc::element_of<TableCell>() || e == &fc::element_of<GridCell>() ||
              e == &fc::element_of<lib::layout::pad::PadElem>() ||
              e == &fc::element_of<lib::model::strong::StrongElem>() ||
              e == &fc::element_of<lib::model::emph::EmphElem>()) &&
-            entry.target != Target::Paged)
+            entry.target == Target::Bundle)
             ok = false;
     }
     return ok;
