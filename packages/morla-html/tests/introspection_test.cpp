@@ -1,11 +1,15 @@
 // The records the endnotes container leaves for the convergence check, and
 // the nesting of outline entries.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "morla_html/footnotes.hpp"
 #include "morla_html/outline_tree.hpp"
+#include "morla_library/engine.hpp"
+#include "morla_library/introspection/paged_introspector.hpp"
 #include "morla_library/introspection/query.hpp"
 #include "morla_library/model/footnote.hpp"
 
@@ -31,6 +35,39 @@ TEST(HtmlIntrospection, DocumentRecordsCompareByLocationAndSpan) {
     EXPECT_FALSE(a.equals(q));
     EXPECT_FALSE(q.equals(a));
     EXPECT_NE(a.type_id(), q.type_id());
+}
+
+// An empty document whose document lookup answers a fixed location, or
+// none.
+class Lookup final : public lib::introspection::introspector::PagedIntrospector {
+public:
+    explicit Lookup(std::optional<Location> answer)
+        : PagedIntrospector(lib::introspection::introspector::PagedIntrospectorInput{}), answer_(answer) {}
+    std::optional<Location> document(Location) const override { return answer_; }
+
+private:
+    std::optional<Location> answer_;
+};
+
+std::optional<lib::diag::Diagnostic> check_over(const std::vector<std::optional<Location>>& answers) {
+    std::vector<std::unique_ptr<Lookup>> runs;
+    std::vector<const lib::introspection::introspector::Introspector*> history;
+    for (const auto& a : answers) {
+        runs.push_back(std::make_unique<Lookup>(a));
+        history.push_back(runs.back().get());
+    }
+    lib::engine::Engine engine;
+    return morla_html::DocumentIntrospection(loc(9), morla_syntax::Span()).check(engine, history);
+}
+
+TEST(HtmlIntrospection, DocumentLookupComparesTheLastTwoAnswers) {
+    const std::optional<Location> none;
+    EXPECT_FALSE(check_over({none, none, none, none, none, none}).has_value());
+    EXPECT_FALSE(check_over({loc(1), loc(2), none, loc(3), loc(4), loc(4)}).has_value())
+        << "earlier answers differ, the last two agree";
+    const auto w = check_over({none, none, none, none, none, loc(4)});
+    ASSERT_TRUE(w.has_value());
+    EXPECT_EQ(w->message.view(), "containing document did not stabilize");
 }
 
 // The nesting as text: "level(children)".
