@@ -270,7 +270,7 @@ void write_color(CompactStr& out, const col::Color& color) {
         case col::ColorSpace::D65Gray:
         case col::ColorSpace::Srgb:
         case col::ColorSpace::Cmyk: {
-            const auto& v = col::color_to_rgba(c).components();
+            const auto v = col::color_to_rgba(c).components();
             write_rgb(out, v[0], v[1], v[2], v[3]);
             return;
         }
@@ -291,7 +291,7 @@ void write_color(CompactStr& out, const col::Color& color) {
         }
         case col::ColorSpace::Hsl:
         case col::ColorSpace::Hsv: {
-            const auto& v = col::color_to_hsl(c).components();
+            const auto v = col::color_to_hsl(c).components();
             write_hsl(out, v[0], v[1], v[2], v[3]);
             return;
         }
