@@ -88,6 +88,9 @@ struct ExportContext {
     morla_utils::Arc<platform_pdf::Font> last_writer_font;
     // The glyphs of the run being written.
     std::vector<platform_pdf::Glyph> glyphs;
+    // The glyphs and text of a run's copies written as one run.
+    std::vector<platform_pdf::Glyph> copy_glyphs;
+    std::string copy_text;
     // The run converted last when its fill is a colour and it has no
     // stroke, and that fill: its copies (the dots of a fill share one item)
     // reuse the fill and `glyphs`. Held, so that no other item takes its

@@ -94,17 +94,17 @@ SourceResult<void> handle_entry(FrameContext& fc, Point pos, const FrameItem& it
     return {};
 }
 
-// Whether each copy of a repeated run would draw alike but for its place:
-// filled with a colour, unstroked, and unmarked (untagged output).
+// Whether the copies of a repeated run may be one run: filled with a
+// colour, unstroked, and in no marked content of their own (untagged
+// output, a tiling, or inside an artifact).
 bool plain_text_copies(const TextItem& text, const ExportContext& ctx) {
     return !text.stroke && std::holds_alternative<morla_library::visualize::Color>(*text.fill) &&
-           (ctx.in_tiling || !ctx.tags.tagged);
+           (ctx.in_tiling || !ctx.tags.tagged || ctx.tags.surface.in_artifact);
 }
 
-// The copies of a repeat's one text run at `positions`, as handle_entry
-// would draw each. Once the run is the converted one (`last_text`), what
-// handle_text does for a copy is to set the same fill and draw the same
-// glyphs under the copy's transform, so the rest go to the writer at once.
+// The copies of a repeat's one text run at `positions`, as one run when
+// every copy is placed (handle_entry would draw each); else copy by copy,
+// which leaves out those on no page.
 SourceResult<void> handle_text_copies(FrameContext& fc, const FrameEntry& c,
                                       const morla_utils::Arc<TextItem>& item,
                                       std::span<const Point> positions, platform_pdf::Surface& surface,
@@ -113,34 +113,22 @@ SourceResult<void> handle_text_copies(FrameContext& fc, const FrameEntry& c,
         const bool origin = at.x.is_zero() && at.y.is_zero();
         return origin ? c.pos : Point{c.pos.x + at.x, c.pos.y + at.y};
     };
-    std::size_t k = 0;
-    while (k < positions.size() && (k == 0 || ctx.last_text.get() != item.get())) {
-        auto res = handle_entry(fc, place(positions[k++]), c.item, surface, ctx);
+    if (positions.empty()) return {};
+    std::vector<Point> places;
+    places.reserve(positions.size());
+    const Transform& base = fc.top().transform;
+    bool placed = placeable_linear(pre_translate(base, Abs(), Abs()));
+    for (const Point& at : positions) {
+        const Point pos = place(at);
+        placed = placed && within_extent(translated_x(base, pos.x, pos.y).to_pt()) &&
+                 within_extent(translated_y(base, pos.x, pos.y).to_pt());
+        places.push_back(pos);
+    }
+    if (placed) return handle_text(fc, item, surface, ctx, places);
+    for (const Point& pos : places) {
+        auto res = handle_entry(fc, pos, c.item, surface, ctx);
         if (res.is_err()) return res;
     }
-    if (k == positions.size()) return {};
-    // What pre_translate and writer_transform make of each place: the
-    // linear part is every copy's.
-    const Transform& base = fc.top().transform;
-    const Transform linear = pre_translate(base, Abs(), Abs());
-    if (!placeable_linear(linear)) return {};
-    platform_pdf::Transform wt = writer_transform(linear);
-    std::vector<platform_pdf::Transform> ts;
-    ts.reserve(positions.size() - k);
-    for (; k < positions.size(); ++k) {
-        const Point pos = place(positions[k]);
-        const Abs tx = translated_x(base, pos.x, pos.y), ty = translated_y(base, pos.x, pos.y);
-        if (!within_extent(tx.to_pt()) || !within_extent(ty.to_pt())) continue;
-        wt.tx = to_pt(tx);
-        wt.ty = to_pt(ty);
-        ts.push_back(wt);
-    }
-    if (ts.empty()) return {};
-    const TextItem& text = *item;
-    surface.set_fill(platform_pdf::Fill{ctx.last_text_fill, platform_pdf::FillRule::NonZero,
-                                        ctx.last_text_alpha / 255.0f});
-    surface.set_stroke(std::nullopt);
-    surface.draw_glyphs_at_each(ts, ctx.last_writer_font, to_pt(text.size), ctx.glyphs, text.text.view());
     return {};
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The converters of single frame items, called by the frame walk with the
 // item's drawing state on top of the frame context.
+#include <span>
+
 #include "context.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/visualize/image.hpp"
@@ -16,9 +18,15 @@ inline constexpr std::uint8_t kBackgroundArtifact = 10;
 SourceResult<void> handle_shape(FrameContext& fc, const morla_library::visualize::Shape& shape,
                                 platform_pdf::Surface& surface, ExportContext& ctx, morla_syntax::Span span,
                                 std::uint8_t artifact_kind);
+// With `copies`, the run is drawn at each of those places (in the frame
+// the top transform maps) as one text object: a fill of dots is one run of
+// its glyphs, not a text object for each. Only for a run filled with a
+// colour and unstroked, outside marked content (untagged, in a tiling or in
+// an artifact), under a transform that places every copy.
 SourceResult<void> handle_text(FrameContext& fc,
                                const morla_utils::Arc<morla_library::layout::frame::TextItem>& item,
-                               platform_pdf::Surface& surface, ExportContext& ctx);
+                               platform_pdf::Surface& surface, ExportContext& ctx,
+                               std::span<const morla_library::layout::Point> copies = {});
 SourceResult<void> handle_link(FrameContext& fc, ExportContext& ctx,
                                const morla_library::model::link::LinkDest& dest, Size size);
 SourceResult<void> handle_image_item(ExportContext& ctx, FrameContext& fc,

@@ -12,6 +12,7 @@ namespace morla_pdf {
 
 namespace {
 
+using morla_library::layout::Point;
 using morla_library::text::font::Font;
 
 struct WriterFont {
@@ -56,7 +57,8 @@ bool same_fill_key(const FillKey& a, const FillKey& b) {
 
 SourceResult<void> handle_text(FrameContext& fc,
                                const morla_utils::Arc<morla_library::layout::frame::TextItem>& item,
-                               platform_pdf::Surface& surface, ExportContext& ctx) {
+                               platform_pdf::Surface& surface, ExportContext& ctx,
+                               std::span<const morla_library::layout::Point> copies) {
     MORLA_TIMING_SCOPE("handle text");
     const morla_library::layout::frame::TextItem& text = *item;
     // Tagged output would collect bounding boxes, text attributes and the
@@ -141,12 +143,55 @@ SourceResult<void> handle_text(FrameContext& fc,
             // The em box of the run: from the ascender line to the descender.
             const Abs w = Abs::raw(width * text.size.to_raw());
             const Abs h = text.size;
-            const Transform up = pre_translate(fc.top().transform, Abs(), -text.size * 0.8);
-            tags::extend_bboxes(ctx.tags, *fc.page_index, transformed_bounds(up, Size{w, h}));
+            // Each copy's box as its own run would give it.
+            const Transform& base = fc.top().transform;
+            const auto extend = [&](const Transform& t) {
+                const Transform up = pre_translate(t, Abs(), -text.size * 0.8);
+                tags::extend_bboxes(ctx.tags, *fc.page_index, transformed_bounds(up, Size{w, h}));
+            };
+            if (copies.empty()) extend(base);
+            for (const Point& at : copies) extend(pre_translate(base, at.x, at.y));
         }
     }
     surface.set_fill(platform_pdf::Fill{ctx.last_text_fill, platform_pdf::FillRule::NonZero,
                                         ctx.last_text_alpha / 255.0f});
+    if (!copies.empty()) {
+        if (marked || stroke) morla_utils::panic("copies of a run that is marked or stroked");
+        // The first copy's glyphs where its own run puts them; each next
+        // copy's moved along the line by its distance from the first, each
+        // glyph placed by its offset alone, so that no pen sums the
+        // distances. Each copy keeps its own text.
+        const std::string_view one = text.text.view();
+        const double x0 = copies[0].x.to_pt(), y0 = copies[0].y.to_pt();
+        std::vector<platform_pdf::Glyph>& run = ctx.copy_glyphs;
+        run.clear();
+        run.reserve(copies.size() * glyphs.size());
+        ctx.copy_text.clear();
+        ctx.copy_text.reserve(copies.size() * one.size());
+        for (const Point& at : copies) {
+            const float dx = static_cast<float>((at.x.to_pt() - x0) / size);
+            const float dy = static_cast<float>((y0 - at.y.to_pt()) / size);
+            const auto base = static_cast<std::uint32_t>(ctx.copy_text.size());
+            ctx.copy_text.append(one);
+            float x = 0, y = 0;
+            for (const platform_pdf::Glyph& g : glyphs) {
+                platform_pdf::Glyph c = g;
+                c.x_offset = dx + (x + g.x_offset);
+                c.y_offset = dy + (y + g.y_offset);
+                c.x_advance = 0;
+                c.y_advance = 0;
+                c.text_start = base + g.text_start;
+                c.text_end = base + g.text_end;
+                run.push_back(c);
+                x += g.x_advance;
+                y += g.y_advance;
+            }
+        }
+        surface.set_stroke(std::nullopt);
+        surface.draw_glyphs_at(writer_transform(pre_translate(fc.top().transform, copies[0].x, copies[0].y)),
+                               font, size, run, ctx.copy_text);
+        return {};
+    }
     const bool separate = stroke && !surface.fill_is_opaque();
     if (!separate) {
         surface.set_stroke(stroke);

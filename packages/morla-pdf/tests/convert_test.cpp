@@ -158,13 +158,15 @@ TEST(Convert, TilingRepeatsItsFrame) {
     }
 }
 
-// A fill's copies are written as the entries its expansion holds: one
-// text, a text and a shape away from the origin, pieces too large or hard
-// to be walked in place, a first copy at the origin and at minus zero; one
-// text filled with a gradient, stroked, in tagged output, copies that run
-// off the largest page (from the first one on, or after it), two fills
-// of the same piece, one after the other, and fills in a group that skews
-// them or scales them off every page.
+// A fill's copies are written as the entries its expansion holds: a text
+// and a shape away from the origin, pieces too large or hard to be walked
+// in place; one text filled with a gradient, stroked, in tagged output,
+// copies that run off the largest page (from the first one on, or after
+// it), and a fill in a group that scales it off every page. The copies of
+// one text filled with a colour are one text object that looks and reads
+// as its expansion: a first copy at the origin and at minus zero, two
+// fills of the same piece, one after the other, and a fill in a group that
+// skews it.
 TEST(Convert, RepeatCopiesAreWrittenAsTheirExpandedEntries) {
     const char* dejavu = pdf_test::kDejaVu;
     const tf::Font font = engine_font(dejavu);
@@ -179,16 +181,20 @@ TEST(Convert, RepeatCopiesAreWrittenAsTheirExpandedEntries) {
         double far = 0;  // copies on the largest page; none if negative
         bool twice = false;
         lf::Transform group{};  // around the fill
+        bool one_run = false;   // the copies written as one text object
     };
     lf::Transform skew = lf::Transform::scale(Ratio(1.5), Ratio(0.75));
     skew.kx = Ratio(0.3);
     skew.ky = Ratio(-0.2);
-    for (const Case c :
-         {Case{1, false, 0.0}, Case{1, false, -0.0}, Case{2, false, 1.25}, Case{6, false, 0.5},
-          Case{1, true, 0.0}, Case{1, false, 0.0, Kind::Gradient}, Case{1, false, 0.0, Kind::Stroked},
-          Case{1, false, 0.0, Kind::Plain, true}, Case{1, false, 0.0, Kind::Plain, false, 3},
-          Case{1, false, 0.0, Kind::Plain, false, -1}, Case{1, false, 0.0, Kind::Plain, false, 0, true},
-          Case{1, false, 0.25, Kind::Plain, false, 0, false, skew},
+    const lf::Transform none{};
+    for (const Case& c :
+         {Case{1, false, 0.0, Kind::Plain, false, 0, false, none, true},
+          Case{1, false, -0.0, Kind::Plain, false, 0, false, none, true}, Case{2, false, 1.25},
+          Case{6, false, 0.5}, Case{1, true, 0.0}, Case{1, false, 0.0, Kind::Gradient},
+          Case{1, false, 0.0, Kind::Stroked}, Case{1, false, 0.0, Kind::Plain, true},
+          Case{1, false, 0.0, Kind::Plain, false, 3}, Case{1, false, 0.0, Kind::Plain, false, -1},
+          Case{1, false, 0.0, Kind::Plain, false, 0, true, none, true},
+          Case{1, false, 0.25, Kind::Plain, false, 0, false, skew, true},
           Case{1, false, 0.0, Kind::Plain, false, 0, false, lf::Transform::scale(Ratio(1e30), Ratio(1))}}) {
         SCOPED_TRACE(testing::Message() << c.entries << " " << static_cast<int>(c.kind) << " " << c.tagged
                                         << " " << c.far << " " << c.twice);
@@ -234,7 +240,34 @@ TEST(Convert, RepeatCopiesAreWrittenAsTheirExpandedEntries) {
         };
         const std::string walked = page(fill);
         EXPECT_FALSE(walked.empty());
-        EXPECT_EQ(walked, page(expanded));
+        const std::string eager = page(expanded);
+        if (!c.one_run) {
+            EXPECT_EQ(walked, eager);
+            continue;
+        }
+        const auto walked_path = write_pdf(walked, "walked.pdf");
+        const auto eager_path = write_pdf(eager, "eager.pdf");
+        expect_valid(walked_path);
+        // A second fill pushed into a frame not empty is its copies.
+        const std::size_t copies = c.twice ? 80 : 40;
+        EXPECT_EQ(count(pdf_test::uncompressed(walked_path), "\nBT\n"), copies - 39);
+        EXPECT_EQ(count(pdf_test::uncompressed(eager_path), "\nBT\n"), copies);
+        const std::string text = run("pdftotext " + q(walked_path) + " -").out;
+        EXPECT_GE(count(text, "."), 30u) << text;
+        EXPECT_EQ(text, run("pdftotext " + q(eager_path) + " -").out);
+        // The same pixels but where a glyph's place rounds to another part
+        // of a pixel: at its edges, by a part of the ink.
+        const Raster a = render(walked_path, 1, 150), b = render(eager_path, 1, 150);
+        ASSERT_EQ(a.rgb.size(), b.rgb.size());
+        int worst = 0;
+        std::size_t inked = 0;
+        for (std::size_t i = 0; i < a.rgb.size(); ++i) {
+            const int pa = static_cast<unsigned char>(a.rgb[i]), pb = static_cast<unsigned char>(b.rgb[i]);
+            worst = std::max(worst, std::abs(pa - pb));
+            inked += pb < 128;
+        }
+        EXPECT_LE(worst, 96);
+        EXPECT_GT(inked, 40u);
     }
 }
 
