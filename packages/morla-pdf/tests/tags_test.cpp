@@ -11,6 +11,7 @@
 #include "doc_fixtures.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/layout/grid.hpp"
+#include "morla_library/layout/repeat.hpp"
 #include "morla_library/model/emph.hpp"
 #include "morla_library/model/figure.hpp"
 #include "morla_library/model/footnote.hpp"
@@ -701,6 +702,56 @@ TEST(Tags, ImagesFiguresAndTheirStandards) {
             "PDF/A-2b error: the image has smooth scaling | set the `scaling` attribute to `pixelated`");
         EXPECT_EQ(r.error()[0].span.span.raw(), 77u);
     }
+}
+
+// The file without its streams' bytes and lengths, the offsets and the
+// identifier made from the bytes: what stays of it when only the drawing
+// changes.
+std::string without_streams(std::string raw) {
+    std::string out;
+    std::istringstream in(std::move(raw));
+    std::string line;
+    bool in_stream = false;
+    while (std::getline(in, line) && line != "xref") {
+        if (line == "stream") in_stream = true;
+        if (line == "endstream") in_stream = false;
+        // A stream's length is an object of its own, a bare number.
+        const bool length = !line.empty() && line.find_first_not_of("0123456789") == std::string::npos;
+        if (!in_stream && !length) out += line + "\n";
+    }
+    return out;
+}
+
+// A fill in its repeat's artifact, inside a figure of PDF/UA-1, is one
+// text object; the tree, the figure's box included, is its copies'.
+TEST(Tags, AFillInItsArtifactIsOneRunWithTheTreeOfItsCopies) {
+    const auto export_fill = [](bool held) {
+        Doc d;
+        lib::visualize::image::ImageElem figure;
+        figure.alt =
+            std::optional<lib::foundations::Str>(lib::foundations::Str(morla_utils::CompactStr("dots")));
+        const Location fig = d.open(content_new(std::move(figure)));
+        const Location fill_tag = d.open(content_new(lib::layout::repeat::RepeatElem{}));
+        lf::Frame piece = lf::Frame::soft(sz(6, 12));
+        piece.push_item(at(0, 9), text_item(d.font, pdf_test::kDejaVu, 11, "."));
+        lf::Frame fill = lf::Frame::soft(sz(200, 12));
+        fill.push_repeat(lf::RepeatItem{piece, 40, pt(0.5).to_raw(), pt(3.07).to_raw(), pt(1.65).to_raw()});
+        EXPECT_TRUE(fill.holds_repeats());
+        if (!held) fill.expand_repeats();
+        d.f().push_item(at(10, d.y += 14), lf::FrameItem(lf::GroupItem(fill)));
+        d.close(fill_tag);
+        d.close(fig);
+        return export_ok(d.doc(), tagged(true));
+    };
+    const std::string held = export_fill(true), copies = export_fill(false);
+    const std::string raw = raw_text(held), raw_copies = raw_text(copies);
+    EXPECT_EQ(pdf_test::count(raw, "\nBT\n"), 1u);
+    EXPECT_EQ(pdf_test::count(raw_copies, "\nBT\n"), 40u);
+    EXPECT_EQ(pdf_test::count(raw, "/Artifact"), 1u);
+    EXPECT_NE(raw.find("/BBox ["), std::string::npos);
+    EXPECT_EQ(struct_text(held), struct_text(copies));
+    EXPECT_EQ(without_streams(raw), without_streams(raw_copies));
+    expect_conforms(held, true, false);
 }
 
 TEST(Tags, HeadingAndStructureErrors) {
