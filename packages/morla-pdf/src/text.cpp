@@ -171,7 +171,7 @@ SourceResult<void> handle_text(FrameContext& fc,
         for (const Point& at : copies) {
             const float dx = static_cast<float>((at.x.to_pt() - x0) / size);
             const float dy = static_cast<float>((y0 - at.y.to_pt()) / size);
-            const auto base = static_cast<std::uint32_t>(ctx.copy_text.size());
+            const auto text_at = static_cast<std::uint32_t>(ctx.copy_text.size());
             ctx.copy_text.append(one);
             float x = 0, y = 0;
             for (const platform_pdf::Glyph& g : glyphs) {
@@ -180,8 +180,8 @@ SourceResult<void> handle_text(FrameContext& fc,
                 c.y_offset = dy + (y + g.y_offset);
                 c.x_advance = 0;
                 c.y_advance = 0;
-                c.text_start = base + g.text_start;
-                c.text_end = base + g.text_end;
+                c.text_start = text_at + g.text_start;
+                c.text_end = text_at + g.text_end;
                 run.push_back(c);
                 x += g.x_advance;
                 y += g.y_advance;
