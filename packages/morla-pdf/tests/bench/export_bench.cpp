@@ -1,5 +1,6 @@
 // The export's speed on one core: a 100-page document of 3,000 glyphs a
-// page in 3 fonts, from laid-out frames to the bytes of the file.
+// page in 3 fonts, and 100 pages of fills, from laid-out frames to the
+// bytes of the file.
 #include <benchmark/benchmark.h>
 
 #include "doc_fixtures.hpp"
@@ -50,6 +51,36 @@ void BM_Export100Pages(benchmark::State& state) {
     state.counters["glyphs/page"] = glyphs / 100.0;
 }
 BENCHMARK(BM_Export100Pages)->Unit(benchmark::kMillisecond);
+
+// 100 pages of an outline's lines: each a title and a fill of about 90
+// dots held as one repeat item, as outline entries are laid out.
+void BM_Export100PagesOfFills(benchmark::State& state) {
+    const tf::Font font = engine_font(kFonts[1]);
+    const lf::TextItem dot = text_item(font, kFonts[1], 11, ".");
+    lf::Frame piece = lf::Frame::soft(sz(3.1, 13));
+    piece.push_item(at(0, 10), dot);
+    PagedDocument doc;
+    for (int p = 0; p < 100; ++p) {
+        lf::Frame frame = lf::Frame::hard(sz(595, 842));
+        for (int l = 0; l < 48; ++l) {
+            frame.push_item(at(70, 80 + l * 14.5), text_item(font, kFonts[1], 11, "A heading of some words"));
+            lf::Frame fill = lf::Frame::soft(sz(300, 13));
+            fill.push_repeat(lf::RepeatItem{piece, 90, pt(0.4).to_raw(), pt(3.1).to_raw(), pt(0.2).to_raw()});
+            lf::GroupItem group(std::move(fill));
+            frame.push_item(at(200, 70 + l * 14.5), lf::FrameItem(std::move(group)));
+        }
+        doc.pages.push_back(page_of(frame));
+    }
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto r = morla_pdf::export_document(doc, {});
+        if (r.is_err()) std::abort();
+        bytes = r.value().size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["KB/page"] = bytes / 100.0 / 1024.0;
+}
+BENCHMARK(BM_Export100PagesOfFills)->Unit(benchmark::kMillisecond);
 
 // Headings of levels 1 to 100,000, each nested in the one before: the
 // outline is planned, converted and written without recursion.
