@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "dorvex_emit/formats/epub.hpp"
+#include "morla_utils/utf8.hpp"
 #include "markdown/md_image.hpp"
 
 namespace dorvex_emit::formats::epub {
@@ -33,28 +34,6 @@ std::optional<TocHref> first_toc_href(const TocEntry& entry) {
     return std::nullopt;
 }
 
-namespace {
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-}  // namespace
-
 std::string decode_utf16(bool big_endian, std::string_view bytes) {
     const std::size_t units = bytes.size() / 2;
     auto unit = [&](std::size_t i) -> char32_t {
@@ -69,12 +48,12 @@ std::string decode_utf16(bool big_endian, std::string_view bytes) {
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
             const char32_t low = unit(i + 1);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                morla_utils::utf8::append(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                 ++i;
                 continue;
             }
         }
-        append_utf8(out, u >= 0xD800 && u <= 0xDFFF ? char32_t{0xFFFD} : u);
+        morla_utils::utf8::append(out, u >= 0xD800 && u <= 0xDFFF ? char32_t{0xFFFD} : u);
     }
     return out;
 }
