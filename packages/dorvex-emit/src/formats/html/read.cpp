@@ -74,6 +74,24 @@ std::optional<HtmlNode> convert_html_node(const GumboNode* node, std::uint64_t d
     return out;
 }
 
+// The parser's tree, freed with the options it was made with. A fragment is
+// read as the body's content; otherwise as a whole document.
+struct GumboFree {
+    GumboOptions options;
+    void operator()(GumboOutput* o) const { gumbo_destroy_output(&options, o); }
+};
+using GumboTree = std::unique_ptr<GumboOutput, GumboFree>;
+
+GumboTree parse_gumbo(std::string_view html, bool fragment) {
+    GumboOptions options = kGumboDefaultOptions;
+    if (fragment) {
+        options.fragment_context = GUMBO_TAG_BODY;
+        options.fragment_namespace = GUMBO_NAMESPACE_HTML;
+    }
+    options.max_errors = 0;
+    return GumboTree(gumbo_parse_with_options(&options, html.data(), html.size()), GumboFree{options});
+}
+
 }  // namespace
 
 std::optional<std::string_view> HtmlNode::attr(std::string_view lower_name) const {
@@ -95,16 +113,7 @@ HtmlOutput html_output_blocks(std::string_view input) {
         out.simplified = true;
         return out;
     }
-    GumboOptions options = kGumboDefaultOptions;
-    options.fragment_context = GUMBO_TAG_BODY;
-    options.fragment_namespace = GUMBO_NAMESPACE_HTML;
-    options.max_errors = 0;
-    struct Free {
-        GumboOptions* options;
-        void operator()(GumboOutput* o) const { gumbo_destroy_output(options, o); }
-    };
-    std::unique_ptr<GumboOutput, Free> parsed(gumbo_parse_with_options(&options, html.data(), html.size()),
-                                              Free{&options});
+    const GumboTree parsed = parse_gumbo(html, true);
     if (!parsed) {
         out.simplified = true;
         return out;
@@ -194,14 +203,7 @@ HtmlDocument html_document_body(std::string_view input) {
         out.body.push_back(HtmlNode::text_node(text_alone(html)));
         return out;
     }
-    GumboOptions options = kGumboDefaultOptions;
-    options.max_errors = 0;
-    struct Free {
-        GumboOptions* options;
-        void operator()(GumboOutput* o) const { gumbo_destroy_output(options, o); }
-    };
-    std::unique_ptr<GumboOutput, Free> parsed(gumbo_parse_with_options(&options, html.data(), html.size()),
-                                              Free{&options});
+    const GumboTree parsed = parse_gumbo(html, false);
     if (!parsed) {
         out.body.push_back(HtmlNode::text_node(text_alone(html)));
         return out;
