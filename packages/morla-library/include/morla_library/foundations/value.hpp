@@ -154,7 +154,7 @@ public:
     Value() noexcept : tag_(0) { std::memset(payload_, 0, sizeof payload_); }
     Value(const Value& o) : tag_(o.tag_) {
         if (o.is_plain()) {
-            std::memcpy(payload_, o.payload_, sizeof payload_);
+            copy_words(payload_, o.payload_);
         } else if (o.kind() == ValueKind::Str) {
             new (payload_) morla_utils::CompactStr(o.ref<morla_utils::CompactStr>());
         } else if (o.kind() == ValueKind::Array) {
@@ -164,7 +164,7 @@ public:
         }
     }
     Value(Value&& o) noexcept : tag_(o.tag_) {
-        std::memcpy(payload_, o.payload_, sizeof payload_);
+        copy_words(payload_, o.payload_);
         o.tag_ = 0;
     }
     ~Value() {
@@ -186,25 +186,25 @@ public:
         if (this != &o) {
             if (!is_plain()) drop_payload_slow();
             tag_ = o.tag_;
-            std::memcpy(payload_, o.payload_, sizeof payload_);
+            copy_words(payload_, o.payload_);
             o.tag_ = 0;
         }
         return *this;
     }
     void swap(Value& o) noexcept {
-        unsigned char t[sizeof(Value)];
-        std::memcpy(t, static_cast<void*>(this), sizeof(Value));
-        std::memcpy(static_cast<void*>(this), static_cast<const void*>(&o), sizeof(Value));
-        std::memcpy(static_cast<void*>(&o), t, sizeof(Value));
+        std::swap(tag_, o.tag_);
+        unsigned char t[sizeof payload_];
+        copy_words(t, payload_);
+        copy_words(payload_, o.payload_);
+        copy_words(o.payload_, t);
     }
 
     // ---- construction -------------------------------------------------
     static Value none() noexcept { return Value(); }
     static Value auto_() noexcept { return Value(ValueKind::Auto); }
     static Value from_bool(bool b) noexcept {
-        Value v(ValueKind::Bool);
-        v.payload_[0] = b ? 1 : 0;
-        return v;
+        // The payload's first word written whole (see `copy_words`).
+        return plain(ValueKind::Bool, std::uint64_t{b ? 1u : 0u});
     }
     static Value from_int(std::int64_t i) noexcept { return plain(ValueKind::Int, i); }
     static Value from_float(double f) noexcept { return plain(ValueKind::Float, f); }
@@ -262,7 +262,7 @@ public:
     }
 
     // ---- access (the caller has checked the kind) -----------------------
-    bool as_bool() const noexcept { return payload_[0] != 0; }
+    bool as_bool() const noexcept { return load<std::uint64_t>() != 0; }
     std::int64_t as_int() const noexcept { return load<std::int64_t>(); }
     double as_float() const noexcept { return load<double>(); }
     const layout::Length& as_length() const noexcept { return ref<layout::Length>(); }
@@ -337,6 +337,31 @@ private:
         return *reinterpret_cast<T*>(payload_);
     }
     bool is_plain() const noexcept { return ((kPlainKinds >> (tag_ & 0xFF)) & 1u) != 0; }
+    // A payload copied a word at a time, as values are made: one wide load
+    // of words that were just stored apart (a value returned as soon as it
+    // was made) cannot be served from the pending stores and waits for them.
+    // The words pass through registers of their own, so that the compiler
+    // does not merge the loads (with the tag's, say) again.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// A payload whose second word no type wrote (a short one) is copied as it
+// was made: zeroed.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+    static void copy_words(unsigned char* to, const unsigned char* from) noexcept {
+        std::uint64_t lo = 0;
+        std::uint64_t hi = 0;
+        std::memcpy(&lo, from, sizeof lo);
+        std::memcpy(&hi, from + sizeof lo, sizeof hi);
+#if defined(__GNUC__)
+        asm("" : "+r"(lo), "+r"(hi));
+#endif
+        std::memcpy(to, &lo, sizeof lo);
+        std::memcpy(to + sizeof lo, &hi, sizeof hi);
+    }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     void copy_payload_slow(const Value& o);
     void drop_payload_slow() noexcept;
     void drop_payload_now() noexcept;
