@@ -641,7 +641,7 @@ template <bool kInOrder>
     // One call level more: what the call-depth limit counts.
     const Route route(engine.route, std::nullopt, 1);
     // Nothing is traced: the root span is never read.
-    vm::Vm vm(engine, context, record.library(), morla_syntax::span::span_detached(), std::nullopt);
+    vm::Vm vm(engine, context, record.library());
     vm.engine.route = morla_library::engine::TrackedRoute(route);
     const bool in_order =
         kInOrder ||

@@ -185,8 +185,7 @@ Vm::Vm(const Engine& engine_, const Context& context_, Scopes&& scopes_, Span ro
 }
 
 Vm::Vm(const Engine& engine_, const Context& context_,
-       const morla_library::foundations::scope::LibraryScopes* library, Span root_span,
-       std::optional<Span> traced)
+       const morla_library::foundations::scope::LibraryScopes* library)
     : scopes(library),
       engine(engine_),
       context(context_),
@@ -195,7 +194,12 @@ Vm::Vm(const Engine& engine_, const Context& context_,
       exprs_(t_exprs_cache),
       epochs_(morla_library::foundations::scope::name_class_epochs()),
       serial_(++t_vm_serial),
-      nodes_owner_(serial_) {
+      nodes_owner_(serial_) {}
+
+Vm::Vm(const Engine& engine_, const Context& context_,
+       const morla_library::foundations::scope::LibraryScopes* library, Span root_span,
+       std::optional<Span> traced)
+    : Vm(engine_, context_, library) {
     if (root_span.is_detached() || !traced) return;
     const std::optional<morla_syntax::path::PathId> id = morla_syntax::span::span_id(root_span);
     if (id && morla_syntax::span::span_id(*traced) == id) traced_span = traced;

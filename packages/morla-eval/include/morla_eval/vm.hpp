@@ -181,6 +181,10 @@ public:
     Vm(const Engine& engine, const Context& context,
        const morla_library::foundations::scope::LibraryScopes* library, Span root_span,
        std::optional<Span> traced);
+    // The same with nothing traced (of a closure call): no optional to pass,
+    // whose flag and span, stored apart, would be read back as one.
+    Vm(const Engine& engine, const Context& context,
+       const morla_library::foundations::scope::LibraryScopes* library);
     Vm(const Vm&) = delete;
     Vm& operator=(const Vm&) = delete;
 
