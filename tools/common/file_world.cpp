@@ -41,12 +41,6 @@ void FileWorld::add_font_folders(const std::vector<std::filesystem::path>& folde
         fonts_->push_lazy(std::move(entry));
 }
 
-const morla_library::text::font::FontBook& FileWorld::book() const { return fonts_->book(); }
-
-std::optional<morla_library::text::font::FontData> FileWorld::font(std::size_t index) const {
-    return fonts_->font(index);
-}
-
 morla_utils::Result<std::string, FileError> FileWorld::read(morla_syntax::path::PathId id) const {
     const morla_syntax::path::RootedPath& rooted = morla_syntax::path::path_id_resolve(id);
     if (rooted.root.package) {

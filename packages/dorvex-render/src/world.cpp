@@ -152,10 +152,4 @@ std::optional<morla_library::foundations::Datetime> RenderWorld::today(
     return morla_kit::today_from_now(clock_, offset);
 }
 
-const morla_library::text::font::FontBook& RenderWorld::book() const { return fonts_->book(); }
-
-std::optional<morla_library::text::font::FontData> RenderWorld::font(std::size_t index) const {
-    return fonts_->font(index);
-}
-
 }  // namespace dorvex_render::world

@@ -122,9 +122,9 @@ TEST(Compile, TheBookFollowsTheSystemFontsSwitch) {
     const auto& full = morla_kit::fonts::full_font_set();
     const world::RenderWorld a("", {}, kBuiltinFonts, embedded);
     const world::RenderWorld b("", {}, {}, full);
-    EXPECT_EQ(a.book().size(), embedded->size());
-    EXPECT_EQ(b.book().size(), full->size());
-    EXPECT_GE(b.book().size(), a.book().size());
+    EXPECT_EQ(a.fonts()->book().size(), embedded->size());
+    EXPECT_EQ(b.fonts()->book().size(), full->size());
+    EXPECT_GE(b.fonts()->book().size(), a.fonts()->book().size());
 }
 
 }  // namespace

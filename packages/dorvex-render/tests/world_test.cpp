@@ -154,11 +154,11 @@ TEST(World, TheSystemClockIsReadOncePerWorld) {
 
 TEST(World, FontsPastTheLastSlotAreNone) {
     const RenderWorld w = make_world("");
-    const std::size_t n = w.fonts().size();
+    const std::size_t n = w.font_set().size();
     ASSERT_GT(n, 0u);
-    EXPECT_TRUE(w.font(0).has_value());
-    EXPECT_FALSE(w.font(n).has_value());
-    EXPECT_EQ(w.book().size(), n);
+    EXPECT_TRUE(w.fonts()->font(0).has_value());
+    EXPECT_FALSE(w.fonts()->font(n).has_value());
+    EXPECT_EQ(w.fonts()->book().size(), n);
 }
 
 TEST(World, FontSetsAreBuiltOnceForConcurrentCompiles) {

@@ -89,8 +89,8 @@ public:
         return std::nullopt;
     }
     // The built-in fonts, so that font settings know their families.
-    const morla_library::text::font::FontBook& book() const override {
-        return morla_kit::fonts::embedded_font_set()->book();
+    const morla_library::text::font::FontProvider* fonts() const noexcept override {
+        return morla_kit::fonts::embedded_font_set().get();
     }
 
 private:

@@ -321,8 +321,7 @@ public:
         std::optional<morla_library::foundations::Duration>) const override {
         return std::nullopt;
     }
-    const FontBook& book() const override { return set_.book(); }
-    std::optional<FontData> font(std::size_t index) const override { return set_.font(index); }
+    const morla_library::text::font::FontProvider* fonts() const noexcept override { return &set_; }
 
 private:
     const FontSet& set_;
@@ -336,7 +335,8 @@ TEST(TrackedWorld, BookAndFontAreRecorded) {
             platform_memo::hash_key(1),
             [&](const morla_library::engine::TrackedWorld& w) {
                 ++runs;
-                return w.book().size() + (w.font(0) ? 100 : 0);
+                return morla_library::text::font::tracked_book(w).size() +
+                       (morla_library::text::font::tracked_font(w, 0) ? 100 : 0);
             },
             world);
     };

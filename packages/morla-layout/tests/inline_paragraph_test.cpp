@@ -12,7 +12,7 @@ namespace {
 using morla_layout::inline_layout::ParBase;
 
 TEST(InlineParagraph, BooksFamilies) {
-    const auto& book = test_world().book();
+    const auto& book = test_world().fonts()->book();
     std::string names;
     for (const auto& [name, ids] : book.families()) names += name + ";";
     EXPECT_NE(names.find("source serif 4"), std::string::npos) << names;

@@ -34,10 +34,7 @@ public:
     std::optional<ml::foundations::Datetime> today(std::optional<ml::foundations::Duration>) const override {
         return std::nullopt;
     }
-    const ml::text::font::FontBook& book() const override { return set_.book(); }
-    std::optional<ml::text::font::FontData> font(std::size_t index) const override {
-        return set_.font(index);
-    }
+    const ml::text::font::FontProvider* fonts() const noexcept override { return &set_; }
 
 private:
     morla_kit::fonts::FontSet set_;

@@ -13,6 +13,7 @@
 #include "morla_layout/inline/commit.hpp"
 #include "morla_layout/inline/shaping.hpp"
 #include "morla_library/layout/align_elem.hpp"
+#include "morla_library/text/font/provider.hpp"
 #include "morla_library/text/records.hpp"
 #include "platform_memo/memo.hpp"
 
@@ -304,7 +305,7 @@ TEST(InlineShaping, FamilyFontAnswersWhatWasAsked) {
         {"source serif 4", bold, 10, {}}, {"jetbrains mono", bold, 10, {}},
         {"source serif 4", {}, 10, {}},
     };
-    const fo::FontBook& book = te.engine.world->book();
+    const fo::FontBook& book = fo::tracked_book(te.engine.world);
     for (int round = 0; round < 2; ++round)
         for (const Ask& a : asks) {
             const fo::FontFamily family{a.family, std::nullopt};
@@ -313,8 +314,8 @@ TEST(InlineShaping, FamilyFontAnswersWhatWasAsked) {
             const std::optional<std::size_t> index = fo::font_book_select_family(book, a.family, a.variant);
             ASSERT_EQ(got.has_value(), index.has_value()) << a.family;
             if (!got) continue;
-            const fo::Font want = fo::font_with_variations(*te.engine.world->font(*index), a.variant,
-                                                           Abs::pt(a.size_pt), a.variations);
+            const fo::Font want = fo::font_with_variations(*fo::tracked_font(te.engine.world, *index),
+                                                           a.variant, Abs::pt(a.size_pt), a.variations);
             EXPECT_EQ(*got, want) << a.family << ' ' << a.size_pt;
         }
 }

@@ -6,10 +6,6 @@
 #include "morla_library/foundations/datetime.hpp"
 #include "morla_library/foundations/duration.hpp"
 #include "morla_library/foundations/selector.hpp"
-#include "morla_library/introspection/introspector.hpp"
-#include "morla_library/model/numbering.hpp"
-#include "morla_library/text/font/book.hpp"
-#include "morla_library/text/font/font.hpp"
 #include "morla_library/world.hpp"
 #include "morla_syntax/source.hpp"
 #include "morla_utils/panic.hpp"
@@ -54,67 +50,6 @@ std::optional<foundations::Datetime> world_today(const world::World& w, OffsetAr
     return w.today(arg.offset);
 }
 
-const text::font::FontBook& world_book(const world::World& w) { return w.book(); }
-
-// Every shaped run reads the book and a face: their answers' hashes are
-// kept per thread, by what they are made of, and made again only for a new
-// book or face.
-morla_utils::Hash128 hash_book_answer(const text::font::FontBook& book) {
-    struct Kept {
-        morla_utils::Hash128 book;
-        morla_utils::Hash128 answer;
-        bool set = false;
-    };
-    thread_local Kept kept;
-    const morla_utils::Hash128 hash = book.hash();
-    if (!kept.set || kept.book != hash) {
-        Hasher h;
-        h.write_hash(hash);
-        kept = Kept{hash, h.finish128(), true};
-    }
-    return kept.answer;
-}
-
-std::optional<text::font::FontData> world_font(const world::World& w, std::uint64_t index) {
-    return w.font(static_cast<std::size_t>(index));
-}
-
-void feed_font_answer(Hasher& h, const std::optional<text::font::FontData>& font) {
-    h.write_bool(font.has_value());
-    if (font) font->hash_into(h);
-}
-
-// A face is known by its bytes' hash and its index (its identity, all its
-// hash takes in); a run alternates between a few faces.
-morla_utils::Hash128 hash_font_answer(const std::optional<text::font::FontData>& font) {
-    struct Kept {
-        morla_utils::Hash128 data;
-        std::uint32_t index = 0;
-        morla_utils::Hash128 answer;
-    };
-    constexpr std::size_t kKept = 4;
-    thread_local std::array<Kept, kKept> kept{};
-    thread_local std::size_t filled = 0;
-    thread_local std::size_t next = 0;
-    if (!font) {
-        static const morla_utils::Hash128 kNone =
-            morla_utils::hash128_with([](Hasher& h) { feed_font_answer(h, std::nullopt); });
-        return kNone;
-    }
-    const morla_utils::Hash128 data = font->data().content_hash();
-    const std::uint32_t index = font->index();
-    for (std::size_t i = 0; i < filled; ++i) {
-        if (kept[i].index == index && kept[i].data == data) return kept[i].answer;
-    }
-    Hasher h;
-    feed_font_answer(h, font);
-    Kept& slot = kept[next];
-    slot = Kept{data, index, h.finish128()};
-    next = (next + 1) % kKept;
-    if (filled < kKept) ++filled;
-    return slot.answer;
-}
-
 void hash_file_error(Hasher& h, const world::FileError& e) {
     h.write_variant(static_cast<std::size_t>(e.kind));
     h.write_str(e.detail.view());
@@ -157,62 +92,6 @@ void hash_today_answer(Hasher& h, const std::optional<foundations::Datetime>& d)
     }
 }
 
-// ---- introspector questions -----------------------------------------------------
-
-using introspection::introspector::Introspector;
-using introspection::location::Location;
-
-void hash_location_answer(Hasher& h, const std::optional<Location>& l) {
-    h.write_bool(l.has_value());
-    if (l) h.write_hash(l->hash());
-}
-
-void hash_element_answer(Hasher& h, const std::optional<foundations::content::Content>& c) {
-    h.write_bool(c.has_value());
-    if (c) foundations::content::content_hash(*c, h);
-}
-
-// A shared list hashes through its run, computed once per cached answer.
-void hash_list_answer(Hasher& h, const introspection::introspector::ContentList& l) {
-    h.write_hash(l.hash128());
-}
-
-void hash_str_element_answer(Hasher& h, const diag::StrResult<foundations::content::Content>& r) {
-    h.write_bool(r.is_ok());
-    if (r.is_ok()) {
-        foundations::content::content_hash(r.value(), h);
-    } else {
-        h.write_str(r.error().view());
-    }
-}
-
-void hash_count_answer(Hasher& h, const std::size_t& n) { h.write_u64(n); }
-
-void hash_page_answer(Hasher& h, const std::optional<std::uint64_t>& p) {
-    h.write_bool(p.has_value());
-    if (p) h.write_u64(*p);
-}
-
-void hash_position_answer(Hasher& h, const std::optional<introspection::introspector::PagedPosition>& p) {
-    h.write_bool(p.has_value());
-    if (p) p->hash_into(h);
-}
-
-void hash_numbering_answer(Hasher& h, const model::numbering::Numbering* const& n) {
-    h.write_bool(n != nullptr);
-    if (n) model::numbering::numbering_hash(*n, h);
-}
-
-void hash_content_ref_answer(Hasher& h, const foundations::content::Content* const& c) {
-    h.write_bool(c != nullptr);
-    if (c) foundations::content::content_hash(*c, h);
-}
-
-void hash_text_answer(Hasher& h, const std::optional<morla_utils::CompactStr>& s) {
-    h.write_bool(s.has_value());
-    if (s) h.write_str(s->view());
-}
-
 // ---- route operations -----------------------------------------------------------
 
 bool route_contains_raw(const Route& r, std::uint16_t raw) { return r.contains(PathId(raw)); }
@@ -253,98 +132,9 @@ std::optional<foundations::Datetime> TrackedWorld::today(std::optional<foundatio
     return call<&world_today, &hash_today_answer>(OffsetArg{offset});
 }
 
-const text::font::FontBook& TrackedWorld::book() const {
-    if (!has_value()) morla_utils::panic("engine without a world");
-    return call<&world_book, &hash_book_answer>();
-}
-
-std::optional<text::font::FontData> TrackedWorld::font(std::size_t index) const {
-    if (!has_value()) morla_utils::panic("engine without a world");
-    return call<&world_font, &hash_font_answer>(std::uint64_t(index));
-}
-
 TrackedIntrospector::TrackedIntrospector(
     const introspection::introspector::Introspector* introspector) noexcept {
     if (introspector) *this = TrackedIntrospector(*introspector);
-}
-
-namespace {
-
-const Introspector& asked(const TrackedIntrospector& t) {
-    if (!t.has_value()) morla_utils::panic("engine without an introspector");
-    return t.untracked();
-}
-
-}  // namespace
-
-using introspection::introspector::ContentList;
-using introspection::introspector::PagedPosition;
-using Sel = foundations::selector::Selector;
-
-ContentList TrackedIntrospector::query(const Sel& selector) const {
-    asked(*this);
-    return call<&Introspector::query, &hash_list_answer>(selector);
-}
-std::optional<foundations::content::Content> TrackedIntrospector::query_first(const Sel& selector) const {
-    asked(*this);
-    return call<&Introspector::query_first, &hash_element_answer>(selector);
-}
-diag::StrResult<foundations::content::Content> TrackedIntrospector::query_unique(const Sel& selector) const {
-    asked(*this);
-    return call<&Introspector::query_unique, &hash_str_element_answer>(selector);
-}
-diag::StrResult<foundations::content::Content> TrackedIntrospector::query_label(
-    foundations::Label label) const {
-    asked(*this);
-    return call<&Introspector::query_label, &hash_str_element_answer>(label);
-}
-ContentList TrackedIntrospector::all() const {
-    asked(*this);
-    return call<&Introspector::all, &hash_list_answer>();
-}
-std::size_t TrackedIntrospector::query_count_before(const Sel& selector, Location location) const {
-    asked(*this);
-    return call<&Introspector::query_count_before, &hash_count_answer>(selector, location);
-}
-std::size_t TrackedIntrospector::label_count(foundations::Label label) const {
-    asked(*this);
-    return call<&Introspector::label_count, &hash_count_answer>(label);
-}
-std::optional<Location> TrackedIntrospector::locator(morla_utils::Hash128 key, Location base) const {
-    asked(*this);
-    return call<&Introspector::locator, &hash_location_answer>(key, base);
-}
-std::size_t TrackedIntrospector::pages(Location location) const {
-    asked(*this);
-    return call<&Introspector::pages, &hash_count_answer>(location);
-}
-std::optional<std::uint64_t> TrackedIntrospector::page(Location location) const {
-    asked(*this);
-    return call<&Introspector::page, &hash_page_answer>(location);
-}
-std::optional<PagedPosition> TrackedIntrospector::position(Location location) const {
-    asked(*this);
-    return call<&Introspector::position, &hash_position_answer>(location);
-}
-const model::numbering::Numbering* TrackedIntrospector::page_numbering(Location location) const {
-    asked(*this);
-    return call<&Introspector::page_numbering, &hash_numbering_answer>(location);
-}
-const foundations::content::Content* TrackedIntrospector::page_supplement(Location location) const {
-    asked(*this);
-    return call<&Introspector::page_supplement, &hash_content_ref_answer>(location);
-}
-std::optional<morla_utils::CompactStr> TrackedIntrospector::anchor(Location location) const {
-    asked(*this);
-    return call<&Introspector::anchor, &hash_text_answer>(location);
-}
-std::optional<Location> TrackedIntrospector::document(Location location) const {
-    asked(*this);
-    return call<&Introspector::document, &hash_location_answer>(location);
-}
-std::optional<morla_utils::CompactStr> TrackedIntrospector::document_path(Location location) const {
-    asked(*this);
-    return call<&Introspector::document_path, &hash_text_answer>(location);
 }
 
 TrackedSink::TrackedSink(diag::Sink* sink) noexcept {

@@ -14,6 +14,7 @@
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/label.hpp"
 #include "morla_library/foundations/selector.hpp"
+#include "morla_library/introspection/tracked.hpp"
 #include "morla_library/model/heading.hpp"
 #include "morla_library/model/numbering.hpp"
 #include "morla_library/model/strong.hpp"
@@ -388,9 +389,9 @@ TEST(TrackedIntrospector, APassRecordValidatesAgainstTheNextIntrospector) {
     platform_memo::Recorder<intro::Introspector> pass;
     const morla_library::engine::TrackedIntrospector tracked =
         pass.attach(morla_library::engine::TrackedIntrospector(*d.i));
-    EXPECT_EQ(tracked.query(headings()).size(), 3u);
-    EXPECT_EQ(tracked.page(loc(4)), 2u);
-    EXPECT_EQ(tracked.query_count_before(headings(), loc(4)), 2u);
+    EXPECT_EQ(morla_library::introspection::ask(tracked).query(headings()).size(), 3u);
+    EXPECT_EQ(morla_library::introspection::ask(tracked).page(loc(4)), 2u);
+    EXPECT_EQ(morla_library::introspection::ask(tracked).query_count_before(headings(), loc(4)), 2u);
     EXPECT_EQ(pass.size(), 3u);
     EXPECT_TRUE(pass.validate(*d.i));
 

@@ -129,7 +129,7 @@ TEST(OpsEquality, EqualPairsAndNeverEqualKinds) {
     };
     auto linear = morla_utils::make_arc<vis::LinearGradient>();
     linear->stops = {{vis::Color(), layout::Ratio(0.0)}, {vis::Color(), layout::Ratio(1.0)}};
-    auto grad = Value::from_gradient(vis::Gradient(vis::GradientKind::Linear, std::move(linear)));
+    auto grad = vis::from_gradient(vis::Gradient(vis::GradientKind::Linear, std::move(linear)));
     auto align = fnd::value_from_dynamic(layout::Alignment::horizontal(layout::HAlignment::Left));
     fnd::scope::Scope scope;
     scope.define_value("x", I(1));

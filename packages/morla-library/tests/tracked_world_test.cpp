@@ -9,6 +9,7 @@
 #include "morla_library/foundations/bytes.hpp"
 #include "morla_library/text/font/book.hpp"
 #include "morla_library/text/font/font.hpp"
+#include "morla_library/text/font/provider.hpp"
 #include "morla_library/world.hpp"
 #include "platform_memo/memo.hpp"
 #include "sfnt_builder.hpp"
@@ -29,7 +30,7 @@ FontData face_named(const std::u16string& family) {
     return *data;
 }
 
-class FontsWorld final : public morla_library::world::World {
+class FontsWorld final : public morla_library::world::World, public morla_library::text::font::FontProvider {
 public:
     explicit FontsWorld(std::vector<FontData> faces) : faces_(std::move(faces)) {
         for (const FontData& f : faces_) book_.push(f.info());
@@ -41,7 +42,8 @@ public:
         std::optional<morla_library::foundations::Duration>) const override {
         return std::nullopt;
     }
-    const FontBook& book() const override { return book_; }
+    const morla_library::text::font::FontProvider* fonts() const noexcept override { return this; }
+    const FontBook& book() const noexcept override { return book_; }
     std::optional<FontData> font(std::size_t index) const override {
         if (index >= faces_.size()) return std::nullopt;
         return faces_[index];
@@ -59,8 +61,8 @@ std::string face_family(const TrackedWorld& world, std::size_t index, int& runs)
         platform_memo::hash_key(index),
         [&](const TrackedWorld& w) {
             ++runs;
-            const std::size_t faces = w.book().infos().size();
-            std::optional<FontData> face = w.font(index);
+            const std::size_t faces = morla_library::text::font::tracked_book(w).infos().size();
+            std::optional<FontData> face = morla_library::text::font::tracked_font(w, index);
             return std::to_string(faces) + (face ? " " + face->info().family : std::string(" none"));
         },
         world);
@@ -102,8 +104,8 @@ std::uint64_t face_bytes(const TrackedWorld& world, int& runs) {
         platform_memo::hash_key(0),
         [&](const TrackedWorld& w) {
             ++runs;
-            (void)w.book();
-            std::optional<FontData> face = w.font(0);
+            (void)morla_library::text::font::tracked_book(w);
+            std::optional<FontData> face = morla_library::text::font::tracked_font(w, 0);
             return face ? face->data().content_hash().lo : 0;
         },
         world);

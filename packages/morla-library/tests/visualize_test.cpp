@@ -9,13 +9,15 @@
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/module.hpp"
+#include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/scope.hpp"
-#include "morla_library/text/text.hpp"
 #include "morla_library/layout/sides.hpp"
+#include "morla_library/text/text.hpp"
 #include "morla_library/visualize/color.hpp"
 #include "morla_library/visualize/gradient.hpp"
 #include "morla_library/visualize/stroke.hpp"
 #include "morla_library/visualize/tiling.hpp"
+#include "morla_library/visualize/tiling_data.hpp"
 #include "native_test_support.hpp"
 
 namespace {
@@ -416,6 +418,46 @@ TEST_F(TilingFixture, PlacementCopyAndEquality) {
     EXPECT_EQ(parent.data().relative, vis::RelativeTo::Parent);
     EXPECT_FALSE(shared.data().relative);  // the shared record is not changed
     EXPECT_FALSE(vis::tiling_eq(parent, b.value()));
+}
+
+// A gradient or tiling value holds its payload in a box: the value's hash is
+// still the kind then the payload's own hash (memo keys stay as they were),
+// its text the payload's, and copies share the payload.
+TEST_F(TilingFixture, BoxedPaintValuesHashAndPrintAsTheirPayloads) {
+    auto t = make(std::nullopt, {}, {}, some_body());
+    ASSERT_TRUE(t.is_ok());
+    auto linear = morla_utils::make_arc<vis::LinearGradient>();
+    linear->stops = {{Color(), Ratio(0.0)}, {Color(), Ratio(1.0)}};
+    const vis::Gradient g(vis::GradientKind::Linear, std::move(linear));
+    struct Case {
+        fnd::Value value;
+        fnd::ValueKind kind;
+        void (*payload_hash)(const fnd::Value&, morla_utils::Hasher&);
+        std::string text;
+    };
+    const Case cases[] = {
+        {vis::from_gradient(g), fnd::ValueKind::Gradient,
+         [](const fnd::Value& v, morla_utils::Hasher& h) { vis::gradient_hash(vis::as_gradient(v), h); },
+         std::string(vis::gradient_repr(g).view())},
+        {vis::from_tiling(t.value()), fnd::ValueKind::Tiling,
+         [](const fnd::Value& v, morla_utils::Hasher& h) { vis::tiling_hash(vis::as_tiling(v), h); },
+         std::string(vis::tiling_repr(t.value()).view())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(c.value.kind(), c.kind);
+        morla_utils::Hasher want;
+        want.write_variant(fnd::kind_index(c.kind));
+        c.payload_hash(c.value, want);
+        morla_utils::Hasher got;
+        fnd::value_hash(c.value, got);
+        EXPECT_EQ(got.finish128().to_u128(), want.finish128().to_u128());
+        EXPECT_EQ(std::string(fnd::repr::value_repr(c.value).view()), c.text);
+        const fnd::Value copy = c.value;
+        EXPECT_TRUE(copy.as_dynamic().ptr_eq(c.value.as_dynamic()));
+        EXPECT_FALSE(fnd::values_equal(copy, c.value));  // paints are never equal
+    }
+    EXPECT_TRUE(vis::as_tiling(cases[1].value).ptr_eq(t.value()));
 }
 
 }  // namespace

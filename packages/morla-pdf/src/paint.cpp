@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "frame.hpp"
+#include "morla_library/visualize/tiling_data.hpp"
 
 namespace morla_pdf {
 

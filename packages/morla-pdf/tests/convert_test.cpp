@@ -7,6 +7,7 @@
 #include "context.hpp"
 #include "doc_fixtures.hpp"
 #include "morla_library/layout/transform.hpp"
+#include "morla_library/visualize/tiling_data.hpp"
 #include "morla_utils/stack.hpp"
 
 namespace {

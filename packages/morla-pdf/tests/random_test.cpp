@@ -4,6 +4,7 @@
 #include <random>
 
 #include "doc_fixtures.hpp"
+#include "morla_library/visualize/tiling_data.hpp"
 
 namespace {
 

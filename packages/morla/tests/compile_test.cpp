@@ -14,6 +14,7 @@
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/query.hpp"
 #include "morla_library/introspection/state.hpp"
+#include "morla_library/introspection/tracked.hpp"
 #include "morla_library/model/heading.hpp"
 #include "morla_library/model/numbering.hpp"
 #include "morla_library/text/text.hpp"
@@ -55,7 +56,7 @@ morla_syntax::Span at(std::uint64_t n) { return native_test::sp(n); }
 
 // A read of every heading, as `query` makes it.
 std::size_t count_headings(engine::Engine& e, bool tracked = true) {
-    const std::size_t n = tracked ? e.introspector->query(headings()).size()
+    const std::size_t n = tracked ? morla_library::introspection::ask(e.introspector).query(headings()).size()
                                   : e.introspector.untracked().query(headings()).size();
     engine::sink_push_introspection(
         e.sink,
@@ -173,7 +174,7 @@ TEST(CompileLoop, UnsettledWithoutARecordStillWarns) {
     // record: nothing to report, yet the document did not converge.
     Loop loop;
     auto passes = loop.run([&](engine::Engine& e) -> diag::SourceResult<IntrospectorRef> {
-        return doc_of(e.introspector->pages(intro_test::loc(1)) + 1);
+        return doc_of(morla_library::introspection::ask(e.introspector).pages(intro_test::loc(1)) + 1);
     });
     ASSERT_TRUE(passes.is_ok());
     EXPECT_EQ(passes.value(), 5u);
@@ -202,7 +203,7 @@ TEST(CompileLoop, OnlyTheLastPassSinkSurvivesAndItsErrorsFail) {
         e.sink->warn(diag::Diagnostic::warning(at(1), diag::concat({"pass ", std::to_string(pass)})));
         // An error made only against the empty introspector is dropped with
         // its pass.
-        if (e.introspector->pages(intro_test::loc(1)) == 0)
+        if (morla_library::introspection::ask(e.introspector).pages(intro_test::loc(1)) == 0)
             e.sink->delay(diag::error_at_span_list(at(2), "early"));
         return doc_of(1);
     });

@@ -31,10 +31,7 @@ public:
         std::optional<lib::foundations::Duration>) const override {
         return std::nullopt;
     }
-    const lib::text::font::FontBook& book() const override { return fonts_->book(); }
-    std::optional<lib::text::font::FontData> font(std::size_t index) const override {
-        return fonts_->font(index);
-    }
+    const lib::text::font::FontProvider* fonts() const noexcept override { return fonts_.get(); }
 
 private:
     morla_utils::Arc<morla_kit::fonts::FontSet> fonts_;

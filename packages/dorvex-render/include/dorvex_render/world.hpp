@@ -81,14 +81,13 @@ public:
 
     PathId main() const noexcept { return morla_syntax::source::source_id(main_); }
     const morla_syntax::Source& main_source() const noexcept { return main_; }
-    const morla_kit::fonts::FontSet& fonts() const noexcept { return *fonts_; }
+    const morla_kit::fonts::FontSet& font_set() const noexcept { return *fonts_; }
 
     morla_utils::Result<morla_syntax::Source, FileError> source(PathId id) const override;
     morla_utils::Result<Bytes, FileError> file(PathId id) const override;
     std::optional<morla_library::foundations::Datetime> today(
         std::optional<morla_library::foundations::Duration> offset) const override;
-    const morla_library::text::font::FontBook& book() const override;
-    std::optional<morla_library::text::font::FontData> font(std::size_t index) const override;
+    const morla_library::text::font::FontProvider* fonts() const noexcept override { return fonts_.get(); }
 
 private:
     std::vector<InputFile> inputs_;

@@ -13,6 +13,7 @@
 
 #include "morla_library/text/font/book.hpp"
 #include "morla_library/text/font/font.hpp"
+#include "morla_library/text/font/provider.hpp"
 #include "morla_utils/arc.hpp"
 
 namespace morla_kit::fonts {
@@ -81,13 +82,13 @@ private:
 
 // A book and one slot per book entry, in the same order: the built-in faces
 // first, then (for the full set) the system's.
-class FontSet final : public morla_utils::RefCounted {
+class FontSet final : public morla_utils::RefCounted, public morla_library::text::font::FontProvider {
 public:
     FontSet() = default;
-    const FontBook& book() const noexcept { return book_; }
+    const FontBook& book() const noexcept override { return book_; }
     std::size_t size() const noexcept { return slots_.size(); }
     // The face of a font index, loaded on its first request.
-    std::optional<FontData> font(std::size_t index) const;
+    std::optional<FontData> font(std::size_t index) const override;
 
     void push_loaded(FontData data);
     // A face of bytes that live as long as the program, parsed on its first

@@ -12,6 +12,7 @@
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/counter_elems.hpp"
 #include "morla_library/introspection/locator.hpp"
+#include "morla_library/introspection/tracked.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/model/par.hpp"
 #include "morla_library/pdf/artifact.hpp"
@@ -100,7 +101,8 @@ std::optional<Content> prepared(Content elem, lib::introspection::locator::Sibli
 std::uint64_t steps_before(Engine& engine, const Content& marker) {
     const std::optional<lib::introspection::location::Location> loc = marker.location();
     if (!loc) morla_utils::panic("a line marker has no location");
-    return engine.introspector->query_count_before(ctr::counter_update_selector(line_counter()), *loc);
+    return morla_library::introspection::ask(engine.introspector)
+        .query_count_before(ctr::counter_update_selector(line_counter()), *loc);
 }
 
 // The number's text laid out on its own, as the flow lays out a paragraph

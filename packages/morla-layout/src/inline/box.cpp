@@ -11,6 +11,7 @@
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/text/font/book.hpp"
+#include "morla_library/text/font/provider.hpp"
 #include "morla_library/text/resolve.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_timing/timing.hpp"
@@ -166,12 +167,12 @@ void apply_script_shift(Engine& engine, Frame& frame, const StyleChain& styles) 
             text::TextElem::kShift)) {
         const Abs size = efs;
         std::optional<Font> font;
-        const auto& book = engine.world->book();
+        const auto& book = text::font::tracked_book(engine.world);
         const text::FontFamilies families = text::text_fallback_from_styles(styles);
         const FontVariant variant = text::font_variant_from_styles(styles);
         for (std::size_t i = 0; i < families.size() && !font; ++i) {
             if (auto index = text::font::font_book_select_family(book, families[i].name, variant))
-                if (auto data = engine.world->font(*index))
+                if (auto data = text::font::tracked_font(engine.world, *index))
                     font = text::font::font_with_variations(*data, variant, size, font_variations_of(styles));
         }
         const std::optional<text::font::ScriptMetrics> m =

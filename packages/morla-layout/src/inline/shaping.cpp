@@ -34,6 +34,7 @@
 #include "morla_library/model/par.hpp"
 #include "morla_library/text/font/book.hpp"
 #include "morla_library/text/font/emoji.hpp"
+#include "morla_library/text/font/provider.hpp"
 #include "morla_library/text/resolve.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_utils/panic.hpp"
@@ -682,10 +683,10 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
             break;
         }
         if (!chosen && ctx.fallback) {
-            const font::FontBook& book = ctx.engine.world->book();
+            const font::FontBook& book = font::tracked_book(ctx.engine.world);
             const font::FontInfo* like = ctx.used.empty() ? nullptr : &ctx.used.front().info();
             if (auto index = font::font_book_select_fallback(book, like, ctx.variant, text)) {
-                if (auto data = ctx.engine.world->font(*index)) {
+                if (auto data = font::tracked_font(ctx.engine.world, *index)) {
                     Font f = font::font_with_variations(*data, ctx.variant, ctx.size, ctx.variations);
                     bool seen = false;
                     for (const Font& u : ctx.used) seen = seen || u == f;
@@ -790,7 +791,7 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
         // Asked only when it is read: choosing the font asked for it already
         // (here or in the call that kept the font), so a memoised caller's
         // record of the world's answers is the same without the repeat.
-        const font::FontBook* book = check_presentation ? &ctx.engine.world->book() : nullptr;
+        const font::FontBook* book = check_presentation ? &font::tracked_book(ctx.engine.world) : nullptr;
         const auto turned_away = [&](unsigned int i) {
             if (!check_presentation) return false;
             const std::size_t cl = infos[i].cluster;
@@ -1339,7 +1340,7 @@ std::optional<Font> family_font(Engine& engine, const font::FontFamily& family, 
                                 const font::FontVariations& variations) {
     thread_local std::array<FamilyPick, 4> picks;
     thread_local std::size_t next_pick = 0;
-    const font::FontBook& book = engine.world->book();
+    const font::FontBook& book = font::tracked_book(engine.world);
     const morla_utils::Hash128 book_hash = book.hash();
     FamilyPick* pick = nullptr;
     for (FamilyPick& p : picks)
@@ -1352,7 +1353,7 @@ std::optional<Font> family_font(Engine& engine, const font::FontFamily& family, 
                            std::nullopt};
     }
     if (!pick->index) return std::nullopt;
-    std::optional<font::FontData> data = engine.world->font(*pick->index);
+    std::optional<font::FontData> data = font::tracked_font(engine.world, *pick->index);
     if (!data) return std::nullopt;
     const auto size_bits = std::bit_cast<std::uint64_t>(size.to_raw());
     if (!pick->font || !(*pick->data == *data) || pick->size != size_bits ||
@@ -1686,7 +1687,7 @@ std::optional<ShapedText> hyphen_text_for_font(Engine& engine, std::optional<std
                                                const ShapedText& t, std::size_t position, HyphenSide side) {
     if (!index) return std::nullopt;
     const Abs size = text::effective_font_size(t.styles);
-    std::optional<font::FontData> data = engine.world->font(*index);
+    std::optional<font::FontData> data = font::tracked_font(engine.world, *index);
     if (!data) return std::nullopt;
     Font f = font::font_with_variations(*data, t.variant, size, font_variations_of(t.styles));
     hb_codepoint_t g = 0;
@@ -1724,7 +1725,7 @@ std::optional<ShapedText> hyphen_text_for_font(Engine& engine, std::optional<std
 
 std::optional<ShapedText> insert_hyphen(Engine& engine, bool fallback, const ShapedText& t,
                                         std::size_t position, HyphenSide side) {
-    const font::FontBook& book = engine.world->book();
+    const font::FontBook& book = font::tracked_book(engine.world);
     const text::FontFamilies families = text::text_fallback_from_styles(t.styles);
     for (std::size_t i = 0; i < families.size(); ++i) {
         const font::FontFamily& family = families[i];
@@ -1827,12 +1828,12 @@ std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine, Abs size,
                                  const morla_library::foundations::cast::TopEdge& top_edge,
                                  const morla_library::foundations::enums::BottomEdge& bottom_edge) {
     if (t.len() == 0) {
-        const font::FontBook& book = engine.world->book();
+        const font::FontBook& book = font::tracked_book(engine.world);
         const text::FontFamilies families = text::text_fallback_from_styles(t.styles);
         for (std::size_t i = 0; i < families.size(); ++i) {
             auto index = font::font_book_select_family(book, families[i].name, t.variant);
             if (!index) continue;
-            auto data = engine.world->font(*index);
+            auto data = font::tracked_font(engine.world, *index);
             if (!data) continue;
             Font f = font::font_with_variations(*data, t.variant, size, font_variations_of(t.styles));
             auto [top, bottom] = text_edges(f, t.styles, size, std::nullopt);

@@ -9,6 +9,7 @@
 #include "inline/util.hpp"
 #include "morla_layout/inline/shaping.hpp"
 #include "morla_library/text/font/book.hpp"
+#include "morla_library/text/font/provider.hpp"
 
 namespace morla_layout::math {
 
@@ -105,10 +106,10 @@ void shape_segment_with_fallback(MathShapingContext& ctx, std::string_view text,
         }
         if (!chosen && ctx.fallback && !fallback_tried) {
             fallback_tried = true;
-            const font::FontBook& book = ctx.engine.world->book();
+            const font::FontBook& book = font::tracked_book(ctx.engine.world);
             const font::FontInfo* like = ctx.used.empty() ? nullptr : &ctx.used.front().info();
             if (auto index = font::font_book_select_fallback(book, like, ctx.variant, text)) {
-                if (auto data = ctx.engine.world->font(*index)) {
+                if (auto data = font::tracked_font(ctx.engine.world, *index)) {
                     Font f = font::font_with_variations(*data, ctx.variant, ctx.size, ctx.variations);
                     if (!is_used(ctx, f)) chosen = std::move(f);
                 }

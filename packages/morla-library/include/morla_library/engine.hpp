@@ -43,10 +43,6 @@ struct Duration;
 namespace morla_library::foundations::bytes {
 class Bytes;
 }
-namespace morla_library::text::font {
-class FontBook;
-class FontData;
-}  // namespace morla_library::text::font
 namespace morla_library::foundations::module {
 class Module;
 }
@@ -97,7 +93,8 @@ using morla_syntax::path::PathId;
 
 // The world through a tracked handle. Only the operations the World has so
 // far are surfaced; each is recorded with the hash of its answer (a failure
-// hashes as a failure).
+// hashes as a failure). Its fonts are read through `text::font::tracked_book`
+// and `tracked_font`.
 class TrackedWorld : public platform_memo::Tracked<world::World> {
 public:
     TrackedWorld() noexcept = default;
@@ -110,14 +107,11 @@ public:
     morla_utils::Result<morla_syntax::Source, world::FileError> source(PathId id) const;
     morla_utils::Result<foundations::bytes::Bytes, world::FileError> file(PathId id) const;
     std::optional<foundations::Datetime> today(std::optional<foundations::Duration> offset) const;
-    // Recorded with the book's cached hash.
-    const text::font::FontBook& book() const;
-    // Recorded with the identity of the face (its bytes' hash and index).
-    std::optional<text::font::FontData> font(std::size_t index) const;
 };
 
-// The introspector through a tracked handle: each question is recorded with
-// the hash of its answer.
+// The introspector through a tracked handle; its questions are asked through
+// `introspection::ask` (introspection/tracked.hpp), each recorded with the
+// hash of its answer.
 class TrackedIntrospector : public platform_memo::Tracked<introspection::introspector::Introspector> {
 public:
     TrackedIntrospector() noexcept = default;
@@ -126,31 +120,6 @@ public:
         : Tracked(introspector) {}
 
     explicit operator bool() const noexcept { return has_value(); }
-    const TrackedIntrospector* operator->() const noexcept { return this; }
-
-    // The sixteen questions of the introspector, in its order.
-    introspection::introspector::ContentList query(const foundations::selector::Selector& selector) const;
-    std::optional<foundations::content::Content> query_first(
-        const foundations::selector::Selector& selector) const;
-    diag::StrResult<foundations::content::Content> query_unique(
-        const foundations::selector::Selector& selector) const;
-    diag::StrResult<foundations::content::Content> query_label(foundations::Label label) const;
-    introspection::introspector::ContentList all() const;
-    std::size_t query_count_before(const foundations::selector::Selector& selector,
-                                   introspection::location::Location location) const;
-    std::size_t label_count(foundations::Label label) const;
-    std::optional<introspection::location::Location> locator(morla_utils::Hash128 key,
-                                                             introspection::location::Location base) const;
-    std::size_t pages(introspection::location::Location location) const;
-    std::optional<std::uint64_t> page(introspection::location::Location location) const;
-    std::optional<introspection::introspector::PagedPosition> position(
-        introspection::location::Location location) const;
-    const model::numbering::Numbering* page_numbering(introspection::location::Location location) const;
-    const foundations::content::Content* page_supplement(introspection::location::Location location) const;
-    std::optional<morla_utils::CompactStr> anchor(introspection::location::Location location) const;
-    std::optional<introspection::location::Location> document(
-        introspection::location::Location location) const;
-    std::optional<morla_utils::CompactStr> document_path(introspection::location::Location location) const;
 };
 
 // The sink through a tracked mutable handle: inside memoised work every push

@@ -21,9 +21,8 @@
 #include "morla_utils/result.hpp"
 
 namespace morla_library::text::font {
-class FontBook;
-class FontData;
-}  // namespace morla_library::text::font
+class FontProvider;
+}
 
 namespace morla_library::world {
 
@@ -88,12 +87,9 @@ public:
     // The current date (and time of day) shifted by the offset from UTC;
     // no offset means the local one. None when the world has no clock.
     virtual std::optional<foundations::Datetime> today(std::optional<foundations::Duration> offset) const = 0;
-    // The book of the world's fonts; it lives as long as the world. A world
-    // without fonts may keep this default, an empty book.
-    virtual const text::font::FontBook& book() const;
-    // The face of a font index of the book, loaded on its first request;
-    // none past the book's end or when it fails to load.
-    virtual std::optional<text::font::FontData> font(std::size_t index) const;
+    // The world's fonts; they live as long as the world. A world without
+    // fonts may keep this default, none.
+    virtual const text::font::FontProvider* fonts() const noexcept { return nullptr; }
 };
 
 }  // namespace morla_library::world

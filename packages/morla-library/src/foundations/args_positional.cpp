@@ -20,7 +20,7 @@
 #include "morla_library/foundations/str_patterns.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/ty.hpp"
-#include "morla_library/layout/sides.hpp"
+#include "morla_library/layout/rel_cast.hpp"
 #include "morla_library/layout/sizing.hpp"
 #include "morla_library/visualize/gradient.hpp"
 

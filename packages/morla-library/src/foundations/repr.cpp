@@ -26,9 +26,6 @@
 #include "morla_library/foundations/upcalls.hpp"
 #include "morla_library/foundations/version.hpp"
 #include "morla_library/visualize/color.hpp"
-#include "morla_library/visualize/gradient.hpp"
-#include "morla_library/visualize/stroke.hpp"
-#include "morla_library/visualize/tiling.hpp"
 #include "morla_syntax/lexer.hpp"
 #include "morla_utils/panic.hpp"
 #include "morla_utils/round.hpp"
@@ -516,9 +513,10 @@ Str value_repr_within(const Value& v) {
         case ValueKind::Color:
             return visualize::color_repr(v.as_color());
         case ValueKind::Gradient:
-            return visualize::gradient_repr(v.as_gradient());
-        case ValueKind::Tiling:
-            return visualize::tiling_repr(v.as_tiling());
+        case ValueKind::Tiling: {
+            const dynamic::Dynamic& d = v.as_dynamic();
+            return d.ops().repr(d.object());
+        }
         case ValueKind::Symbol:
             return symbol::symbol_repr(v.as_symbol());
         case ValueKind::Version: {

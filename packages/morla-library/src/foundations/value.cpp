@@ -23,8 +23,6 @@
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/foundations/version.hpp"
 #include "morla_library/visualize/color.hpp"
-#include "morla_library/visualize/gradient.hpp"
-#include "morla_library/visualize/tiling.hpp"
 #include "morla_utils/panic.hpp"
 #include "shared_walk.hpp"
 
@@ -83,8 +81,6 @@ Value Value::from_color(const visualize::Color& c) {
         return v;                            \
     }
 
-MORLA_VALUE_FROM(Gradient, visualize::Gradient, from_gradient)
-MORLA_VALUE_FROM(Tiling, visualize::Tiling, from_tiling)
 MORLA_VALUE_FROM(Symbol, symbol::Symbol, from_symbol)
 MORLA_VALUE_FROM(Version, version::Version, from_version)
 MORLA_VALUE_FROM(Bytes, bytes::Bytes, from_bytes)
@@ -96,6 +92,15 @@ MORLA_VALUE_FROM(Args, args::Args, from_args)
 MORLA_VALUE_FROM(Module, module::Module, from_module)
 MORLA_VALUE_FROM(Dyn, dynamic::Dynamic, from_dynamic)
 #undef MORLA_VALUE_FROM
+
+Value Value::from_boxed(ValueKind kind, dynamic::Dynamic d) noexcept {
+    if (kind != ValueKind::Gradient && kind != ValueKind::Tiling) {
+        morla_utils::panic("Value::from_boxed: only gradients and tilings are boxed under their own kind");
+    }
+    Value v(kind);
+    new (v.payload_) dynamic::Dynamic(std::move(d));
+    return v;
+}
 
 Value Value::from_datetime(const Datetime& d) noexcept { return plain(ValueKind::Datetime, d); }
 Value Value::from_decimal(const Decimal& d) noexcept { return plain(ValueKind::Decimal, d); }
@@ -132,10 +137,8 @@ void Value::copy_payload_slow(const Value& o) {
             }
             return;
         case ValueKind::Gradient:
-            new (payload_) visualize::Gradient(o.ref<visualize::Gradient>());
-            return;
         case ValueKind::Tiling:
-            new (payload_) visualize::Tiling(o.ref<visualize::Tiling>());
+            new (payload_) dynamic::Dynamic(o.ref<dynamic::Dynamic>());
             return;
         case ValueKind::Symbol:
             new (payload_) symbol::Symbol(o.ref<symbol::Symbol>());
@@ -244,10 +247,8 @@ void Value::drop_payload_now() noexcept {
             }
             return;
         case ValueKind::Gradient:
-            ref<visualize::Gradient>().~Gradient();
-            return;
         case ValueKind::Tiling:
-            ref<visualize::Tiling>().~Tiling();
+            ref<dynamic::Dynamic>().~Dynamic();
             return;
         case ValueKind::Symbol:
             ref<symbol::Symbol>().~Symbol();
@@ -333,12 +334,13 @@ void value_hash(const Value& v, morla_utils::Hasher& h) {
         case ValueKind::Color:
             visualize::color_hash(v.as_color(), h);
             return;
+        // The contents alone, as the payload's own hash fed them.
         case ValueKind::Gradient:
-            visualize::gradient_hash(v.as_gradient(), h);
+        case ValueKind::Tiling: {
+            const dynamic::Dynamic& d = v.as_dynamic();
+            d.ops().hash(d.object(), h);
             return;
-        case ValueKind::Tiling:
-            visualize::tiling_hash(v.as_tiling(), h);
-            return;
+        }
         case ValueKind::Symbol:
             symbol::symbol_hash(v.as_symbol(), h);
             return;

@@ -25,6 +25,7 @@
 #include "morla_library/introspection/introspection.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_library/introspection/tag.hpp"
+#include "morla_library/introspection/tracked.hpp"
 #include "morla_library/layout/frame.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/model/numbering.hpp"
@@ -420,7 +421,7 @@ Selector key_select_shared(const CounterKey& key) {
 Selector counter_select(const CounterKey& key, engine::Engine& engine, Location location) {
     Selector selected = key_select_shared(key);
     if (key.kind() == CounterKey::Kind::Page) {
-        if (std::optional<Location> doc = engine.introspector->document(location)) {
+        if (std::optional<Location> doc = ask(engine.introspector).document(location)) {
             if (auto within = Selector::within(selected, Selector::location(*doc)); within.is_ok())
                 return std::move(within).value();
         }
@@ -431,7 +432,7 @@ Selector counter_select(const CounterKey& key, engine::Engine& engine, Location 
 namespace {
 
 std::uint64_t page_or_one(engine::Engine& engine, Location location) {
-    return engine.introspector->page(location).value_or(1);
+    return ask(engine.introspector).page(location).value_or(1);
 }
 
 diag::SourceResult<CounterSequence> compute_sequence(const CounterKey& key, const Selector& selector,
@@ -440,7 +441,7 @@ diag::SourceResult<CounterSequence> compute_sequence(const CounterKey& key, cons
     CounterState state = page_counter ? CounterState{1} : CounterState{0};
     std::uint64_t page = 1;
     auto entries = morla_utils::make_arc<std::vector<CounterEntry>>();
-    const introspector::ContentList elems = engine.introspector->query(selector);
+    const introspector::ContentList elems = ask(engine.introspector).query(selector);
     entries->reserve(elems.size() + 1);
     entries->push_back(CounterEntry{state, page});
     for (const Content& e : elems) {
@@ -516,7 +517,7 @@ diag::SourceResult<CounterState> current_at(const CounterKey& key, Location loca
                                             CounterSequence* sequence_out) {
     const Selector selector = counter_select(key, engine, location);
     MORLA_TRY_ASSIGN(CounterSequence sequence, counter_sequence(key, selector, engine));
-    std::size_t i = engine.introspector->query_count_before(selector, location);
+    std::size_t i = ask(engine.introspector).query_count_before(selector, location);
     // Both answers come from one introspector; an index past the entries
     // would be its fault, and the last entry is the sound answer then.
     if (i >= sequence->size()) i = sequence->size() - 1;
@@ -535,7 +536,7 @@ CounterState final_of(const CounterKey& key, Location location, engine::Engine& 
     const CounterEntry& last = sequence->back();
     CounterState state = last.state;
     if (key.kind() == CounterKey::Kind::Page) {
-        const std::uint64_t n = std::max<std::uint64_t>(engine.introspector->pages(location), 1);
+        const std::uint64_t n = std::max<std::uint64_t>(ask(engine.introspector).pages(location), 1);
         (void)counter_state_step(state, 1, n > last.page ? n - last.page : 0);
     }
     return state;

@@ -17,6 +17,7 @@
 #include "morla_library/introspection/counter_elems.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_library/introspection/query.hpp"
+#include "morla_library/introspection/tracked.hpp"
 #include "morla_library/layout/page.hpp"
 #include "morla_library/math/equation.hpp"
 #include "morla_library/model/figure.hpp"
@@ -95,7 +96,7 @@ SourceResult<num::Numbering> automatic_numbering(const CounterKey& key, engine::
     const diag::HintedResult<fnd::styles::StyleChain> chain = fnd::context::tracked_context_styles(context);
     if (chain.is_err()) return default_pattern();
     if (key.kind() == CounterKey::Kind::Page) {
-        const num::Numbering* n = engine.introspector->page_numbering(location);
+        const num::Numbering* n = ask(engine.introspector).page_numbering(location);
         engine::sink_push_introspection(
             engine.sink, morla_utils::make_arc<query::PageNumberingIntrospection>(location, span));
         return n ? *n : default_pattern();
@@ -104,7 +105,7 @@ SourceResult<num::Numbering> automatic_numbering(const CounterKey& key, engine::
     const auto* elem = s ? s->get_if<fnd::selector::ElemSelector>() : nullptr;
     if (!elem) return default_pattern();
     const Selector at = Selector::location(location);
-    const std::optional<Content> found = engine.introspector->query_first(at);
+    const std::optional<Content> found = ask(engine.introspector).query_first(at);
     engine::sink_push_introspection(engine.sink,
                                     morla_utils::make_arc<query::QueryFirstIntrospection>(at, span));
     std::optional<num::Numbering> n;

@@ -5,6 +5,7 @@
 
 #include "morla_library/engine.hpp"
 #include "morla_library/introspection/introspection.hpp"
+#include "morla_library/introspection/tracked.hpp"
 
 namespace morla_library::introspection::locator {
 
@@ -76,7 +77,7 @@ Location SiblingLocator::next_location(engine::Engine& engine, morla_utils::Hash
     if (const Location* loc = std::get_if<Location>(&resolved)) return *loc;
     const MeasureAnchor& anchor = std::get<MeasureAnchor>(resolved);
     std::optional<Location> found;
-    if (engine.introspector) found = engine.introspector->locator(key, anchor.base);
+    if (engine.introspector) found = ask(engine.introspector).locator(key, anchor.base);
     engine::sink_push_introspection(
         engine.sink, morla_utils::make_arc<morla_library::introspection::introspection::MeasureIntrospection>(
                          key, anchor.base, anchor.span, span));

@@ -17,6 +17,7 @@
 #include "morla_library/introspection/convergence.hpp"
 #include "morla_library/introspection/introspection.hpp"
 #include "morla_library/introspection/introspector.hpp"
+#include "morla_library/introspection/tracked.hpp"
 #include "morla_library/model/numbering.hpp"
 #include "morla_utils/arc.hpp"
 
@@ -395,7 +396,7 @@ SourceResult<Value> query_call(engine::Engine& engine, const Context& context, A
     if (diag::HintedResult<void> known = fnd::context::tracked_context_check(context); known.is_err()) {
         return err(diag::error_at_span_list_lib(args.span, std::move(known).error()));
     }
-    const ContentList found = engine.introspector->query(target);
+    const ContentList found = ask(engine.introspector).query(target);
     engine::sink_push_introspection(engine.sink,
                                     morla_utils::make_arc<QueryIntrospection>(target, args.span));
     fnd::Array items;
@@ -420,7 +421,7 @@ SourceResult<Location> self_location(Args& args) {
 SourceResult<Value> page_call(engine::Engine& engine, const Context&, Args& args) {
     MORLA_TRY_ASSIGN(Location self, self_location(args));
     MORLA_TRY(args.finish());
-    const std::optional<std::uint64_t> page = engine.introspector->page(self);
+    const std::optional<std::uint64_t> page = ask(engine.introspector).page(self);
     engine::sink_push_introspection(engine.sink,
                                     morla_utils::make_arc<introspection::PageIntrospection>(self, args.span));
     const std::uint64_t n = page.value_or(1);
@@ -431,7 +432,7 @@ SourceResult<Value> page_call(engine::Engine& engine, const Context&, Args& args
 SourceResult<Value> position_call(engine::Engine& engine, const Context&, Args& args) {
     MORLA_TRY_ASSIGN(Location self, self_location(args));
     MORLA_TRY(args.finish());
-    const std::optional<PagedPosition> at = engine.introspector->position(self);
+    const std::optional<PagedPosition> at = ask(engine.introspector).position(self);
     engine::sink_push_introspection(engine.sink,
                                     morla_utils::make_arc<PositionIntrospection>(self, args.span));
     const PagedPosition p = at.value_or(PagedPosition{});
@@ -447,7 +448,7 @@ SourceResult<Value> position_call(engine::Engine& engine, const Context&, Args& 
 SourceResult<Value> page_numbering_call(engine::Engine& engine, const Context&, Args& args) {
     MORLA_TRY_ASSIGN(Location self, self_location(args));
     MORLA_TRY(args.finish());
-    const model::numbering::Numbering* n = engine.introspector->page_numbering(self);
+    const model::numbering::Numbering* n = ask(engine.introspector).page_numbering(self);
     engine::sink_push_introspection(engine.sink,
                                     morla_utils::make_arc<PageNumberingIntrospection>(self, args.span));
     return numbering_value(n);
@@ -588,7 +589,7 @@ diag::SourceResult<Location> locatable_selector_resolve_unique(engine::Engine& e
         return err(diag::error_at_span_list_lib(span, std::move(known).error()));
     }
     if (!engine.introspector) morla_utils::panic("engine without an introspector");
-    diag::StrResult<Content> found = engine.introspector->query_unique(selector);
+    diag::StrResult<Content> found = introspection::ask(engine.introspector).query_unique(selector);
     engine::sink_push_introspection(engine.sink,
                                     morla_utils::make_arc<QueryUniqueIntrospection>(selector, span));
     if (found.is_err()) return err(diag::error_at_span_list(span, std::move(found).error()));

@@ -18,6 +18,7 @@
 #include "morla_library/introspection/introspection.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_library/introspection/query.hpp"
+#include "morla_library/introspection/tracked.hpp"
 #include "morla_timing/timing.hpp"
 #include "morla_utils/panic.hpp"
 #include "platform_memo/memo.hpp"
@@ -143,7 +144,7 @@ namespace {
 // The fold itself, with the engine of the memoised computation.
 SourceResult<Array> fold_updates(const State& state, engine::Engine& engine) {
     const Selector selector = state_update_selector(state);
-    const introspector::ContentList updates = engine.introspector->query(selector);
+    const introspector::ContentList updates = ask(engine.introspector).query(selector);
     Array values;
     values.reserve(updates.size() + 1);
     Value current = state.init;
@@ -182,7 +183,7 @@ SourceResult<Array> state_sequence(const State& state, engine::Engine& engine) {
 SourceResult<Value> state_at_location(const State& state, engine::Engine& engine, Location location) {
     MORLA_TRY_ASSIGN(Array values, state_sequence(state, engine));
     const Selector selector = state_update_selector(state);
-    std::size_t before = engine.introspector->query_count_before(selector, location);
+    std::size_t before = ask(engine.introspector).query_count_before(selector, location);
     // Both answers come from one introspector; a count past the updates
     // would be its fault, and the last value is the sound answer then.
     if (before >= values.size()) before = values.size() - 1;

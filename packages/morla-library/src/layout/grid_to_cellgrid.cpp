@@ -109,7 +109,7 @@ bool same_paint(const visualize::Paint& a, const visualize::Paint& b) noexcept {
         const auto& h = std::get<visualize::Gradient>(b);
         return g->kind() == h.kind() && g->shared().ptr_eq(h.shared());
     }
-    return std::get<visualize::Tiling>(a).shared().ptr_eq(std::get<visualize::Tiling>(b).shared());
+    return std::get<visualize::Tiling>(a).ptr_eq(std::get<visualize::Tiling>(b));
 }
 
 bool same_stroke(const std::optional<SharedStroke>& a, const std::optional<SharedStroke>& b) noexcept {

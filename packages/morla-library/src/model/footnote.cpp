@@ -10,6 +10,7 @@
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/introspection/query.hpp"
+#include "morla_library/introspection/tracked.hpp"
 #include "morla_library/model/link.hpp"
 #include "morla_library/model/par.hpp"
 #include "morla_library/text/resolve.hpp"
@@ -79,7 +80,7 @@ diag::StrResult<Location> footnote_declaration_location(const Content& footnote,
             return *own;
         }
         const Label label = *f.body.reference();
-        diag::StrResult<Content> found = engine.introspector->query_label(label);
+        diag::StrResult<Content> found = introspection::ask(engine.introspector).query_label(label);
         engine::sink_push_introspection(
             engine.sink,
             morla_utils::make_arc<introspection::query::QueryLabelIntrospection>(label, footnote.span()));

@@ -10,6 +10,7 @@
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/query.hpp"
+#include "morla_library/introspection/tracked.hpp"
 #include "morla_library/model/numbering.hpp"
 #include "morla_library/model/reference.hpp"
 #include "morla_library/text/resolve.hpp"
@@ -228,7 +229,7 @@ diag::SourceResult<LinkDest> link_resolve_destination(const LinkTarget& target, 
                                                       morla_syntax::Span span) {
     if (const LinkDest* d = target.dest()) return *d;
     const Label label = *target.label();
-    diag::StrResult<Content> found = engine.introspector->query_label(label);
+    diag::StrResult<Content> found = introspection::ask(engine.introspector).query_label(label);
     engine::sink_push_introspection(
         engine.sink, morla_utils::make_arc<introspection::query::QueryLabelIntrospection>(label, span));
     if (found.is_err()) return err(diag::error_at_span_list(span, std::move(found).error()));
@@ -239,7 +240,7 @@ diag::SourceResult<LinkDest> link_resolve_destination(const LinkTarget& target, 
 
 diag::SourceResult<Str> link_page_reference(Location loc, engine::Engine& engine,
                                             const fnd::styles::StyleChain& styles, morla_syntax::Span span) {
-    const numbering::Numbering* page_numbering = engine.introspector->page_numbering(loc);
+    const numbering::Numbering* page_numbering = introspection::ask(engine.introspector).page_numbering(loc);
     engine::sink_push_introspection(
         engine.sink, morla_utils::make_arc<introspection::query::PageNumberingIntrospection>(loc, span));
     const numbering::Numbering& n = page_numbering ? *page_numbering : numbering::numbering_arabic();
@@ -264,7 +265,7 @@ diag::SourceResult<Str> link_paged_body(const LinkDest& dest, engine::Engine& en
     }
     const Location loc = *dest.location();
     const fnd::selector::Selector sel = fnd::selector::Selector::location(loc);
-    const std::optional<Content> elem = engine.introspector->query_first(sel);
+    const std::optional<Content> elem = introspection::ask(engine.introspector).query_first(sel);
     engine::sink_push_introspection(
         engine.sink, morla_utils::make_arc<introspection::query::QueryFirstIntrospection>(sel, span));
     if (elem) {

@@ -20,6 +20,7 @@
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/introspection/query.hpp"
+#include "morla_library/introspection/tracked.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/frame.hpp"
@@ -121,7 +122,8 @@ SourceResult<Content> outline_entry_page(const OutlineEntry& entry, engine::Engi
                      diag::hinted_at_span(outline_entry_location(entry), span));
     MORLA_TRY_ASSIGN(fnd::styles::StyleChain styles,
                      diag::hinted_at_span(fnd::context::tracked_context_styles(context), span));
-    const numbering::Numbering* page_numbering = engine.introspector->page_numbering(location);
+    const numbering::Numbering* page_numbering =
+        introspection::ask(engine.introspector).page_numbering(location);
     engine::sink_push_introspection(
         engine.sink, morla_utils::make_arc<introspection::query::PageNumberingIntrospection>(location, span));
     return introspection::counter::counter_display_numbered(
@@ -201,7 +203,8 @@ SourceResult<std::vector<Content>> outline_entries(const Content& outline, engin
                                                    const fnd::styles::StyleChain& styles) {
     const OutlineElem& o = outline.as<OutlineElem>();
     const fnd::selector::Selector target = el::get_resolved<&OutlineElem::target>(o, styles);
-    const introspection::introspector::ContentList found = engine.introspector->query(target);
+    const introspection::introspector::ContentList found =
+        introspection::ask(engine.introspector).query(target);
     engine::sink_push_introspection(
         engine.sink, morla_utils::make_arc<introspection::query::QueryIntrospection>(target, outline.span()));
     const std::optional<std::uint64_t> depth = el::get_resolved<&OutlineElem::depth>(o, styles);
@@ -380,7 +383,8 @@ SourceResult<Content> outline_entry_indented(const OutlineEntry& entry, engine::
             fnd::content::element_of<PrefixInfo>(),
             morla_utils::CowVec<fnd::selector::FieldFilter>{
                 fnd::selector::FieldFilter{0, introspection::location::location_value(*outline_loc)}});
-        const introspection::introspector::ContentList records = engine.introspector->query(sel);
+        const introspection::introspector::ContentList records =
+            introspection::ask(engine.introspector).query(sel);
         engine::sink_push_introspection(
             engine.sink, morla_utils::make_arc<introspection::query::QueryIntrospection>(sel, span));
         const morla_utils::Arc<LevelWidths> widths = level_widths(records);

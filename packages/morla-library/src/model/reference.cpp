@@ -8,6 +8,7 @@
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/introspection/query.hpp"
+#include "morla_library/introspection/tracked.hpp"
 #include "morla_library/math/equation.hpp"
 #include "morla_library/model/bibliography/bibliography.hpp"
 #include "morla_library/model/cite.hpp"
@@ -51,7 +52,7 @@ using introspection::location::Location;
 
 diag::StrResult<Content> lookup(const Content& ref, engine::Engine& engine) {
     const Label label = ref.as<RefElem>().target;
-    diag::StrResult<Content> found = engine.introspector->query_label(label);
+    diag::StrResult<Content> found = introspection::ask(engine.introspector).query_label(label);
     engine::sink_push_introspection(
         engine.sink, morla_utils::make_arc<introspection::query::QueryLabelIntrospection>(label, ref.span()));
     return found;
@@ -109,7 +110,8 @@ diag::SourceResult<Content> reference_realize(const Content& ref, engine::Engine
         const Content& elem = found.value();
         const std::optional<Location> loc = elem.location();
         if (!loc) morla_utils::panic("an element found by its label has no location");
-        const numbering::Numbering* page_numbering = engine.introspector->page_numbering(*loc);
+        const numbering::Numbering* page_numbering =
+            introspection::ask(engine.introspector).page_numbering(*loc);
         engine::sink_push_introspection(
             engine.sink,
             morla_utils::make_arc<introspection::query::PageNumberingIntrospection>(*loc, ref.span()));
@@ -117,7 +119,7 @@ diag::SourceResult<Content> reference_realize(const Content& ref, engine::Engine
             return err(error_at(ref, "cannot reference without page numbering",
                                 "you can enable page numbering with `#set page(numbering: \"1\")`"));
         }
-        const Content* page_supplement = engine.introspector->page_supplement(*loc);
+        const Content* page_supplement = introspection::ask(engine.introspector).page_supplement(*loc);
         engine::sink_push_introspection(
             engine.sink,
             morla_utils::make_arc<introspection::query::PageSupplementIntrospection>(*loc, ref.span()));

@@ -9,6 +9,7 @@
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/layout/sides.hpp"
 #include "morla_library/text/font/book.hpp"
+#include "morla_library/text/font/provider.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::text::TextElem)
 
@@ -79,7 +80,7 @@ diag::SourceResult<void> take_range(Styles& out, Args& args) {
 // Every family the book does not know gets one warning at the value.
 void check_families(engine::Engine& engine, const FontList& list, morla_syntax::Span span) {
     if (!engine.world) return;
-    const font::FontBook& book = engine.world->book();
+    const font::FontBook& book = font::tracked_book(engine.world);
     for (const FontFamily& f : list) {
         if (book.knows_family(f.name)) continue;
         diag::warn_with_hints(engine, span, diag::HintedString("unknown font family: " + f.name));

@@ -16,6 +16,19 @@
 #include "platform_memo/memo.hpp"
 #include "text_join.hpp"
 
+// A gradient travels in a value's box: the value layer copies, drops,
+// hashes and prints it through these operations.
+template <>
+struct morla_library::foundations::dynamic::DynamicTraits<morla_library::visualize::Gradient> {
+    static constexpr std::string_view kTypeName = "morla_library::visualize::Gradient";
+    static const ty::TypeRecord& type() { return ty::kGradientType; }
+    static morla_utils::CompactStr repr(const visualize::Gradient& g) { return visualize::gradient_repr(g); }
+    static bool equals(const visualize::Gradient& a, const visualize::Gradient& b) {
+        return visualize::gradient_eq(a, b);
+    }
+    static void hash(const visualize::Gradient& g, morla_utils::Hasher& h) { visualize::gradient_hash(g, h); }
+};
+
 namespace morla_library::visualize {
 
 GradientData::~GradientData() = default;
@@ -604,6 +617,11 @@ Transform transform_rotate_at(Angle a, layout::Abs x, layout::Abs y) noexcept {
                      Ratio(or_zero(c)),
                      layout::Abs::raw(or_zero(px - or_zero(or_zero(px * c) - or_zero(py * s)))),
                      layout::Abs::raw(or_zero(py - or_zero(or_zero(px * s) + or_zero(py * c))))};
+}
+
+foundations::Value from_gradient(Gradient g) {
+    return foundations::Value::from_boxed(foundations::ValueKind::Gradient,
+                                          foundations::dynamic::Dynamic::make<Gradient>(std::move(g)));
 }
 
 }  // namespace gradient

@@ -4,6 +4,7 @@
 
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/cast.hpp"
+#include "morla_library/foundations/elem_casts.hpp"
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/native.hpp"
 #include "morla_library/foundations/scope.hpp"
@@ -74,7 +75,7 @@ SourceResult<Common> read_common(Args& args) {
     return c;
 }
 
-Value gradient_value(Gradient g) { return Value::from_gradient(std::move(g)); }
+Value gradient_value(Gradient g) { return from_gradient(std::move(g)); }
 
 SourceResult<Value> linear_call(native::Engine&, const native::Context&, Args& args) {
     MORLA_TRY_ASSIGN(Common c, read_common(args));

@@ -3,6 +3,7 @@
 #include "morla_library/visualize/paint.hpp"
 
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/visualize/tiling_data.hpp"
 
 namespace morla_library::visualize {
 
@@ -22,9 +23,9 @@ Paint paint_of(Value& v) {
         case ValueKind::Color:
             return v.as_color();
         case ValueKind::Gradient:
-            return v.as_gradient();
+            return as_gradient(v);
         default:
-            return v.as_tiling();
+            return as_tiling(v);
     }
 }
 
@@ -62,8 +63,8 @@ morla_utils::CompactStr paint_repr(const Paint& p) {
 
 Value paint_to_value(const Paint& p) {
     if (auto* c = std::get_if<Color>(&p)) return Value::from_color(*c);
-    if (auto* g = std::get_if<Gradient>(&p)) return Value::from_gradient(*g);
-    return Value::from_tiling(std::get<Tiling>(p));
+    if (auto* g = std::get_if<Gradient>(&p)) return from_gradient(*g);
+    return from_tiling(std::get<Tiling>(p));
 }
 
 bool is_paint_value(const Value& v) noexcept {

@@ -14,10 +14,46 @@
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/layout/sides.hpp"
 #include "morla_library/visualize/paint.hpp"
+#include "morla_library/visualize/tiling_data.hpp"
 #include "morla_utils/panic.hpp"
 #include "text_join.hpp"
 
+// A tiling travels in a value's box: the value layer copies, drops, hashes
+// and prints it through these operations.
+template <>
+struct morla_library::foundations::dynamic::DynamicTraits<morla_library::visualize::Tiling> {
+    static constexpr std::string_view kTypeName = "morla_library::visualize::Tiling";
+    static const ty::TypeRecord& type() { return ty::kTilingType; }
+    static morla_utils::CompactStr repr(const visualize::Tiling& t) { return visualize::tiling_repr(t); }
+    static bool equals(const visualize::Tiling& a, const visualize::Tiling& b) {
+        return visualize::tiling_eq(a, b);
+    }
+    static void hash(const visualize::Tiling& t, morla_utils::Hasher& h) { visualize::tiling_hash(t, h); }
+};
+
 namespace morla_library::visualize {
+
+Tiling::Tiling(const Tiling& o) noexcept : data_(o.data_) {
+    if (data_) data_->arc_retain();
+}
+Tiling& Tiling::operator=(const Tiling& o) noexcept {
+    Tiling copy(o);
+    std::swap(data_, copy.data_);
+    return *this;
+}
+Tiling& Tiling::operator=(Tiling&& o) noexcept {
+    Tiling taken(std::move(o));
+    std::swap(data_, taken.data_);
+    return *this;
+}
+Tiling::~Tiling() {
+    if (data_ && data_->arc_release()) delete data_;
+}
+morla_utils::Arc<TilingData> Tiling::shared() const noexcept {
+    if (data_) data_->arc_retain();
+    return morla_utils::Arc<TilingData>::adopt(data_);
+}
+bool Tiling::is_unique() const noexcept { return data_ && data_->arc_is_unique(); }
 
 morla_utils::Hash128 TilingData::frame_hash() const noexcept {
     if (hashed_.load(std::memory_order_acquire)) {
@@ -117,14 +153,14 @@ SourceResult<Tiling> tiling_new(engine::Engine& engine, Span span,
 Tiling tiling_with_relative(Tiling t, RelativeTo relative) {
     if (t.data().relative == relative) return t;
     morla_utils::Arc<TilingData> data =
-        t.shared().is_unique() ? t.shared() : morla_utils::make_arc<TilingData>(t.data());
+        t.is_unique() ? t.shared() : morla_utils::make_arc<TilingData>(t.data());
     t = Tiling(morla_utils::Arc<TilingData>());  // drop our count before changing in place
     data->relative = relative;
     return Tiling(std::move(data));
 }
 
 bool tiling_eq(const Tiling& a, const Tiling& b) {
-    if (a.shared().ptr_eq(b.shared())) return true;
+    if (a.ptr_eq(b)) return true;
     const TilingData& x = a.data();
     const TilingData& y = b.data();
     return x.size == y.size && x.spacing == y.spacing && x.offset == y.offset && x.relative == y.relative &&
@@ -202,7 +238,7 @@ SourceResult<Value> tiling_call(native::Engine& engine, const native::Context&, 
         Tiling t,
         tiling_new(engine, args.span, given_size, given_spacing, given_offset,
                    relative && !relative->is_auto() ? std::optional(relative->get()) : std::nullopt, body));
-    return Value::from_tiling(std::move(t));
+    return from_tiling(std::move(t));
 }
 
 Value auto_value() { return Value::auto_(); }
@@ -255,6 +291,11 @@ const native::NativeFuncRecord kTilingConstruct = {
 };
 
 const native::NativeFuncRecord* tiling_constructor() noexcept { return &kTilingConstruct; }
+
+foundations::Value from_tiling(Tiling t) {
+    return foundations::Value::from_boxed(foundations::ValueKind::Tiling,
+                                          foundations::dynamic::Dynamic::make<Tiling>(std::move(t)));
+}
 
 }  // namespace tiling
 

@@ -29,8 +29,7 @@ public:
         morla_syntax::path::PathId id) const override;
     std::optional<morla_library::foundations::Datetime> today(
         std::optional<morla_library::foundations::Duration> offset) const override;
-    const morla_library::text::font::FontBook& book() const override;
-    std::optional<morla_library::text::font::FontData> font(std::size_t index) const override;
+    const morla_library::text::font::FontProvider* fonts() const noexcept override { return fonts_.get(); }
 
     // Lets the syntax trees of the files read so far go, keeping their text:
     // a file asked for again is parsed again from that text, not read again,

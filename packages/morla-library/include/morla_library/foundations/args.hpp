@@ -92,6 +92,8 @@ template <class T>
 class PerCell;
 }
 namespace morla_library::visualize {
+class Gradient;
+class Tiling;
 struct Stroke;
 enum class ColorSpace : std::uint8_t;
 class SpotOrProcessSpace;
@@ -541,8 +543,6 @@ using DurationCast =
 using LabelCast = KindCast<ValueKind::Label, ty::kLabelType, Label, [](auto& v) { return v.as_label(); }>;
 using ColorCast =
     KindCast<ValueKind::Color, ty::kColorType, visualize::Color, [](auto& v) { return v.as_color(); }>;
-using GradientCast = KindCast<ValueKind::Gradient, ty::kGradientType, visualize::Gradient,
-                              [](auto& v) { return std::move(v.as_gradient()); }>;
 using StylesCast =
     KindCast<ValueKind::Styles, ty::kStylesType, Styles, [](auto& v) { return std::move(v.as_styles()); }>;
 

@@ -20,6 +20,7 @@
 #include "morla_library/foundations/value.hpp"
 #include "morla_library/layout/geometry.hpp"
 #include "morla_library/layout/units.hpp"
+#include "morla_library/visualize/gradient.hpp"
 #include "morla_utils/cow_vec.hpp"
 
 namespace morla_library::visualize {
@@ -31,6 +32,11 @@ class Symbol;
 namespace morla_library::foundations::str {
 class Regex;
 }
+
+namespace morla_library::foundations::args {
+using GradientCast = KindCast<ValueKind::Gradient, ty::kGradientType, visualize::Gradient,
+                              [](auto& v) { return visualize::as_gradient(v); }>;
+}  // namespace morla_library::foundations::args
 
 namespace morla_library::foundations::elem_casts {
 

@@ -26,8 +26,6 @@
 
 namespace morla_library::visualize {
 class Color;
-class Gradient;
-class Tiling;
 }  // namespace morla_library::visualize
 
 namespace morla_library::diag {
@@ -228,8 +226,9 @@ public:
     // A relative length is boxed (24 bytes); this allocates.
     static Value from_rel(const layout::Rel& r);
     static Value from_color(const visualize::Color& c);
-    static Value from_gradient(visualize::Gradient g) noexcept;
-    static Value from_tiling(visualize::Tiling t) noexcept;
+    // A gradient or a tiling: their payloads are boxed like a Dyn's, so that
+    // the value layer copies, drops, hashes and prints them through the box.
+    static Value from_boxed(ValueKind kind, dynamic::Dynamic d) noexcept;
     static Value from_symbol(symbol::Symbol s) noexcept;
     static Value from_version(version::Version v) noexcept;
     static Value from_bytes(bytes::Bytes b) noexcept;
@@ -272,10 +271,6 @@ public:
     layout::Fr as_fraction() const noexcept { return load<layout::Fr>(); }
     // A colour's kind and space live in the side bytes, so it is rebuilt.
     visualize::Color as_color() const;
-    const visualize::Gradient& as_gradient() const noexcept { return ref<visualize::Gradient>(); }
-    visualize::Gradient& as_gradient() noexcept { return ref<visualize::Gradient>(); }
-    const visualize::Tiling& as_tiling() const noexcept { return ref<visualize::Tiling>(); }
-    visualize::Tiling& as_tiling() noexcept { return ref<visualize::Tiling>(); }
     const symbol::Symbol& as_symbol() const noexcept { return ref<symbol::Symbol>(); }
     symbol::Symbol& as_symbol() noexcept { return ref<symbol::Symbol>(); }
     const version::Version& as_version() const noexcept { return ref<version::Version>(); }
@@ -304,6 +299,7 @@ public:
     ty::Type as_type() const noexcept;
     const module::Module& as_module() const noexcept { return ref<module::Module>(); }
     module::Module& as_module() noexcept { return ref<module::Module>(); }
+    // The box of a Dyn, a gradient or a tiling.
     const dynamic::Dynamic& as_dynamic() const noexcept { return ref<dynamic::Dynamic>(); }
     dynamic::Dynamic& as_dynamic() noexcept { return ref<dynamic::Dynamic>(); }
 

@@ -11,6 +11,7 @@
 #include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/value.hpp"
 #include "morla_library/layout/geometry.hpp"
+#include "morla_library/layout/rel_cast.hpp"
 #include "morla_library/layout/units.hpp"
 #include "morla_library/visualize/stroke.hpp"
 
@@ -104,10 +105,6 @@ HintedResult<RelSide> dict_take_rel_length(foundations::dict::Dict& d, std::stri
 HintedResult<std::optional<SmartRel>> dict_take_smart_rel(foundations::dict::Dict& d, std::string_view key);
 
 HintedResult<SmartRel> smart_rel_from_value(foundations::Value v);
-// A length, ratio or relative length as a relative length.
-HintedResult<Rel> rel_from_value(foundations::Value v);
-// An array of exactly two relative lengths, x then y.
-HintedResult<Axes<Rel>> axes_rel_from_value(foundations::Value v);
 
 // Insert "key: value" when the side is set (none stays none).
 void sides_insert_stroke(foundations::dict::Dict& d, std::string_view key, const SharedStrokeSide& side);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "morla_library/diag.hpp"
+#include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/enums.hpp"
 #include "morla_library/foundations/value.hpp"
 #include "morla_library/layout/geometry.hpp"
@@ -181,6 +182,12 @@ const SpotOrProcessSpace& gradient_space(const Gradient& g) noexcept;
 bool gradient_eq(const Gradient& a, const Gradient& b);
 void gradient_hash(const Gradient& g, morla_utils::Hasher& h);
 morla_utils::CompactStr gradient_repr(const Gradient& g);
+// A gradient as a value (its payload boxed), and the gradient of a value of
+// that kind (the caller has checked the kind).
+foundations::Value from_gradient(Gradient g);
+inline const Gradient& as_gradient(const foundations::Value& v) noexcept {
+    return *static_cast<const Gradient*>(v.as_dynamic().object());
+}
 std::string gradient_linear_repr(const LinearGradient& g);
 std::string gradient_radial_repr(const RadialGradient& g);
 std::string gradient_conic_repr(const ConicGradient& g);

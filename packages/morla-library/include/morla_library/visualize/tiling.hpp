@@ -1,14 +1,15 @@
 #pragma once
 // Tiling: a paint made of one laid-out tile repeated in a grid over the
-// painted area. A shared, immutable record: the tile's frame, its size, the
-// spacing between tiles, the offset of the grid and the placement. Functions
-// live in the inline namespace `tiling`.
-#include <atomic>
+// painted area. A shared, immutable record (tiling_data.hpp): the tile's
+// frame, its size, the spacing between tiles, the offset of the grid and the
+// placement. Functions live in the inline namespace `tiling`.
+#include <concepts>
 #include <optional>
+#include <utility>
 
 #include "morla_library/diag.hpp"
+#include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/value.hpp"
-#include "morla_library/layout/frame.hpp"
 #include "morla_library/layout/geometry.hpp"
 #include "morla_library/layout/units.hpp"
 #include "morla_library/visualize/gradient.hpp"
@@ -25,38 +26,32 @@ struct NativeFuncRecord;
 
 namespace morla_library::visualize {
 
-struct TilingData : morla_utils::RefCounted {
-    layout::frame::Frame frame;
-    layout::Size size;
-    layout::Axes<layout::Abs> spacing;
-    layout::Axes<layout::Abs> offset;
-    std::optional<RelativeTo> relative;  // unset: self on shapes, parent on text
-
-    TilingData() = default;
-    TilingData(const TilingData& o)
-        : RefCounted(),
-          frame(o.frame),
-          size(o.size),
-          spacing(o.spacing),
-          offset(o.offset),
-          relative(o.relative) {}
-
-    // The frame's hash, computed on first use.
-    morla_utils::Hash128 frame_hash() const noexcept;
-
-private:
-    mutable std::atomic<bool> hashed_{false};
-    mutable std::atomic<std::uint64_t> hash_lo_{0}, hash_hi_{0};
-};
+// The tile and its placement (tiling_data.hpp).
+struct TilingData;
 
 class Tiling {
 public:
-    explicit Tiling(morla_utils::Arc<TilingData> data) noexcept : data_(std::move(data)) {}
+    // Out of line: only tiling_data.hpp knows the tile's frame, so the record
+    // is held by its count alone.
+    // A template so that asking whether a Tiling converts does not need the
+    // record's definition; its callers include tiling_data.hpp.
+    template <class A>
+    requires std::same_as<A, morla_utils::Arc<TilingData>>
+    explicit Tiling(A data) noexcept : data_(data.release()) {}
+    Tiling(const Tiling& o) noexcept;
+    Tiling(Tiling&& o) noexcept : data_(std::exchange(o.data_, nullptr)) {}
+    Tiling& operator=(const Tiling& o) noexcept;
+    Tiling& operator=(Tiling&& o) noexcept;
+    ~Tiling();
+
     const TilingData& data() const noexcept { return *data_; }
-    const morla_utils::Arc<TilingData>& shared() const noexcept { return data_; }
+    // A new count on the record.
+    morla_utils::Arc<TilingData> shared() const noexcept;
+    bool is_unique() const noexcept;
+    bool ptr_eq(const Tiling& o) const noexcept { return data_ == o.data_; }
 
 private:
-    morla_utils::Arc<TilingData> data_;
+    TilingData* data_;
 };
 
 static_assert(sizeof(Tiling) == 8 && alignof(Tiling) <= 8);
@@ -87,6 +82,12 @@ bool tiling_eq(const Tiling& a, const Tiling& b);
 void tiling_hash(const Tiling& t, morla_utils::Hasher& h);
 // "tiling((w, h), spacing: (x, y), offset: (x, y), ..)".
 morla_utils::CompactStr tiling_repr(const Tiling& t);
+// A tiling as a value (its payload boxed), and the tiling of a value of that
+// kind (the caller has checked the kind).
+foundations::Value from_tiling(Tiling t);
+inline const Tiling& as_tiling(const foundations::Value& v) noexcept {
+    return *static_cast<const Tiling*>(v.as_dynamic().object());
+}
 
 extern const foundations::native::NativeFuncRecord kTilingConstruct;
 const foundations::native::NativeFuncRecord* tiling_constructor() noexcept;

@@ -6,6 +6,7 @@
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/introspection/query.hpp"
+#include "morla_library/introspection/tracked.hpp"
 #include "morla_library/layout/pad.hpp"
 #include "morla_library/model/heading.hpp"
 #include "morla_library/text/raw.hpp"
@@ -141,7 +142,7 @@ std::optional<Content> bibliography_title_heading(const Content& bibliography,
 
 bool bibliography_has_key(engine::Engine& engine, fnd::Label key, morla_syntax::Span span) {
     fnd::selector::Selector all = fnd::selector::Selector::elem(fnd::content::element_of<BibliographyElem>());
-    const auto found = engine.introspector->query(all);
+    const auto found = introspection::ask(engine.introspector).query(all);
     engine::sink_push_introspection(
         engine.sink, morla_utils::make_arc<introspection::query::QueryIntrospection>(std::move(all), span));
     for (const Content& c : found) {

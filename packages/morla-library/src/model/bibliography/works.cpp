@@ -13,6 +13,7 @@
 #include "morla_library/introspection/introspection.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_library/introspection/locator.hpp"
+#include "morla_library/introspection/tracked.hpp"
 #include "morla_library/model/bibliography/bibliography.hpp"
 #include "morla_library/model/footnote.hpp"
 #include "morla_library/model/link.hpp"
@@ -116,7 +117,7 @@ morla_utils::Arc<Works> works_generate(engine::Engine& engine, const std::vector
     std::unordered_map<morla_utils::Hash128, std::size_t> targets;
     for (std::size_t i = 0; i < bibs.size(); ++i) {
         if (!bibs[i]->target) continue;
-        const auto found = engine.introspector->query(*bibs[i]->target);
+        const auto found = introspection::ask(engine.introspector).query(*bibs[i]->target);
         for (const Content& c : found) {
             if (auto loc = c.location()) targets.try_emplace(loc->hash(), i);
         }
@@ -555,7 +556,8 @@ public:
 }  // namespace
 
 diag::SourceResult<morla_utils::Arc<Works>> bibliography_works_cached(engine::Engine& engine, Span span) {
-    const introspection::introspector::ContentList found = engine.introspector->query(works_selector());
+    const introspection::introspector::ContentList found =
+        introspection::ask(engine.introspector).query(works_selector());
     engine.sink->push_introspection(morla_utils::make_arc<BibliographyIntrospection>(span));
     morla_utils::Hasher h;
     // Whole elements: their locations key the works.
