@@ -189,8 +189,7 @@ lib::diag::SourceResult<Frame> baseline_body(const Content&, lib::engine::Engine
     return f;
 }
 Content with_baseline() {
-    return lib::layout::container::block_single(Content::empty(),
-                                                reinterpret_cast<const void*>(&baseline_body));
+    return lib::layout::container::block_single(Content::empty(), lib::layout::layouter_of<&baseline_body>());
 }
 
 // A skew by a right angle has no finite result, and neither has a move

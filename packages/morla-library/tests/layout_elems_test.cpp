@@ -244,13 +244,14 @@ TEST(LayoutElems, BaselineDefaultReadsAsAZeroShift) {
     EXPECT_EQ(field(built(box, {}), "baseline", &Chain({}).get()), "(at: auto, shift: 0% + 0pt)");
 }
 
+const int kOne = 0, kTwo = 0;
+
 TEST(LayoutElems, LayouterBodiesCompareByTheirContentAndReadAsAuto) {
     const ElementRecord& block = element_of<lay::container::BlockElem>();
-    static const int kOne = 0, kTwo = 0;
     Content pad = built(element_of<lay::pad::PadElem>(), ArgsBuilder().pos(body()));
-    Content a = lay::container::block_multi(pad, &kOne);
-    Content b = lay::container::block_multi(pad, &kTwo);
-    Content single = lay::container::block_single(pad, &kOne);
+    Content a = lay::container::block_multi(pad, lay::layouter_of<&kOne>());
+    Content b = lay::container::block_multi(pad, lay::layouter_of<&kTwo>());
+    Content single = lay::container::block_single(pad, lay::layouter_of<&kOne>());
     EXPECT_EQ(field(a, "body"), "auto");
     EXPECT_TRUE(content::content_equals(a, b));
     EXPECT_FALSE(content::content_equals(a, single));
@@ -258,10 +259,26 @@ TEST(LayoutElems, LayouterBodiesCompareByTheirContentAndReadAsAuto) {
     EXPECT_NE(hash_of(a), hash_of(b));
     (void)block;
 
-    Content in = lay::container::inline_of(pad, &kOne);
+    Content in = lay::container::inline_of(pad, lay::layouter_of<&kOne>());
     EXPECT_EQ(in.elem().fields.size(), 0u);
     EXPECT_EQ(error_of(call(element_of<lay::container::InlineElem>(), {})), "cannot be constructed manually");
     EXPECT_TRUE(set_rule(element_of<lay::container::InlineElem>(), {}).value().empty());
+}
+
+// A layouter enters hashes (and so memo keys) by its name, not by where its
+// code lies: the same layouter hashes the same in every build, wherever the
+// linker puts it.
+TEST(LayoutElems, LayouterIdentityIsItsNameNotItsAddress) {
+    Content pad = built(element_of<lay::pad::PadElem>(), ArgsBuilder().pos(body()));
+    const lay::Layouter one = lay::layouter_of<&kOne>();
+    const lay::Layouter moved{&kTwo, one.key};
+    EXPECT_EQ(one.key, lay::layouter_key_of_name(
+                           "morla_library::layout::Layouter morla_library::layout::layouter_of() "
+                           "[with auto F = (& {anonymous}::kOne)]"));
+    EXPECT_EQ(hash_of(lay::container::block_multi(pad, one)),
+              hash_of(lay::container::block_multi(pad, moved)));
+    EXPECT_EQ(hash_of(lay::container::inline_of(pad, one)), hash_of(lay::container::inline_of(pad, moved)));
+    EXPECT_NE(one.key, lay::layouter_of<&kTwo>().key);
 }
 
 // ---- pad, stack, repeat, spacing, scale --------------------------------------------------------

@@ -189,8 +189,8 @@ void apply_script_shift(Engine& engine, Frame& frame, const StyleChain& styles) 
 morla_library::diag::SourceResult<std::vector<InlinePiece>> layout_inline_elem(
     const Content& elem, Engine& engine, Locator locator, const StyleChain& styles, Size region) {
     const InlineElem& e = elem.as<InlineElem>();
-    if (!e.body.func) return std::vector<InlinePiece>{};
-    const auto layouter = reinterpret_cast<InlineLayouter>(const_cast<void*>(e.body.func));
+    if (!e.body.layouter.func) return std::vector<InlinePiece>{};
+    const auto layouter = reinterpret_cast<InlineLayouter>(const_cast<void*>(e.body.layouter.func));
     return layouter(e.body.captured, engine, locator, styles, region);
 }
 

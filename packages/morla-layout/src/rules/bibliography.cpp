@@ -138,7 +138,7 @@ SourceResult<Content> bibliography_references_content(const ReferenceList& list,
     grid.row_gutter = one_track(row_gutter);
     Content resolved = fc::content_new(std::move(grid)).spanned(span);
     MORLA_TRY(lib::layout::grid::prepare_grid(resolved, engine, styles));
-    return tagged(layouter_block(std::move(resolved), &grid::layout_grid).spanned(span),
+    return tagged(layouter_block<&grid::layout_grid>(std::move(resolved)).spanned(span),
                   PdfMarkerKind::Bibliography, true);
 }
 

@@ -16,12 +16,12 @@ Content content_block(Content body) {
     return fc::content_new(std::move(block));
 }
 
-Content layouter_block(Content elem, flow::MultiLayouterFn fn) {
-    return lib::layout::container::block_multi(std::move(elem), reinterpret_cast<const void*>(fn));
+Content multi_layouter_block(Content elem, lib::layout::Layouter layouter) {
+    return lib::layout::container::block_multi(std::move(elem), layouter);
 }
 
-Content layouter_block(Content elem, flow::SingleLayouterFn fn) {
-    Content block = lib::layout::container::block_single(std::move(elem), reinterpret_cast<const void*>(fn));
+Content single_layouter_block(Content elem, lib::layout::Layouter layouter) {
+    Content block = lib::layout::container::block_single(std::move(elem), layouter);
     block.as_mut<lib::layout::container::BlockElem>().breakable = false;
     return block;
 }

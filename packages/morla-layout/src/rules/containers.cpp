@@ -18,23 +18,23 @@ namespace lib = morla_library;
 using flow::SourceResult;
 
 SourceResult<Content> pad_rule(const Content& elem, flow::Engine&, const StyleChain&) {
-    return layouter_block(elem, &pad::layout_pad);
+    return layouter_block<&pad::layout_pad>(elem);
 }
 
 SourceResult<Content> columns_rule(const Content& elem, flow::Engine&, const StyleChain&) {
-    return layouter_block(elem, &flow::layout_columns);
+    return layouter_block<&flow::layout_columns>(elem);
 }
 
 SourceResult<Content> stack_rule(const Content& elem, flow::Engine&, const StyleChain&) {
-    return layouter_block(elem, &stack::layout_stack);
+    return layouter_block<&stack::layout_stack>(elem);
 }
 
 SourceResult<Content> repeat_rule(const Content& elem, flow::Engine&, const StyleChain&) {
-    return layouter_block(elem, &repeat::layout_repeat);
+    return layouter_block<&repeat::layout_repeat>(elem);
 }
 
 SourceResult<Content> layout_rule(const Content& elem, flow::Engine&, const StyleChain&) {
-    return layouter_block(elem, &layout_layout);
+    return layouter_block<&layout_layout>(elem);
 }
 
 SourceResult<flow::Fragment> layout_layout(const Content& elem, flow::Engine& engine, flow::Locator locator,

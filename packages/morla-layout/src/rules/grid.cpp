@@ -81,11 +81,11 @@ Content pad_and_align_cell_body(Content body, const lib::foundations::smart::Sma
 }
 
 SourceResult<Content> grid_rule(const Content& elem, Engine&, const StyleChain&) {
-    return layouter_block(elem, &grid::layout_grid).spanned(elem.span());
+    return layouter_block<&grid::layout_grid>(elem).spanned(elem.span());
 }
 
 SourceResult<Content> table_rule(const Content& elem, Engine&, const StyleChain&) {
-    return layouter_block(elem, &grid::layout_table).spanned(elem.span());
+    return layouter_block<&grid::layout_table>(elem).spanned(elem.span());
 }
 
 SourceResult<Content> grid_cell_rule(const Content& elem, Engine&, const StyleChain& styles) {

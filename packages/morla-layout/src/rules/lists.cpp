@@ -37,11 +37,10 @@ Content after_tight_spacing(const Smart<Length>& spacing, const StyleChain& styl
     return fc::content_concat(weak_attached_spacing(amount), std::move(block));
 }
 
-template <class E, auto Tight, auto Spacing>
-flow::SourceResult<Content> list_like(const Content& elem, const StyleChain& styles,
-                                      flow::MultiLayouterFn fn) {
+template <class E, auto Tight, auto Spacing, auto F>
+flow::SourceResult<Content> list_like(const Content& elem, const StyleChain& styles) {
     const auto& e = elem.as<E>();
-    Content block = layouter_block(elem, fn).spanned(elem.span());
+    Content block = layouter_block<F>(elem).spanned(elem.span());
     if (!el::get_resolved<Tight>(e, styles)) return block;
     return after_tight_spacing(el::get_resolved<Spacing>(e, styles), styles, std::move(block));
 }
@@ -50,12 +49,12 @@ flow::SourceResult<Content> list_like(const Content& elem, const StyleChain& sty
 
 flow::SourceResult<Content> list_rule(const Content& elem, flow::Engine&, const StyleChain& styles) {
     using lib::model::list::ListElem;
-    return list_like<ListElem, &ListElem::tight, &ListElem::spacing>(elem, styles, &lists::layout_list);
+    return list_like<ListElem, &ListElem::tight, &ListElem::spacing, &lists::layout_list>(elem, styles);
 }
 
 flow::SourceResult<Content> enum_rule(const Content& elem, flow::Engine&, const StyleChain& styles) {
     using lib::model::enum_::EnumElem;
-    return list_like<EnumElem, &EnumElem::tight, &EnumElem::spacing>(elem, styles, &lists::layout_enum);
+    return list_like<EnumElem, &EnumElem::tight, &EnumElem::spacing, &lists::layout_enum>(elem, styles);
 }
 
 flow::SourceResult<Content> terms_rule(const Content& elem, flow::Engine&, const StyleChain& styles) {

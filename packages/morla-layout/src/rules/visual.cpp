@@ -25,9 +25,9 @@ using lib::layout::container::BlockElem;
 namespace {
 
 // The same, sized as the element asks to be (auto where it does not say).
-template <class E>
-Content sized_block(const Content& elem, const StyleChain& styles, flow::SingleLayouterFn fn) {
-    Content block = layouter_block(elem, fn);
+template <class E, auto F>
+Content sized_block(const Content& elem, const StyleChain& styles) {
+    Content block = layouter_block<F>(elem);
     auto& b = block.as_mut<BlockElem>();
     b.width = el::get_resolved<&E::width>(elem.as<E>(), styles);
     b.height = el::get_resolved<&E::height>(elem.as<E>(), styles);
@@ -37,41 +37,41 @@ Content sized_block(const Content& elem, const StyleChain& styles, flow::SingleL
 }  // namespace
 
 SourceResult<Content> move_rule(const Content& elem, Engine&, const StyleChain&) {
-    return layouter_block(elem, &transform::layout_move);
+    return layouter_block<&transform::layout_move>(elem);
 }
 SourceResult<Content> scale_rule(const Content& elem, Engine&, const StyleChain&) {
-    return layouter_block(elem, &transform::layout_scale);
+    return layouter_block<&transform::layout_scale>(elem);
 }
 SourceResult<Content> rotate_rule(const Content& elem, Engine&, const StyleChain&) {
-    return layouter_block(elem, &transform::layout_rotate);
+    return layouter_block<&transform::layout_rotate>(elem);
 }
 SourceResult<Content> skew_rule(const Content& elem, Engine&, const StyleChain&) {
-    return layouter_block(elem, &transform::layout_skew);
+    return layouter_block<&transform::layout_skew>(elem);
 }
 
 SourceResult<Content> image_rule(const Content& elem, Engine&, const StyleChain& styles) {
-    return sized_block<vis::image::ImageElem>(elem, styles, &image::layout_image);
+    return sized_block<vis::image::ImageElem, &image::layout_image>(elem, styles);
 }
 SourceResult<Content> line_rule(const Content& elem, Engine&, const StyleChain&) {
-    return layouter_block(elem, &shapes::layout_line);
+    return layouter_block<&shapes::layout_line>(elem);
 }
 SourceResult<Content> rect_rule(const Content& elem, Engine&, const StyleChain& styles) {
-    return sized_block<vis::shapes::RectElem>(elem, styles, &shapes::layout_rect);
+    return sized_block<vis::shapes::RectElem, &shapes::layout_rect>(elem, styles);
 }
 SourceResult<Content> square_rule(const Content& elem, Engine&, const StyleChain& styles) {
-    return sized_block<vis::shapes::SquareElem>(elem, styles, &shapes::layout_square);
+    return sized_block<vis::shapes::SquareElem, &shapes::layout_square>(elem, styles);
 }
 SourceResult<Content> ellipse_rule(const Content& elem, Engine&, const StyleChain& styles) {
-    return sized_block<vis::shapes::EllipseElem>(elem, styles, &shapes::layout_ellipse);
+    return sized_block<vis::shapes::EllipseElem, &shapes::layout_ellipse>(elem, styles);
 }
 SourceResult<Content> circle_rule(const Content& elem, Engine&, const StyleChain& styles) {
-    return sized_block<vis::shapes::CircleElem>(elem, styles, &shapes::layout_circle);
+    return sized_block<vis::shapes::CircleElem, &shapes::layout_circle>(elem, styles);
 }
 SourceResult<Content> polygon_rule(const Content& elem, Engine&, const StyleChain&) {
-    return layouter_block(elem, &shapes::layout_polygon);
+    return layouter_block<&shapes::layout_polygon>(elem);
 }
 SourceResult<Content> curve_rule(const Content& elem, Engine&, const StyleChain&) {
-    return layouter_block(elem, &shapes::layout_curve);
+    return layouter_block<&shapes::layout_curve>(elem);
 }
 
 // A display equation is a block that may break where its layouter allows;
@@ -79,9 +79,8 @@ SourceResult<Content> curve_rule(const Content& elem, Engine&, const StyleChain&
 SourceResult<Content> equation_rule(const Content& elem, Engine&, const StyleChain& styles) {
     using lib::math::equation::EquationElem;
     if (el::get_resolved<&EquationElem::block>(elem.as<EquationElem>(), styles))
-        return layouter_block(elem, &math::layout_equation_block);
-    return lib::layout::container::inline_of(elem,
-                                             reinterpret_cast<const void*>(&math::layout_equation_inline));
+        return layouter_block<&math::layout_equation_block>(elem);
+    return lib::layout::container::inline_of(elem, lib::layout::layouter_of<&math::layout_equation_inline>());
 }
 
 SourceResult<Content> divider_rule(const Content& elem, Engine&, const StyleChain&) {

@@ -75,15 +75,11 @@ Value baseline_pos_to_value(const BaselinePos& b) {
     return Value::from_dict(std::move(d));
 }
 
-namespace {
-// A layouter by where it lies in the program, as its address moves between
-// runs: the program is mapped as one piece, so the distance from a fixed
-// point of it stays the same.
-std::uint64_t layouter_identity(const void* func) noexcept {
-    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(func) -
-                                      reinterpret_cast<std::uintptr_t>(&layouter_identity));
+std::uint64_t layouter_key_of_name(std::string_view name) noexcept {
+    morla_utils::Hasher h;
+    h.write_str(name);
+    return h.finish128().lo;
 }
-}  // namespace
 
 bool operator==(const BlockBody& a, const BlockBody& b) {
     return a.kind_ == b.kind_ && foundations::content::content_equals(a.content_, b.content_);
@@ -92,7 +88,7 @@ bool operator==(const BlockBody& a, const BlockBody& b) {
 void BlockBody::hash(morla_utils::Hasher& h) const {
     h.write_variant(static_cast<std::uint64_t>(kind_));
     foundations::content::content_hash(content_, h);
-    if (kind_ != Kind::Content) h.write_u64(layouter_identity(func_));
+    if (kind_ != Kind::Content) h.write_u64(layouter_.key);
 }
 
 }  // namespace morla_library::layout
@@ -202,22 +198,22 @@ void InlineElem::debug(const Content& c, std::string& out, bool alternate) {
 
 void InlineElem::hash_internal(morla_utils::Hasher& h) const {
     foundations::content::content_hash(body.captured, h);
-    h.write_u64(layouter_identity(body.func));
+    h.write_u64(body.layouter.key);
 }
 
-Content block_single(Content elem, const void* layouter) {
+Content block_single(Content elem, Layouter layouter) {
     BlockElem b;
     b.body = std::optional<BlockBody>(BlockBody::single({std::move(elem), layouter}));
     return foundations::content::content_new(std::move(b));
 }
 
-Content block_multi(Content elem, const void* layouter) {
+Content block_multi(Content elem, Layouter layouter) {
     BlockElem b;
     b.body = std::optional<BlockBody>(BlockBody::multi({std::move(elem), layouter}));
     return foundations::content::content_new(std::move(b));
 }
 
-Content inline_of(Content elem, const void* layouter) {
+Content inline_of(Content elem, Layouter layouter) {
     return foundations::content::content_new(InlineElem{{std::move(elem), layouter}});
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "morla_library/diag.hpp"
@@ -41,11 +42,28 @@ diag::HintedResult<BaselinePos> baseline_pos_from_value(foundations::Value v);
 // Always a dictionary: `at` when given, then `shift` when given.
 foundations::Value baseline_pos_to_value(const BaselinePos& b);
 
-// A native layouter with the content it was made for. The layouter fixes
-// its function's signature; here it is only stored and compared.
+// A native layouter: its function (whose signature the layout package
+// fixes; here it is only stored) and its identity in hashes and memo keys,
+// made from the function's name so that it is the same in every build (an
+// address is not).
+struct Layouter {
+    const void* func = nullptr;
+    std::uint64_t key = 0;
+};
+
+std::uint64_t layouter_key_of_name(std::string_view name) noexcept;
+
+// The layouter of a function (or of any object with a fixed address).
+template <auto F>
+Layouter layouter_of() noexcept {
+    static const std::uint64_t key = layouter_key_of_name(__PRETTY_FUNCTION__);
+    return {reinterpret_cast<const void*>(F), key};
+}
+
+// A native layouter with the content it was made for.
 struct LayoutCallback {
     Content captured;
-    const void* func = nullptr;
+    Layouter layouter;
 };
 
 // A block's body: content, or a layouter into one region or into many.
@@ -60,17 +78,18 @@ public:
     Kind kind() const noexcept { return kind_; }
     // The body's content, or the content a layouter was made for.
     const Content& content() const noexcept { return content_; }
-    const void* layouter() const noexcept { return func_; }
+    const void* layouter() const noexcept { return layouter_.func; }
 
     // Same kind and equal contents; the function is not compared.
     friend bool operator==(const BlockBody& a, const BlockBody& b);
     void hash(morla_utils::Hasher& h) const;
 
 private:
-    BlockBody(Kind k, LayoutCallback cb) : kind_(k), content_(std::move(cb.captured)), func_(cb.func) {}
+    BlockBody(Kind k, LayoutCallback cb)
+        : kind_(k), content_(std::move(cb.captured)), layouter_(cb.layouter) {}
     Kind kind_;
     Content content_;
-    const void* func_ = nullptr;
+    Layouter layouter_;
 };
 
 using RelSides = Sides<RelSide>;
@@ -244,10 +263,10 @@ struct InlineElem {
 };
 
 // A block of every field unset around a layouter of `elem`.
-Content block_single(Content elem, const void* layouter);
-Content block_multi(Content elem, const void* layouter);
+Content block_single(Content elem, Layouter layouter);
+Content block_multi(Content elem, Layouter layouter);
 // An inline container around a layouter of `elem`.
-Content inline_of(Content elem, const void* layouter);
+Content inline_of(Content elem, Layouter layouter);
 
 }  // namespace morla_library::layout::container
 
