@@ -28,7 +28,7 @@ LIBRARY = os.path.join(ROOT, "packages", "morla-library", "src")
 # Root files that belong with the bottom layer.
 ROOT_FILES = ["compile_checks.cpp", "diag.cpp", "engine.cpp", "native_rules.cpp"]
 # Files under foundations/ that belong above it.
-LEAVING = {"foundations/plugin.cpp"}
+LEAVING = set()
 # Files of higher folders that belong to the bottom layer and have not moved yet.
 ARRIVING = ["layout/align.cpp", "layout/rel_cast.cpp", "introspection/location.cpp", "visualize/color.cpp",
             "visualize/color_casts.cpp", "visualize/color_convert.cpp", "visualize/color_maps_table.cpp",

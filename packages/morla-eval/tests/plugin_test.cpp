@@ -1,6 +1,6 @@
 // The hashes of plug-in functions, which memo keys take in: by the content
 // of the bytes, the transition and the name, never by a record's address.
-#include "morla_library/foundations/plugin.hpp"
+#include "morla_library/loading/plugin.hpp"
 
 #include <fstream>
 #include <iterator>

@@ -1,6 +1,6 @@
 // Grapheme segmentation and normalisation in windows: texts beyond what the
 // segmenter counts are handled piece by piece, with the same result.
-#include "foundations/str_unicode.hpp"
+#include "morla_library/foundations/str_unicode.hpp"
 
 #include <string>
 #include <utility>

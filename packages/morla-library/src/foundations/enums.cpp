@@ -6,8 +6,6 @@
 #include "morla_library/foundations/int.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/ty.hpp"
-#include "morla_library/model/table.hpp"
-#include "morla_library/visualize/stroke.hpp"
 #include "morla_syntax/math_class.hpp"
 
 namespace morla_library::foundations::enums {
@@ -92,11 +90,6 @@ constexpr EnumEntry kPageParity[] = {
     {"even", "Next page will be an even page."},
     {"odd", "Next page will be an odd page."},
 };
-constexpr EnumEntry kLineJoin[] = {
-    {"miter", "Sharp edges; bends beyond the miter limit are bevelled."},
-    {"round", "Circular corners."},
-    {"bevel", "A straight edge connecting the butts of the joined segments."},
-};
 constexpr EnumEntry kRelativeTo[] = {
     {"self", "Relative to itself (its own bounding box)."},
     {"parent", "Relative to its parent (the parent's bounding box)."},
@@ -133,11 +126,6 @@ constexpr EnumEntry kPlacementScope[] = {
 constexpr EnumEntry kRefForm[] = {
     {"normal", "Produces a textual reference to a label."},
     {"page", "Produces a page reference to a label."},
-};
-constexpr EnumEntry kTableHeaderScope[] = {
-    {"both", "The header cell refers to both the row and the column."},
-    {"column", "The header cell refers to the column."},
-    {"row", "The header cell refers to the row."},
 };
 constexpr EnumEntry kArtifactKind[] = {
     {"header", "Repeats on the top of each page."},
@@ -208,7 +196,6 @@ MORLA_ENUM_ENTRIES(VectorFormat, kVectorFormat)
 MORLA_ENUM_ENTRIES(PagedFormat, kPagedFormat)
 MORLA_ENUM_ENTRIES(CurveCloseMode, kCurveCloseMode)
 MORLA_ENUM_ENTRIES(PageParity, kPageParity)
-MORLA_ENUM_ENTRIES(visualize::LineJoin, kLineJoin)
 MORLA_ENUM_ENTRIES(RelativeTo, kRelativeTo)
 MORLA_ENUM_ENTRIES(AttachmentRelationship, kAttachmentRelationship)
 MORLA_ENUM_ENTRIES(FracStyle, kFracStyle)
@@ -219,16 +206,9 @@ MORLA_ENUM_ENTRIES(RefForm, kRefForm)
 MORLA_ENUM_ENTRIES(FillRule, kFillRule)
 MORLA_ENUM_ENTRIES(cast::ArtifactKind, kArtifactKind)
 MORLA_ENUM_ENTRIES(int_::Endianness, kEndianness)
-MORLA_ENUM_ENTRIES(model::table::TableHeaderScope, kTableHeaderScope)
 #undef MORLA_ENUM_ENTRIES
 
 // The declared orders of the enumerations owned elsewhere must match ours.
-static_assert(static_cast<int>(visualize::LineJoin::Miter) == 0 &&
-              static_cast<int>(visualize::LineJoin::Round) == 1 &&
-              static_cast<int>(visualize::LineJoin::Bevel) == 2);
-static_assert(static_cast<int>(model::table::TableHeaderScope::Both) == 0 &&
-              static_cast<int>(model::table::TableHeaderScope::Column) == 1 &&
-              static_cast<int>(model::table::TableHeaderScope::Row) == 2);
 static_assert(static_cast<int>(int_::Endianness::Big) == 0 &&
               static_cast<int>(int_::Endianness::Little) == 1);
 static_assert(static_cast<int>(target::Target::Paged) == 0 && static_cast<int>(target::Target::Bundle) == 2);

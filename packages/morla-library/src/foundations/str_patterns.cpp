@@ -11,10 +11,10 @@
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/str.hpp"
+#include "morla_library/foundations/str_unicode.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/layout/align.hpp"
 #include "str_search.hpp"
-#include "str_unicode.hpp"
 
 namespace morla_library::foundations::str {
 

@@ -7,9 +7,9 @@
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/str.hpp"
 #include "morla_library/foundations/str_patterns.hpp"
+#include "morla_library/foundations/str_unicode.hpp"
 #include "morla_utils/panic.hpp"
 #include "str_search.hpp"
-#include "str_unicode.hpp"
 
 namespace morla_library::foundations::str {
 

@@ -13,11 +13,11 @@
 #include "morla_library/foundations/enums.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/str_methods.hpp"
+#include "morla_library/foundations/str_unicode.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/foundations/version.hpp"
 #include "morla_utils/pico.hpp"
 #include "morla_utils/utf8.hpp"
-#include "str_unicode.hpp"
 
 namespace morla_library::foundations::str {
 

@@ -1,5 +1,5 @@
 // Grapheme clusters, white space and normalisation over ICU.
-#include "str_unicode.hpp"
+#include "morla_library/foundations/str_unicode.hpp"
 
 #include <cstdint>
 #include <cstring>

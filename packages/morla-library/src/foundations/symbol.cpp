@@ -17,12 +17,12 @@
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/str.hpp"
+#include "morla_library/foundations/str_unicode.hpp"
 #include "morla_library/foundations/symbol_catalogue.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_syntax/lexer.hpp"
 #include "morla_utils/panic.hpp"
 #include "morla_utils/utf8.hpp"
-#include "str_unicode.hpp"
 
 namespace morla_library::foundations::symbol {
 

@@ -15,8 +15,8 @@
 #include "loaders_internal.hpp"
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/loading/loaders.hpp"
+#include "morla_library/loading/xml_reader.hpp"
 #include "morla_utils/panic.hpp"
-#include "xml_reader.hpp"
 
 namespace morla_library::loading {
 

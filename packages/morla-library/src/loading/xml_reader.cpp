@@ -1,5 +1,5 @@
 // The shared settings and failure reading of the expat-based readers.
-#include "xml_reader.hpp"
+#include "morla_library/loading/xml_reader.hpp"
 
 #include <algorithm>
 

@@ -2,6 +2,7 @@
 #include "morla_library/model/table.hpp"
 
 #include "layout/grid_elems.hpp"
+#include "morla_library/foundations/enums.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/text/translations.hpp"
 
@@ -123,3 +124,21 @@ const native::NativeFuncRecord kTableSummary = {
 };
 
 }  // namespace morla_library::model::table
+
+// The names of TableHeaderScope, as settings spell them.
+namespace morla_library::foundations::enums {
+namespace {
+constexpr EnumEntry kTableHeaderScope[] = {
+    {"both", "The header cell refers to both the row and the column."},
+    {"column", "The header cell refers to the column."},
+    {"row", "The header cell refers to the row."},
+};
+}  // namespace
+static_assert(static_cast<int>(model::table::TableHeaderScope::Both) == 0 &&
+              static_cast<int>(model::table::TableHeaderScope::Column) == 1 &&
+              static_cast<int>(model::table::TableHeaderScope::Row) == 2);
+template <>
+std::span<const EnumEntry> enum_entries<model::table::TableHeaderScope>() noexcept {
+    return kTableHeaderScope;
+}
+}  // namespace morla_library::foundations::enums

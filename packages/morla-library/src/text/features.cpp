@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "../foundations/str_unicode.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/str_unicode.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/text/shared_casts.hpp"
 

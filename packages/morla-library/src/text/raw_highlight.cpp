@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "../foundations/str_unicode.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/foundations.hpp"
+#include "morla_library/foundations/str_unicode.hpp"
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/model/emph.hpp"
 #include "morla_library/model/strong.hpp"

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "../foundations/str_unicode.hpp"
 #include "morla_library/foundations/array.hpp"
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/dict_finish.hpp"
+#include "morla_library/foundations/str_unicode.hpp"
 #include "morla_library/foundations/ty.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::text::smartquote::SmartQuoteElem)

@@ -8,6 +8,7 @@
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/dict_finish.hpp"
 #include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/enums.hpp"
 #include "morla_library/foundations/native.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/styles.hpp"
@@ -679,3 +680,21 @@ Value FieldValue<visualize::Stroke>::into_value(const visualize::Stroke& s) {
 }
 
 }  // namespace morla_library::foundations::field_value
+
+// The names of LineJoin, as settings spell them.
+namespace morla_library::foundations::enums {
+namespace {
+constexpr EnumEntry kLineJoin[] = {
+    {"miter", "Sharp edges; bends beyond the miter limit are bevelled."},
+    {"round", "Circular corners."},
+    {"bevel", "A straight edge connecting the butts of the joined segments."},
+};
+}  // namespace
+static_assert(static_cast<int>(visualize::LineJoin::Miter) == 0 &&
+              static_cast<int>(visualize::LineJoin::Round) == 1 &&
+              static_cast<int>(visualize::LineJoin::Bevel) == 2);
+template <>
+std::span<const EnumEntry> enum_entries<visualize::LineJoin>() noexcept {
+    return kLineJoin;
+}
+}  // namespace morla_library::foundations::enums

@@ -7,8 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "morla_library/foundations/plugin.hpp"
 #include "morla_library/foundations/scope.hpp"
+#include "morla_library/loading/plugin.hpp"
 #include "platform_memo/memo.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <unicode/uchar.h>
 
-#include "../../foundations/str_unicode.hpp"
+#include "morla_library/foundations/str_unicode.hpp"
 #include "morla_library/foundations/symbol_elem.hpp"
 #include "morla_library/math/ir/style.hpp"
 #include "morla_library/text/text.hpp"

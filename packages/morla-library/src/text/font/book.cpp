@@ -9,7 +9,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 
-#include "../../foundations/str_unicode.hpp"
+#include "morla_library/foundations/str_unicode.hpp"
 #include "morla_library/text/font/emoji.hpp"
 #include "morla_library/text/font/info.hpp"
 #include "morla_utils/utf8.hpp"

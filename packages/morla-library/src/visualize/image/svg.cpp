@@ -18,9 +18,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "loading/xml_reader.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/path.hpp"
+#include "morla_library/loading/xml_reader.hpp"
 #include "morla_library/visualize/image_format.hpp"
 #include "morla_library/world.hpp"
 #include "morla_timing/timing.hpp"

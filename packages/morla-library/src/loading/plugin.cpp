@@ -1,7 +1,7 @@
 // Plug-ins: loading (memoised by the bytes' content), instantiations and
 // their idle pools, the two host functions of the protocol, calls with the
 // protocol's checks, and transitions that carry a call's memory over.
-#include "morla_library/foundations/plugin.hpp"
+#include "morla_library/loading/plugin.hpp"
 
 #include <algorithm>
 #include <cstdio>
