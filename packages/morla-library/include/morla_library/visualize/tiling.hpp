@@ -31,10 +31,10 @@ struct TilingData;
 
 class Tiling {
 public:
-    // Out of line: only tiling_data.hpp knows the tile's frame, so the record
-    // is held by its count alone.
-    // A template so that asking whether a Tiling converts does not need the
-    // record's definition; its callers include tiling_data.hpp.
+    // Only tiling_data.hpp knows the record (it holds the tile's frame), so
+    // the copies and the destructor are out of line. The constructor is a
+    // template so that asking whether a Tiling converts does not need the
+    // record; its callers include tiling_data.hpp.
     template <class A>
     requires std::same_as<A, morla_utils::Arc<TilingData>>
     explicit Tiling(A data) noexcept : data_(data.release()) {}
