@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "element_test_support.hpp"
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/dynamic.hpp"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/regex.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/model/enum.hpp"

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "element_test_support.hpp"
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/native.hpp"
 #include "morla_library/layout/grid.hpp"
 #include "morla_library/layout/sizing.hpp"

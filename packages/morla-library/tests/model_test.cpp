@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/dynamic.hpp"

@@ -2,6 +2,7 @@
 // and strokes, figure kinds, quotes, image formats, resources, captions,
 // numberings, per-cell properties and number alignments.
 #include "foundations/args_internal.hpp"
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/cast_func.hpp"
 #include "morla_library/foundations/dynamic.hpp"

@@ -1,5 +1,6 @@
 // The casts of gradient, tiling and paint parameters: colour stops, text
 // fills, ratio and length pairs, gradient positions.
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/elem_casts.hpp"
 #include "morla_library/visualize/gradient.hpp"

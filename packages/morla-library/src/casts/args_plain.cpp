@@ -1,6 +1,7 @@
 // The members of named parameters of plain types: numbers, text settings,
 // paragraph settings, alignments and sizes, and the element-specific ones.
 #include "foundations/args_internal.hpp"
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/ty.hpp"

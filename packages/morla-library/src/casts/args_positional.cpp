@@ -3,6 +3,7 @@
 // children of lists, tables, grids, stacks and outlines.
 
 #include "foundations/args_internal.hpp"
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/content.hpp"

@@ -2,6 +2,7 @@
 // are the conversions of layout/sides; the per-corner one is the member's
 // own.
 #include "foundations/args_internal.hpp"
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/dict_finish.hpp"

@@ -2,6 +2,7 @@
 // `get`, `at`, `final` and the display of its numbers.
 #include <utility>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/cast.hpp"

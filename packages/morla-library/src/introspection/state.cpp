@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "introspection/memo_engine.hpp"
+#include "morla_library/casts.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/context.hpp"

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/dict_finish.hpp"

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/layout/sides.hpp"

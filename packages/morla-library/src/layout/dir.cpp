@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/native.hpp"

@@ -3,6 +3,7 @@
 // defines a family's element records includes it (grid.cpp, model/table.cpp).
 #include <utility>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/styles.hpp"

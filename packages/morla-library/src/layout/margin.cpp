@@ -1,6 +1,7 @@
 // Page margins and bleed.
 #include "morla_library/layout/margin.hpp"
 
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/dict.hpp"

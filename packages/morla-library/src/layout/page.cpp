@@ -1,6 +1,7 @@
 // The page element: its set rule, its construction and the binding cast.
 #include "morla_library/layout/page.hpp"
 
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/styles.hpp"

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <string>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/enums.hpp"
 

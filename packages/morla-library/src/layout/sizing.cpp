@@ -1,6 +1,7 @@
 // Track sizes and track lists: their casts, value forms and debug forms.
 #include "morla_library/layout/sizing.hpp"
 
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/ty.hpp"

@@ -1,6 +1,7 @@
 // Stack children and the `stack` element.
 #include "morla_library/layout/stack.hpp"
 
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/ty.hpp"
 

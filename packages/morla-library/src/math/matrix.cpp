@@ -4,16 +4,17 @@
 
 #include <string>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/array.hpp"
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/str_methods.hpp"
 #include "morla_library/foundations/styles.hpp"
-#include "morla_library/visualize/stroke.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/layout/sides.hpp"
+#include "morla_library/visualize/stroke.hpp"
 #include "morla_syntax/math_class.hpp"
 #include "morla_utils/utf8.hpp"
 

@@ -1,6 +1,7 @@
 // Citations and citation groups.
 #include "morla_library/model/cite.hpp"
 
+#include "morla_library/casts.hpp"
 #include "morla_library/model/bibliography/bibliography.hpp"
 #include "morla_library/text/resolve.hpp"
 #include "morla_library/text/text.hpp"

@@ -1,6 +1,7 @@
 // The link element: destinations, their casts and value forms.
 #include "morla_library/model/link.hpp"
 
+#include "morla_library/casts.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/dict.hpp"

@@ -1,6 +1,7 @@
 // The bullet list: its marker setting and the nesting depth of its items.
 #include "morla_library/model/list.hpp"
 
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/context.hpp"
 #include "morla_library/foundations/repr.hpp"

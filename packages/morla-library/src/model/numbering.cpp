@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/native.hpp"

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/func.hpp"

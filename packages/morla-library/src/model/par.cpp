@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/dict_finish.hpp"
 #include "morla_library/foundations/func.hpp"

@@ -2,6 +2,7 @@
 #include "morla_library/model/table.hpp"
 
 #include "layout/grid_elems.hpp"
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/enums.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/text/translations.hpp"

@@ -1,5 +1,6 @@
 #include "morla_library/pdf/pdf.hpp"
 
+#include "morla_library/casts.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/path.hpp"

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/repr.hpp"

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/func.hpp"
@@ -13,8 +14,8 @@
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/loading/loaders.hpp"
-#include "morla_library/model/par.hpp"
 #include "morla_library/model/bibliography/sources.hpp"
+#include "morla_library/model/par.hpp"
 #include "morla_library/text/translations.hpp"
 #include "morla_timing/timing.hpp"
 #include "platform_memo/memo.hpp"

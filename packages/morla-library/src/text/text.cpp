@@ -5,6 +5,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/layout/sides.hpp"

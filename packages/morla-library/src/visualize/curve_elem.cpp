@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/args_ops.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/scope.hpp"

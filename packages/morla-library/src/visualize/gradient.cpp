@@ -8,6 +8,7 @@
 #include <numbers>
 #include <string>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/repr.hpp"

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <vector>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/elem_casts.hpp"

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_count.hpp"
+#include "morla_library/casts.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/func.hpp"

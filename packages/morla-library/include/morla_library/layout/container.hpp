@@ -9,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/field_value.hpp"

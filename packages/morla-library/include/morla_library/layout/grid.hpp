@@ -13,6 +13,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/content.hpp"

@@ -6,6 +6,7 @@
 #include <optional>
 #include <tuple>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/element.hpp"

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/field_value.hpp"

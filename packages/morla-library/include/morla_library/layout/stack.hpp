@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/spacing.hpp"

@@ -4,6 +4,7 @@
 #include <tuple>
 #include <variant>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/cast_func.hpp"
 #include "morla_library/foundations/content.hpp"

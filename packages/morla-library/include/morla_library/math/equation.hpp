@@ -8,6 +8,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/cast.hpp"

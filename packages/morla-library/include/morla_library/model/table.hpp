@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/native.hpp"
 #include "morla_library/layout/grid.hpp"

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/field_value.hpp"

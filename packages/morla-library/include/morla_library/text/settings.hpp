@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/enums.hpp"

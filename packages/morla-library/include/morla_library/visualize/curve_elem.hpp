@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "morla_library/casts.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/content.hpp"

@@ -3,6 +3,7 @@
 // listing, and the key look-up references use.
 #include "morla_library/model/bibliography/bibliography.hpp"
 
+#include "morla_library/casts.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/introspection/query.hpp"

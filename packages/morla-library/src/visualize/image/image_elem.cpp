@@ -2,6 +2,7 @@
 // field forms, and decoding into an Image for layout and the HTML target.
 #include "morla_library/visualize/image_elem.hpp"
 
+#include "morla_library/casts.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/path.hpp"
