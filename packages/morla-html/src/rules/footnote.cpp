@@ -1,5 +1,6 @@
 // Footnotes as endnotes: a linked number in the text, and a list of the
 // notes at the end of the document, each linking back.
+#include "morla_library/introspection/tracked.hpp"
 #include "morla_library/model/footnote.hpp"
 
 #include "common.hpp"
@@ -115,7 +116,7 @@ SourceResult<Content> footnote_container_rule(const Content& elem, engine::Engin
                                               const StyleChain&) {
     const auto here = elem.location();
     if (!here) morla_utils::panic("a shown footnote container has no location");
-    const std::optional<Location> document = engine.introspector->document(*here);
+    const std::optional<Location> document = morla_library::introspection::ask(engine.introspector).document(*here);
     engine::sink_push_introspection(engine.sink,
                                     morla_utils::make_arc<DocumentIntrospection>(*here, elem.span()));
     fnd::selector::Selector selector =
@@ -126,7 +127,7 @@ SourceResult<Content> footnote_container_rule(const Content& elem, engine::Engin
         if (within.is_err()) morla_utils::panic("a footnote selector is too deep");
         selector = std::move(within).value();
     }
-    const lib::introspection::introspector::ContentList notes = engine.introspector->query(selector);
+    const lib::introspection::introspector::ContentList notes = morla_library::introspection::ask(engine.introspector).query(selector);
     engine::sink_push_introspection(
         engine.sink,
         morla_utils::make_arc<lib::introspection::query::QueryIntrospection>(selector, elem.span()));

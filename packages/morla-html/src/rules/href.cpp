@@ -1,5 +1,6 @@
 // Where a link to a location points in HTML output.
 #include "common.hpp"
+#include "morla_library/introspection/tracked.hpp"
 #include "morla_library/introspection/introspector.hpp"
 
 namespace morla_html::rules {
@@ -38,10 +39,10 @@ SourceResult<CompactStr> link_target_href(engine::Engine& engine, Location here,
     const auto fail = [&](const char* message) -> SourceResult<CompactStr> {
         return morla_utils::err(diag::error_at_span_list(span, CompactStr(message)));
     };
-    const std::optional<CompactStr> anchor = engine.introspector->anchor(target);
+    const std::optional<CompactStr> anchor = morla_library::introspection::ask(engine.introspector).anchor(target);
     if (!anchor) return fail("failed to determine link anchor");
-    const std::optional<CompactStr> link_doc = engine.introspector->document_path(here);
-    const std::optional<CompactStr> target_doc = engine.introspector->document_path(target);
+    const std::optional<CompactStr> link_doc = morla_library::introspection::ask(engine.introspector).document_path(here);
+    const std::optional<CompactStr> target_doc = morla_library::introspection::ask(engine.introspector).document_path(target);
     if (link_doc && !target_doc) return fail("link destination is not within a document");
     if (!link_doc && target_doc) return fail("failed to resolve cross-link");
     if (!link_doc || link_doc->view() == target_doc->view()) {

@@ -1,4 +1,5 @@
 // Outlines as a navigation element of nested, unmarked numbered lists.
+#include "morla_library/introspection/tracked.hpp"
 #include "morla_library/model/outline.hpp"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ lib::diag::SourceResult<OutlineTree> outline_build_tree(const Content& outline, 
     using lib::model::outline::OutlineElem;
     const auto& o = outline.as<OutlineElem>();
     const auto target = lib::foundations::element::get_resolved<&OutlineElem::target>(o, styles);
-    const lib::introspection::introspector::ContentList found = engine.introspector->query(target);
+    const lib::introspection::introspector::ContentList found = morla_library::introspection::ask(engine.introspector).query(target);
     lib::engine::sink_push_introspection(
         engine.sink,
         morla_utils::make_arc<lib::introspection::query::QueryIntrospection>(target, outline.span()));
