@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "morla_html/css/encode.hpp"
 #include "morla_library/foundations/dict.hpp"
 
 namespace morla_html {
@@ -71,6 +72,12 @@ const Property* find_property(const CowVec<Property>& items, std::string_view na
 }
 
 }  // namespace
+
+void Properties::push_rel_length(std::string_view name, const morla_library::layout::Rel& rel) {
+    CompactStr text;
+    css::write_rel_length(text, rel);
+    push(name, std::move(text));
+}
 
 void Properties::push(std::string_view name, CompactStr value) {
     const Property* it = std::lower_bound(items_.begin(), items_.end(), name,

@@ -34,8 +34,6 @@ bool AttrsCast::admits(const Value& v) noexcept { return v.kind() == ValueKind::
 
 fnd::cast::AcceptedTypes AttrsCast::input() { return fnd::cast::AcceptedTypes::of_type(fnd::ty::kDictType); }
 
-namespace {
-
 // Every `attrs` given is taken; the last one counts.
 diag::SourceResult<std::optional<HtmlAttrs>> take_attrs_arg(args::Args& a) {
     return args::take_named<AttrsCast>(a, "attrs");
@@ -59,8 +57,6 @@ diag::SourceResult<std::optional<HtmlBody>> take_body_arg(args::Args& a) {
     }
     return std::optional<HtmlBody>();
 }
-
-}  // namespace
 
 diag::SourceResult<Content> HtmlElem::construct(morla_library::engine::Engine&, args::Args& a) {
     const std::optional<std::size_t> first = a.first_positional();

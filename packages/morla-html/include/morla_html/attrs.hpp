@@ -5,6 +5,7 @@
 
 #include "morla_library/foundations/field_value.hpp"
 #include "morla_library/foundations/value.hpp"
+#include "morla_library/layout/units.hpp"
 #include "morla_utils/compact_str.hpp"
 #include "morla_utils/cow_vec.hpp"
 #include "morla_utils/hash.hpp"
@@ -68,6 +69,8 @@ public:
     const Property* end() const noexcept { return items_.end(); }
     void push(std::string_view name, CompactStr value);
     void push_str(std::string_view name, std::string_view value) { push(name, CompactStr(value)); }
+    // The relative length as CSS text.
+    void push_rel_length(std::string_view name, const morla_library::layout::Rel& rel);
     const CompactStr* get(std::string_view name) const noexcept;
 
     friend bool operator==(const Properties& a, const Properties& b) noexcept;

@@ -107,6 +107,11 @@ struct FrameElem {
                                                                 fnd::args::Args& args);
 };
 
+// Arguments of the element functions: every named `attrs` (the last one
+// counts), and the first positional none, string, symbol or content.
+morla_library::diag::SourceResult<std::optional<HtmlAttrs>> take_attrs_arg(fnd::args::Args& args);
+morla_library::diag::SourceResult<std::optional<HtmlBody>> take_body_arg(fnd::args::Args& args);
+
 // The attributes of `elem` as the chain gives them, folded newest first.
 HtmlAttrs attrs_from_styles(const StyleChain& chain);
 // The element's own attributes folded over the chain's.

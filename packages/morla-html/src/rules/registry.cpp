@@ -5,7 +5,9 @@
 #include "morla_html/dom/names.hpp"
 #include "morla_html/footnotes.hpp"
 #include "morla_html/rules.hpp"
+#include "morla_html/typed/attr_type.hpp"
 #include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/native.hpp"
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/target.hpp"
 #include "morla_library/math/equation.hpp"
@@ -75,6 +77,8 @@ lib::foundations::module::Module html_module() {
                   lib::foundations::func::Func::element(lib::foundations::content::element_of<HtmlElem>()));
     s.define_func("frame",
                   lib::foundations::func::Func::element(lib::foundations::content::element_of<FrameElem>()));
+    for (const lib::foundations::native::NativeFuncRecord& f : typed::typed_element_funcs())
+        s.define_func(f.name, lib::foundations::func::Func::native(f));
     return lib::foundations::module::module_from_scope("html", std::move(s));
 }
 

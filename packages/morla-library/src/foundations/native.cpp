@@ -21,8 +21,10 @@ const scope::Scope& native_scope(const NativeFuncRecord& record) {
 }
 
 std::span<const ParamInfo> native_params(const NativeFuncRecord& record) {
-    if (!record.params) return {};
-    return record.params_cell.get(record.params);
+    if (record.params) return record.params_cell.get(record.params);
+    if (record.params_with_data)
+        return record.params_cell.get([&] { return record.params_with_data(record.data); });
+    return {};
 }
 
 const AcceptedTypes& native_returns(const NativeFuncRecord& record) {

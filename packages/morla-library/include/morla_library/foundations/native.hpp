@@ -102,6 +102,8 @@ struct NativeFuncRecord {
     // scope, an absent parameter builder an empty list.
     scope::Scope (*scope)() = nullptr;
     std::vector<ParamInfo> (*params)() = nullptr;
+    // The builder of a run-time record, given `data`; used when `params` is empty.
+    std::vector<ParamInfo> (*params_with_data)(std::uint64_t data) = nullptr;
     AcceptedTypes (*returns)() = nullptr;
     bool contextual = false;
 
