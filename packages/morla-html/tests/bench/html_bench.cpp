@@ -11,6 +11,9 @@
 #include "morla/document.hpp"
 #include "morla/html_document.hpp"
 #include "morla_html/css/encode.hpp"
+#include "morla_html/typed/attr_type.hpp"
+#include "morla_library/engine.hpp"
+#include "morla_library/foundations/native.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/introspection/paged_introspector.hpp"
 #include "morla_library/model/document_info.hpp"
@@ -53,6 +56,28 @@ void BM_CssColor(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CssColor)->Name("HtmlCss/color")->Arg(0)->Arg(1)->Arg(2);
+
+// One call of `html.img` with four typed attributes, arguments built anew
+// each time as the evaluator would.
+void BM_TypedImg(benchmark::State& state) {
+    const lib::foundations::native::NativeFuncRecord* img = nullptr;
+    for (const auto& f : morla_html::typed::typed_element_funcs())
+        if (f.name == "img") img = &f;
+    lib::engine::Engine engine;
+    const lib::foundations::context::Context context;
+    const morla_utils::CompactStr names[] = {"src", "alt", "width", "height"};
+    for (auto _ : state) {
+        lib::foundations::args::Args args;
+        args.push_named(names[0], {}, lib::foundations::Value::from_str("photo.png"));
+        args.push_named(names[1], {}, lib::foundations::Value::from_str("A photo"));
+        args.push_named(names[2], {}, lib::foundations::Value::from_int(640));
+        args.push_named(names[3], {}, lib::foundations::Value::from_int(480));
+        auto out = lib::foundations::native::native_call(*img, engine, context, args);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TypedImg)->Name("HtmlTyped/img");
 
 class NoFiles final : public lib::world::World {
 public:
