@@ -9,6 +9,14 @@ the npm data package @markuplint/html-spec, fetched by hand:
     cd /tmp && npm pack @markuplint/html-spec@5.0.1 && tar xzf markuplint-html-spec-5.0.1.tgz
     python3 scripts/gen_html_tables.py [/tmp/package/index.json]
 
+The typed attributes come from the same package: the 112 current elements
+of the typed element functions, each with its own attributes (less the
+deprecated and non-standard ones, event handlers, `capture` and names that
+are global), then the global attributes, `role` and the ARIA 1.2 states and
+properties. Each attribute's value type is mapped to an AttrType by
+`attr_type` (by name where the package's type says too little); types,
+union members and keyword ranges are interned into one table each.
+
 The output is committed; the build does not need the package.
 
 Categories (the numbers the table gives; 255 for a tag not in it):
