@@ -312,8 +312,10 @@ def write_typed(data):
     T = Types()
     catalogue, cat_index = [], {}
 
-    def add_attr(name, ty, docs):
-        key = (name, ty)
+    # Elements share an entry when the package gives the attribute the same
+    # type for both.
+    def add_attr(name, ty, docs, raw=None):
+        key = (name, raw if raw is not None else ty)
         if key not in cat_index:
             cat_index[key] = len(catalogue)
             catalogue.append((name, ty, docs))
@@ -344,7 +346,8 @@ def write_typed(data):
     elem_attrs = {name: [] for name in rows}
     for name, n, ty, a in pending:
         docs = ATTR_DOCS.get(n) or first_sentence(a.get("description"), "Attribute of the element.")
-        elem_attrs[name].append(add_attr(n, ty, docs))
+        raw = json.dumps(a.get("type"), sort_keys=True)
+        elem_attrs[name].append(add_attr(n, ty, docs, raw))
 
     assert len(T.rows) <= 256 and len(catalogue) <= 256, (len(T.rows), len(catalogue))
     out = [

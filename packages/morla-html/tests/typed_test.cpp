@@ -262,7 +262,7 @@ TEST(AttrCasts, Descriptions) {
 TEST(HtmlCatalogue, CommittedCounts) {
     EXPECT_EQ(typed::typed_elements().size(), 112u);
     EXPECT_EQ(typed::global_attr_count(), 76u);
-    EXPECT_EQ(typed::catalogue().size(), 206u);
+    EXPECT_EQ(typed::catalogue().size(), 223u);
     EXPECT_EQ(typed::keywords().size(), 244u);
     EXPECT_LE(typed::attr_types().size(), 256u);
     std::size_t with_own = 0;

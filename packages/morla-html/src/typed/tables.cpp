@@ -352,7 +352,7 @@ const Keyword kKeywords[244] = {
     {"other", "A sort algorithm other than ascending or descending has been applied."},
 };
 
-const CatalogueAttr kCatalogue[206] = {
+const CatalogueAttr kCatalogue[223] = {
     {"accesskey", "Global attribute.", 1},
     {"autocapitalize", "Global attribute.", 4},
     {"autocorrect", "Global attribute.", 5},
@@ -450,6 +450,7 @@ const CatalogueAttr kCatalogue[206] = {
     {"loading", "Indicates how the browser should load the audio: eager Loads the audio immediately, regardless of whether or not the audio is currently within the visible viewport (this is the default value).", 34},
     {"controlslist", "The controlslist attribute, when specified, helps the browser select what controls to show for the audio element whenever the browser shows its own set of controls (that is, when the controls attribute is specified).", 18},
     {"disableremoteplayback", "A Boolean attribute used to disable the capability of remote playback in devices that are attached using wired (HDMI, DVI, etc.) and wireless technologies (Miracast, Chromecast, DLNA, AirPlay, etc.).", 18},
+    {"href", "Address of the hyperlink.", 18},
     {"cite", "A URL that designates a source document or message for the information quoted.", 18},
     {"disabled", "This Boolean attribute prevents the user from interacting with the button: it cannot be pressed or focused.", 6},
     {"form", "The <form> element to associate the button with (its form owner).", 18},
@@ -477,11 +478,13 @@ const CatalogueAttr kCatalogue[206] = {
     {"enctype", "Attribute of the element.", 35},
     {"method", "Attribute of the element.", 36},
     {"novalidate", "Attribute of the element.", 6},
+    {"rel", "Controls the annotations and what kinds of links the form creates.", 18},
     {"fetchpriority", "Attribute of the element.", 48},
     {"allow", "Specifies a Permissions Policy for the <iframe>.", 18},
     {"allowfullscreen", "Set to true if the <iframe> can activate fullscreen mode by calling the requestFullscreen() method.", 6},
     {"credentialless", "Set to true to make the <iframe> credentialless, meaning that its content will be loaded in a new, ephemeral context.", 18},
     {"csp", "A Content Security Policy enforced for the embedded resource.", 18},
+    {"name", "A targetable name for the embedded browsing context.", 18},
     {"privateToken", "Contains a string representation of an options object representing a private state token operation; this object has the same structure as the RequestInit dictionary's privateToken property.", 18},
     {"sandbox", "Controls the restrictions applied to the content embedded in the <iframe>.", 50},
     {"srcdoc", "Inline HTML to embed, overriding the src attribute.", 18},
@@ -490,7 +493,9 @@ const CatalogueAttr kCatalogue[206] = {
     {"decoding", "This attribute provides a hint to the browser as to whether it should perform image decoding along with rendering the other DOM content in a single presentation step that looks more \"correct\" (sync), or render and present the other DOM content first and then decode the image and present it later (async).", 56},
     {"ismap", "This Boolean attribute indicates that the image is part of a server-side map.", 6},
     {"usemap", "The partial URL (starting with #) of an image map associated with the element.", 18},
+    {"autocomplete", "(Not a Boolean attribute!) The autocomplete attribute takes as its value a space-separated string that describes what, if any, type of autocomplete functionality the input should provide.", 5},
     {"dirname", "Valid for hidden, text, search, url, tel, and email input types, the dirname attribute enables the submission of the directionality of the element.", 18},
+    {"name", "A string specifying a name for the input control.", 18},
     {"maxlength", "Valid for text, search, url, tel, email, and password, it defines the maximum string length (measured in UTF-16 code units) that the user can enter into the field.", 39},
     {"minlength", "Valid for text, search, url, tel, email, and password, it defines the minimum string length (measured in UTF-16 code units) that the user can enter into the entry field.", 39},
     {"readonly", "A Boolean attribute which, if present, indicates that the user should not be able to edit the value of the input.", 6},
@@ -508,8 +513,10 @@ const CatalogueAttr kCatalogue[206] = {
     {"size", "Valid for email, password, tel, url, and text, the size attribute specifies how much of the input is shown.", 40},
     {"step", "Valid for date, month, week, time, datetime-local, number, and range, the step attribute is a number that specifies the granularity that the value must adhere to.", 62},
     {"type", "A string specifying the type of control to render.", 63},
+    {"value", "The input control's value.", 18},
     {"for", "The value is the id of the labelable form control in the same document, associating the <label> with that form control.", 18},
     {"value", "This integer attribute indicates the current ordinal value of the list item as defined by the <ol> element.", 24},
+    {"href", "Address of the hyperlink.", 18},
     {"integrity", "This attribute contains one or more hashes of the resource.", 18},
     {"media", "This attribute specifies the media that the linked resource applies to.", 18},
     {"as", "This attribute is required when rel=\"preload\" has been set on the <link> element, optional when rel=\"modulepreload\" has been set, and otherwise should not be used.", 18},
@@ -517,10 +524,12 @@ const CatalogueAttr kCatalogue[206] = {
     {"color", "Attribute of the element.", 66},
     {"imagesizes", "For rel=\"preload\" and as=\"image\" only, the imagesizes attribute has similar syntax and semantics as the sizes attribute that indicates to preload the appropriate resource used by an img element with corresponding values for its srcset and sizes attributes.", 54},
     {"imagesrcset", "For rel=\"preload\" and as=\"image\" only, the imagesrcset attribute has similar syntax and semantics as the srcset attribute that indicates to preload the appropriate resource used by an img element with corresponding values for its srcset and sizes attributes.", 52},
+    {"rel", "This attribute names a relationship of the linked document to the current document.", 18},
     {"sizes", "Image sizes for different page layouts.", 68},
     {"charset", "This attribute declares the document's character encoding.", 46},
     {"content", "This attribute contains the value for the http-equiv or name attribute, depending on which is used.", 18},
     {"http-equiv", "Defines a pragma directive, which are instructions for the browser for processing the document.", 69},
+    {"name", "The name and content attributes can be used together to provide document metadata in terms of name-value pairs, with the name attribute giving the metadata name, and the content attribute giving the value.", 18},
     {"high", "The lower numeric bound of the high end of the measured range.", 28},
     {"low", "The upper numeric bound of the low end of the measured range.", 28},
     {"max", "The upper numeric bound of the measured range.", 28},
@@ -532,26 +541,34 @@ const CatalogueAttr kCatalogue[206] = {
     {"start", "An integer to start counting from for the list items.", 24},
     {"type", "Sets the numbering type: a for lowercase letters A for uppercase letters i for lowercase Roman numerals I for uppercase Roman numerals 1 for numbers (default) The specified type is used for the entire list unless a different type attribute is used on an enclosed <li> element.", 70},
     {"label", "The name of the group of options, which the browser can use when labeling the options in the user interface.", 18},
+    {"label", "This attribute is text for the label indicating the meaning of the option.", 18},
     {"selected", "If present, this Boolean attribute indicates that the option is initially selected.", 6},
     {"for", "A space-separated list of other elements' ids, indicating that those elements contributed input values to (or otherwise affected) the calculation.", 19},
     {"max", "This attribute describes how much work the task indicated by the progress element requires.", 60},
+    {"value", "This attribute specifies how much of the task that has been completed.", 28},
     {"async", "For classic scripts, if the async attribute is present, then the classic script will be fetched in parallel to parsing and evaluated as soon as it is available.", 6},
     {"defer", "This Boolean attribute is set to indicate to a browser that the script is meant to be executed after the document has been parsed, but before firing DOMContentLoaded event.", 6},
     {"nomodule", "This Boolean attribute is set to indicate that the script should not be executed in browsers that support ES modules — in effect, this can be used to serve fallback scripts to older browsers that do not support modular JavaScript code.", 6},
+    {"type", "This attribute indicates the type of script represented.", 18},
+    {"autocomplete", "A string providing a hint for a user agent's autocomplete feature.", 5},
     {"colspan", "Number of columns that the cell is to span.", 40},
     {"rowspan", "Number of rows that the cell is to span.", 40},
     {"headers", "Contains a list of space-separated strings, each corresponding to the id attribute of the <th> elements that provide headings for this table cell.", 19},
+    {"for", "The for attribute is used for out-of-order patching with <template for=\"...\">, matching an equivalent <?start id=\"...\"> or <?marker \"...\"> marker.", 18},
     {"shadowrootclonable", "Sets the value of the clonable property of a ShadowRoot created using this element to true.", 6},
     {"shadowrootcustomelementregistry", "Sets the customElementRegistry property of a ShadowRoot created using this element to null, rather than the document's custom element registry.", 6},
     {"shadowrootdelegatesfocus", "Sets the value of the delegatesFocus property of a ShadowRoot created using this element to true.", 6},
     {"shadowrootmode", "Creates a shadow root for the parent element.", 71},
     {"shadowrootserializable", "Sets the value of the serializable property of a ShadowRoot created using this element to true.", 6},
     {"shadowrootslotassignment", "Sets the slotAssignment property of a ShadowRoot created using this element.", 72},
+    {"autocomplete", "Controls whether entered text can be automatically completed by the browser.", 5},
     {"cols", "The visible width of the text control, in average character widths.", 40},
+    {"placeholder", "A hint to the user of what can be entered in the control.", 18},
     {"rows", "The number of visible text lines for the control.", 40},
     {"wrap", "Indicates how the control should wrap the value for form submission.", 73},
     {"abbr", "A short, abbreviated description of the header cell's content provided as an alternative label to use for the header cell when referencing the cell in other contexts.", 18},
     {"scope", "Defines the cells that the header (defined in the <th>) element relates to.", 74},
+    {"datetime", "This attribute indicates the time and/or date of the element and must be in one of the formats described below.", 43},
     {"default", "This attribute indicates that the track should be enabled unless the user's preferences indicate that another track is more appropriate.", 6},
     {"kind", "How the text track is meant to be used.", 75},
     {"srclang", "Language of the track text data.", 21},
@@ -564,48 +581,48 @@ const CatalogueAttr kCatalogue[206] = {
 static const std::uint8_t k_a[] = {76, 77, 78, 79, 80, 81, 82, 83};
 static const std::uint8_t k_area[] = {76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86};
 static const std::uint8_t k_audio[] = {87, 88, 89, 90, 91, 92, 93, 94, 95, 96};
-static const std::uint8_t k_base[] = {76, 77};
-static const std::uint8_t k_blockquote[] = {97};
-static const std::uint8_t k_button[] = {98, 99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111};
-static const std::uint8_t k_canvas[] = {112, 113};
-static const std::uint8_t k_col[] = {114};
-static const std::uint8_t k_colgroup[] = {114};
-static const std::uint8_t k_data[] = {111};
-static const std::uint8_t k_del[] = {97, 115};
-static const std::uint8_t k_details[] = {105, 116};
-static const std::uint8_t k_dialog[] = {117, 116};
-static const std::uint8_t k_embed[] = {112, 113, 87, 82};
-static const std::uint8_t k_fieldset[] = {98, 99, 105};
-static const std::uint8_t k_form[] = {118, 119, 120, 121, 122, 105, 123, 80, 77};
-static const std::uint8_t k_iframe[] = {87, 112, 113, 83, 94, 124, 125, 126, 127, 128, 105, 129, 130, 131};
-static const std::uint8_t k_img[] = {87, 112, 132, 133, 113, 93, 83, 94, 124, 84, 134, 135, 136};
-static const std::uint8_t k_input[] = {87, 112, 113, 120, 137, 98, 99, 100, 101, 102, 103, 104, 105, 138, 139, 140, 141, 142, 143, 84, 144, 145, 146, 147, 148, 149, 150, 151, 108, 109, 152, 153, 154, 111};
-static const std::uint8_t k_ins[] = {97, 115};
-static const std::uint8_t k_label[] = {155};
-static const std::uint8_t k_li[] = {156};
-static const std::uint8_t k_link[] = {93, 76, 81, 82, 83, 157, 158, 124, 159, 160, 161, 98, 162, 163, 80, 164};
-static const std::uint8_t k_map[] = {105};
-static const std::uint8_t k_meta[] = {158, 165, 166, 167, 105};
-static const std::uint8_t k_meter[] = {168, 169, 170, 171, 172, 173};
-static const std::uint8_t k_object[] = {112, 113, 99, 174, 105, 82};
-static const std::uint8_t k_ol[] = {175, 176, 177};
-static const std::uint8_t k_optgroup[] = {98, 178};
-static const std::uint8_t k_option[] = {98, 178, 179, 111};
-static const std::uint8_t k_output[] = {99, 105, 180};
-static const std::uint8_t k_progress[] = {181, 173};
-static const std::uint8_t k_q[] = {97};
-static const std::uint8_t k_script[] = {93, 83, 157, 124, 182, 160, 183, 184, 87, 82};
-static const std::uint8_t k_select[] = {120, 98, 99, 105, 141, 149, 152};
-static const std::uint8_t k_slot[] = {105};
-static const std::uint8_t k_source[] = {112, 132, 133, 113, 158, 87, 82};
-static const std::uint8_t k_style[] = {160, 158};
-static const std::uint8_t k_td[] = {185, 186, 187};
-static const std::uint8_t k_template[] = {155, 188, 189, 190, 191, 192, 193};
-static const std::uint8_t k_textarea[] = {120, 137, 98, 99, 138, 139, 105, 140, 141, 194, 151, 195, 196};
-static const std::uint8_t k_th[] = {185, 186, 187, 197, 198};
-static const std::uint8_t k_time[] = {115};
-static const std::uint8_t k_track[] = {199, 200, 178, 87, 201};
-static const std::uint8_t k_video[] = {87, 88, 89, 90, 91, 92, 112, 113, 93, 94, 202, 203, 96, 204, 205};
+static const std::uint8_t k_base[] = {97, 77};
+static const std::uint8_t k_blockquote[] = {98};
+static const std::uint8_t k_button[] = {99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112};
+static const std::uint8_t k_canvas[] = {113, 114};
+static const std::uint8_t k_col[] = {115};
+static const std::uint8_t k_colgroup[] = {115};
+static const std::uint8_t k_data[] = {112};
+static const std::uint8_t k_del[] = {98, 116};
+static const std::uint8_t k_details[] = {106, 117};
+static const std::uint8_t k_dialog[] = {118, 117};
+static const std::uint8_t k_embed[] = {113, 114, 87, 82};
+static const std::uint8_t k_fieldset[] = {99, 100, 106};
+static const std::uint8_t k_form[] = {119, 120, 121, 122, 123, 106, 124, 125, 77};
+static const std::uint8_t k_iframe[] = {87, 113, 114, 83, 94, 126, 127, 128, 129, 130, 131, 132, 133, 134};
+static const std::uint8_t k_img[] = {87, 113, 135, 136, 114, 93, 83, 94, 126, 84, 137, 138, 139};
+static const std::uint8_t k_input[] = {87, 113, 114, 140, 141, 99, 100, 101, 102, 103, 104, 105, 142, 143, 144, 145, 146, 147, 148, 84, 149, 150, 151, 152, 153, 154, 155, 156, 109, 110, 157, 158, 159, 160};
+static const std::uint8_t k_ins[] = {98, 116};
+static const std::uint8_t k_label[] = {161};
+static const std::uint8_t k_li[] = {162};
+static const std::uint8_t k_link[] = {93, 163, 81, 82, 83, 164, 165, 126, 166, 167, 168, 99, 169, 170, 171, 172};
+static const std::uint8_t k_map[] = {106};
+static const std::uint8_t k_meta[] = {165, 173, 174, 175, 176};
+static const std::uint8_t k_meter[] = {177, 178, 179, 180, 181, 182};
+static const std::uint8_t k_object[] = {113, 114, 100, 183, 131, 82};
+static const std::uint8_t k_ol[] = {184, 185, 186};
+static const std::uint8_t k_optgroup[] = {99, 187};
+static const std::uint8_t k_option[] = {99, 188, 189, 112};
+static const std::uint8_t k_output[] = {100, 106, 190};
+static const std::uint8_t k_progress[] = {191, 192};
+static const std::uint8_t k_q[] = {98};
+static const std::uint8_t k_script[] = {93, 83, 164, 126, 193, 167, 194, 195, 87, 196};
+static const std::uint8_t k_select[] = {197, 99, 100, 106, 146, 154, 157};
+static const std::uint8_t k_slot[] = {106};
+static const std::uint8_t k_source[] = {113, 135, 136, 114, 165, 87, 82};
+static const std::uint8_t k_style[] = {167, 165};
+static const std::uint8_t k_td[] = {198, 199, 200};
+static const std::uint8_t k_template[] = {201, 202, 203, 204, 205, 206, 207};
+static const std::uint8_t k_textarea[] = {208, 141, 99, 100, 143, 144, 106, 145, 146, 209, 210, 211, 212};
+static const std::uint8_t k_th[] = {198, 199, 200, 213, 214};
+static const std::uint8_t k_time[] = {215};
+static const std::uint8_t k_track[] = {216, 217, 187, 87, 218};
+static const std::uint8_t k_video[] = {87, 88, 89, 90, 91, 92, 113, 114, 93, 94, 219, 220, 96, 221, 222};
 
 const TypedElementRow kTypedElements[112] = {
     {"a", "Hyperlink.", {k_a, 8}},
@@ -725,7 +742,7 @@ const TypedElementRow kTypedElements[112] = {
 const std::size_t kAttrTypeCount = 95;
 const std::size_t kUnionMemberCount = 41;
 const std::size_t kKeywordCount = 244;
-const std::size_t kCatalogueCount = 206;
+const std::size_t kCatalogueCount = 223;
 const std::size_t kTypedElementCount = 112;
 
 const std::size_t kGlobalAttrCount = 76;
