@@ -16,11 +16,13 @@
 #include "morla_library/text/font/face.hpp"
 #include "morla_library/text/font/info.hpp"
 #include "morla_timing/timing.hpp"
+#include "scan_cache.hpp"
 
 namespace morla_kit::fonts {
 
 namespace {
 
+using detail::FaceRef;
 using morla_library::text::font::FontFace;
 
 // Font files larger than this are not read.
@@ -157,9 +159,8 @@ std::optional<InfoTables> read_info_tables(File& file, std::uint32_t index) {
 
 // The faces of a font set, de-duplicated by (path, index), without the
 // named instances of variable fonts (they share their face's tables).
-std::vector<std::pair<std::filesystem::path, std::uint32_t>> faces_of(
-    FcFontSet* set, std::set<std::pair<std::string, int>>& seen) {
-    std::vector<std::pair<std::filesystem::path, std::uint32_t>> out;
+std::vector<FaceRef> faces_of(FcFontSet* set, std::set<std::pair<std::string, int>>& seen) {
+    std::vector<FaceRef> out;
     if (!set) return out;
     for (int i = 0; i < set->nfont; ++i) {
         FcChar8* file = nullptr;
@@ -174,11 +175,25 @@ std::vector<std::pair<std::filesystem::path, std::uint32_t>> faces_of(
     return out;
 }
 
-std::vector<ScanEntry> read_infos(const std::vector<std::pair<std::filesystem::path, std::uint32_t>>& faces) {
+std::vector<ScanEntry> entries_of(const std::vector<FaceRef>& faces) {
+    std::vector<std::optional<FontInfo>> infos = detail::read_face_infos(faces);
     std::vector<ScanEntry> out;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        if (infos[i]) out.push_back(ScanEntry{faces[i].first, faces[i].second, std::move(*infos[i])});
+    }
+    return out;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::vector<std::optional<FontInfo>> read_face_infos(std::span<const FaceRef> faces) {
+    std::vector<std::optional<FontInfo>> out(faces.size());
     std::optional<File> file;
     std::filesystem::path open;
-    for (const auto& [path, index] : faces) {
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        const auto& [path, index] = faces[i];
         if (!file || open != path) {
             file.emplace(path);
             open = path;
@@ -188,14 +203,12 @@ std::vector<ScanEntry> read_infos(const std::vector<std::pair<std::filesystem::p
         if (!bytes) continue;
         auto face = FontFace::parse(std::span<const std::uint8_t>(bytes->data.get(), bytes->size), 0);
         if (face.is_err()) continue;
-        auto info = morla_library::text::font::font_info_from_font(face.value());
-        if (!info) continue;
-        out.push_back(ScanEntry{path, index, std::move(*info)});
+        out[i] = morla_library::text::font::font_info_from_font(face.value());
     }
     return out;
 }
 
-}  // namespace
+}  // namespace detail
 
 std::vector<ScanEntry> scan_system_fonts() {
     MORLA_TIMING_SCOPE("scan system fonts");
@@ -204,7 +217,10 @@ std::vector<ScanEntry> scan_system_fonts() {
     std::set<std::pair<std::string, int>> seen;
     auto faces = faces_of(FcConfigGetFonts(config, FcSetSystem), seen);
     FcConfigDestroy(config);
-    return read_infos(faces);
+    // Reading every face's tables costs far more than the rest of a short
+    // conversion; the infos are kept in the user's cache folder instead.
+    if (auto cache = detail::font_info_cache_file()) return detail::scan_with_cache(faces, *cache);
+    return entries_of(faces);
 }
 
 std::vector<ScanEntry> scan_font_folders(const std::vector<std::filesystem::path>& folders) {
@@ -217,7 +233,7 @@ std::vector<ScanEntry> scan_font_folders(const std::vector<std::filesystem::path
     std::set<std::pair<std::string, int>> seen;
     auto faces = faces_of(FcConfigGetFonts(config, FcSetApplication), seen);
     FcConfigDestroy(config);
-    return read_infos(faces);
+    return entries_of(faces);
 }
 
 std::optional<FontData> load_font(const std::filesystem::path& path, std::uint32_t index) {

@@ -1,6 +1,10 @@
 // Reading and indexing the built-in set, fallback selection over a large
 // book, and a memoised instance lookup.
+#include <filesystem>
+
 #include <benchmark/benchmark.h>
+#include <fontconfig/fontconfig.h>
+#include <stdlib.h>
 
 #include "morla_kit/fonts.hpp"
 #include "morla_library/text/font/book.hpp"
@@ -9,6 +13,42 @@
 namespace {
 
 using namespace morla_library::text::font;
+
+// The system scan of this machine's fonts, without the cache of infos (0)
+// and with it warm (1); beside it fontconfig's own start, which both pay.
+void BM_SystemScan(benchmark::State& state) {
+    const char* home = getenv("HOME");
+    const char* xdg = getenv("XDG_CACHE_HOME");
+    const std::string saved_home = home ? home : "", saved_xdg = xdg ? xdg : "";
+    char name[] = "/tmp/morla-kit-bench-XXXXXX";
+    const std::filesystem::path dir = mkdtemp(name);
+    unsetenv("HOME");
+    if (state.range(0) == 1) {
+        setenv("XDG_CACHE_HOME", dir.c_str(), 1);
+    } else {
+        unsetenv("XDG_CACHE_HOME");
+    }
+    std::size_t faces = morla_kit::fonts::scan_system_fonts().size();
+    for (auto _ : state) benchmark::DoNotOptimize(faces = morla_kit::fonts::scan_system_fonts().size());
+    state.SetLabel(std::to_string(faces) + " faces");
+    if (home) setenv("HOME", saved_home.c_str(), 1);
+    if (xdg) {
+        setenv("XDG_CACHE_HOME", saved_xdg.c_str(), 1);
+    } else {
+        unsetenv("XDG_CACHE_HOME");
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_SystemScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_FontconfigStart(benchmark::State& state) {
+    for (auto _ : state) {
+        FcConfig* config = FcInitLoadConfigAndFonts();
+        benchmark::DoNotOptimize(FcConfigGetFonts(config, FcSetSystem));
+        FcConfigDestroy(config);
+    }
+}
+BENCHMARK(BM_FontconfigStart)->Unit(benchmark::kMillisecond);
 using morla_library::layout::Abs;
 
 // Every face of every built-in file parsed, its info read and pushed.
