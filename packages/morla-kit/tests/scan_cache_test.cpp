@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include "morla_kit/fonts.hpp"
 #include "sfnt_builder.hpp"
@@ -217,6 +218,11 @@ TEST(FontInfoCache, DamagedForeignOrOversizedFilesFallBack) {
              fs::remove(file);
              fs::create_directory(file);
          }},
+        {"a pipe",
+         [&] {
+             fs::remove(file);
+             ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+         }},
         {"oversized",
          [&] {
              std::ofstream(file, std::ios::trunc) << good;
@@ -230,7 +236,7 @@ TEST(FontInfoCache, DamagedForeignOrOversizedFilesFallBack) {
         expect_same(scan_with_cache(fonts.faces, file, &s), want);
         EXPECT_EQ(s.reused, 0u);
         EXPECT_EQ(s.read, fonts.faces.size());
-        if (fs::is_directory(file)) {
+        if (!fs::is_regular_file(file)) {
             EXPECT_FALSE(s.written);
             fs::remove(file);
             continue;
