@@ -337,7 +337,10 @@ TEST(FontInfoCache, SystemScanSameWithAndWithoutCache) {
     TempDir cache;
     std::vector<ScanEntry> without, cold, warm;
     {
-        const EnvVar xdg("XDG_CACHE_HOME", nullptr), home("HOME", nullptr);
+        // A cache folder that cannot be made: the scan reads every face.
+        // HOME stays, as fontconfig finds the user's own fonts through it.
+        std::ofstream(cache.path() / "plainfile") << "x";
+        const EnvVar xdg("XDG_CACHE_HOME", (cache.path() / "plainfile").c_str());
         without = scan_system_fonts();
     }
     const EnvVar xdg("XDG_CACHE_HOME", cache.path().c_str());
