@@ -10,10 +10,9 @@ namespace morla_assets::mathml {
 
 namespace {
 
-// The ranges of the MathML Core operator dictionary come from that
-// standard's tables; no copy is available to generate them from yet, so the
-// table is empty and only the fixed answers below give entries.
-constexpr std::span<const OperatorRange> kRanges{};
+#include "mathml_tables.inc"
+
+constexpr std::span<const OperatorRange> kRanges{kRangeTable};
 
 // The ASCII pairs that stand for one operator, mapped in this order to
 // U+0320 onwards.
@@ -205,6 +204,12 @@ bool mathml_is_italic_identifier(std::string_view text) noexcept {
         default:
             return false;
     }
+}
+
+bool mathml_is_inline_axis(char32_t c) noexcept {
+    if (c == 0x1EEF0 || c == 0x1EEF1) return true;
+    if (c > 0xFFFF) return false;
+    return std::binary_search(kInlineAxis.begin(), kInlineAxis.end(), static_cast<char16_t>(c));
 }
 
 std::span<const OperatorRange> mathml_operator_ranges() noexcept { return kRanges; }

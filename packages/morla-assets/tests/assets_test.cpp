@@ -82,6 +82,52 @@ TEST(MathmlOperators, RangeSearchWithPairsAndMovedBlock) {
     EXPECT_EQ(mathml_operator_category_in(ranges, utf8(0x3000), OperatorForm::Prefix), 0);
 }
 
+// The generated dictionary: its committed size, sorted ranges of at most
+// sixteen keys, and the entries the HTML target relies on.
+TEST(MathmlDictionary, CommittedCountsAndOrder) {
+    const auto ranges = mathml_operator_ranges();
+    ASSERT_EQ(ranges.size(), 257u);
+    std::size_t keys = 0;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        keys += ranges[i].run + 1u;
+        EXPECT_GE(ranges[i].category, 2);
+        EXPECT_LE(ranges[i].category, 12);
+        EXPECT_LE(ranges[i].run, 15);
+        if (i > 0) EXPECT_GT(ranges[i].start, ranges[i - 1].start + ranges[i - 1].run);
+    }
+    EXPECT_EQ(keys, 746u);
+}
+
+TEST(MathmlDictionary, KnownOperators) {
+    struct Case {
+        std::string text;
+        OperatorForm form;
+        std::uint8_t category;
+    };
+    const std::array<Case, 10> cases = {{
+        {"+", OperatorForm::Infix, 3},
+        {"+", OperatorForm::Prefix, 5},
+        {"=", OperatorForm::Infix, 0},  // 5/18 both sides: the default
+        {"(", OperatorForm::Prefix, 7},
+        {")", OperatorForm::Postfix, 8},
+        {utf8(0x2211), OperatorForm::Prefix, 11},
+        {utf8(0x222B), OperatorForm::Prefix, 9},
+        {utf8(0x2192), OperatorForm::Infix, 2},
+        {"!", OperatorForm::Postfix, 6},
+        {"&&", OperatorForm::Infix, 3},
+    }};
+    for (const Case& c : cases)
+        EXPECT_EQ(mathml_operator_category(c.text, c.form), c.category) << c.text << " " << int(c.form);
+}
+
+TEST(MathmlDictionary, InlineAxis) {
+    EXPECT_TRUE(mathml_is_inline_axis(0x2192));  // rightwards arrow
+    EXPECT_TRUE(mathml_is_inline_axis(0x23DF));  // bottom curly bracket
+    EXPECT_TRUE(mathml_is_inline_axis(0x1EEF0));
+    EXPECT_FALSE(mathml_is_inline_axis(0x0028));  // parenthesis: block axis
+    EXPECT_FALSE(mathml_is_inline_axis(0x2211));
+}
+
 TEST(MathmlOperators, LookupFallsBackOnlyWhenTheFormWasImplicit) {
     // "," has an entry only in infix form.
     EXPECT_EQ(mathml_operator_lookup(",", OperatorForm::Prefix, false), operator_category_record(14));

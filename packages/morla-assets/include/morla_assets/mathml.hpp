@@ -62,6 +62,10 @@ bool mathml_operator_in_range_table(std::string_view text) noexcept;
 // Whether a single-character identifier is shown in italics by default.
 bool mathml_is_italic_identifier(std::string_view text) noexcept;
 
+// Whether the character stretches along the inline axis (the arrows,
+// over- and underbraces and the other horizontal stretchers).
+bool mathml_is_inline_axis(char32_t c) noexcept;
+
 // The dictionary's range table.
 std::span<const OperatorRange> mathml_operator_ranges() noexcept;
 
