@@ -2,7 +2,6 @@
 // written yet; each shows as its element with a warning, so that a document
 // still converts.
 #include "common.hpp"
-#include "morla_library/math/equation.hpp"
 #include "morla_library/visualize/image_elem.hpp"
 
 namespace morla_html::rules {
@@ -18,18 +17,6 @@ SourceResult<Content> image_rule(const Content& elem, engine::Engine& engine, co
         engine,
         diag::Diagnostic::warning(elem.span(), CompactStr("images are not yet embedded in HTML export")));
     return finish_element(std::move(img));
-}
-
-SourceResult<Content> equation_rule(const Content& elem, engine::Engine& engine, const StyleChain& styles) {
-    using lib::math::equation::EquationElem;
-    const bool block = fnd::element::get_resolved<&EquationElem::block>(elem.as<EquationElem>(), styles);
-    HtmlElem math = elem_with_tag(tag::math);
-    if (block) with_attr(math, attr::display, CompactStr("block"));
-    engine::engine_push_warning(
-        engine, diag::Diagnostic::warning(
-                    elem.span(), CompactStr("equations are not yet written as MathML in HTML export")));
-    Content out = finish_element(std::move(math));
-    return block ? in_block(std::move(out)) : out;
 }
 
 }  // namespace morla_html::rules
