@@ -711,7 +711,7 @@ TEST(ImageModules, AreLoadedOnlyFromTheFoldersGiven) {
         std::string svg, pdf;  // the error, or "" when it loads
     } cases[] = {
         {{empty, empty, ""},
-         "SVG images cannot be read: their module is missing, looked for " + empty + "/libmorla-svg.so",
+         "SVG images cannot be read: their module is missing, looked for " + empty + "/libmorla-svg-render.so",
          "PDF images cannot be read: their module is missing, looked for " + empty +
              "/libplatform-pdf-reader.so"},
         {{empty, DORVEX_MODULE_DIR}, "", ""},
@@ -730,7 +730,7 @@ TEST(ImageModules, AreLoadedOnlyFromTheFoldersGiven) {
     // folders after it are not tried.
     const svg_module::Module svg = svg_module::load_from({svg_junk, DORVEX_MODULE_DIR});
     EXPECT_TRUE(svg.error.starts_with(
-        "SVG images cannot be read: their module could not be loaded: " + svg_junk + "/libmorla-svg.so"))
+        "SVG images cannot be read: their module could not be loaded: " + svg_junk + "/libmorla-svg-render.so"))
         << svg.error;
     EXPECT_EQ(svg.open, nullptr);
     const reader_module::Module pdf = reader_module::load_from({pdf_junk, DORVEX_MODULE_DIR});
@@ -756,7 +756,7 @@ TEST_F(DecodeTest, WithoutTheirModulesSvgAndPdfImagesAreErrorsOfTheirOwn) {
                 error_of_elem(element("/a.png", bytes_of(fx::png_file(2, 2, fx::gradient_rgb(2, 2)))));
             const bool right =
                 svg == "failed to load SVG (SVG images cannot be read: their module is missing, looked for " +
-                           empty + "/libmorla-svg.so in pics/drawing.svg)" &&
+                           empty + "/libmorla-svg-render.so in pics/drawing.svg)" &&
                 pdf == "failed to load PDF (PDF images cannot be read: their module is missing, looked for " +
                            empty + "/libplatform-pdf-reader.so in doc.pdf)" &&
                 png == "ok";

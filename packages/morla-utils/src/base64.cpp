@@ -1,27 +1,70 @@
 #include "morla_utils/base64.hpp"
 
+#include <cstring>
+
 namespace morla_utils::base64 {
 
-void encode_into(std::span<const std::uint8_t> data, std::string& out) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    out.reserve(out.size() + (data.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= data.size(); i += 3) {
-        const std::uint32_t v =
-            (std::uint32_t{data[i]} << 16) | (std::uint32_t{data[i + 1]} << 8) | data[i + 2];
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += kAlphabet[v & 63];
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Two characters for every 12 bits: half the lookups of one per sextet.
+struct PairTable {
+    char v[4096][2];
+    constexpr PairTable() : v{} {
+        for (int i = 0; i < 4096; ++i) {
+            v[i][0] = kAlphabet[i >> 6];
+            v[i][1] = kAlphabet[i & 63];
+        }
     }
-    const std::size_t rest = data.size() - i;
-    if (rest == 0) return;
-    std::uint32_t v = std::uint32_t{data[i]} << 16;
-    if (rest == 2) v |= std::uint32_t{data[i + 1]} << 8;
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-    out += '=';
+};
+constexpr PairTable kPairs;
+
+inline void put_pair(char* dst, std::uint32_t twelve) noexcept { std::memcpy(dst, kPairs.v[twelve], 2); }
+
+}  // namespace
+
+std::size_t encoded_size(std::size_t n) noexcept { return (n + 2) / 3 * 4; }
+
+char* encode_to(std::span<const std::uint8_t> data, char* dst) noexcept {
+    const std::uint8_t* p = data.data();
+    std::size_t n = data.size();
+    // Six bytes at a time from one 64-bit load (the two bytes past them are
+    // read while eight remain).
+    while (n >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        w = __builtin_bswap64(w);
+        put_pair(dst, static_cast<std::uint32_t>(w >> 52) & 0xFFF);
+        put_pair(dst + 2, static_cast<std::uint32_t>(w >> 40) & 0xFFF);
+        put_pair(dst + 4, static_cast<std::uint32_t>(w >> 28) & 0xFFF);
+        put_pair(dst + 6, static_cast<std::uint32_t>(w >> 16) & 0xFFF);
+        p += 6;
+        n -= 6;
+        dst += 8;
+    }
+    while (n >= 3) {
+        const std::uint32_t v = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+        put_pair(dst, v >> 12);
+        put_pair(dst + 2, v & 0xFFF);
+        p += 3;
+        n -= 3;
+        dst += 4;
+    }
+    if (n == 0) return dst;
+    std::uint32_t v = std::uint32_t{p[0]} << 16;
+    if (n == 2) v |= std::uint32_t{p[1]} << 8;
+    dst[0] = kAlphabet[v >> 18];
+    dst[1] = kAlphabet[(v >> 12) & 63];
+    dst[2] = n == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+    dst[3] = '=';
+    return dst + 4;
+}
+
+void encode_into(std::span<const std::uint8_t> data, std::string& out) {
+    const std::size_t start = out.size();
+    out.resize(start + encoded_size(data.size()));
+    encode_to(data, out.data() + start);
 }
 
 }  // namespace morla_utils::base64

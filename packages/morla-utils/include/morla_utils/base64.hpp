@@ -10,6 +10,11 @@
 
 namespace morla_utils::base64 {
 
+// Characters of the encoding of `n` bytes: 4 × ceil(n / 3).
+std::size_t encoded_size(std::size_t n) noexcept;
+// Writes the encoding of `data` at `dst` (room for `encoded_size` chars);
+// returns the end.
+char* encode_to(std::span<const std::uint8_t> data, char* dst) noexcept;
 // Appends the encoding of `data` to `out`.
 void encode_into(std::span<const std::uint8_t> data, std::string& out);
 

@@ -34,7 +34,7 @@ typedef void (*MorlaSvgCloseFn)(void* document);
 
 namespace morla_library::visualize::image::svg_module {
 
-inline constexpr const char* kFileName = "libmorla-svg.so";
+inline constexpr const char* kFileName = "libmorla-svg-render.so";
 
 struct Module {
     MorlaSvgOpenFn open = nullptr;
