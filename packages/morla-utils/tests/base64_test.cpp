@@ -1,12 +1,12 @@
 // Base64: the encoder against a plain one-sextet-at-a-time encoding at every
 // length around the fast path's strides, and round trips through decode.
+#include "morla_utils/base64.hpp"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "morla_utils/base64.hpp"
 
 namespace {
 

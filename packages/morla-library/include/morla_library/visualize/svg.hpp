@@ -57,6 +57,8 @@ public:
     double width() const noexcept { return p_->width; }
     double height() const noexcept { return p_->height; }
     const Bytes& data() const noexcept { return p_->data; }
+    // Inflated, with linked images inlined: the drawing whole.
+    const std::string& text() const noexcept { return p_->text; }
     morla_utils::Hash128 font_hash() const noexcept { return p_->font_hash; }
     morla_utils::Hash128 identity() const;
     bool ptr_eq(const SvgImage& o) const noexcept { return p_.ptr_eq(o.p_); }
