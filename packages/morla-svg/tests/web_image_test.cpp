@@ -107,7 +107,7 @@ TEST(WebImage, RawPixelsBecomePngWithTheirLayoutAndProfile) {
         ASSERT_TRUE(decoded.is_ok());
         EXPECT_EQ(decoded.value().layout(), l.layout);
         EXPECT_EQ(decoded.value().decode_pixels().value()->samples, px);
-        // libpng keeps a profile only on pixels of its colour space.
+        // A profile goes only with pixels of its colour space.
         EXPECT_EQ(view(p->data).find("iCCPICC profile") != std::string_view::npos, l.channels == 3);
     }
 }

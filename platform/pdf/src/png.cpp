@@ -72,37 +72,4 @@ morla_utils::Result<std::vector<uint8_t>, std::string> encode_rgba(const uint8_t
     return std::move(writer.out);
 }
 
-morla_utils::Result<std::vector<uint8_t>, std::string> encode(const uint8_t* pixels, std::size_t stride,
-                                                              uint32_t width, uint32_t height, Channels channels,
-                                                              std::span<const uint8_t> icc) {
-    static constexpr int kColorTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
-                                          PNG_COLOR_TYPE_RGBA};
-    PngWriter writer;
-    writer.out.reserve(std::size_t{height} * width * static_cast<std::size_t>(channels) / 2 + 1024);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &writer, &png_fail, &png_quiet);
-    if (!png) return morla_utils::err(std::string("out of memory"));
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(writer.jump)) {
-        png_destroy_write_struct(&png, &info);
-        return morla_utils::err(std::move(writer.message));
-    }
-    if (!info) png_error(png, "out of memory");
-    // A profile that fails libpng's checks is dropped with a warning, not
-    // a failed image.
-    png_set_benign_errors(png, 1);
-    png_set_write_fn(png, &writer, &png_write_mem, &png_flush_mem);
-    png_set_IHDR(png, info, width, height, 8, kColorTypes[static_cast<int>(channels) - 1], PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!icc.empty() && icc.size() <= 0xFFFFFFFFu)
-        png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, icc.data(),
-                     static_cast<png_uint_32>(icc.size()));
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-    png_write_info(png, info);
-    for (uint32_t y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(pixels + y * stride));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::move(writer.out);
-}
-
 }  // namespace platform_pdf::png

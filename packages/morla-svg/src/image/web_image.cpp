@@ -58,34 +58,18 @@ struct Sinks {
 void to_out(void* c, const char* d, std::size_t n) { static_cast<Sinks*>(c)->out.append(d, n); }
 void to_error(void* c, const char* d, std::size_t n) { static_cast<Sinks*>(c)->error.append(d, n); }
 
-std::optional<platform_pdf::png::Channels> channels_of(vi::PixelLayout layout) {
-    using C = platform_pdf::png::Channels;
-    switch (layout) {
-        case vi::PixelLayout::Luma8:
-            return C::Gray;
-        case vi::PixelLayout::LumaA8:
-            return C::GrayAlpha;
-        case vi::PixelLayout::Rgb8:
-            return C::Rgb;
-        case vi::PixelLayout::Rgba8:
-            return C::Rgba;
-        default:
-            return std::nullopt;
-    }
-}
-
 morla_utils::Result<WebImage, std::string> raster_png(const vi::RasterImage& raster) {
     auto decoded = raster.decode_pixels();
     if (decoded.is_err())
         return err("the image's pixels could not be decoded (" + std::move(decoded).error() + ")");
     const vi::DecodedPixels& px = *decoded.value();
-    const auto channels = channels_of(px.layout);
     // Every layout of raw data and of JPEG files is 8-bit.
-    if (!channels) return err(std::string("the image's pixels are not 8-bit"));
+    if (vi::pixel_layout_sample_bytes(px.layout) != 1)
+        return err(std::string("the image's pixels are not 8-bit"));
     std::span<const std::uint8_t> icc;
     if (raster.icc()) icc = raster.icc()->as_slice();
-    auto png = platform_pdf::png::encode(px.samples.data(), std::size_t{px.width} * px.bytes_per_pixel(),
-                                         px.width, px.height, *channels, icc);
+    auto png =
+        platform_pdf::png::encode(px.samples, px.width, px.height, vi::pixel_layout_channels(px.layout), icc);
     if (png.is_err()) return err("the image could not be written as PNG (" + std::move(png).error() + ")");
     return morla_utils::make_arc<WebImageData>(WebImageFormat::Png, Bytes(std::move(png).value()));
 }

@@ -1,7 +1,7 @@
 #pragma once
-// PNG images written into memory (libpng): 8-bit RGBA for the previews and
-// pasted pictures, and 8-bit gray, gray with alpha, RGB or RGBA with a colour
-// profile for images embedded in web pages.
+// PNG images written into memory: 8-bit RGBA through libpng for the
+// previews, and our own writer for pixels of one to four channels with a
+// colour profile (converted pages, pasted pictures, images in web pages).
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -21,15 +21,13 @@ morla_utils::Result<std::vector<std::uint8_t>, std::string> encode_rgba(
     const std::uint8_t* pixels, std::size_t stride, std::uint32_t have_w, std::uint32_t have_h,
     std::uint32_t width, std::uint32_t height, PixelOrder order);
 
-enum class Channels : std::uint8_t { Gray = 1, GrayAlpha = 2, Rgb = 3, Rgba = 4 };
-
-// `width` × `height` pixels of `channels` bytes each, rows `stride` bytes
-// apart, with the ICC profile when one is given (a profile libpng refuses
-// is left out). Fast compression (level 1) with every row filter, so that
-// the adaptive choice keeps photographs and gradients small.
-morla_utils::Result<std::vector<std::uint8_t>, std::string> encode(const std::uint8_t* pixels, std::size_t stride,
+// 8-bit grey, grey with alpha, RGB or RGBA pixels (`channels` 1 to 4, rows
+// top to bottom without padding) as PNG, with the ICC profile when one of
+// the pixels' colour space is given: adaptive row filters and fast deflate, stored blocks when those
+// would be smaller.
+morla_utils::Result<std::vector<std::uint8_t>, std::string> encode(std::span<const std::uint8_t> pixels,
                                                                    std::uint32_t width, std::uint32_t height,
-                                                                   Channels channels,
+                                                                   std::uint32_t channels,
                                                                    std::span<const std::uint8_t> icc = {});
 
 }  // namespace platform_pdf::png
