@@ -1,4 +1,5 @@
 // Web forms of images and their data URLs.
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -103,6 +104,10 @@ morla_utils::Result<std::string, std::string> pdf_page_svg(std::span<const std::
     if (!module.page) return err(module.error);
     if (page > 0x7FFFFFFF) return err(std::string("the PDF has no such page"));
     Sinks sinks;
+    // poppler's font and cache state is shared by its documents: one page
+    // at a time.
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> hold(lock);
     if (!module.page(pdf.data(), pdf.size(), static_cast<int>(page), max_bytes, max_seconds, &to_out,
                      &to_error, &sinks))
         return err(std::move(sinks.error));
