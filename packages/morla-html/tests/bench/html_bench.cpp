@@ -20,6 +20,7 @@
 #include "morla_library/model/par.hpp"
 #include "morla_library/realize.hpp"
 #include "morla_library/world.hpp"
+#include "no_files_world.hpp"
 #include "morla_syntax/path.hpp"
 #include "morla_syntax/source.hpp"
 
@@ -79,21 +80,7 @@ void BM_TypedImg(benchmark::State& state) {
 }
 BENCHMARK(BM_TypedImg)->Name("HtmlTyped/img");
 
-class NoFiles final : public lib::world::World {
-public:
-    morla_utils::Result<morla_syntax::Source, lib::world::FileError> source(
-        morla_syntax::path::PathId) const override {
-        return morla_utils::err(lib::world::FileError{lib::world::FileError::Kind::NotSource, {}});
-    }
-    morla_utils::Result<lib::foundations::bytes::Bytes, lib::world::FileError> file(
-        morla_syntax::path::PathId) const override {
-        return morla_utils::err(lib::world::FileError{lib::world::FileError::Kind::NotFound, {}});
-    }
-    std::optional<lib::foundations::Datetime> today(
-        std::optional<lib::foundations::Duration>) const override {
-        return std::nullopt;
-    }
-};
+using morla_html_test::NoFiles;
 
 // 200 paragraphs of prose with emphasis, strong text and a heading every
 // ten.

@@ -17,6 +17,7 @@
 #include "morla_library/visualize/raster.hpp"
 #include "morla_library/visualize/svg.hpp"
 #include "morla_library/world.hpp"
+#include "no_files_world.hpp"
 #include "morla_svg/image.hpp"
 #include "morla_utils/panic.hpp"
 #include "platform_memo/memo.hpp"
@@ -26,21 +27,7 @@ namespace {
 namespace lib = morla_library;
 namespace vi = lib::visualize::image;
 
-class NoFiles final : public lib::world::World {
-public:
-    morla_utils::Result<morla_syntax::Source, lib::world::FileError> source(
-        morla_syntax::path::PathId) const override {
-        return morla_utils::err(lib::world::FileError{lib::world::FileError::Kind::NotSource, {}});
-    }
-    morla_utils::Result<lib::foundations::bytes::Bytes, lib::world::FileError> file(
-        morla_syntax::path::PathId) const override {
-        return morla_utils::err(lib::world::FileError{lib::world::FileError::Kind::NotFound, {}});
-    }
-    std::optional<lib::foundations::Datetime> today(
-        std::optional<lib::foundations::Duration>) const override {
-        return std::nullopt;
-    }
-};
+using morla_html_test::NoFiles;
 
 std::optional<vi::ImageKind> decode(std::uint8_t pick, const vi::Bytes& data) {
     switch (pick % 8) {
