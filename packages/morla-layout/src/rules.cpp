@@ -115,14 +115,11 @@ SourceResult<Content> heading_rule(const Content& elem, Engine& engine, const St
     const auto hanging = el::get_resolved<&HeadingElem::hanging_indent>(e, styles);
     const bool automatic = hanging.is_auto();
     Abs indent = automatic ? Abs::zero() : lib::text::deco::length_resolve_at(hanging.get(), size);
-    const auto numbering = el::get_resolved<&HeadingElem::numbering>(e, styles);
-    if (numbering) {
+    MORLA_TRY_ASSIGN(std::optional<Content> shown_number,
+                     lib::model::heading::heading_number_display(elem, engine, styles));
+    if (shown_number) {
+        Content& number = *shown_number;
         const auto location = elem.location();
-        if (!location) morla_utils::panic("a shown heading has no location");
-        MORLA_TRY_ASSIGN(Content number, lib::introspection::counter::counter_display_numbered(
-                                             lib::model::heading::heading_counter().key, engine, *location,
-                                             styles, *numbering, elem.span()));
-        if (number.span().is_detached()) number.set_span(elem.span());
         const lib::layout::Length gap = lib::layout::Length::from_em(lib::layout::Em(0.3));
         std::optional<Abs> plain = automatic && left_aligned(styles)
                                        ? rules::plain_prefix_width(number, engine, styles)

@@ -94,16 +94,11 @@ SourceResult<Content> heading_rule(const Content& elem, engine::Engine& engine, 
     using lib::model::heading::HeadingElem;
     const auto& e = elem.as<HeadingElem>();
     Content body = e.body;
-    const auto numbering = el::get_resolved<&HeadingElem::numbering>(e, styles);
-    if (numbering) {
-        const auto location = elem.location();
-        if (!location) morla_utils::panic("a shown heading has no location");
-        MORLA_TRY_ASSIGN(Content number, lib::introspection::counter::counter_display_numbered(
-                                             lib::model::heading::heading_counter().key, engine, *location,
-                                             styles, *numbering, elem.span()));
-        if (number.span().is_detached()) number.set_span(elem.span());
+    MORLA_TRY_ASSIGN(std::optional<Content> number,
+                     lib::model::heading::heading_number_display(elem, engine, styles));
+    if (number) {
         body = fnd::content::content_concat(
-            fnd::content::content_concat(std::move(number), lib::text::space_content()), std::move(body));
+            fnd::content::content_concat(std::move(*number), lib::text::space_content()), std::move(body));
     }
     const std::uint64_t level = lib::model::heading::heading_effective_level(e, styles);
     static constexpr PicoStr kTags[] = {pico_intern_static("h2"), pico_intern_static("h3"),

@@ -192,4 +192,18 @@ void HeadingElem::hash_internal(morla_utils::Hasher& h) const {
     if (numbers) h.write_str(numbers->view());
 }
 
+diag::SourceResult<std::optional<Content>> heading_number_display(
+    const Content& elem, engine::Engine& engine, const foundations::styles::StyleChain& styles) {
+    const std::optional<Numbering> numbering =
+        el::get_resolved<&HeadingElem::numbering>(elem.as<HeadingElem>(), styles);
+    if (!numbering) return std::optional<Content>();
+    const auto location = elem.location();
+    if (!location) morla_utils::panic("a shown heading has no location");
+    MORLA_TRY_ASSIGN(Content number,
+                     introspection::counter::counter_display_numbered(
+                         heading_counter().key, engine, *location, styles, *numbering, elem.span()));
+    if (number.span().is_detached()) number.set_span(elem.span());
+    return std::optional<Content>(std::move(number));
+}
+
 }  // namespace morla_library::model::heading

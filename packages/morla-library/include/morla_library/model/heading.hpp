@@ -93,6 +93,12 @@ diag::SourceResult<void> heading_synthesize(Content& elem, engine::Engine& engin
 // The counter that counts headings.
 introspection::counter::Counter heading_counter();
 
+// The number of a shown heading as its numbering displays it at its place,
+// with the heading's span where the display has none; nothing when the
+// heading is not numbered.
+diag::SourceResult<std::optional<Content>> heading_number_display(const Content& elem, engine::Engine& engine,
+                                                                 const foundations::styles::StyleChain& styles);
+
 }  // namespace morla_library::model::heading
 
 MORLA_DECLARE_ELEMENT(morla_library::model::heading::HeadingElem)
