@@ -59,7 +59,10 @@ __attribute__((visibility("default"))) int morla_pdf_svg_page(const uint8_t* dat
         if (gerror) g_error_free(gerror);
         return 0;
     }
-    PopplerPage* page = poppler_document_get_page(doc, page_index);
+    // Asked only within the count: out of range, poppler complains on stderr.
+    PopplerPage* page = page_index >= 0 && page_index < poppler_document_get_n_pages(doc)
+                            ? poppler_document_get_page(doc, page_index)
+                            : nullptr;
     if (!page) {
         g_object_unref(doc);
         fail(error, closure, "the PDF has no page " + std::to_string(page_index + 1));
