@@ -851,11 +851,10 @@ int run_document(TrackedStore store, TrackedLog log, std::size_t pages, int& run
         store, log);
 }
 
-TEST_F(MemoTest, ConcurrentUseFromManyThreads) {
-    const Store a({1, 2, 3, 4, 5, 6, 7});
-    const Store b({1, 2, 3, 4, 5, 6, 8});
-    constexpr int kThreads = 12;
-    constexpr int kIterations = 300;
+// Runs `body(t)` on `threads` threads at once while another evicts without
+// pause; answers how many times a body reported a wrong answer.
+template <class Body>
+int failures_beside_an_evictor(int threads, const Body& body) {
     std::atomic<bool> stop{false};
     std::atomic<int> failures{0};
     std::thread evictor([&] {
@@ -864,56 +863,60 @@ TEST_F(MemoTest, ConcurrentUseFromManyThreads) {
             std::this_thread::yield();
         }
     });
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            for (int k = 0; k < kIterations; ++k) {
-                const Store& s = (k + t) % 3 == 0 ? b : a;
-                std::size_t page = static_cast<std::size_t>((k * 7 + t) % 9);
-                Log log;
-                int unused = 0;
-                int got = run_page(TrackedStore(s), TrackedLog(log), page, unused);
-                int want = s.values[page % 7] + s.values[(page + 1) % 7];
-                if (got != want || log.lines != std::vector<std::string>{"page " + std::to_string(page)}) {
-                    failures.fetch_add(1);
-                }
-            }
-        });
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t) {
+        running.emplace_back([&, t] { failures.fetch_add(body(t)); });
     }
-    for (auto& t : threads) t.join();
+    for (auto& r : running) r.join();
     stop.store(true);
     evictor.join();
-    EXPECT_EQ(failures.load(), 0);
+    return failures.load();
+}
+
+TEST_F(MemoTest, ConcurrentUseFromManyThreads) {
+    const Store a({1, 2, 3, 4, 5, 6, 7});
+    const Store b({1, 2, 3, 4, 5, 6, 8});
+    constexpr int kThreads = 12;
+    constexpr int kIterations = 300;
+    EXPECT_EQ(
+        failures_beside_an_evictor(
+            kThreads,
+            [&](int t) {
+                int failures = 0;
+                for (int k = 0; k < kIterations; ++k) {
+                    const Store& s = (k + t) % 3 == 0 ? b : a;
+                    std::size_t page = static_cast<std::size_t>((k * 7 + t) % 9);
+                    Log log;
+                    int unused = 0;
+                    int got = run_page(TrackedStore(s), TrackedLog(log), page, unused);
+                    int want = s.values[page % 7] + s.values[(page + 1) % 7];
+                    if (got != want || log.lines != std::vector<std::string>{"page " + std::to_string(page)})
+                        ++failures;
+                }
+                return failures;
+            }),
+        0);
 }
 
 TEST_F(MemoTest, ManyPlacesUnderOneKeyFromManyThreads) {
     constexpr int kPlaces = 200;
     constexpr int kThreads = 8;
     const Store introspector(std::vector<int>(kPlaces, 3));
-    std::atomic<bool> stop{false};
-    std::atomic<int> failures{0};
-    std::thread evictor([&] {
-        while (!stop.load()) {
-            platform_memo::evict(1);
-            std::this_thread::yield();
-        }
-    });
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            for (int k = 0; k < 4 * kPlaces; ++k) {
-                const int place = (k * 13 + t * 29) % kPlaces;
-                Store context({place});
-                int unused = 0;
-                if (at_place(TrackedStore(introspector), TrackedStore(context), unused) != place * 10 + 3)
-                    failures.fetch_add(1);
-            }
-        });
-    }
-    for (auto& t : threads) t.join();
-    stop.store(true);
-    evictor.join();
-    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(
+        failures_beside_an_evictor(kThreads,
+                                   [&](int t) {
+                                       int failures = 0;
+                                       for (int k = 0; k < 4 * kPlaces; ++k) {
+                                           const int place = (k * 13 + t * 29) % kPlaces;
+                                           Store context({place});
+                                           int unused = 0;
+                                           if (at_place(TrackedStore(introspector), TrackedStore(context),
+                                                        unused) != place * 10 + 3)
+                                               ++failures;
+                                       }
+                                       return failures;
+                                   }),
+        0);
 }
 
 TEST_F(MemoTest, ParallelRunsInsideARecordedComputation) {
