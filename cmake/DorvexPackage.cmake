@@ -1,5 +1,5 @@
 # dorvex_package(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [TEST_DEPS <targets>...]
-#                [FUZZ_BUDGET] [FUZZ_MUTATIONS <n>])
+#                [TEST_SUPPORT] [FUZZ_BUDGET] [FUZZ_MUTATIONS <n>])
 #
 # Declares one package laid out as include/<name_with_underscores>/, src/, tests/:
 # - a static library <name> from src/*.cpp, with include/ public;
@@ -8,11 +8,17 @@
 # - with FUZZ=ON, one libFuzzer executable per tests/fuzz/*.cpp (<name>-fuzz-<file>);
 #   FUZZ_BUDGET links the shared allocation budget into them (fuzz_support.hpp),
 #   FUZZ_MUTATIONS sets how many mutations their replay test runs (the
-#   driver's default otherwise: for targets whose inputs are cheap).
+#   driver's default otherwise: for targets whose inputs are cheap);
+# - with TEST_SUPPORT, an INTERFACE target <name>-test-support that gives the
+#   headers of tests/ to the tests of the packages above (list it in their
+#   TEST_DEPS);
+# - a <name>-link-check program: an empty main linked with the whole archive
+#   against DEPS alone, so an object that needs a package above its own
+#   fails to link even where no program happens to pull that object.
 set(DORVEX_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(dorvex_package name)
-  cmake_parse_arguments(PKG "FUZZ_BUDGET" "FUZZ_MUTATIONS" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(PKG "FUZZ_BUDGET;TEST_SUPPORT" "FUZZ_MUTATIONS" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
 
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/src/*.cpp ${dir}/src/*/*.cpp ${dir}/src/*/*/*.cpp)
@@ -20,10 +26,20 @@ function(dorvex_package name)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${dir}/include PRIVATE ${dir}/src)
     target_link_libraries(${name} PUBLIC ${PKG_DEPS} PRIVATE ${PKG_PRIVATE_DEPS})
+    add_executable(${name}-link-check ${DORVEX_CMAKE_DIR}/link_check_main.cpp)
+    target_link_libraries(${name}-link-check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
+    set_target_properties(${name}-link-check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/link-check)
+    add_test(NAME ${name}-link-check COMMAND ${name}-link-check)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${dir}/include)
     target_link_libraries(${name} INTERFACE ${PKG_DEPS})
+  endif()
+
+  if(PKG_TEST_SUPPORT)
+    add_library(${name}-test-support INTERFACE)
+    target_include_directories(${name}-test-support INTERFACE ${dir}/tests)
+    target_link_libraries(${name}-test-support INTERFACE ${name})
   endif()
 
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/*.cpp)

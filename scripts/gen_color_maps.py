@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generate packages/morla-library/src/visualize/color_maps_table.cpp.
+"""Generate packages/morla-foundations/src/foundations/color/color_maps_table.cpp.
 
 The fifteen predefined colour maps of `color.map`, each entry an 8-bit sRGB
 colour. Five short maps are written out below. The ten 256-entry maps come
@@ -29,7 +29,7 @@ import sys
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-OUTPUT = ROOT / "packages/morla-library/src/visualize/color_maps_table.cpp"
+OUTPUT = ROOT / "packages/morla-foundations/src/foundations/color/color_maps_table.cpp"
 
 SHORT = {
     "spectral": "9e0142 d53e4f f46d43 fdae61 fee08b ffffbf e6f598 abdda4 66c2a5 3288bd 5e4fa2",

@@ -4,8 +4,8 @@
 #include <iostream>
 #include <string>
 
-#include "morla_library/compile_checks.hpp"
-#include "morla_library/engine.hpp"
+#include "morla_library/foundations/runtime/compile_checks.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_syntax/path.hpp"
 #include "mrl_tools/diagnostics.hpp"
 

@@ -15,7 +15,7 @@
 
 #include "dorvex_emit/math/guard.hpp"
 #include "kavrin/converter.hpp"
-#include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/value/repr.hpp"
 #include "morla_utils/panic.hpp"
 #include "morla_utils/stack.hpp"
 

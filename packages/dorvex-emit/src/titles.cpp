@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "dorvex_emit/mrl/write.hpp"
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/value.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/value/value.hpp"
 
 namespace dorvex_emit {
 

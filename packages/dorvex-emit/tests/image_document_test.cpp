@@ -12,10 +12,10 @@
 #include <lcms2.h>
 #include <zlib.h>
 
-#include "../../morla-library/tests/image_fixtures.hpp"
 #include "dorvex_emit/image/document.hpp"
 #include "golden_support.hpp"
 #include "image/reduce_internal.hpp"
+#include "image_fixtures.hpp"
 #include "morla_library/visualize/raster.hpp"
 
 using namespace dorvex_emit;

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../../morla-library/tests/image_fixtures.hpp"
 #include "dorvex_emit/image/format.hpp"
 #include "dorvex_emit/image/info.hpp"
 #include "dorvex_emit/image/probe.hpp"
+#include "image_fixtures.hpp"
 #include "morla_library/visualize/raster.hpp"
 #include "morla_utils/base64.hpp"
 

@@ -12,8 +12,8 @@
 #include "morla_eval/foundations_library.hpp"
 #include "morla_eval/lib.hpp"
 #include "morla_kit/fonts.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/repr.hpp"
 
 namespace {
 

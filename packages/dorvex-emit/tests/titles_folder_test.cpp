@@ -7,7 +7,7 @@
 
 #include "dorvex_emit/book_folder.hpp"
 #include "dorvex_emit/titles.hpp"
-#include "morla_library/foundations/value.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_library/loading/loaders.hpp"
 
 using namespace dorvex_emit;

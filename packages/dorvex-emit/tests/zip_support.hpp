@@ -9,7 +9,7 @@
 #include <zip.h>
 #include <zlib.h>
 
-#include "morla_library/foundations/bytes.hpp"
+#include "morla_library/foundations/collections/bytes.hpp"
 
 namespace zip_support {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "morla/document.hpp"
-#include "morla_library/compile_checks.hpp"
+#include "morla_library/foundations/runtime/compile_checks.hpp"
 #include "morla_utils/panic.hpp"
 #include "morla_utils/utf8.hpp"
 

@@ -10,16 +10,16 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "morla_library/foundations/label.hpp"
-#include "morla_library/foundations/repr.hpp"
-#include "morla_library/foundations/selector.hpp"
-#include "morla_library/foundations/value.hpp"
+#include "morla_library/foundations/color/color.hpp"
+#include "morla_library/foundations/content/label.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
+#include "morla_library/foundations/value/repr.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_library/introspection/metadata.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/math/equation.hpp"
 #include "morla_library/model/heading.hpp"
 #include "morla_library/pdf/pdf.hpp"
-#include "morla_library/visualize/color.hpp"
 #include "morla_utils/utf8.hpp"
 
 namespace dorvex_render::diagnose {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "morla_eval/access.hpp"
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_syntax/node.hpp"
 
 namespace morla_eval::binding {

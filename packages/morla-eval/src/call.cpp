@@ -13,11 +13,11 @@
 #include "morla_eval/code.hpp"
 #include "morla_eval/lib.hpp"
 #include "morla_eval/methods.hpp"
-#include "morla_library/foundations/array_ops.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/scope.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/collections/array_ops.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_syntax/node.hpp"
 
 namespace morla_eval::call {

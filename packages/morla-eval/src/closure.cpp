@@ -8,7 +8,7 @@
 #include "morla_eval/binding.hpp"
 #include "morla_eval/call.hpp"
 #include "morla_eval/lib.hpp"
-#include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/func/args.hpp"
 #include "morla_syntax/node.hpp"
 #include "morla_utils/panic.hpp"
 

@@ -4,12 +4,12 @@
 #include <span>
 #include <type_traits>
 
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/module.hpp"
-#include "morla_library/foundations/path.hpp"
-#include "morla_library/foundations/scope.hpp"
-#include "morla_library/foundations/ty.hpp"
-#include "morla_library/world.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/runtime/path.hpp"
+#include "morla_library/foundations/runtime/world.hpp"
+#include "morla_library/foundations/scope/module.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_syntax/kind.hpp"
 #include "morla_syntax/node.hpp"
 #include "morla_syntax/package.hpp"

@@ -1,9 +1,9 @@
 // The string cast of keys.
 #include "key_cast.hpp"
 
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/symbol.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/symbols/symbol.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 
 namespace morla_eval::detail {
 

@@ -2,8 +2,8 @@
 // The string cast of dictionary keys and method keys: a string as it is, a
 // symbol as its text, anything else the cast error naming `str`. (Stands
 // in for the library's string cast until strings provide it.)
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/value.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/value.hpp"
 
 namespace morla_eval::detail {
 

@@ -5,8 +5,8 @@
 #include <tuple>
 
 #include "morla_eval/rules.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/value/repr.hpp"
 #include "morla_library/model/emph.hpp"
 #include "morla_library/model/enum.hpp"
 #include "morla_library/model/heading.hpp"

@@ -2,9 +2,9 @@
 #include "morla_eval/methods.hpp"
 
 #include "key_cast.hpp"
-#include "morla_library/foundations/array_methods.hpp"
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/collections/array_methods.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 
 namespace morla_eval::methods {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "morla_eval/import.hpp"
-#include "morla_library/foundations/path.hpp"
+#include "morla_library/foundations/runtime/path.hpp"
+#include "morla_library/foundations/runtime/world.hpp"
 #include "morla_library/loading/manifest.hpp"
-#include "morla_library/world.hpp"
 #include "morla_syntax/path.hpp"
 #include "morla_utils/utf8.hpp"
 

@@ -13,10 +13,10 @@
 #include "morla_eval/markup.hpp"
 #include "morla_eval/math.hpp"
 #include "morla_eval/rules.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/styles.hpp"
-#include "morla_library/foundations/symbol.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
+#include "morla_library/foundations/symbols/symbol.hpp"
 #include "morla_syntax/node.hpp"
 
 namespace morla_eval::vm {

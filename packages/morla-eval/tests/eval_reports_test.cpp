@@ -6,8 +6,8 @@
 
 #include "morla_eval/foundations_library.hpp"
 #include "morla_eval/vm.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/model/par.hpp"
 
 namespace {

@@ -12,12 +12,12 @@
 
 #include "eval_test_support.hpp"
 #include "morla_eval/call.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/module.hpp"
-#include "morla_library/foundations/native.hpp"
-#include "morla_library/foundations/ops.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/func/native.hpp"
+#include "morla_library/foundations/ops/ops.hpp"
+#include "morla_library/foundations/scope/module.hpp"
 #include "morla_syntax/node.hpp"
 #include "platform_memo/memo.hpp"
 

@@ -11,10 +11,10 @@
 
 #include "eval_test_support.hpp"
 #include "morla_eval/vm.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/native.hpp"
-#include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/func/native.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
 
 namespace memo_elements {
 

@@ -11,9 +11,9 @@
 #include <sys/resource.h>
 
 #include "eval_test_support.hpp"
-#include "morla_library/foundations/array.hpp"
-#include "morla_library/foundations/scope.hpp"
-#include "morla_library/foundations/value.hpp"
+#include "morla_library/foundations/collections/array.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "platform_memo/memo.hpp"
 
 namespace {

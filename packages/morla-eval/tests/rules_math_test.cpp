@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "eval_test_support.hpp"
-#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
 #include "morla_library/math/equation.hpp"
 #include "morla_library/math/frac.hpp"
 

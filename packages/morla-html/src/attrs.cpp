@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "morla_html/css/encode.hpp"
-#include "morla_library/foundations/dict.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
 
 namespace morla_html {
 

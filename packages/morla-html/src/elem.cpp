@@ -3,8 +3,8 @@
 #include "morla_html/elem.hpp"
 
 #include "morla_html/dom/names.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_html::HtmlElem)
 MORLA_DEFINE_ELEMENT(morla_html::FrameElem)

@@ -2,7 +2,7 @@
 #include "morla_html/style_attrs.hpp"
 
 #include "morla_html/elem.hpp"
-#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
 
 namespace morla_html::mathml {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "morla_library/foundations/dict.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
 
 namespace {
 

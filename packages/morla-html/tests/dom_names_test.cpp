@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "morla_html/dom/names.hpp"
-#include "morla_library/foundations/dict.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
 
 namespace {
 

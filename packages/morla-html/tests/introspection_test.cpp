@@ -8,7 +8,7 @@
 
 #include "morla_html/footnotes.hpp"
 #include "morla_html/outline_tree.hpp"
-#include "morla_library/engine.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/introspection/paged_introspector.hpp"
 #include "morla_library/introspection/query.hpp"
 #include "morla_library/model/footnote.hpp"

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_library/math/ir/resolve.hpp"
 #include "morla_library/text/text.hpp"

@@ -3,7 +3,7 @@
 // document that needs neither.
 #include <optional>
 
-#include "morla_library/world.hpp"
+#include "morla_library/foundations/runtime/world.hpp"
 
 namespace morla_html_test {
 

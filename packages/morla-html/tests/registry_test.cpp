@@ -7,14 +7,14 @@
 #include "morla_html/elem.hpp"
 #include "morla_html/footnotes.hpp"
 #include "morla_html/rules.hpp"
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/target.hpp"
+#include "morla_library/foundations/color/color.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/content/target.hpp"
+#include "morla_library/foundations/runtime/native_rules.hpp"
 #include "morla_library/model/footnote.hpp"
 #include "morla_library/model/outline.hpp"
 #include "morla_library/model/par.hpp"
-#include "morla_library/native_rules.hpp"
 #include "morla_library/text/raw.hpp"
-#include "morla_library/visualize/color.hpp"
 
 namespace {
 

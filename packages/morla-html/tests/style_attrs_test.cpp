@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "morla_html/elem.hpp"
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/text/text.hpp"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "morla_library/foundations/bytes.hpp"
+#include "morla_library/foundations/collections/bytes.hpp"
 #include "morla_library/text/font/face.hpp"
 #include "morla_library/text/font/font.hpp"
 

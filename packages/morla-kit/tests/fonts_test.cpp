@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 #include <hb-ot.h>
 
-#include "morla_library/engine.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/runtime/world.hpp"
 #include "morla_library/text/font/font.hpp"
 #include "morla_library/text/font/math.hpp"
-#include "morla_library/world.hpp"
 #include "platform_memo/memo.hpp"
 #include "sfnt_builder.hpp"
 

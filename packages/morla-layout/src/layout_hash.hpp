@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/layout/regions.hpp"
 #include "morla_syntax/span.hpp"

@@ -3,10 +3,10 @@
 #include <utility>
 
 #include "morla_layout/flow/fragment.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/layout/align_elem.hpp"

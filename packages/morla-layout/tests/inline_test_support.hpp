@@ -8,13 +8,13 @@
 #include "morla_kit/fonts.hpp"
 #include "morla_layout/inline/linebreak.hpp"
 #include "morla_layout/inline/paragraph.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/runtime/world.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/text/text.hpp"
-#include "morla_library/world.hpp"
 
 namespace inline_test {
 

@@ -8,19 +8,19 @@
 
 #include <gtest/gtest.h>
 
-#include "../../morla-library/tests/sfnt_builder.hpp"
 #include "inline_test_support.hpp"
 #include "math/equation.hpp"
 #include "math/fragment/glyph.hpp"
 #include "math/run.hpp"
 #include "math/scripts.hpp"
-#include "morla_library/foundations/bytes.hpp"
+#include "morla_library/foundations/collections/bytes.hpp"
+#include "morla_library/foundations/runtime/world.hpp"
 #include "morla_library/math/ir/style.hpp"
 #include "morla_library/text/font/font.hpp"
 #include "morla_library/text/text.hpp"
-#include "morla_library/world.hpp"
 #include "morla_syntax/path.hpp"
 #include "morla_syntax/span.hpp"
+#include "sfnt_builder.hpp"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "morla_layout/pages/settings.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/model/footnote.hpp"
 #include "morla_library/model/par.hpp"
 #include "morla_library/text/lang.hpp"

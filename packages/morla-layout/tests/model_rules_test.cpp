@@ -1,9 +1,9 @@
 // What the paged rules of quotes and figures build.
 #include <gtest/gtest.h>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/label.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/content/label.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/pad.hpp"
 #include "morla_library/layout/place.hpp"

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "inline_test_support.hpp"
+#include "morla_library/foundations/runtime/native_rules.hpp"
 #include "morla_library/introspection/counter_elems.hpp"
-#include "morla_library/native_rules.hpp"
 #include "morla_library/pdf/artifact.hpp"
 #include "morla_realize/realize.hpp"
 #include "pages/pages.hpp"

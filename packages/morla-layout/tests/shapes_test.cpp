@@ -7,8 +7,8 @@
 
 #include "morla_layout/dump.hpp"
 #include "morla_layout/rect.hpp"
+#include "morla_library/foundations/color/color.hpp"
 #include "morla_library/layout/transform.hpp"
-#include "morla_library/visualize/color.hpp"
 #include "morla_library/visualize/curve_elem.hpp"
 #include "morla_library/visualize/line.hpp"
 #include "morla_library/visualize/paint.hpp"

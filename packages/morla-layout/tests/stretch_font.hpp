@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "morla_library/foundations/bytes.hpp"
+#include "morla_library/foundations/collections/bytes.hpp"
 #include "morla_library/text/font/font.hpp"
 #include "sfnt_builder.hpp"
 

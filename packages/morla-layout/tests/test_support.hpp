@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "morla_layout/layout.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/runtime/realize.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
@@ -20,7 +21,6 @@
 #include "morla_library/layout/place.hpp"
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/model/footnote.hpp"
-#include "morla_library/realize.hpp"
 #include "morla_library/text/text.hpp"
 
 namespace layout_test {

@@ -1,11 +1,11 @@
 // Alignments: inverse, fold of set rules, resolution against the text
 // direction; sides from alignments and directions from sides.
-#include "morla_library/layout/align.hpp"
+#include "morla_library/foundations/geometry/align.hpp"
 
 #include <gtest/gtest.h>
 
-#include "morla_library/foundations/dynamic.hpp"
-#include "morla_library/foundations/value.hpp"
+#include "morla_library/foundations/value/dynamic.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_library/layout/dir.hpp"
 
 namespace {

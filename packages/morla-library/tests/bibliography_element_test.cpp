@@ -10,8 +10,8 @@
 
 #include "element_test_support.hpp"
 #include "introspector_support.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/bytes.hpp"
+#include "morla_library/foundations/collections/bytes.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/introspection/query.hpp"
 #include "morla_library/layout/pad.hpp"
 #include "morla_library/model/bibliography/bibliography.hpp"

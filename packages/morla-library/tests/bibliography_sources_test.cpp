@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "file_world.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/model/bibliography/sources.hpp"
-#include "morla_library/engine.hpp"
 #include "morla_utils/pico.hpp"
 
 namespace {

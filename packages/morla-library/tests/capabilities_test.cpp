@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
 #include "morla_library/math/attach.hpp"
 #include "morla_library/math/equation.hpp"
 #include "morla_library/math/frac.hpp"

@@ -1,13 +1,13 @@
 // Casting: descriptions of accepted types, the expected/found message and
 // its hints, and the primitive and choice casts.
-#include "morla_library/foundations/cast.hpp"
+#include "morla_library/foundations/value/cast.hpp"
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
-#include "morla_library/foundations/decimal.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/numbers/decimal.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/text/text.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "element_test_support.hpp"
-#include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/value/repr.hpp"
 #include "morla_library/layout/grid.hpp"
 #include "morla_library/layout/grid/resolve.hpp"
 #include "morla_library/model/table.hpp"

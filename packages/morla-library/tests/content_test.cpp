@@ -1,6 +1,6 @@
 // Content handles, element and field records, structural operations and
 // the content fields, casts and methods.
-#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/content/content.hpp"
 
 #include <functional>
 #include <string>
@@ -9,14 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/content_fields.hpp"
-#include "morla_library/foundations/label.hpp"
-#include "morla_library/foundations/styles.hpp"
-#include "morla_library/foundations/symbol.hpp"
-#include "morla_library/foundations/symbol_elem.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/content/content_fields.hpp"
+#include "morla_library/foundations/content/label.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
+#include "morla_library/foundations/symbols/symbol.hpp"
+#include "morla_library/foundations/symbols/symbol_elem.hpp"
 #include "morla_library/text/text.hpp"
 #include "native_test_support.hpp"
 #include "test_elements.hpp"

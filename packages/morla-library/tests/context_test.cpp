@@ -1,6 +1,6 @@
 // The context: its checks and their error, recording through the tracked
 // context, the context element's show, measurement extents and locators.
-#include "morla_library/foundations/context.hpp"
+#include "morla_library/foundations/func/context.hpp"
 
 #include <atomic>
 #include <thread>
@@ -8,15 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/native.hpp"
-#include "morla_library/foundations/repr.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/func/native.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
+#include "morla_library/foundations/value/repr.hpp"
 #include "morla_library/introspection/locator.hpp"
-#include "morla_library/layout/units.hpp"
 #include "platform_memo/memo.hpp"
 
 namespace {

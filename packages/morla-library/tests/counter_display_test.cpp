@@ -10,11 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "introspector_support.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/native.hpp"
-#include "morla_library/foundations/selector.hpp"
-#include "morla_library/foundations/styles.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/func/native.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_library/model/heading.hpp"

@@ -5,8 +5,8 @@
 
 #include "element_test_support.hpp"
 #include "model/bibliography/display_content.hpp"
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/value/repr.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/model/bibliography/csl_elems.hpp"
 #include "morla_library/model/emph.hpp"

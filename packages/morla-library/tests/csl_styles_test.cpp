@@ -3,8 +3,8 @@
 #include "element_test_support.hpp"
 #include "file_world.hpp"
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/path.hpp"
-#include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/runtime/path.hpp"
+#include "morla_library/foundations/value/repr.hpp"
 #include "morla_library/model/bibliography/styles.hpp"
 #include "platform_csl/catalogue.hpp"
 

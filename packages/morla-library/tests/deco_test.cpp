@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "element_test_support.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/visualize/color.hpp"
+#include "morla_library/foundations/color/color.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "native_test_support.hpp"
 
 namespace {

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/repr.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
+#include "morla_library/foundations/value/repr.hpp"
 #include "morla_library/text/lang.hpp"
 #include "morla_library/text/text.hpp"
 #include "native_test_support.hpp"

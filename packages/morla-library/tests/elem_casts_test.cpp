@@ -1,5 +1,5 @@
 // Element argument casts and value conversions.
-#include "morla_library/foundations/elem_casts.hpp"
+#include "morla_library/casts/elem_casts.hpp"
 
 #include <string>
 #include <vector>
@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/regex.hpp"
-#include "morla_library/foundations/symbol.hpp"
+#include "morla_library/foundations/str/regex.hpp"
+#include "morla_library/foundations/symbols/symbol.hpp"
 #include "morla_library/model/enum.hpp"
 #include "morla_library/model/list.hpp"
 #include "morla_library/text/text.hpp"

@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/runtime/world.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_library/library.hpp"
-#include "morla_library/world.hpp"
 #include "native_test_support.hpp"
 
 namespace element_test {

@@ -14,14 +14,14 @@
 #include <toml++/toml.h>
 #include <yaml-cpp/yaml.h>
 
-#include "morla_library/foundations/bytes.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/repr.hpp"
-#include "morla_library/foundations/symbol.hpp"
-#include "morla_library/layout/units.hpp"
+#include "morla_library/foundations/collections/bytes.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/color/color.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/symbols/symbol.hpp"
+#include "morla_library/foundations/value/repr.hpp"
 #include "morla_library/text/text.hpp"
-#include "morla_library/visualize/color.hpp"
 #include "native_test_support.hpp"
 
 namespace {

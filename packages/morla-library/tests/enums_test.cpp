@@ -1,12 +1,12 @@
 // Enumeration settings cast from strings, and the code casts.
-#include "morla_library/foundations/enums.hpp"
+#include "morla_library/foundations/value/enums.hpp"
 
 #include <gtest/gtest.h>
 
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/symbol.hpp"
-#include "morla_library/foundations/ty.hpp"
-#include "morla_library/layout/units.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/symbols/symbol.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/visualize/stroke.hpp"
 #include "morla_syntax/math_class.hpp"
 #include "native_test_support.hpp"

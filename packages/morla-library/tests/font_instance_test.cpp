@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "morla_library/foundations/bytes.hpp"
+#include "morla_library/foundations/collections/bytes.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/text/font/font.hpp"
 #include "morla_library/text/font/math.hpp"

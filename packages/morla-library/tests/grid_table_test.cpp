@@ -10,7 +10,7 @@
 
 #include "element_test_support.hpp"
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/native.hpp"
+#include "morla_library/foundations/func/native.hpp"
 #include "morla_library/layout/grid.hpp"
 #include "morla_library/layout/sizing.hpp"
 #include "morla_library/model/table.hpp"

@@ -13,7 +13,7 @@
 
 #include "file_world.hpp"
 #include "image_fixtures.hpp"
-#include "morla_library/engine.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/visualize/image.hpp"
 #include "platform_pdf/document.hpp"
 #include "platform_pdf/image.hpp"

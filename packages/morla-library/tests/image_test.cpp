@@ -15,10 +15,10 @@
 
 #include "file_world.hpp"
 #include "image_fixtures.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/visualize/image_elem.hpp"
-#include "morla_library/world.hpp"
+#include "morla_library/foundations/runtime/world.hpp"
 #include "morla_syntax/path.hpp"
 #include "pdf_objects.hpp"
 #include "reader_module.hpp"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/content/content.hpp"
 #include "morla_library/introspection/paged_introspector.hpp"
 #include "morla_library/library.hpp"
 

@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "introspector_support.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/label.hpp"
-#include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/content/label.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
 #include "morla_library/introspection/tracked.hpp"
 #include "morla_library/model/heading.hpp"
 #include "morla_library/model/numbering.hpp"

@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "element_test_support.hpp"
-#include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/color/color.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
 #include "morla_library/layout/align_elem.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/hide.hpp"
@@ -19,7 +20,6 @@
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/layout/stack.hpp"
 #include "morla_library/layout/transform.hpp"
-#include "morla_library/visualize/color.hpp"
 #include "native_test_support.hpp"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/value/repr.hpp"
 #include "morla_library/layout/spacing.hpp"
 
 namespace {

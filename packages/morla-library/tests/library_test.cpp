@@ -8,14 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/module.hpp"
-#include "morla_library/foundations/native.hpp"
-#include "morla_library/foundations/repr.hpp"
-#include "morla_library/foundations/ty.hpp"
-#include "morla_library/layout/align.hpp"
+#include "morla_library/foundations/color/color.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/func/native.hpp"
+#include "morla_library/foundations/geometry/align.hpp"
+#include "morla_library/foundations/scope/module.hpp"
+#include "morla_library/foundations/value/repr.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/layout/dir.hpp"
-#include "morla_library/visualize/color.hpp"
 #include "native_test_support.hpp"
 
 namespace {

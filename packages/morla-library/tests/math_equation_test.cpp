@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "element_test_support.hpp"
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/math/equation.hpp"
 #include "morla_library/text/text.hpp"
 #include "native_test_support.hpp"

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "morla_library/foundations/module.hpp"
-#include "morla_library/foundations/scope.hpp"
-#include "morla_library/foundations/symbol_catalogue.hpp"
+#include "morla_library/foundations/scope/module.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
+#include "morla_library/foundations/symbols/symbol_catalogue.hpp"
 #include "morla_library/math/math.hpp"
 
 namespace {

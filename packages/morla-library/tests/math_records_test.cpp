@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "element_test_support.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/styles.hpp"
-#include "morla_library/layout/units.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/math/accent.hpp"
 #include "morla_library/math/attach.hpp"
 #include "morla_library/math/cancel.hpp"

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/native.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/func/native.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/math/style.hpp"
 #include "native_test_support.hpp"
 

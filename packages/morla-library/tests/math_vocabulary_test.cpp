@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "element_test_support.hpp"
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/module.hpp"
-#include "morla_library/foundations/scope.hpp"
-#include "morla_library/foundations/styles.hpp"
-#include "morla_library/foundations/symbol.hpp"
-#include "morla_library/foundations/symbol_elem.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/scope/module.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
+#include "morla_library/foundations/symbols/symbol.hpp"
+#include "morla_library/foundations/symbols/symbol_elem.hpp"
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/math/cancel.hpp"
 #include "morla_library/math/class.hpp"

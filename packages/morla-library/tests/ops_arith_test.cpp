@@ -2,15 +2,15 @@
 #include <cmath>
 #include <limits>
 
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/array.hpp"
-#include "morla_library/foundations/bytes.hpp"
-#include "morla_library/foundations/datetime.hpp"
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/dynamic.hpp"
-#include "morla_library/foundations/symbol.hpp"
-#include "morla_library/layout/align.hpp"
-#include "morla_library/visualize/color.hpp"
+#include "morla_library/foundations/collections/array.hpp"
+#include "morla_library/foundations/collections/bytes.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/color/color.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/geometry/align.hpp"
+#include "morla_library/foundations/symbols/symbol.hpp"
+#include "morla_library/foundations/time/datetime.hpp"
+#include "morla_library/foundations/value/dynamic.hpp"
 #include "morla_library/visualize/stroke.hpp"
 #include "ops_test_util.hpp"
 

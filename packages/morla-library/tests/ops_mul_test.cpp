@@ -1,9 +1,9 @@
 // Multiplication, repetition and division.
 #include <limits>
 
-#include "morla_library/foundations/array.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/collections/array.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
 #include "morla_library/text/text.hpp"
 #include "ops_test_util.hpp"
 

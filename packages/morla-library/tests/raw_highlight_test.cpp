@@ -15,14 +15,14 @@
 #include <gtest/gtest.h>
 
 #include "element_test_support.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/color/color.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/model/emph.hpp"
 #include "morla_library/model/strong.hpp"
 #include "morla_library/text/deco.hpp"
 #include "morla_library/text/raw.hpp"
 #include "morla_library/text/text.hpp"
-#include "morla_library/visualize/color.hpp"
 #include "native_test_support.hpp"
 #include "platform_memo/memo.hpp"
 

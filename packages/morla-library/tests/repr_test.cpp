@@ -1,22 +1,22 @@
 // Representations of values and their building blocks; the display of
 // values; the `type` and `repr` functions.
-#include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/value/repr.hpp"
 
 #include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/bytes.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/decimal.hpp"
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/duration.hpp"
-#include "morla_library/foundations/native.hpp"
-#include "morla_library/foundations/ty.hpp"
-#include "morla_library/foundations/version.hpp"
+#include "morla_library/foundations/collections/bytes.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/func/native.hpp"
+#include "morla_library/foundations/numbers/decimal.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/time/duration.hpp"
+#include "morla_library/foundations/value/ty.hpp"
+#include "morla_library/foundations/version/version.hpp"
 #include "morla_library/text/raw.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_library/visualize/stroke.hpp"

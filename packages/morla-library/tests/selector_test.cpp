@@ -1,7 +1,7 @@
 // Selectors: conversion from values, the locatable and showable checks,
 // matching, equality, hashing, representation, the first match in a tree,
 // the `selector` type's natives and resolution to one location.
-#include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
 
 #include <string>
 #include <vector>
@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "introspector_support.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/label.hpp"
-#include "morla_library/foundations/scope.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/content/label.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/introspection/introspection.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_library/introspection/query.hpp"

@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "element_test_support.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/color/color.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/model/heading.hpp"
 #include "morla_library/text/text.hpp"
-#include "morla_library/visualize/color.hpp"
 #include "morla_library/visualize/curve_elem.hpp"
 #include "morla_library/visualize/rect.hpp"
 #include "morla_library/visualize/stroke.hpp"

@@ -1,18 +1,18 @@
 // Show rules applied to content: attaching recipes, and the three kinds of
 // transformation with their spans and traces.
-#include "morla_library/foundations/show.hpp"
+#include "morla_library/foundations/styles/show.hpp"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/native.hpp"
-#include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/func/native.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
 #include "morla_library/text/text.hpp"
 #include "native_test_support.hpp"
 #include "test_elements.hpp"

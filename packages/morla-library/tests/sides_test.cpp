@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "morla_library/foundations/dict_finish.hpp"
-#include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/collections/dict_finish.hpp"
+#include "morla_library/foundations/value/repr.hpp"
 #include "morla_library/visualize/stroke.hpp"
 #include "native_test_support.hpp"
 

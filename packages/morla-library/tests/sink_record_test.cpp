@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
 #include "morla_library/introspection/introspection.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "platform_memo/memo.hpp"

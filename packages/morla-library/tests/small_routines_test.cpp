@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "element_test_support.hpp"
-#include "morla_library/foundations/dynamic.hpp"
-#include "morla_library/foundations/repr.hpp"
-#include "morla_library/foundations/scope.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
+#include "morla_library/foundations/value/dynamic.hpp"
+#include "morla_library/foundations/value/repr.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/model/table.hpp"
 #include "morla_library/pdf/pdf.hpp"

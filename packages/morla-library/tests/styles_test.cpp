@@ -1,12 +1,12 @@
 // Style lists, applying them to content, style chains and field lookups.
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_utils/panic.hpp"
 #include "native_test_support.hpp"

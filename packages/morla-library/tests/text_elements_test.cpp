@@ -2,8 +2,8 @@
 // settings.
 #include <gtest/gtest.h>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/text/deco.hpp"
 #include "morla_library/text/highlight.hpp"
 #include "morla_library/text/shared_casts.hpp"

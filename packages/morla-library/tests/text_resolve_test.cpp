@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <hb.h>
 
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/math/equation.hpp"
 #include "morla_library/text/case.hpp"
 #include "morla_library/text/deco.hpp"

@@ -1,18 +1,18 @@
 // The runtime's calls into the elements: each entry panics, naming
 // install(), until it is installed.
-#include "morla_library/foundations/upcalls.hpp"
+#include "morla_library/foundations/runtime/upcalls.hpp"
 
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/color/color.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/value/repr.hpp"
 #include "morla_library/library.hpp"
 #include "morla_library/text/raw.hpp"
 #include "morla_library/text/text.hpp"
-#include "morla_library/visualize/color.hpp"
 #include "morla_library/visualize/stroke.hpp"
 #include "morla_utils/panic.hpp"
 

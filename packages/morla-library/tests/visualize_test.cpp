@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/module.hpp"
-#include "morla_library/foundations/repr.hpp"
-#include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/color/color.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/scope/module.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
+#include "morla_library/foundations/value/repr.hpp"
 #include "morla_library/layout/sides.hpp"
 #include "morla_library/text/text.hpp"
-#include "morla_library/visualize/color.hpp"
 #include "morla_library/visualize/gradient.hpp"
 #include "morla_library/visualize/stroke.hpp"
 #include "morla_library/visualize/tiling.hpp"

@@ -14,7 +14,7 @@
 
 #include "index.hpp"
 #include "morla_layout/pages/document.hpp"
-#include "morla_library/diag.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
 #include "morla_library/layout/frame.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/text/font/font.hpp"

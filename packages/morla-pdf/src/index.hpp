@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "morla_layout/pages/document.hpp"
-#include "morla_library/foundations/elem_casts.hpp"
-#include "morla_library/foundations/selector.hpp"
-#include "morla_library/introspection/location.hpp"
+#include "morla_library/casts/elem_casts.hpp"
+#include "morla_library/foundations/content/location.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
 #include "morla_utils/index_table.hpp"
 
 namespace morla_pdf {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "context.hpp"
-#include "morla_library/visualize/color.hpp"
+#include "morla_library/foundations/color/color.hpp"
 #include "morla_library/visualize/gradient.hpp"
 #include "morla_library/visualize/paint.hpp"
 #include "morla_library/visualize/shape.hpp"

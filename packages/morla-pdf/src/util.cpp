@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/value/repr.hpp"
 #include "morla_library/text/font/model.hpp"
 
 namespace morla_pdf {

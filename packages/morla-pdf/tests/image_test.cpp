@@ -11,7 +11,7 @@
 #include "file_world.hpp"
 #include "image_fixtures.hpp"
 #include "items.hpp"
-#include "morla_library/engine.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 
 // Counted so that a test can see what an image holds on to, whichever
 // allocator serves malloc.

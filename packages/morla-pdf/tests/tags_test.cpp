@@ -9,7 +9,7 @@
 
 #include "conformance.hpp"
 #include "doc_fixtures.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/layout/grid.hpp"
 #include "morla_library/layout/repeat.hpp"
 #include "morla_library/model/emph.hpp"

@@ -2,12 +2,12 @@
 #include <unordered_map>
 
 #include "document_debug.hpp"
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/runtime/world.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_library/model/document_info.hpp"
 #include "morla_library/text/text.hpp"
-#include "morla_library/world.hpp"
 #include "morla_realize/realize.hpp"
 
 namespace morla_realize {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/engine.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_realize/realize.hpp"
 
 namespace morla_realize {

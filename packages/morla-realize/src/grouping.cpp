@@ -6,7 +6,7 @@
 #include "morla_html/dom/names.hpp"
 #include "morla_html/elem.hpp"
 #include "morla_html/rules.hpp"
-#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_library/layout/align_elem.hpp"
 #include "morla_library/layout/container.hpp"

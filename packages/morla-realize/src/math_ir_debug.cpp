@@ -3,12 +3,12 @@
 #include <optional>
 
 #include "document_debug.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/runtime/world.hpp"
 #include "morla_library/math/equation.hpp"
 #include "morla_library/math/ir/debug.hpp"
 #include "morla_library/math/ir/resolve.hpp"
 #include "morla_library/model/document_info.hpp"
-#include "morla_library/world.hpp"
 #include "morla_realize/realize.hpp"
 #include "morla_syntax/lines.hpp"
 #include "morla_syntax/source.hpp"

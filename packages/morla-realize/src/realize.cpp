@@ -5,8 +5,8 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/symbol_elem.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/symbols/symbol_elem.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_library/layout/columns.hpp"
 #include "morla_library/layout/page.hpp"

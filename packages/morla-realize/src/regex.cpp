@@ -4,9 +4,9 @@
 // rule's output, realised with that rule revoked.
 #include <algorithm>
 
-#include "morla_library/foundations/selector.hpp"
-#include "morla_library/foundations/show.hpp"
-#include "morla_library/foundations/symbol_elem.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
+#include "morla_library/foundations/styles/show.hpp"
+#include "morla_library/foundations/symbols/symbol_elem.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_library/text/linebreak.hpp"
 #include "morla_library/text/smartquote_elem.hpp"

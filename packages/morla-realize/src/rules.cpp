@@ -1,7 +1,7 @@
 // Document and page set rules: checked by mode and target, the document's
 // record filled, page breaks asked for; and the page styles of a run.
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
 #include "morla_library/layout/page.hpp"
 #include "morla_library/model/document.hpp"
 #include "morla_library/text/text.hpp"

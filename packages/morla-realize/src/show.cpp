@@ -1,7 +1,7 @@
 // Show rules: which rule transforms an element, which show-set styles apply
 // to it, its one-time preparation (location, synthesis, materialised
 // fields, tags) and the realisation of the outcome.
-#include "morla_library/foundations/show.hpp"
+#include "morla_library/foundations/styles/show.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_realize/realize.hpp"

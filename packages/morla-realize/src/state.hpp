@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/selector.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/runtime/native_rules.hpp"
+#include "morla_library/foundations/runtime/realize.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/introspection/tag.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
-#include "morla_library/native_rules.hpp"
-#include "morla_library/realize.hpp"
 
 namespace morla_realize::detail {
 

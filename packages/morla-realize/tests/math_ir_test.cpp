@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/symbol_elem.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/symbols/symbol_elem.hpp"
 #include "morla_library/math/accent.hpp"
 #include "morla_library/math/attach.hpp"
 #include "morla_library/math/equation.hpp"

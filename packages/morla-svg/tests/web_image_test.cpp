@@ -10,7 +10,7 @@
 
 #include "file_world.hpp"
 #include "image_fixtures.hpp"
-#include "morla_library/engine.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/visualize/pdf_image.hpp"
 #include "morla_library/visualize/raster.hpp"
 #include "morla_library/visualize/svg.hpp"

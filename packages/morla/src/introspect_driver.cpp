@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "morla/document.hpp"
+#include "morla_library/foundations/runtime/realize.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/introspection/paged_introspector.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_library/model/document_info.hpp"
 #include "morla_library/model/par.hpp"
-#include "morla_library/realize.hpp"
 #include "morla_realize/realize.hpp"
 
 namespace morla {

@@ -12,7 +12,7 @@
 #include "morla_layout/dump.hpp"
 #include "morla_layout/pages/document.hpp"
 #include "morla_layout/parallel.hpp"
-#include "morla_library/engine.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/layout/frame.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "platform_memo/memo.hpp"

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "introspector_support.hpp"
-#include "morla_library/foundations/context.hpp"
-#include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/func/context.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/query.hpp"
 #include "morla_library/introspection/state.hpp"

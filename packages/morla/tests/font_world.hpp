@@ -5,7 +5,7 @@
 #include <string>
 
 #include "morla_kit/fonts.hpp"
-#include "morla_library/world.hpp"
+#include "morla_library/foundations/runtime/world.hpp"
 #include "morla_syntax/path.hpp"
 #include "morla_syntax/source.hpp"
 

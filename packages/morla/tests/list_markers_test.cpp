@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "compile_support.hpp"
-#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/content/content.hpp"
 #include "morla_library/introspection/tag.hpp"
 #include "morla_library/pdf/pdf.hpp"
 #include "platform_memo/memo.hpp"

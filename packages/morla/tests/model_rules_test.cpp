@@ -13,9 +13,9 @@
 #include "morla_layout/dump.hpp"
 #include "morla_layout/layout.hpp"
 #include "morla_layout/pages/document.hpp"
+#include "morla_library/foundations/runtime/world.hpp"
 #include "morla_library/layout/frame.hpp"
 #include "morla_library/layout/frame_item.hpp"
-#include "morla_library/world.hpp"
 #include "morla_syntax/path.hpp"
 #include "morla_syntax/source.hpp"
 

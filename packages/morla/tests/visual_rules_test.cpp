@@ -7,9 +7,9 @@
 
 #include "compile_support.hpp"
 #include "morla_layout/dump.hpp"
+#include "morla_library/foundations/runtime/native_rules.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/model/asset.hpp"
-#include "morla_library/native_rules.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "dorvex_core/options.hpp"
 #include "dorvex_core/warning.hpp"
 #include "dorvex_emit/mrl/fragment.hpp"
-#include "morla_library/foundations/bytes.hpp"
+#include "morla_library/foundations/collections/bytes.hpp"
 
 namespace dorvex_emit {
 

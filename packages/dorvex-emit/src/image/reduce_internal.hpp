@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "morla_library/foundations/bytes.hpp"
+#include "morla_library/foundations/collections/bytes.hpp"
 #include "morla_library/visualize/raster.hpp"
 
 namespace dorvex_emit::image {

@@ -12,8 +12,8 @@
 #include "dorvex_emit/titles.hpp"
 #include "dorvex_emit/width_hints.hpp"
 #include "markdown/state.hpp"
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/value.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_library/loading/loaders.hpp"
 #include "morla_utils/utf8.hpp"
 

@@ -4,8 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../zip_support.hpp"
 #include "dorvex_emit/formats/epub.hpp"
+#include "zip_support.hpp"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../page_fixtures.hpp"
 #include "dorvex_emit/image/convert.hpp"
 #include "dorvex_emit/image/pages.hpp"
+#include "page_fixtures.hpp"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Reduced copies: a 24-megapixel photo made a 1800 x 1200 JPEG.
 #include <benchmark/benchmark.h>
 
-#include "../../morla-library/tests/image_fixtures.hpp"
 #include "dorvex_emit/image/register.hpp"
+#include "image_fixtures.hpp"
 
 namespace {
 

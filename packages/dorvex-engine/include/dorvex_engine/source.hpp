@@ -19,7 +19,7 @@
 #include "dorvex_engine/errors.hpp"
 #include "dorvex_render/probe.hpp"
 #include "dorvex_text/decode.hpp"
-#include "morla_library/foundations/bytes.hpp"
+#include "morla_library/foundations/collections/bytes.hpp"
 #include "morla_utils/arc.hpp"
 #include "morla_utils/result.hpp"
 #include "platform_pdf/blob.hpp"

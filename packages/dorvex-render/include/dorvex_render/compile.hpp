@@ -10,7 +10,7 @@
 
 #include "dorvex_render/world.hpp"
 #include "morla_layout/pages/document.hpp"
-#include "morla_library/diag.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
 #include "morla_syntax/span.hpp"
 #include "morla_utils/result.hpp"
 

@@ -13,8 +13,8 @@
 
 #include "dorvex_core/warning.hpp"
 #include "morla_layout/pages/document.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/dict.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/content/content.hpp"
 
 namespace dorvex_render::diagnose {
 

@@ -11,8 +11,8 @@
 
 #include "morla_kit/clock.hpp"
 #include "morla_kit/fonts.hpp"
-#include "morla_library/foundations/bytes.hpp"
-#include "morla_library/world.hpp"
+#include "morla_library/foundations/collections/bytes.hpp"
+#include "morla_library/foundations/runtime/world.hpp"
 #include "morla_syntax/path.hpp"
 #include "morla_syntax/source.hpp"
 #include "morla_utils/arc.hpp"

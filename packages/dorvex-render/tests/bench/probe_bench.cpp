@@ -3,8 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../probe_fixture.hpp"
 #include "dorvex_render/probe.hpp"
+#include "probe_fixture.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "morla_eval/vm.hpp"
-#include "morla_library/foundations/dict.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
 
 namespace morla_library::foundations::ty {
 struct TypeRecord;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "morla_eval/vm.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
 
 namespace morla_eval::call {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "morla_eval/vm.hpp"
-#include "morla_library/foundations/ops.hpp"
+#include "morla_library/foundations/ops/ops.hpp"
 
 namespace morla_eval::code {
 

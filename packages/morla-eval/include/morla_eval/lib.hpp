@@ -8,13 +8,13 @@
 #include <string_view>
 #include <variant>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/context.hpp"
-#include "morla_library/foundations/module.hpp"
-#include "morla_library/foundations/scope.hpp"
-#include "morla_library/foundations/value.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/func/context.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/scope/module.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_syntax/lexer.hpp"
 #include "morla_syntax/path.hpp"
 #include "morla_syntax/source.hpp"

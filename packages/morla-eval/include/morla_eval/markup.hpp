@@ -5,7 +5,7 @@
 #include <span>
 
 #include "morla_eval/vm.hpp"
-#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/content/content.hpp"
 
 namespace morla_eval::markup {
 

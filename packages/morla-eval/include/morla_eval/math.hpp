@@ -1,7 +1,7 @@
 #pragma once
 // Math evaluation: equations, the math syntax kinds and calls in math.
 #include "morla_eval/vm.hpp"
-#include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/func/args.hpp"
 
 namespace morla_eval::math {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "morla_eval/vm.hpp"
-#include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/func/args.hpp"
 
 namespace morla_library::foundations::ty {
 struct TypeRecord;

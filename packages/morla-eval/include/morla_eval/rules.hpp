@@ -7,8 +7,8 @@
 #include <variant>
 
 #include "morla_eval/vm.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 
 namespace morla_eval::rules {
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/context.hpp"
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/scope.hpp"
-#include "morla_library/foundations/value.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/func/context.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_syntax/ast.hpp"
 #include "morla_syntax/node.hpp"
 #include "morla_syntax/span.hpp"

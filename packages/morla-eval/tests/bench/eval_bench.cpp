@@ -7,8 +7,8 @@
 
 #include "morla_eval/foundations_library.hpp"
 #include "morla_eval/lib.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/world.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/world.hpp"
 #include "platform_memo/memo.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "../eval_test_support.hpp"
+#include "eval_test_support.hpp"
 #include "fuzz_support.hpp"
 #include "morla_eval/vm.hpp"
 #include "morla_utils/panic.hpp"

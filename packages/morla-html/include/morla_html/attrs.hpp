@@ -3,9 +3,9 @@
 #include <string_view>
 #include <utility>
 
-#include "morla_library/foundations/field_value.hpp"
-#include "morla_library/foundations/value.hpp"
-#include "morla_library/layout/units.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/value/field_value.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_utils/compact_str.hpp"
 #include "morla_utils/cow_vec.hpp"
 #include "morla_utils/hash.hpp"

@@ -8,11 +8,11 @@
 #include <tuple>
 
 #include "morla_html/attrs.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/styles.hpp"
-#include "morla_library/introspection/location.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/content/location.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 
 namespace morla_html {
 

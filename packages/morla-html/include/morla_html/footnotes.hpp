@@ -4,9 +4,9 @@
 // record that re-checks the container's document lookup.
 #include <tuple>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/introspection/location.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/content/location.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
 
 namespace morla_html {
 

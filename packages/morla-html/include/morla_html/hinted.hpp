@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "morla_library/diag.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
 #include "morla_syntax/span.hpp"
 
 namespace morla_html {

@@ -3,11 +3,11 @@
 // routines record ask of the HTML package.
 #include <optional>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/module.hpp"
-#include "morla_library/native_rules.hpp"
-#include "morla_library/visualize/color.hpp"
+#include "morla_library/foundations/color/color.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/runtime/native_rules.hpp"
+#include "morla_library/foundations/scope/module.hpp"
 #include "morla_utils/pico.hpp"
 
 namespace morla_html {

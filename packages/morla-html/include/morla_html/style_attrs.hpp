@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "morla_html/attrs.hpp"
-#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/content/content.hpp"
 
 namespace morla_html::mathml {
 

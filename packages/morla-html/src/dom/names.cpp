@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <array>
 
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/repr.hpp"
-#include "morla_library/foundations/str.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/str/str.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/repr.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "tag_table.hpp"
 
 namespace morla_html::dom {

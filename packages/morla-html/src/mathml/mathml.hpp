@@ -8,8 +8,8 @@
 
 #include "morla_assets/mathml.hpp"
 #include "morla_html/elem.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/engine.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/math/ir/item.hpp"
 
 namespace morla_html::mathml {

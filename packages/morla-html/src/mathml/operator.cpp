@@ -5,7 +5,7 @@
 
 #include "mathml.hpp"
 #include "morla_html/css/encode.hpp"
-#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
 #include "morla_utils/utf8.hpp"
 
 namespace morla_html::mathml {

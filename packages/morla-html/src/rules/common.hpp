@@ -2,11 +2,11 @@
 // What the HTML rules share: the tags of the roles, block wrapping and the
 // shared contents.
 #include "morla_html/elem.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 
 namespace morla_html::rules {
 

@@ -1,8 +1,8 @@
 // The equation rule: the equation's math items as one MathML root.
 #include "morla_library/math/equation.hpp"
 
-#include "../mathml/mathml.hpp"
 #include "common.hpp"
+#include "mathml/mathml.hpp"
 #include "morla_library/math/ir/resolve.hpp"
 
 namespace morla_html::rules {

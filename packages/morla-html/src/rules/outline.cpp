@@ -6,7 +6,7 @@
 
 #include "common.hpp"
 #include "morla_html/outline_tree.hpp"
-#include "morla_library/foundations/context.hpp"
+#include "morla_library/foundations/func/context.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_library/introspection/query.hpp"
 #include "morla_library/model/figure.hpp"

@@ -9,9 +9,9 @@
 #include "morla_html/elem.hpp"
 #include "morla_html/hinted.hpp"
 #include "morla_html/typed/attr_type.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/native.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/func/native.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_utils/pico.hpp"
 #include "typed/tables.hpp"
 

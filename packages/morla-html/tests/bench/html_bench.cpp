@@ -12,17 +12,17 @@
 #include "morla/html_document.hpp"
 #include "morla_html/css/encode.hpp"
 #include "morla_html/typed/attr_type.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/native.hpp"
+#include "morla_library/foundations/func/native.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/runtime/realize.hpp"
+#include "morla_library/foundations/runtime/world.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/introspection/paged_introspector.hpp"
 #include "morla_library/model/document_info.hpp"
 #include "morla_library/model/par.hpp"
-#include "morla_library/realize.hpp"
-#include "morla_library/world.hpp"
-#include "no_files_world.hpp"
 #include "morla_syntax/path.hpp"
 #include "morla_syntax/source.hpp"
+#include "no_files_world.hpp"
 
 namespace {
 

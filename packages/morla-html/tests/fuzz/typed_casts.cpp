@@ -10,9 +10,9 @@
 
 #include "fuzz_support.hpp"
 #include "morla_html/typed/attr_type.hpp"
-#include "morla_library/foundations/datetime.hpp"
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/duration.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/time/datetime.hpp"
+#include "morla_library/foundations/time/duration.hpp"
 #include "morla_library/layout/dir.hpp"
 
 namespace {

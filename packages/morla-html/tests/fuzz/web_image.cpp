@@ -11,15 +11,15 @@
 #include <string>
 
 #include "fuzz_support.hpp"
-#include "morla_library/engine.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/runtime/world.hpp"
 #include "morla_library/visualize/image.hpp"
 #include "morla_library/visualize/pdf_image.hpp"
 #include "morla_library/visualize/raster.hpp"
 #include "morla_library/visualize/svg.hpp"
-#include "morla_library/world.hpp"
-#include "no_files_world.hpp"
 #include "morla_svg/image.hpp"
 #include "morla_utils/panic.hpp"
+#include "no_files_world.hpp"
 #include "platform_memo/memo.hpp"
 
 namespace {

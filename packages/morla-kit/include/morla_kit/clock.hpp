@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "morla_library/foundations/datetime.hpp"
-#include "morla_library/foundations/duration.hpp"
+#include "morla_library/foundations/time/datetime.hpp"
+#include "morla_library/foundations/time/duration.hpp"
 #include "morla_utils/result.hpp"
 
 namespace morla_kit {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "morla_layout/pages/document.hpp"
-#include "morla_library/foundations/elem_casts.hpp"
+#include "morla_library/casts/elem_casts.hpp"
+#include "morla_library/foundations/content/location.hpp"
 #include "morla_library/introspection/introspector.hpp"
-#include "morla_library/introspection/location.hpp"
 
 namespace morla_layout::introspect {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "morla_layout/pages/document.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/engine.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 
 namespace morla_layout {
 

@@ -4,7 +4,7 @@
 // tags.
 #include <optional>
 
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/layout/frame.hpp"
 #include "morla_library/model/link.hpp"
 

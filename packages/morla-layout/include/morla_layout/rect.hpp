@@ -4,11 +4,11 @@
 #include <optional>
 #include <vector>
 
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/layout/corners.hpp"
 #include "morla_library/layout/frame.hpp"
 #include "morla_library/layout/sides.hpp"
-#include "morla_library/layout/units.hpp"
 #include "morla_library/visualize/curve.hpp"
 #include "morla_library/visualize/paint.hpp"
 #include "morla_library/visualize/shape.hpp"

@@ -3,7 +3,7 @@
 // headings, lists, alignment, hiding, raw text, the layout containers that
 // become blocks around their layouters, and the elements that show their
 // body unchanged.
-#include "morla_library/native_rules.hpp"
+#include "morla_library/foundations/runtime/native_rules.hpp"
 
 namespace morla_layout {
 

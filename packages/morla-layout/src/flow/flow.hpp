@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "morla_layout/flow/fragment.hpp"
-#include "morla_library/foundations/smart.hpp"
+#include "morla_library/foundations/value/smart.hpp"
 #include "morla_library/introspection/tag.hpp"
-#include "morla_library/layout/align.hpp"
+#include "morla_library/foundations/geometry/align.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/frame_item.hpp"
-#include "morla_library/realize.hpp"
+#include "morla_library/foundations/runtime/realize.hpp"
 #include "morla_utils/arc.hpp"
 #include "morla_utils/spin.hpp"
 #include "morla_utils/stable_list.hpp"

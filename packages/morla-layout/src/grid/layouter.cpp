@@ -10,7 +10,7 @@
 #include "inline/width_watch.hpp"
 #include "layout_hash.hpp"
 #include "morla_layout/rect.hpp"
-#include "morla_library/diag.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "platform_memo/memo.hpp"
 #include "rules/grid.hpp"

@@ -13,12 +13,12 @@
 
 #include "morla_layout/flow/fragment.hpp"
 #include "morla_layout/grid/layout.hpp"
-#include "morla_library/diag.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/frame.hpp"
 #include "morla_library/layout/grid/cell_grid.hpp"
 #include "morla_library/layout/regions.hpp"
-#include "morla_library/layout/units.hpp"
 #include "morla_syntax/span.hpp"
 
 namespace morla_library::foundations::str {

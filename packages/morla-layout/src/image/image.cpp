@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "inline/util.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/layout/length.hpp"
 #include "morla_library/visualize/curve.hpp"

@@ -6,8 +6,8 @@
 
 #include "inline/util.hpp"
 #include "morla_layout/inline/inline_elem.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/func/args.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/text/font/book.hpp"

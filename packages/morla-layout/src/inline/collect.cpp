@@ -7,7 +7,7 @@
 #include "layout_hash.hpp"
 #include "morla_layout/inline/box.hpp"
 #include "morla_layout/inline/inline_elem.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/spacing.hpp"

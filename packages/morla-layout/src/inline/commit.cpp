@@ -14,7 +14,7 @@
 #include "morla_layout/inline/outline.hpp"
 #include "morla_layout/link_hidden.hpp"
 #include "morla_layout/rect.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/model/par.hpp"
 #include "morla_library/text/deco.hpp"
 #include "morla_library/text/resolve.hpp"

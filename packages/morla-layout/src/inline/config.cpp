@@ -5,7 +5,7 @@
 
 #include "inline/util.hpp"
 #include "morla_layout/inline/collect.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/layout/align_elem.hpp"
 #include "morla_library/model/enum.hpp"
 #include "morla_library/model/list.hpp"

@@ -23,7 +23,7 @@
 #include "inline/util.hpp"
 #include "inline/width_watch.hpp"
 #include "morla_hyphen/hyphenate.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_syntax/lexer.hpp"
 #include "morla_timing/timing.hpp"

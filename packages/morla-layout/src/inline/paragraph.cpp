@@ -10,7 +10,7 @@
 #include "morla_layout/inline/commit.hpp"
 #include "morla_layout/inline/linebreak.hpp"
 #include "morla_layout/inline/shaping.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/introspection/tag.hpp"
 #include "morla_library/model/par.hpp"

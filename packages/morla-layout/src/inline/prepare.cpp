@@ -14,7 +14,7 @@
 
 #include "inline/util.hpp"
 #include "morla_layout/inline/shaping.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_timing/timing.hpp"
 #include "morla_utils/panic.hpp"

@@ -12,7 +12,7 @@
 
 #include <unicode/uscript.h>
 
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/text/font/font.hpp"
 #include "morla_library/visualize/stroke.hpp"
 #include "morla_utils/hash.hpp"

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/context.hpp"
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/func/context.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/visualize/shape.hpp"
 #include "morla_timing/timing.hpp"
 

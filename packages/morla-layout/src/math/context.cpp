@@ -18,7 +18,7 @@
 #include "math/warn.hpp"
 #include "morla_layout/flow/fragment.hpp"
 #include "morla_layout/inline/box.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/math/ir/style.hpp"
 #include "morla_library/text/font/math.hpp"
 #include "morla_library/text/resolve.hpp"

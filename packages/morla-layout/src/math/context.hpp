@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "math/fragment/fragment.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/engine.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/math/ir/item.hpp"
 #include "morla_library/text/font/font.hpp"
 

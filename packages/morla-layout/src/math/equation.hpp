@@ -5,8 +5,8 @@
 #include "math/fragment/fragment.hpp"
 #include "morla_layout/inline/inline_elem.hpp"
 #include "morla_layout/math/equation.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/engine.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/text/font/font.hpp"
 
 namespace morla_layout::math {

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "inline/util.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/text/font/math.hpp"
 #include "morla_library/text/resolve.hpp"
 #include "morla_library/text/text.hpp"

@@ -8,7 +8,7 @@
 #include "math/fragment/glyph.hpp"
 #include "math/run.hpp"
 #include "morla_layout/inline/paragraph.hpp"
-#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/content/content.hpp"
 #include "morla_library/math/ir/style.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_timing/timing.hpp"

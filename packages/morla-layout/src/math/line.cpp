@@ -3,7 +3,7 @@
 #include "math/line.hpp"
 
 #include "inline/util.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/text/font/math.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_library/visualize/shape.hpp"

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/layout/align.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/geometry/align.hpp"
 #include "morla_library/layout/align_elem.hpp"
 #include "morla_library/math/ir/style.hpp"
 #include "morla_library/model/par.hpp"

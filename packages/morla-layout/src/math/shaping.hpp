@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "morla_library/engine.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/text/font/font.hpp"
 #include "morla_library/text/resolve.hpp"

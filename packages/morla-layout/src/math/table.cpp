@@ -8,7 +8,7 @@
 
 #include "math/fragment/glyph.hpp"
 #include "math/run.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/math/ir/style.hpp"
 #include "morla_library/text/resolve.hpp"
 #include "morla_library/text/text.hpp"

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "morla_library/engine.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_syntax/span.hpp"
 
 namespace morla_layout::math {

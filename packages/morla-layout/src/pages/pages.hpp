@@ -8,7 +8,7 @@
 
 #include "flow/flow.hpp"
 #include "morla_layout/pages/document.hpp"
-#include "morla_library/foundations/enums.hpp"
+#include "morla_library/foundations/value/enums.hpp"
 #include "morla_library/layout/page.hpp"
 
 namespace morla_layout::pages {

@@ -6,7 +6,7 @@
 
 #include "inline/util.hpp"
 #include "layout_hash.hpp"
-#include "morla_library/foundations/symbol_elem.hpp"
+#include "morla_library/foundations/symbols/symbol_elem.hpp"
 #include "morla_library/layout/align_elem.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/frame_item.hpp"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "morla_layout/grid/layout.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/grid.hpp"
 #include "morla_library/layout/grid/resolve.hpp"

@@ -1,10 +1,10 @@
 #pragma once
 // The paged rules of citation groups, bibliographies and the two elements
 // of citation-style output.
-#include "morla_library/diag.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/model/bibliography/bibliography.hpp"
 #include "morla_library/model/bibliography/csl_elems.hpp"
 #include "morla_library/model/bibliography/works.hpp"

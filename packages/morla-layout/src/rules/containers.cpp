@@ -1,10 +1,10 @@
 // Layout containers: each becomes a block whose body is its layouter.
 #include "rules/containers.hpp"
 
-#include "morla_library/foundations/context.hpp"
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/func/context.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/value/repr.hpp"
 #include "morla_library/layout/layout_elem.hpp"
 #include "morla_utils/panic.hpp"
 #include "pad/pad.hpp"

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "morla_layout/grid/layout.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/runtime/native_rules.hpp"
 #include "morla_library/layout/align_elem.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/grid.hpp"
 #include "morla_library/layout/pad.hpp"
 #include "morla_library/model/table.hpp"
-#include "morla_library/native_rules.hpp"
 #include "rules/blocks.hpp"
 
 namespace morla_layout::rules {

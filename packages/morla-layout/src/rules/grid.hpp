@@ -1,9 +1,9 @@
 #pragma once
 // The paged rules of grids, tables and their cells.
-#include "morla_library/diag.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/layout/grid/per_cell.hpp"
 
 namespace morla_layout::rules {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "lists/lists.hpp"
-#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
 #include "morla_library/layout/pad.hpp"
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/layout/stack.hpp"

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/layout/align_elem.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/pad.hpp"

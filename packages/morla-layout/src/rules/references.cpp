@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "morla_layout/inline/shaping.hpp"
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/context.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/func/context.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/spacing.hpp"

@@ -4,7 +4,7 @@
 #include "image/image.hpp"
 #include "morla_layout/flow/fragment.hpp"
 #include "morla_layout/math/equation.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/math/equation.hpp"
 #include "morla_library/model/divider.hpp"

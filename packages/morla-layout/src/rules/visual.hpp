@@ -1,10 +1,10 @@
 #pragma once
 // The paged show rules of transforms, shapes, images and dividers: each
 // wraps its element into an unbreakable block around its layouter.
-#include "morla_library/diag.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 
 namespace morla_layout::rules {
 

@@ -6,8 +6,8 @@
 
 #include "inline/util.hpp"
 #include "morla_layout/rect.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/text/resolve.hpp"
 #include "morla_library/visualize/curve_elem.hpp"

@@ -7,7 +7,7 @@
 
 #include "morla_layout/inline/box.hpp"
 #include "morla_layout/rect.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/visualize/rect.hpp"
 #include "morla_timing/timing.hpp"

@@ -10,7 +10,7 @@
 
 #include "flow/flow.hpp"
 #include "layout_hash.hpp"
-#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/layout/align_elem.hpp"
 #include "morla_library/layout/length.hpp"

@@ -9,8 +9,8 @@
 
 #include "inline/util.hpp"
 #include "morla_layout/rect.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/layout/length.hpp"

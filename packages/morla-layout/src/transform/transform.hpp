@@ -2,8 +2,8 @@
 // The transforms `move`, `skew`, `scale` and `rotate`: their body laid out
 // and then moved, or placed under an affine transform about an origin.
 #include "morla_layout/flow/fragment.hpp"
+#include "morla_library/foundations/geometry/geometry.hpp"
 #include "morla_library/layout/frame.hpp"
-#include "morla_library/layout/geometry.hpp"
 
 namespace morla_layout::transform {
 

@@ -1,2 +1,2 @@
 // The test world and builders, shared with the benchmarks.
-#include "../inline_test_support.cpp"
+#include "inline_test_support.cpp"

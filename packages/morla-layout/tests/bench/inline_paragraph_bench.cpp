@@ -2,7 +2,7 @@
 // breaker, loading hyphenation patterns and a justified corpus.
 #include <benchmark/benchmark.h>
 
-#include "../inline_test_support.hpp"
+#include "inline_test_support.hpp"
 #include "morla_hyphen/hyphenate.hpp"
 
 namespace inline_test {

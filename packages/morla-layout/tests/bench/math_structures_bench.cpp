@@ -3,10 +3,10 @@
 // each pass.
 #include <benchmark/benchmark.h>
 
-#include "../inline_test_support.hpp"
-#include "../math_items.hpp"
+#include "inline_test_support.hpp"
 #include "math/context.hpp"
 #include "math/equation.hpp"
+#include "math_items.hpp"
 #include "platform_memo/memo.hpp"
 
 namespace {

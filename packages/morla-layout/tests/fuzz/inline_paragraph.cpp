@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "../inline_test_support.cpp"
-#include "../inline_test_support.hpp"
+#include "inline_test_support.cpp"
+#include "inline_test_support.hpp"
 #include "morla_layout/inline/paragraph.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "math/fragment/assembly.hpp"
-#include "morla_library/foundations/bytes.hpp"
+#include "morla_library/foundations/collections/bytes.hpp"
 #include "platform_memo/memo.hpp"
 #include "sfnt_builder.hpp"
 

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/func/args.hpp"
 
 // The element types the traits produce, declared here so that this header
 // stays light; each trait's user includes the type's own header.
@@ -98,6 +98,15 @@ struct DelimiterPair;
 }  // namespace morla_library::math::matrix
 
 namespace morla_library::foundations::args {
+
+// A number of columns: an integer from 1 ("number must be positive") to 65536
+// ("number must be at most 65536"), the limit of grid tracks.
+struct ColumnCountCast {
+    using Output = std::int64_t;
+    static HintedResult<std::int64_t> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // integer
+};
 
 struct DirCast {
     using Output = layout::Dir;

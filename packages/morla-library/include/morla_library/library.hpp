@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <optional>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/module.hpp"
-#include "morla_library/foundations/scope.hpp"
-#include "morla_library/foundations/styles.hpp"
-#include "morla_library/native_rules.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/runtime/native_rules.hpp"
+#include "morla_library/foundations/scope/module.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_utils/bitset.hpp"
 
 namespace morla_library::library {

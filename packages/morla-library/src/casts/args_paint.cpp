@@ -1,8 +1,8 @@
 // The casts of gradient, tiling and paint parameters: colour stops, text
 // fills, ratio and length pairs, gradient positions.
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/elem_casts.hpp"
+#include "morla_library/casts/elem_casts.hpp"
+#include "morla_library/foundations/func/args.hpp"
 #include "morla_library/visualize/gradient.hpp"
 #include "morla_library/visualize/paint.hpp"
 #include "morla_library/visualize/tiling.hpp"

@@ -1,10 +1,10 @@
 // The members of named parameters of plain types: numbers, text settings,
 // paragraph settings, alignments and sizes, and the element-specific ones.
-#include "foundations/args_internal.hpp"
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/dynamic.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/func/args_internal.hpp"
+#include "morla_library/foundations/value/dynamic.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/sizing.hpp"

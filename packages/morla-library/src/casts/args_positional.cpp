@@ -2,19 +2,20 @@
 // parameters: directions, states and counters, sides, spacing, and the
 // children of lists, tables, grids, stacks and outlines.
 
-#include "foundations/args_internal.hpp"
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/elem_casts.hpp"
-#include "morla_library/foundations/str.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/casts/elem_casts.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/func/args_internal.hpp"
+#include "morla_library/foundations/str/str.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/state.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/grid.hpp"
 #include "morla_library/layout/sides.hpp"
+#include "morla_library/layout/sizing.hpp"
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/layout/stack.hpp"
 #include "morla_library/model/outline.hpp"
@@ -34,6 +35,14 @@ using internal::kRelKinds;
 const layout::Alignment* alignment_in(const Value& v) noexcept { return layout::alignment_of_value(v); }
 
 }  // namespace
+
+HintedResult<std::int64_t> ColumnCountCast::cast(Value&& v) {
+    MORLA_TRY_ASSIGN(std::int64_t n, cast::nonzero_int_from_value(std::move(v)));
+    if (n > layout::kMaxTrackCount) return err(diag::hinted_from_str("number must be at most 65536"));
+    return n;
+}
+bool ColumnCountCast::admits(const Value& v) noexcept { return v.is(ValueKind::Int); }
+AcceptedTypes ColumnCountCast::input() { return one(ty::kIntType); }
 
 HintedResult<layout::Dir> DirCast::cast(Value&& v) {
     if (const layout::Dir* d = layout::value_as_dir(v)) return *d;

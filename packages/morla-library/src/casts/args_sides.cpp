@@ -1,12 +1,12 @@
 // The members of per-side and per-corner parameters. The per-side readings
 // are the conversions of layout/sides; the per-corner one is the member's
 // own.
-#include "foundations/args_internal.hpp"
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/dict_finish.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/collections/dict_finish.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/func/args_internal.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/layout/sides.hpp"
 
 namespace morla_library::foundations::args {

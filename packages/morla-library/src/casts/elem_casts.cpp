@@ -1,12 +1,12 @@
 // Element argument casts and value conversions shared by several elements.
-#include "morla_library/foundations/elem_casts.hpp"
+#include "morla_library/casts/elem_casts.hpp"
 
 #include <array>
 
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/dict_finish.hpp"
-#include "morla_library/foundations/regex.hpp"
-#include "morla_library/foundations/symbol.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/collections/dict_finish.hpp"
+#include "morla_library/foundations/str/regex.hpp"
+#include "morla_library/foundations/symbols/symbol.hpp"
 #include "morla_library/model/enum.hpp"
 #include "morla_library/model/list.hpp"
 #include "morla_library/model/terms.hpp"

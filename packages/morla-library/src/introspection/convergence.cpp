@@ -1,10 +1,10 @@
 // The convergence analysis and the pieces every report shares.
 #include "morla_library/introspection/convergence.hpp"
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/repr.hpp"
-#include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
+#include "morla_library/foundations/value/repr.hpp"
 #include "morla_timing/timing.hpp"
 
 namespace morla_library::introspection::convergence {

@@ -1,10 +1,10 @@
 // The counter's update and display elements.
 #include "morla_library/introspection/counter_elems.hpp"
 
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/selector.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/layout/page.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::introspection::counter::CounterUpdateElem)

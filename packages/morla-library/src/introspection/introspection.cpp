@@ -4,12 +4,12 @@
 
 #include <cstdio>
 
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/native.hpp"
-#include "morla_library/foundations/scope.hpp"
-#include "morla_library/foundations/selector.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/func/native.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_library/introspection/metadata.hpp"
 #include "morla_library/introspection/query.hpp"

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/repr.hpp"
 
 namespace morla_library::introspection::introspector {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "morla_library/engine.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/introspection/introspection.hpp"
 #include "morla_library/introspection/tracked.hpp"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "morla_library/engine.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "platform_memo/memo.hpp"
 
 namespace morla_library::introspection::detail {

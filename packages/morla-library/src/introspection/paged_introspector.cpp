@@ -10,7 +10,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
 #include "morla_utils/index_table.hpp"
 #include "morla_utils/panic.hpp"
 

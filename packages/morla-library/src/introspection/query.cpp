@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/context.hpp"
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/native.hpp"
-#include "morla_library/foundations/repr.hpp"
-#include "morla_library/foundations/scope.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/func/context.hpp"
+#include "morla_library/foundations/func/native.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
+#include "morla_library/foundations/value/repr.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/introspection/convergence.hpp"
 #include "morla_library/introspection/introspection.hpp"
 #include "morla_library/introspection/introspector.hpp"

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/func/args.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::introspection::tag::TagElem)

@@ -2,8 +2,8 @@
 // with the hash of its answer.
 #include "morla_library/introspection/tracked.hpp"
 
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_library/model/numbering.hpp"
 #include "morla_utils/hash.hpp"

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/dict.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/func/args.hpp"
 #include "morla_library/layout/sides.hpp"
 
 namespace morla_library::layout {

@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/native.hpp"
-#include "morla_library/foundations/scope.hpp"
-#include "morla_library/foundations/styles.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/func/native.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/text/lang.hpp"
 #include "morla_library/text/resolve.hpp"
 #include "morla_library/text/text.hpp"

@@ -3,9 +3,9 @@
 #include "morla_library/layout/grid.hpp"
 
 #include "layout/grid_elems.hpp"
-#include "morla_library/foundations/dynamic.hpp"
-#include "morla_library/foundations/repr.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/value/dynamic.hpp"
+#include "morla_library/foundations/value/repr.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/layout/grid/resolve.hpp"
 #include "morla_library/model/table.hpp"
 

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/scope.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/layout/grid.hpp"
 
 namespace morla_library::layout::grid {

@@ -2,9 +2,9 @@
 // equality, hashing and value forms.
 #include <array>
 
-#include "morla_library/foundations/context.hpp"
-#include "morla_library/foundations/dynamic.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/func/context.hpp"
+#include "morla_library/foundations/value/dynamic.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/layout/grid/per_cell.hpp"
 
 namespace morla_library::layout::grid {

@@ -6,9 +6,9 @@
 #include <bit>
 #include <cstring>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/show.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/styles/show.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/layout/grid/resolve.hpp"
 #include "morla_library/model/table.hpp"
 #include "morla_library/text/resolve.hpp"

@@ -1,8 +1,8 @@
 // The layout group of the standard library.
 #include "morla_library/layout/layout.hpp"
 
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/layout/align_elem.hpp"
 #include "morla_library/layout/columns.hpp"
 #include "morla_library/layout/container.hpp"

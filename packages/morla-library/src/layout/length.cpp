@@ -5,14 +5,14 @@
 #include <cmath>
 #include <string>
 
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/context.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/native.hpp"
-#include "morla_library/foundations/repr.hpp"
-#include "morla_library/foundations/scope.hpp"
-#include "morla_library/foundations/styles.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/func/context.hpp"
+#include "morla_library/foundations/func/native.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
+#include "morla_library/foundations/value/repr.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/layout/sides.hpp"
 #include "morla_library/text/text.hpp"
 

@@ -1,10 +1,10 @@
 // `measure` and `layout`, and the `layout` element they build on.
 #include "morla_library/layout/measure.hpp"
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/context.hpp"
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/func/context.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/layout/frame.hpp"
 #include "morla_library/layout/layout_elem.hpp"

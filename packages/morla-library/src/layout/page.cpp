@@ -2,11 +2,11 @@
 #include "morla_library/layout/page.hpp"
 
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/dynamic.hpp"
-#include "morla_library/foundations/styles.hpp"
-#include "morla_library/foundations/ty.hpp"
-#include "morla_library/layout/align.hpp"
+#include "morla_library/foundations/geometry/align.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/dynamic.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/layout/columns.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::layout::PageElem)

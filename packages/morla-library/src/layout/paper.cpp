@@ -6,8 +6,8 @@
 #include <string>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/enums.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/value/enums.hpp"
 
 namespace morla_library::layout {
 

@@ -1,7 +1,7 @@
 // The `place` and `flush` elements.
 #include "morla_library/layout/place.hpp"
 
-#include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
 
 namespace morla_library::layout::place {
 

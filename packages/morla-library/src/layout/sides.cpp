@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/dict_finish.hpp"
-#include "morla_library/foundations/repr.hpp"
-#include "morla_library/foundations/ty.hpp"
-#include "morla_library/visualize/color.hpp"
+#include "morla_library/foundations/collections/dict_finish.hpp"
+#include "morla_library/foundations/color/color.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/repr.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/visualize/gradient.hpp"
 #include "morla_library/visualize/stroke.hpp"
 #include "morla_library/visualize/tiling.hpp"

@@ -2,9 +2,9 @@
 #include "morla_library/layout/sizing.hpp"
 
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/repr.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/value/repr.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/layout/sides.hpp"
 
 namespace morla_library::layout {

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/layout/sides.hpp"
 #include "morla_library/layout/transform.hpp"
 

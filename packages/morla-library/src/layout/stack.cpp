@@ -2,8 +2,8 @@
 #include "morla_library/layout/stack.hpp"
 
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 
 namespace morla_library::layout {
 

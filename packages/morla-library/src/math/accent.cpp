@@ -5,12 +5,12 @@
 #include <string>
 #include <unordered_map>
 
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/native.hpp"
-#include "morla_library/foundations/symbol.hpp"
-#include "morla_library/foundations/symbol_elem.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/func/native.hpp"
+#include "morla_library/foundations/symbols/symbol.hpp"
+#include "morla_library/foundations/symbols/symbol_elem.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_utils/utf8.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::math::accent::AccentElem)

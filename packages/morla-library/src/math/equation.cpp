@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/dynamic.hpp"
-#include "morla_library/foundations/selector.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
+#include "morla_library/foundations/value/dynamic.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/layout/align_elem.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/model/outline.hpp"

@@ -5,10 +5,10 @@
 #include <unordered_map>
 #include <utility>
 
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/symbol.hpp"
-#include "morla_library/foundations/symbol_elem.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/symbols/symbol.hpp"
+#include "morla_library/foundations/symbols/symbol_elem.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/math/accent.hpp"
 #include "morla_utils/utf8.hpp"
 

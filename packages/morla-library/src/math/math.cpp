@@ -2,10 +2,10 @@
 // share.
 #include "morla_library/math/math.hpp"
 
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/scope.hpp"
-#include "morla_library/foundations/symbol_catalogue.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
+#include "morla_library/foundations/symbols/symbol_catalogue.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/layout/sides.hpp"
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/math/accent.hpp"

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "morla_library/foundations/styles.hpp"
-#include "morla_library/foundations/symbol_elem.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
+#include "morla_library/foundations/symbols/symbol_elem.hpp"
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/math/class.hpp"
 #include "morla_library/math/equation.hpp"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::math::root::RootElem)
 

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/styles.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/math/equation.hpp"
 #include "morla_library/math/math.hpp"
 

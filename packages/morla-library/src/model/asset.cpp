@@ -1,9 +1,9 @@
 // The asset element.
 #include "morla_library/model/asset.hpp"
 
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/symbol.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/symbols/symbol.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::model::asset::AssetElem)
 

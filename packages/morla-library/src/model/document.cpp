@@ -1,7 +1,7 @@
 // The document element and the document's metadata record.
 #include "morla_library/model/document.hpp"
 
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/text/text.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::model::document::DocumentElem)

@@ -2,10 +2,10 @@
 // the numbers of the enclosing items and the formatting of one number.
 #include "morla_library/model/enum.hpp"
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/elem_casts.hpp"
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/casts/elem_casts.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::model::enum_::EnumItem)
 MORLA_DEFINE_ELEMENT(morla_library::model::enum_::EnumElem)

@@ -4,10 +4,10 @@
 
 #include <unordered_set>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/selector.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/introspection/query.hpp"
 #include "morla_library/introspection/tracked.hpp"

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content_fields.hpp"
-#include "morla_library/foundations/selector.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/content/content_fields.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/model/outline.hpp"

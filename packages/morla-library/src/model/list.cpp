@@ -2,11 +2,11 @@
 #include "morla_library/model/list.hpp"
 
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/context.hpp"
-#include "morla_library/foundations/repr.hpp"
-#include "morla_library/foundations/styles.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/func/context.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/repr.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/text/text.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::model::list::ListItem)

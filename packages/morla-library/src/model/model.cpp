@@ -1,8 +1,8 @@
 // The model group of the standard library.
 #include "morla_library/model/model.hpp"
 
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/native.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/func/native.hpp"
 #include "morla_library/library.hpp"
 #include "morla_library/model/asset.hpp"
 #include "morla_library/model/bibliography/bibliography.hpp"

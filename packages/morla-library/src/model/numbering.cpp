@@ -6,11 +6,11 @@
 #include <string>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/native.hpp"
-#include "morla_library/foundations/symbol.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/func/native.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/symbols/symbol.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_utils/utf8.hpp"
 
 namespace morla_library::model::numbering {

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/native.hpp"
-#include "morla_library/foundations/styles.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/func/native.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/introspection/query.hpp"

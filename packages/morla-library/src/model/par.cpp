@@ -7,14 +7,14 @@
 #include <string_view>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/dict_finish.hpp"
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/repr.hpp"
-#include "morla_library/foundations/scope.hpp"
-#include "morla_library/foundations/selector.hpp"
-#include "morla_library/foundations/styles.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/collections/dict_finish.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
+#include "morla_library/foundations/value/repr.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/layout/sides.hpp"
 

@@ -1,12 +1,12 @@
 // The referencing capability's identity and the supplement setting.
 #include "morla_library/model/reference.hpp"
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/cast_func.hpp"
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/content_fields.hpp"
-#include "morla_library/foundations/repr.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/content/content_fields.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/value/cast_func.hpp"
+#include "morla_library/foundations/value/repr.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/introspection/query.hpp"
 #include "morla_library/introspection/tracked.hpp"
 #include "morla_library/math/equation.hpp"

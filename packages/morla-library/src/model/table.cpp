@@ -3,8 +3,8 @@
 
 #include "layout/grid_elems.hpp"
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/enums.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/value/enums.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/text/translations.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::model::table::TableElem)

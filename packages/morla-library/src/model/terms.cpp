@@ -1,10 +1,10 @@
 // The term list and its item.
 #include "morla_library/model/terms.hpp"
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/elem_casts.hpp"
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/casts/elem_casts.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/layout/spacing.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::model::terms::TermItem)

@@ -1,7 +1,7 @@
 // The title element.
 #include "morla_library/model/title.hpp"
 
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/model/document.hpp"
 #include "morla_library/text/text.hpp"

@@ -1,9 +1,9 @@
 #include "morla_library/pdf/pdf.hpp"
 
 #include "morla_library/casts.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/path.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/runtime/path.hpp"
 #include "morla_library/library.hpp"
 #include "morla_library/loading/data_source.hpp"
 #include "morla_library/model/table.hpp"

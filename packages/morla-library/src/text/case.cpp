@@ -8,10 +8,10 @@
 
 #include <unicode/ucasemap.h>
 
-#include "morla_library/foundations/elem_casts.hpp"
-#include "morla_library/foundations/scope.hpp"
-#include "morla_library/foundations/styles.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/casts/elem_casts.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_utils/panic.hpp"
 

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/repr.hpp"
-#include "morla_library/foundations/str_unicode.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/str/str_unicode.hpp"
+#include "morla_library/foundations/value/repr.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/text/shared_casts.hpp"
 
 namespace morla_library::text {

@@ -1,7 +1,7 @@
 // The highlight element.
 #include "morla_library/text/highlight.hpp"
 
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/text/deco.hpp"
 #include "morla_library/text/resolve.hpp"
 

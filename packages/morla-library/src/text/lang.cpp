@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "morla_library/foundations/str.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/str/str.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_utils/panic.hpp"
 
 namespace morla_library::text::lang {

@@ -9,15 +9,15 @@
 #include <utility>
 #include <vector>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/foundations.hpp"
-#include "morla_library/foundations/str_unicode.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/color/color.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/scope/foundations.hpp"
+#include "morla_library/foundations/str/str_unicode.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/model/emph.hpp"
 #include "morla_library/model/strong.hpp"
 #include "morla_library/text/deco.hpp"
 #include "morla_library/text/raw.hpp"
-#include "morla_library/visualize/color.hpp"
 #include "morla_syntax/highlight.hpp"
 #include "morla_syntax/lexer.hpp"
 #include "morla_syntax/linked.hpp"

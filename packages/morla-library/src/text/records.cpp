@@ -1,8 +1,8 @@
 // Equality, hashing and debug forms of the text style records.
 #include "morla_library/text/records.hpp"
 
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/value/repr.hpp"
 #include "morla_library/layout/dir.hpp"
 
 namespace morla_library::text {

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/dict_finish.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/collections/dict_finish.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/text/font/cast.hpp"
 #include "morla_library/text/shared_casts.hpp"

@@ -1,7 +1,7 @@
 // The dash-length casts of stroke dash arrays.
 #include "morla_library/text/shared_casts.hpp"
 
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 
 namespace morla_library::text {
 

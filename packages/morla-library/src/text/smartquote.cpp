@@ -3,7 +3,7 @@
 
 #include <unicode/uchar.h>
 
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/text/smartquote_elem.hpp"
 #include "morla_library/text/text.hpp"
 

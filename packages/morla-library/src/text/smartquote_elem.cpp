@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "morla_library/foundations/array.hpp"
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/dict_finish.hpp"
-#include "morla_library/foundations/str_unicode.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/collections/array.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/collections/dict_finish.hpp"
+#include "morla_library/foundations/str/str_unicode.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::text::smartquote::SmartQuoteElem)
 

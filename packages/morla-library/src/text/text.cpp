@@ -6,8 +6,8 @@
 #include <tuple>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/layout/sides.hpp"
 #include "morla_library/text/font/book.hpp"
 #include "morla_library/text/font/provider.hpp"

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/dynamic.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/dynamic.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 
 namespace morla_library::layout {
 

@@ -7,10 +7,10 @@
 #include <numbers>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/args_ops.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/scope.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/func/args_ops.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::visualize::curves::CurveMove)
 MORLA_DEFINE_ELEMENT(morla_library::visualize::curves::CurveLine)

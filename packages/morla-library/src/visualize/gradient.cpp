@@ -9,10 +9,10 @@
 #include <string>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/repr.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/repr.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "platform_memo/memo.hpp"
 #include "text_join.hpp"

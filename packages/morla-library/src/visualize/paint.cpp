@@ -2,7 +2,7 @@
 // placement setting, and the form a paint takes on text.
 #include "morla_library/visualize/paint.hpp"
 
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/visualize/tiling_data.hpp"
 
 namespace morla_library::visualize {

@@ -2,7 +2,7 @@
 // that turn a square's size and a circle's radius into width and height.
 #include "morla_library/visualize/rect.hpp"
 
-#include "morla_library/foundations/args_ops.hpp"
+#include "morla_library/foundations/func/args_ops.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::visualize::shapes::RectElem)
 MORLA_DEFINE_ELEMENT(morla_library::visualize::shapes::SquareElem)

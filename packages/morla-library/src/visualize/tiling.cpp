@@ -4,13 +4,13 @@
 
 #include <cmath>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/native.hpp"
-#include "morla_library/foundations/repr.hpp"
-#include "morla_library/foundations/styles.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/func/native.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/repr.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/layout/sides.hpp"
 #include "morla_library/visualize/paint.hpp"

@@ -9,14 +9,14 @@
 
 #include "alloc_count.hpp"
 #include "morla_library/casts.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/native.hpp"
-#include "morla_library/layout/align.hpp"
+#include "morla_library/foundations/color/color.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/func/native.hpp"
+#include "morla_library/foundations/geometry/align.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/layout/grid/per_cell.hpp"
 #include "morla_library/layout/sides.hpp"
-#include "morla_library/visualize/color.hpp"
 
 namespace {
 std::atomic<std::size_t> g_allocations{0};

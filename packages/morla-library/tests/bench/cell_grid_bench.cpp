@@ -4,13 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../element_test_support.hpp"
-#include "../native_test_support.hpp"
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/native.hpp"
+#include "element_test_support.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/func/native.hpp"
 #include "morla_library/layout/grid.hpp"
 #include "morla_library/layout/grid/cell_grid.hpp"
 #include "morla_library/layout/grid/resolve.hpp"
+#include "native_test_support.hpp"
 
 namespace {
 

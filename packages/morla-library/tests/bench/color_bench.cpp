@@ -1,10 +1,10 @@
 // Colour conversion and gradient sampling.
 #include <benchmark/benchmark.h>
 
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/module.hpp"
-#include "morla_library/foundations/scope.hpp"
-#include "morla_library/visualize/color.hpp"
+#include "morla_library/foundations/color/color.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/scope/module.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
 #include "morla_library/visualize/gradient.hpp"
 
 namespace {

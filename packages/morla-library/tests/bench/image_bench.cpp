@@ -2,7 +2,7 @@
 // the same bytes (a memo hit, which must not decode again).
 #include <benchmark/benchmark.h>
 
-#include "../image_fixtures.hpp"
+#include "image_fixtures.hpp"
 #include "morla_library/visualize/raster.hpp"
 
 namespace {

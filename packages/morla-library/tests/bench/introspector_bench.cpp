@@ -6,8 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/paged_introspector.hpp"
 #include "morla_library/model/heading.hpp"

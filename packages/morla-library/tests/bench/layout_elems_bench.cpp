@@ -2,10 +2,10 @@
 // folded stroke and inset through a chain of set rules.
 #include <benchmark/benchmark.h>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/color/color.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/layout/container.hpp"
-#include "morla_library/visualize/color.hpp"
 
 namespace {
 

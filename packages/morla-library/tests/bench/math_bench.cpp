@@ -6,8 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/math/attach.hpp"
 #include "morla_library/math/cancel.hpp"
 #include "morla_library/math/class.hpp"

@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_count.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/symbol_elem.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/symbols/symbol_elem.hpp"
 #include "morla_library/math/ir/leaves.hpp"
 #include "morla_library/math/ir/process.hpp"
 #include "morla_library/math/ir/style.hpp"

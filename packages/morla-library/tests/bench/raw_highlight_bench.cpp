@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/text/raw.hpp"
 #include "platform_memo/memo.hpp"
 

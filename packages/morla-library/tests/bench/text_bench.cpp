@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_count.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/text/resolve.hpp"
 #include "morla_library/text/text.hpp"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/text/raw.hpp"
 #include "morla_utils/panic.hpp"
 #include "morla_utils/utf8.hpp"

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "morla_library/engine.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/runtime/world.hpp"
 #include "morla_library/visualize/svg.hpp"
-#include "morla_library/world.hpp"
 #include "morla_utils/panic.hpp"
 
 namespace vi = morla_library::visualize::image;

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "morla_layout/pages/document.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/introspection/location.hpp"
+#include "morla_library/foundations/content/location.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
 #include "morla_pdf/options.hpp"
 
 namespace morla_pdf {

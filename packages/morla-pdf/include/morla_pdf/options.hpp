@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/datetime.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/time/datetime.hpp"
 
 namespace morla_pdf {
 

@@ -18,10 +18,10 @@
 #include <variant>
 #include <vector>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/enums.hpp"
-#include "morla_library/introspection/location.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/location.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/enums.hpp"
 #include "morla_library/layout/sides.hpp"
 #include "morla_library/model/document_info.hpp"
 #include "morla_library/text/lang.hpp"

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "doc_fixtures.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/layout/grid.hpp"
 #include "morla_library/model/par.hpp"
 #include "morla_library/model/strong.hpp"

@@ -8,10 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/regex.hpp"
-#include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/str/regex.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
 #include "morla_library/model/document_info.hpp"
 #include "morla_library/model/heading.hpp"
 #include "morla_library/text/space.hpp"

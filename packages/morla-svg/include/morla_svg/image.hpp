@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "morla_library/foundations/bytes.hpp"
+#include "morla_library/foundations/collections/bytes.hpp"
 #include "morla_library/visualize/image.hpp"
 #include "morla_utils/arc.hpp"
 #include "morla_utils/compact_str.hpp"

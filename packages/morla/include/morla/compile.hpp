@@ -11,8 +11,8 @@
 #include <functional>
 #include <memory>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/engine.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/introspection/introspector.hpp"
 
 namespace morla {

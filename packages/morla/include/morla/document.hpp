@@ -3,8 +3,8 @@
 // out by the compile loop until the document converges.
 #include "morla/compile.hpp"
 #include "morla_layout/pages/document.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/engine.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_syntax/source.hpp"
 
 namespace morla_library::world {

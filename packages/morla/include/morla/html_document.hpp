@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
 #include "morla_syntax/source.hpp"
 
 namespace morla_library::world {

@@ -5,7 +5,7 @@
 // queries settle as they would in a one-page document.
 #include <string>
 
-#include "morla_library/diag.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
 #include "morla_syntax/source.hpp"
 
 namespace morla_library::world {

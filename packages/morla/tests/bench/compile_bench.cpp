@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "morla/compile.hpp"
-#include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/paged_introspector.hpp"
 #include "morla_library/model/heading.hpp"

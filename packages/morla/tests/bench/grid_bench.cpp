@@ -4,16 +4,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../font_world.hpp"
+#include "font_world.hpp"
 #include "morla/document.hpp"
 #include "morla_kit/fonts.hpp"
 #include "morla_layout/grid/layout.hpp"
-#include "morla_library/engine.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/runtime/world.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_library/model/table.hpp"
 #include "morla_library/text/font/model.hpp"
 #include "morla_library/text/text.hpp"
-#include "morla_library/world.hpp"
 #include "morla_syntax/path.hpp"
 #include "morla_syntax/source.hpp"
 #include "platform_memo/memo.hpp"

@@ -15,7 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../font_world.hpp"
+#include "font_world.hpp"
 #include "morla/document.hpp"
 #include "morla_pdf/export.hpp"
 #include "platform_memo/memo.hpp"

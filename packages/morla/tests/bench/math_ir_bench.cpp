@@ -9,11 +9,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../font_world.hpp"
+#include "font_world.hpp"
 #include "morla/document.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/symbol_elem.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/symbols/symbol_elem.hpp"
 #include "morla_library/math/equation.hpp"
 #include "morla_library/math/ir/debug.hpp"
 #include "morla_library/math/ir/resolve.hpp"

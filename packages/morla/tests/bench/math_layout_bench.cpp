@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../font_world.hpp"
+#include "font_world.hpp"
 #include "morla/document.hpp"
 #include "morla_layout/layout.hpp"
 #include "morla_layout/parallel.hpp"

@@ -16,12 +16,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../font_world.hpp"
+#include "font_world.hpp"
 #include "morla/document.hpp"
 #include "morla_layout/layout.hpp"
 #include "morla_layout/parallel.hpp"
-#include "morla_library/foundations/styles.hpp"
-#include "morla_library/world.hpp"
+#include "morla_library/foundations/runtime/world.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_syntax/path.hpp"
 #include "morla_syntax/source.hpp"
 #include "platform_memo/memo.hpp"

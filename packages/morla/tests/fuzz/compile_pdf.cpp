@@ -15,13 +15,13 @@
 #include <string>
 #include <string_view>
 
-#include "../font_world.hpp"
+#include "font_world.hpp"
 #include "fuzz_support.hpp"
 #include "morla/document.hpp"
 #include "morla_eval/vm.hpp"
 #include "morla_layout/parallel.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/value.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_pdf/export.hpp"
 #include "morla_utils/panic.hpp"
 #include "morla_utils/stack.hpp"

@@ -6,9 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../text_lines.hpp"
 #include "platform_highlight/syntax.hpp"
 #include "platform_highlight/theme.hpp"
+#include "text_lines.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../fixtures.hpp"
+#include "fixtures.hpp"
 #include "platform_memo/memo.hpp"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../shaping.hpp"
 #include "font_impl.hpp"
 #include "platform_pdf/document.hpp"
+#include "shaping.hpp"
 
 namespace {
 

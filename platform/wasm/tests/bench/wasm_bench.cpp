@@ -13,7 +13,7 @@
 
 // The native build of the same programs.
 namespace native {
-#include "../fixtures/bench.c"
+#include "fixtures/bench.c"
 }
 
 using namespace platform_wasm;

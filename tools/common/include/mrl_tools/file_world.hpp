@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "morla_kit/fonts.hpp"
-#include "morla_library/world.hpp"
+#include "morla_library/foundations/runtime/world.hpp"
 #include "morla_syntax/source.hpp"
 
 namespace mrl_tools {

@@ -12,7 +12,7 @@
 
 #include "dorvex_emit/book_folder.hpp"
 #include "dorvex_emit/read_error.hpp"
-#include "morla_library/foundations/bytes.hpp"
+#include "morla_library/foundations/collections/bytes.hpp"
 #include "morla_utils/arc.hpp"
 #include "morla_utils/result.hpp"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dorvex_emit/image/format.hpp"
-#include "morla_library/foundations/bytes.hpp"
+#include "morla_library/foundations/collections/bytes.hpp"
 #include "morla_utils/result.hpp"
 
 namespace dorvex_emit::image {

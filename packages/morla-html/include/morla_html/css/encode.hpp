@@ -4,8 +4,8 @@
 // float, never with an exponent.
 #include <cstddef>
 
-#include "morla_library/layout/units.hpp"
-#include "morla_library/visualize/color.hpp"
+#include "morla_library/foundations/color/color.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
 #include "morla_utils/compact_str.hpp"
 
 namespace morla_html::css {

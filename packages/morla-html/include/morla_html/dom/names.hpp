@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "morla_html/attrs.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/value.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_utils/pico.hpp"
 
 namespace morla_html::dom {

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <variant>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/value.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_utils/compact_str.hpp"
 
 namespace morla_library::foundations::native {

@@ -1,13 +1,13 @@
 #pragma once
 // The entries through which any layouter lays content out: into regions
 // (one frame per region), into columns, or into exactly one region.
-#include "morla_library/diag.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/layout/regions.hpp"
-#include "morla_library/layout/units.hpp"
 
 namespace morla_layout::flow {
 

@@ -2,7 +2,7 @@
 // Inline boxes, and the inset arithmetic that boxes share with sized shapes.
 #include "morla_layout/inline/collect.hpp"
 #include "morla_layout/rect.hpp"
-#include "morla_library/layout/geometry.hpp"
+#include "morla_library/foundations/geometry/geometry.hpp"
 #include "morla_library/layout/sides.hpp"
 
 namespace morla_layout::inline_layout {

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "morla_layout/inline/shaping.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/realize.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/introspection/tag.hpp"
 #include "morla_library/layout/frame.hpp"
 #include "morla_library/model/par.hpp"
-#include "morla_library/realize.hpp"
 #include "morla_library/text/settings.hpp"
 #include "morla_syntax/span.hpp"
 

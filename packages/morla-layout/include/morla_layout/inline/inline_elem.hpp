@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "morla_layout/inline/collect.hpp"
-#include "morla_library/layout/geometry.hpp"
+#include "morla_library/foundations/geometry/geometry.hpp"
 
 namespace morla_layout::inline_layout {
 

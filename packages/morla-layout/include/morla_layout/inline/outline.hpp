@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include "morla_library/layout/geometry.hpp"
-#include "morla_library/layout/units.hpp"
+#include "morla_library/foundations/geometry/geometry.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
 #include "morla_library/text/font/font.hpp"
 
 namespace morla_layout::inline_layout {

@@ -5,13 +5,13 @@
 #include <span>
 
 #include "morla_layout/inline/collect.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/runtime/realize.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/layout/regions.hpp"
-#include "morla_library/layout/units.hpp"
-#include "morla_library/realize.hpp"
 
 namespace morla_layout::inline_layout {
 

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/layout/dir.hpp"
-#include "morla_library/layout/units.hpp"
 #include "morla_library/text/font/font.hpp"
 #include "morla_library/text/font/model.hpp"
 #include "morla_library/text/lang.hpp"

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "morla_layout/inline/inline_elem.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/layout/regions.hpp"
 

@@ -5,12 +5,12 @@
 #include <memory>
 #include <optional>
 
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/smart.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/value/smart.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_library/layout/frame.hpp"
 #include "morla_library/layout/sides.hpp"
-#include "morla_library/layout/units.hpp"
 #include "morla_library/model/document_info.hpp"
 #include "morla_library/model/numbering.hpp"
 #include "morla_library/visualize/paint.hpp"

@@ -2,7 +2,7 @@
 // What other layouters read of the page settings.
 #include <string_view>
 
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 
 namespace morla_layout::pages {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "morla_library/layout/units.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
 #include "morla_library/text/font/font.hpp"
 #include "morla_library/text/font/math_table.hpp"
 

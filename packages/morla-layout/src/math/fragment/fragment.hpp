@@ -7,11 +7,11 @@
 #include <variant>
 
 #include "morla_layout/link_hidden.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/introspection/tag.hpp"
 #include "morla_library/layout/frame.hpp"
 #include "morla_library/layout/frame_item.hpp"
-#include "morla_library/layout/units.hpp"
 #include "morla_library/math/equation.hpp"
 #include "morla_syntax/math_class.hpp"
 

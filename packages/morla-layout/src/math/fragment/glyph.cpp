@@ -11,7 +11,7 @@
 #include "math/fragment/font_math.hpp"
 #include "math/shaping.hpp"
 #include "math/warn.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/math/ir/style.hpp"
 #include "morla_library/text/font/math.hpp"
 #include "morla_library/text/text.hpp"

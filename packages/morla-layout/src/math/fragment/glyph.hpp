@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "math/fragment/fragment.hpp"
-#include "morla_library/engine.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/math/ir/item.hpp"
 #include "morla_library/text/resolve.hpp"
 #include "morla_syntax/span.hpp"

@@ -14,10 +14,10 @@
 #include <string>
 #include <string_view>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/value.hpp"
+#include "morla_library/foundations/content/location.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_library/introspection/introspector.hpp"
-#include "morla_library/introspection/location.hpp"
 #include "morla_syntax/span.hpp"
 #include "morla_utils/arc.hpp"
 #include "morla_utils/hash.hpp"

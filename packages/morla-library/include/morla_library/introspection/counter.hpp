@@ -15,13 +15,13 @@
 #include <variant>
 #include <vector>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/field_value.hpp"
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/selector.hpp"
-#include "morla_library/foundations/value.hpp"
-#include "morla_library/introspection/location.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/location.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
+#include "morla_library/foundations/value/field_value.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_syntax/span.hpp"
 #include "morla_utils/arc.hpp"
 #include "morla_utils/hash.hpp"

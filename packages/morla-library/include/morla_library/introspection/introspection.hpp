@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/value.hpp"
-#include "morla_library/introspection/location.hpp"
+#include "morla_library/foundations/content/location.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_syntax/span.hpp"
 #include "morla_utils/compact_str.hpp"
 #include "morla_utils/hash.hpp"

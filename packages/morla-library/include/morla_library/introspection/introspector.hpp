@@ -13,11 +13,11 @@
 #include <optional>
 #include <vector>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/value.hpp"
-#include "morla_library/introspection/location.hpp"
-#include "morla_library/layout/geometry.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/location.hpp"
+#include "morla_library/foundations/geometry/geometry.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_utils/arc.hpp"
 #include "morla_utils/compact_str.hpp"
 #include "morla_utils/hash.hpp"

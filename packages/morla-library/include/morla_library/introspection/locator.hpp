@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "morla_library/introspection/location.hpp"
+#include "morla_library/foundations/content/location.hpp"
 #include "morla_syntax/span.hpp"
 #include "morla_utils/hash.hpp"
 #include "morla_utils/spin.hpp"

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/introspection/location.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/location.hpp"
 #include "morla_utils/hash.hpp"
 
 namespace morla_library::introspection::tag {

@@ -6,8 +6,8 @@
 #include <tuple>
 #include <vector>
 
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/introspection/tag.hpp"
 #include "morla_utils/arc.hpp"
 

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/location.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/introspection/introspector.hpp"
-#include "morla_library/introspection/location.hpp"
 #include "morla_utils/compact_str.hpp"
 #include "morla_utils/hash.hpp"
 

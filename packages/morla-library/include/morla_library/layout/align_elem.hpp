@@ -3,8 +3,8 @@
 // shares with the origins of the transforms.
 #include <optional>
 
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/layout/align.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/geometry/align.hpp"
 #include "morla_library/layout/grid/per_cell.hpp"
 
 namespace morla_library::layout {

@@ -10,12 +10,12 @@
 #include <variant>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/field_value.hpp"
-#include "morla_library/foundations/shared_field.hpp"
-#include "morla_library/foundations/smart.hpp"
-#include "morla_library/layout/align.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/geometry/align.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/field_value.hpp"
+#include "morla_library/foundations/value/shared_field.hpp"
+#include "morla_library/foundations/value/smart.hpp"
 #include "morla_library/layout/corners.hpp"
 #include "morla_library/layout/grid/per_cell.hpp"
 #include "morla_library/layout/sides.hpp"

@@ -11,14 +11,14 @@
 #include <utility>
 #include <variant>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/dynamic.hpp"
-#include "morla_library/foundations/enums.hpp"
-#include "morla_library/foundations/field_value.hpp"
-#include "morla_library/foundations/smart.hpp"
-#include "morla_library/layout/align.hpp"
-#include "morla_library/layout/units.hpp"
+#include "morla_library/foundations/geometry/align.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/dynamic.hpp"
+#include "morla_library/foundations/value/enums.hpp"
+#include "morla_library/foundations/value/field_value.hpp"
+#include "morla_library/foundations/value/smart.hpp"
 
 namespace morla_library::foundations::styles {
 struct StyleChain;

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "morla_library/foundations/label.hpp"
-#include "morla_library/introspection/location.hpp"
-#include "morla_library/layout/geometry.hpp"
-#include "morla_library/layout/units.hpp"
+#include "morla_library/foundations/content/label.hpp"
+#include "morla_library/foundations/content/location.hpp"
+#include "morla_library/foundations/geometry/geometry.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
 #include "morla_utils/hash.hpp"
 
 namespace morla_library::visualize::curve {

@@ -18,13 +18,13 @@
 #include <variant>
 #include <vector>
 
-#include "morla_library/foundations/enums.hpp"
-#include "morla_library/foundations/label.hpp"
-#include "morla_library/introspection/location.hpp"
+#include "morla_library/foundations/value/enums.hpp"
+#include "morla_library/foundations/content/label.hpp"
+#include "morla_library/foundations/content/location.hpp"
 #include "morla_library/introspection/tag.hpp"
 #include "morla_library/layout/frame.hpp"
-#include "morla_library/layout/geometry.hpp"
-#include "morla_library/layout/units.hpp"
+#include "morla_library/foundations/geometry/geometry.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
 #include "morla_library/model/link.hpp"
 #include "morla_library/text/font/font.hpp"
 #include "morla_library/text/lang.hpp"

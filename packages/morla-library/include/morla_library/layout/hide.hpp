@@ -1,6 +1,6 @@
 #pragma once
 // `hide` hides its body while layout still takes its size into account.
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 
 namespace morla_library::layout::hide {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The layout part of the standard library.
-#include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
 
 namespace morla_library::layout {
 

@@ -2,8 +2,8 @@
 // The `layout` element: a function called, when the element is laid out,
 // with the size of the container it lands in; `layout` of the layout group
 // makes it.
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/func/func.hpp"
 
 namespace morla_library::layout::layout_elem {
 

@@ -4,8 +4,8 @@
 // extents with, and the methods of the length and angle types.
 #include <string_view>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/layout/units.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
 
 namespace morla_library::foundations {
 class Value;

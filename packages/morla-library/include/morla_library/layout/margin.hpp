@@ -4,12 +4,12 @@
 // margin over set rules, and the automatic margin.
 #include <optional>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/field_value.hpp"
-#include "morla_library/foundations/smart.hpp"
-#include "morla_library/foundations/value.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/field_value.hpp"
+#include "morla_library/foundations/value/smart.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_library/layout/sides.hpp"
-#include "morla_library/layout/units.hpp"
 
 namespace morla_library::layout {
 

@@ -2,8 +2,8 @@
 // `pad` adds space around its body, per side or for all sides at once.
 #include <optional>
 
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/layout/units.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
 
 namespace morla_library::layout::pad {
 

@@ -7,14 +7,14 @@
 #include <tuple>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/smart.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/value/smart.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/margin.hpp"
 #include "morla_library/layout/paper.hpp"
-#include "morla_library/layout/units.hpp"
 #include "morla_library/model/numbering.hpp"
 #include "morla_library/visualize/stroke.hpp"
 

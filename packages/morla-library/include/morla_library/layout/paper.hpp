@@ -6,10 +6,10 @@
 #include <span>
 #include <string_view>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/value.hpp"
-#include "morla_library/layout/units.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/value.hpp"
 
 namespace morla_library::layout {
 

@@ -4,10 +4,10 @@
 // pending floats first.
 #include <optional>
 
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/enums.hpp"
-#include "morla_library/foundations/smart.hpp"
-#include "morla_library/layout/align.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/geometry/align.hpp"
+#include "morla_library/foundations/value/enums.hpp"
+#include "morla_library/foundations/value/smart.hpp"
 #include "morla_library/layout/grid/per_cell.hpp"
 #include "morla_library/model/figure.hpp"
 

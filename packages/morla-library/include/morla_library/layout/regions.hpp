@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "morla_library/foundations/geometry/geometry.hpp"
 #include "morla_library/layout/frame.hpp"
-#include "morla_library/layout/geometry.hpp"
 
 namespace morla_library::layout {
 

@@ -2,8 +2,8 @@
 // `repeat` repeats its body to fill the available space.
 #include <optional>
 
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/layout/units.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
 
 namespace morla_library::layout::repeat {
 

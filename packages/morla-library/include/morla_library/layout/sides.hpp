@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/dynamic.hpp"
-#include "morla_library/foundations/value.hpp"
-#include "morla_library/layout/geometry.hpp"
-#include "morla_library/layout/rel_cast.hpp"
-#include "morla_library/layout/units.hpp"
+#include "morla_library/foundations/collections/dict.hpp"
+#include "morla_library/foundations/geometry/geometry.hpp"
+#include "morla_library/foundations/geometry/rel_cast.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/dynamic.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_library/visualize/stroke.hpp"
 
 namespace morla_library::foundations::styles {

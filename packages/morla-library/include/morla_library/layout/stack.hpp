@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/spacing.hpp"
 

@@ -3,12 +3,12 @@
 // after it is laid out.
 #include <optional>
 
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/smart.hpp"
-#include "morla_library/layout/align.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/geometry/align.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/smart.hpp"
 #include "morla_library/layout/align_elem.hpp"
-#include "morla_library/layout/units.hpp"
 
 namespace morla_library::layout {
 // One scale factor: a ratio (100% keeps the axis) or a length.

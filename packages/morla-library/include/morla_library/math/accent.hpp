@@ -6,11 +6,11 @@
 #include <string_view>
 #include <tuple>
 
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/field_value.hpp"
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/layout/units.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/value/field_value.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
 #include "morla_library/math/math.hpp"
 
 namespace morla_library::math::accent {

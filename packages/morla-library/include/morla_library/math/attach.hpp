@@ -6,10 +6,10 @@
 #include <optional>
 #include <tuple>
 
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/layout/units.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
 #include "morla_library/math/math.hpp"
 
 namespace morla_library::math::attach {

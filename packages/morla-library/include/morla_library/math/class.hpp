@@ -3,12 +3,12 @@
 #include <string_view>
 #include <tuple>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/field_value.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/field_value.hpp"
 #include "morla_library/math/math.hpp"
 #include "morla_syntax/math_class.hpp"
 

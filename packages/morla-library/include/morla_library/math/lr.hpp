@@ -3,10 +3,10 @@
 #include <optional>
 #include <tuple>
 
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/native.hpp"
-#include "morla_library/layout/units.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/func/native.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
 #include "morla_library/math/math.hpp"
 
 namespace morla_library::math::lr {

@@ -8,15 +8,15 @@
 #include <tuple>
 #include <vector>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/enums.hpp"
-#include "morla_library/foundations/field_value.hpp"
-#include "morla_library/foundations/module.hpp"
-#include "morla_library/foundations/native.hpp"
-#include "morla_library/layout/units.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/func/native.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/scope/module.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/enums.hpp"
+#include "morla_library/foundations/value/field_value.hpp"
 #include "morla_syntax/math_class.hpp"
 
 namespace morla_library::math {

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/field_value.hpp"
-#include "morla_library/layout/units.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/field_value.hpp"
 #include "morla_library/math/math.hpp"
 #include "morla_library/text/raw.hpp"
 #include "morla_library/visualize/stroke.hpp"

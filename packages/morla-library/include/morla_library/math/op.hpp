@@ -4,10 +4,10 @@
 #include <optional>
 #include <tuple>
 
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
 #include "morla_library/math/math.hpp"
 
 namespace morla_library::math::op {

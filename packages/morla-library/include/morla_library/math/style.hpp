@@ -1,7 +1,7 @@
 #pragma once
 // The alphabet and size functions of math: each styles its body with the
 // math style state and makes no element of its own.
-#include "morla_library/foundations/native.hpp"
+#include "morla_library/foundations/func/native.hpp"
 
 namespace morla_library::math::style {
 

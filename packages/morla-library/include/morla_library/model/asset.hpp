@@ -3,10 +3,10 @@
 // Other targets cannot show it.
 #include <tuple>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
 #include "morla_library/pdf/pdf.hpp"
 
 namespace morla_library::model::asset {

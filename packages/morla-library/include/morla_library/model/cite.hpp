@@ -7,10 +7,10 @@
 #include <tuple>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/enums.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/value/enums.hpp"
 #include "morla_library/model/bibliography/styles.hpp"
 #include "morla_library/model/reference.hpp"
 #include "morla_library/text/lang.hpp"

@@ -3,9 +3,9 @@
 // the full width with room above and below.
 #include <tuple>
 
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 
 namespace morla_library::model::divider {
 

@@ -5,12 +5,12 @@
 #include <tuple>
 #include <vector>
 
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/datetime.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/enums.hpp"
-#include "morla_library/foundations/smart.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/time/datetime.hpp"
+#include "morla_library/foundations/value/enums.hpp"
+#include "morla_library/foundations/value/smart.hpp"
 #include "morla_library/model/document_info.hpp"
 
 namespace morla_library::foundations::field_value {

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "morla_library/foundations/datetime.hpp"
+#include "morla_library/foundations/time/datetime.hpp"
 
 namespace morla_library::model {
 

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/scope.hpp"
-#include "morla_library/foundations/smart.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
+#include "morla_library/foundations/value/smart.hpp"
 #include "morla_library/layout/align_elem.hpp"
-#include "morla_library/layout/units.hpp"
 #include "morla_library/model/numbering.hpp"
 #include "morla_utils/cow_vec.hpp"
 

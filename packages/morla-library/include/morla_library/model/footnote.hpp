@@ -8,14 +8,14 @@
 #include <variant>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/label.hpp"
-#include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/content/label.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
 #include "morla_library/introspection/counter.hpp"
-#include "morla_library/layout/units.hpp"
 #include "morla_library/model/numbering.hpp"
 
 namespace morla_library::model::footnote {

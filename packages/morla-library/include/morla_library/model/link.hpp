@@ -7,14 +7,14 @@
 #include <variant>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/elem_casts.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/field_value.hpp"
-#include "morla_library/foundations/styles.hpp"
-#include "morla_library/introspection/location.hpp"
+#include "morla_library/casts/elem_casts.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/content/location.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/field_value.hpp"
 #include "morla_library/model/numbering.hpp"
 #include "morla_syntax/span.hpp"
 

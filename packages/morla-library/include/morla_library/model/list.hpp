@@ -7,15 +7,15 @@
 #include <variant>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/scope.hpp"
-#include "morla_library/foundations/smart.hpp"
-#include "morla_library/layout/align.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/geometry/align.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
+#include "morla_library/foundations/value/smart.hpp"
 #include "morla_library/layout/align_elem.hpp"
-#include "morla_library/layout/units.hpp"
 #include "morla_utils/cow_vec.hpp"
 
 namespace morla_library::engine {

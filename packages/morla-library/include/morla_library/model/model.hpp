@@ -1,6 +1,6 @@
 #pragma once
 // The document model's part of the standard library.
-#include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
 
 namespace morla_library::library {
 struct Features;

@@ -12,11 +12,11 @@
 #include <utility>
 #include <variant>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/field_value.hpp"
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/value.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/field_value.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_utils/compact_str.hpp"
 #include "morla_utils/cow_vec.hpp"
 #include "morla_utils/hash.hpp"

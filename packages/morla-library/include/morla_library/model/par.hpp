@@ -9,16 +9,16 @@
 #include <tuple>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/enums.hpp"
-#include "morla_library/foundations/field_value.hpp"
-#include "morla_library/foundations/smart.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/enums.hpp"
+#include "morla_library/foundations/value/field_value.hpp"
+#include "morla_library/foundations/value/smart.hpp"
 #include "morla_library/layout/dir.hpp"
-#include "morla_library/layout/units.hpp"
 #include "morla_library/model/numbering.hpp"
 
 namespace morla_library::model::par {

@@ -5,11 +5,11 @@
 #include <tuple>
 #include <variant>
 
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/label.hpp"
-#include "morla_library/foundations/smart.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/content/label.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/value/smart.hpp"
 
 namespace morla_library::foundations::field_value {
 template <>

@@ -8,14 +8,14 @@
 #include <variant>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/enums.hpp"
-#include "morla_library/foundations/field_value.hpp"
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/smart.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/enums.hpp"
+#include "morla_library/foundations/value/field_value.hpp"
+#include "morla_library/foundations/value/smart.hpp"
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/model/numbering.hpp"
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/native.hpp"
+#include "morla_library/foundations/func/native.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
 #include "morla_library/layout/grid.hpp"
 
 namespace morla_library::model::table {

@@ -8,14 +8,14 @@
 #include <optional>
 #include <tuple>
 
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/bytes.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/enums.hpp"
-#include "morla_library/foundations/module.hpp"
-#include "morla_library/foundations/native.hpp"
+#include "morla_library/foundations/collections/bytes.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/func/native.hpp"
+#include "morla_library/foundations/scope/module.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/enums.hpp"
 
 namespace morla_library::library {
 struct Features;

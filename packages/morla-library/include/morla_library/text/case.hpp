@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/native.hpp"
+#include "morla_library/foundations/func/native.hpp"
+#include "morla_library/foundations/value/cast.hpp"
 #include "morla_library/text/records.hpp"
 
 namespace morla_library::text {

@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/field_value.hpp"
-#include "morla_library/foundations/value.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/field_value.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_library/text/font/model.hpp"
 #include "morla_library/text/small_vec.hpp"
 

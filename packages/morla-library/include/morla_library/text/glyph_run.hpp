@@ -2,8 +2,8 @@
 // Measuring a text item in its own coordinates (origin at the start of the
 // run on its baseline, y growing upward): its advance width and the bounding
 // box of its glyph outlines.
+#include "morla_library/foundations/geometry/geometry.hpp"
 #include "morla_library/layout/frame_item.hpp"
-#include "morla_library/layout/geometry.hpp"
 
 namespace morla_library::text {
 

@@ -5,9 +5,9 @@
 #include <tuple>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/elem_casts.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/casts/elem_casts.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/corners.hpp"
 #include "morla_library/layout/dir.hpp"

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string_view>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/enums.hpp"
-#include "morla_library/foundations/field_value.hpp"
-#include "morla_library/foundations/value.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/enums.hpp"
+#include "morla_library/foundations/value/field_value.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_utils/hash.hpp"
 
 namespace morla_library::text::lang {

@@ -9,13 +9,13 @@
 #include <string>
 #include <variant>
 
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/enums.hpp"
-#include "morla_library/foundations/field_value.hpp"
-#include "morla_library/foundations/smart.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/enums.hpp"
+#include "morla_library/foundations/value/field_value.hpp"
+#include "morla_library/foundations/value/smart.hpp"
 #include "morla_library/layout/corners.hpp"
 #include "morla_library/layout/sides.hpp"
-#include "morla_library/layout/units.hpp"
 #include "morla_library/text/small_vec.hpp"
 #include "morla_library/visualize/stroke.hpp"
 

@@ -7,10 +7,10 @@
 #include <optional>
 #include <span>
 
-#include "morla_library/foundations/styles.hpp"
-#include "morla_library/layout/align.hpp"
+#include "morla_library/foundations/geometry/align.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/layout/dir.hpp"
-#include "morla_library/layout/units.hpp"
 #include "morla_library/text/features.hpp"
 #include "morla_library/text/font/model.hpp"
 #include "morla_library/text/lang.hpp"

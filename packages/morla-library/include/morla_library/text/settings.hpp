@@ -7,13 +7,13 @@
 #include <optional>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/enums.hpp"
-#include "morla_library/foundations/field_value.hpp"
-#include "morla_library/foundations/smart.hpp"
-#include "morla_library/foundations/value.hpp"
-#include "morla_library/layout/units.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/enums.hpp"
+#include "morla_library/foundations/value/field_value.hpp"
+#include "morla_library/foundations/value/smart.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_library/text/font/model.hpp"
 #include "morla_library/text/lang.hpp"
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/value.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_library/visualize/stroke.hpp"
 
 namespace morla_library::text {

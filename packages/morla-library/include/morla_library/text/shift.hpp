@@ -5,10 +5,10 @@
 #include <optional>
 #include <tuple>
 
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/elem_casts.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/smart.hpp"
+#include "morla_library/casts/elem_casts.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/value/smart.hpp"
 #include "morla_library/text/records.hpp"
 #include "morla_library/text/settings.hpp"
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <tuple>
 
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
 
 namespace morla_library::engine {
 class Engine;

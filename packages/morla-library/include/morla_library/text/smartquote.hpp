@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "morla_library/foundations/smart.hpp"
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
+#include "morla_library/foundations/value/smart.hpp"
 #include "morla_library/text/lang.hpp"
 
 namespace morla_library::text::smartquote {

@@ -6,12 +6,12 @@
 #include <tuple>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/field_value.hpp"
-#include "morla_library/foundations/smart.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/field_value.hpp"
+#include "morla_library/foundations/value/smart.hpp"
 
 namespace morla_library::text::smartquote {
 

@@ -2,8 +2,8 @@
 // The word space of a paragraph. Markup spaces all share one instance.
 #include <tuple>
 
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
 
 namespace morla_library::text {
 

@@ -8,9 +8,9 @@
 #include <tuple>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/elem_casts.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/casts/elem_casts.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/text/features.hpp"
 #include "morla_library/text/lang.hpp"

@@ -3,9 +3,9 @@
 // edge (top, bottom), a vertical alignment (top, horizon, bottom) and a
 // horizontal edge (start, left, right, end); and an alignment back into a
 // value.
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/value.hpp"
-#include "morla_library/layout/align.hpp"
+#include "morla_library/foundations/geometry/align.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/value.hpp"
 
 namespace morla_library::layout {
 

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "morla_library/layout/geometry.hpp"
+#include "morla_library/foundations/geometry/geometry.hpp"
 
 namespace morla_library::visualize {
 struct FixedStroke;

@@ -7,13 +7,13 @@
 #include <optional>
 #include <vector>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/dynamic.hpp"
-#include "morla_library/foundations/enums.hpp"
-#include "morla_library/foundations/value.hpp"
-#include "morla_library/layout/geometry.hpp"
-#include "morla_library/layout/units.hpp"
-#include "morla_library/visualize/color.hpp"
+#include "morla_library/foundations/color/color.hpp"
+#include "morla_library/foundations/geometry/geometry.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/dynamic.hpp"
+#include "morla_library/foundations/value/enums.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_utils/arc.hpp"
 #include "morla_utils/compact_str.hpp"
 #include "morla_utils/hash.hpp"

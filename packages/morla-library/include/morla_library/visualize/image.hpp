@@ -7,11 +7,11 @@
 #include <string>
 #include <variant>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/enums.hpp"
-#include "morla_library/foundations/smart.hpp"
-#include "morla_library/foundations/value.hpp"
-#include "morla_library/layout/geometry.hpp"
+#include "morla_library/foundations/geometry/geometry.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/enums.hpp"
+#include "morla_library/foundations/value/smart.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_library/visualize/image_format.hpp"
 #include "morla_library/visualize/pdf_image.hpp"
 #include "morla_library/visualize/raster.hpp"

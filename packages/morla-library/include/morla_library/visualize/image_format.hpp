@@ -7,8 +7,8 @@
 #include <string_view>
 #include <variant>
 
-#include "morla_library/foundations/elem_casts.hpp"
-#include "morla_library/foundations/enums.hpp"
+#include "morla_library/casts/elem_casts.hpp"
+#include "morla_library/foundations/value/enums.hpp"
 #include "morla_syntax/path.hpp"
 #include "morla_utils/hash.hpp"
 

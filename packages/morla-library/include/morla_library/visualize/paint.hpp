@@ -5,10 +5,10 @@
 #include <optional>
 #include <variant>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/value.hpp"
-#include "morla_library/visualize/color.hpp"
+#include "morla_library/foundations/color/color.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_library/visualize/gradient.hpp"
 #include "morla_library/visualize/tiling.hpp"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "morla_library/foundations/bytes.hpp"
+#include "morla_library/foundations/collections/bytes.hpp"
 #include "morla_utils/arc.hpp"
 #include "morla_utils/hash.hpp"
 #include "morla_utils/result.hpp"

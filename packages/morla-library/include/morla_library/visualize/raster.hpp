@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "morla_library/foundations/bytes.hpp"
+#include "morla_library/foundations/collections/bytes.hpp"
 #include "morla_library/visualize/image_format.hpp"
 #include "morla_utils/arc.hpp"
 #include "morla_utils/hash.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "morla_library/foundations/enums.hpp"
+#include "morla_library/foundations/value/enums.hpp"
 #include "morla_library/visualize/curve.hpp"
 #include "morla_library/visualize/stroke.hpp"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/dynamic.hpp"
-#include "morla_library/foundations/field_value.hpp"
-#include "morla_library/layout/units.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/value/dynamic.hpp"
+#include "morla_library/foundations/value/field_value.hpp"
 #include "morla_library/visualize/paint.hpp"
 
 namespace morla_library::foundations::styles {

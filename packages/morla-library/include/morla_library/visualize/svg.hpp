@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "morla_library/foundations/bytes.hpp"
-#include "morla_library/foundations/str.hpp"
+#include "morla_library/foundations/collections/bytes.hpp"
+#include "morla_library/foundations/str/str.hpp"
 #include "morla_library/loading/data_source.hpp"
 #include "morla_syntax/path.hpp"
 #include "morla_utils/arc.hpp"

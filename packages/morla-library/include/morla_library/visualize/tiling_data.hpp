@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "morla_library/foundations/geometry/geometry.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
 #include "morla_library/layout/frame.hpp"
-#include "morla_library/layout/geometry.hpp"
-#include "morla_library/layout/units.hpp"
 #include "morla_library/visualize/gradient.hpp"
 #include "morla_library/visualize/tiling.hpp"
 #include "morla_utils/arc.hpp"

@@ -7,7 +7,7 @@
 
 #include <unicode/uchar.h>
 
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/math/accent.hpp"
 #include "morla_library/math/ir/frac.hpp"
 #include "morla_library/math/ir/lr.hpp"

@@ -6,9 +6,9 @@
 #include <map>
 #include <vector>
 
-#include "morla_library/foundations/enums.hpp"
+#include "morla_library/foundations/value/enums.hpp"
+#include "morla_library/foundations/value/repr.hpp"
 #include "morla_library/text/resolve.hpp"
-#include "morla_library/foundations/repr.hpp"
 #include "morla_library/visualize/paint.hpp"
 #include "morla_utils/utf8.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "morla_library/foundations/symbol_elem.hpp"
+#include "morla_library/foundations/symbols/symbol_elem.hpp"
 #include "morla_library/math/frac.hpp"
 #include "morla_library/math/ir/lr.hpp"
 #include "morla_library/math/ir/style.hpp"

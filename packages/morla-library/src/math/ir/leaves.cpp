@@ -6,8 +6,8 @@
 
 #include <unicode/uchar.h>
 
-#include "morla_library/foundations/str_unicode.hpp"
-#include "morla_library/foundations/symbol_elem.hpp"
+#include "morla_library/foundations/str/str_unicode.hpp"
+#include "morla_library/foundations/symbols/symbol_elem.hpp"
 #include "morla_library/math/ir/style.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_syntax/lexer.hpp"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/math/ir/lines.hpp"
 #include "morla_library/math/ir/process.hpp"
 #include "morla_library/math/ir/style.hpp"

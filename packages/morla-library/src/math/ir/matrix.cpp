@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/math/ir/frac.hpp"
 #include "morla_library/math/ir/lines.hpp"
 #include "morla_library/math/ir/lr.hpp"

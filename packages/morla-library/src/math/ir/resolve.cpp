@@ -2,9 +2,9 @@
 // content step and the dispatcher with the cases it handles itself.
 #include "morla_library/math/ir/resolve.hpp"
 
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/symbol_elem.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/symbols/symbol_elem.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/place.hpp"

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/math/ir/frac.hpp"
 #include "morla_library/math/ir/style.hpp"
 #include "morla_library/math/root.hpp"

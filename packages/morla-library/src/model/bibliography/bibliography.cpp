@@ -4,8 +4,8 @@
 #include "morla_library/model/bibliography/bibliography.hpp"
 
 #include "morla_library/casts.hpp"
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/introspection/query.hpp"
 #include "morla_library/introspection/tracked.hpp"
 #include "morla_library/layout/pad.hpp"

@@ -4,11 +4,11 @@
 #include <string>
 #include <utility>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/context.hpp"
-#include "morla_library/foundations/repr.hpp"
-#include "morla_library/foundations/scope.hpp"
-#include "morla_library/foundations/str_unicode.hpp"
+#include "morla_library/foundations/func/context.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/scope/scope.hpp"
+#include "morla_library/foundations/str/str_unicode.hpp"
+#include "morla_library/foundations/value/repr.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/math/equation.hpp"
 #include "morla_library/model/bibliography/csl_elems.hpp"

@@ -5,8 +5,8 @@
 #include <optional>
 #include <span>
 
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/introspection/location.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/location.hpp"
 #include "morla_utils/compact_str.hpp"
 #include "morla_utils/result.hpp"
 #include "platform_csl/display.hpp"

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/bytes.hpp"
+#include "morla_library/foundations/collections/bytes.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/loading/loaders.hpp"
 #include "morla_syntax/path.hpp"
 #include "morla_timing/timing.hpp"

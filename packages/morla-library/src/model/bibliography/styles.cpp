@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/bytes.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/str.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/collections/bytes.hpp"
+#include "morla_library/foundations/value/cast.hpp"
+#include "morla_library/foundations/str/str.hpp"
+#include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/loading/loaders.hpp"
 #include "morla_library/text/raw.hpp"
 #include "morla_timing/timing.hpp"

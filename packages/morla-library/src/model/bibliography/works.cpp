@@ -8,7 +8,7 @@
 
 #include "introspection/memo_engine.hpp"
 #include "model/bibliography/display_content.hpp"
-#include "morla_library/engine.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/introspection/convergence.hpp"
 #include "morla_library/introspection/introspection.hpp"
 #include "morla_library/introspection/introspector.hpp"

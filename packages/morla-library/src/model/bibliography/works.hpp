@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
 #include "morla_library/model/bibliography/sources.hpp"
 #include "morla_library/model/bibliography/styles.hpp"
 #include "morla_library/model/bibliography/works.hpp"

@@ -18,11 +18,11 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "morla_library/engine.hpp"
-#include "morla_library/foundations/path.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/runtime/path.hpp"
+#include "morla_library/foundations/runtime/world.hpp"
 #include "morla_library/loading/xml_reader.hpp"
 #include "morla_library/visualize/image_format.hpp"
-#include "morla_library/world.hpp"
 #include "morla_timing/timing.hpp"
 #include "morla_utils/base64.hpp"
 #include "morla_utils/module.hpp"

@@ -8,8 +8,8 @@
 #include <array>
 #include <cmath>
 
+#include "morla_library/foundations/color/color.hpp"
 #include "morla_library/layout/grid.hpp"
-#include "morla_library/visualize/color.hpp"
 #include "morla_library/visualize/stroke.hpp"
 #include "tags/tags.hpp"
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "context.hpp"
-#include "morla_library/foundations/content_elems.hpp"
-#include "morla_library/foundations/styles.hpp"
-#include "morla_library/foundations/value.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/layout/grid.hpp"
 #include "morla_library/layout/hide.hpp"

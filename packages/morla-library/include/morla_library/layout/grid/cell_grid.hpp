@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/content/content.hpp"
 #include "morla_library/layout/sides.hpp"
 #include "morla_library/layout/sizing.hpp"
 #include "morla_library/visualize/stroke.hpp"

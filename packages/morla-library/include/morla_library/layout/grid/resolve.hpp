@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "morla_library/diag.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
 #include "morla_library/layout/grid/cell_grid.hpp"
 
 namespace morla_library::engine {

@@ -12,14 +12,14 @@
 #include <variant>
 #include <vector>
 
-#include "morla_library/foundations/cast_func.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/smart.hpp"
-#include "morla_library/foundations/str.hpp"
-#include "morla_library/foundations/styles.hpp"
-#include "morla_library/introspection/location.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/location.hpp"
+#include "morla_library/foundations/geometry/units.hpp"
+#include "morla_library/foundations/str/str.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
+#include "morla_library/foundations/value/cast_func.hpp"
+#include "morla_library/foundations/value/smart.hpp"
 #include "morla_library/introspection/tag.hpp"
-#include "morla_library/layout/units.hpp"
 #include "morla_library/math/equation.hpp"
 #include "morla_library/math/matrix.hpp"
 #include "morla_library/visualize/stroke.hpp"

@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <vector>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/engine.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/runtime/engine.hpp"
+#include "morla_library/foundations/runtime/realize.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/math/ir/item.hpp"
-#include "morla_library/realize.hpp"
 
 namespace morla_library::math::ir {
 

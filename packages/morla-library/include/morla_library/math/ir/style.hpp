@@ -3,7 +3,7 @@
 // it, and the size rules of the parts that are set smaller.
 #include <optional>
 
-#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/math/equation.hpp"
 #include "morla_library/math/ir/item.hpp"
 

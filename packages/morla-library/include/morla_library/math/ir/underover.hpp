@@ -3,7 +3,7 @@
 // and over a body, with their annotations.
 #include <optional>
 
-#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/content/element.hpp"
 #include "morla_library/math/ir/resolve.hpp"
 #include "morla_library/math/underover.hpp"
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "morla_library/casts.hpp"
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/element.hpp"
-#include "morla_library/foundations/field_value.hpp"
-#include "morla_library/foundations/selector.hpp"
-#include "morla_library/foundations/smart.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
+#include "morla_library/foundations/value/field_value.hpp"
+#include "morla_library/foundations/value/smart.hpp"
 #include "morla_library/model/bibliography/sources.hpp"
 #include "morla_library/model/bibliography/styles.hpp"
 #include "morla_library/model/outline.hpp"  // the field form of selectors

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/value.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_library/loading/data_source.hpp"
 #include "morla_utils/arc.hpp"
 #include "morla_utils/hash.hpp"

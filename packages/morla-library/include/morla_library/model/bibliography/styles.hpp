@@ -9,9 +9,9 @@
 #include <string_view>
 #include <variant>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/value.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
+#include "morla_library/foundations/func/args.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_library/loading/data_source.hpp"
 #include "morla_library/loading/loaders.hpp"
 #include "morla_utils/arc.hpp"

@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "morla_library/diag.hpp"
-#include "morla_library/foundations/content.hpp"
-#include "morla_library/introspection/location.hpp"
+#include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/location.hpp"
+#include "morla_library/foundations/runtime/diag.hpp"
 #include "morla_utils/arc.hpp"
 
 namespace morla_library::engine {
