@@ -111,9 +111,10 @@ struct ExportContext {
     // Groups (and tilings) being converted, one inside the other.
     std::size_t depth = 0;
 
+    // `also`: locations asked for beside those the export finds itself.
     ExportContext(const morla_layout::pages::PagedDocument& doc, const PdfOptions& opts,
-                  platform_pdf::Document& w)
-        : document(doc), options(opts), writer(w), index(doc), tags(doc.info, opts) {}
+                  platform_pdf::Document& w, std::span<const Location> also = {})
+        : document(doc), options(opts), writer(w), index(doc, also), tags(doc.info, opts) {}
 };
 
 // Nested groups and tilings beyond this are an error rather than a

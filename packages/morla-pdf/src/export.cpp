@@ -198,7 +198,10 @@ SourceResult<std::string> export_pages(const PagedDocument& doc, const PdfOption
     platform_pdf::Document writer(writer_settings(options));
     if (options.tagged && options.page_ranges)
         return morla_utils::err(error_detached("cannot enable tagged PDF and export a page range"));
-    ExportContext ctx(doc, options, writer);
+    std::vector<morla_library::introspection::location::Location> named;
+    named.reserve(extra.size());
+    for (const ExtraDestination& e : extra) named.push_back(e.location);
+    ExportContext ctx(doc, options, writer, named);
     std::size_t skipped = 0;
     ctx.page_map = exported_pages(doc, options, skipped);
     if (auto r = named_destinations(ctx, extra); r.is_err()) return morla_utils::err(std::move(r).error());

@@ -1,7 +1,11 @@
 #include "index.hpp"
 
+#include <unordered_set>
+
 #include "context.hpp"
 #include "morla_library/layout/frame_item.hpp"
+#include "morla_library/model/heading.hpp"
+#include "morla_library/pdf/pdf.hpp"
 
 namespace morla_pdf {
 
@@ -13,7 +17,8 @@ namespace {
 // The start tags the walk below meets, so that its tables are sized once:
 // grown as it goes, each doubling would place every location again, read
 // from all over the list. An explicit stack, as there.
-std::size_t count_starts(const Frame& page) {
+template <class Keep>
+std::size_t count_starts(const Frame& page, const Keep& keep) {
     std::size_t n = 0;
     std::vector<std::pair<const Frame*, std::size_t>> stack{{&page, 0}};
     while (!stack.empty()) {
@@ -26,15 +31,69 @@ std::size_t count_starts(const Frame& page) {
         if (const auto* g = e.item.get_if<GroupItem>()) {
             if (g->frame.holds_tags_or_links()) stack.push_back({&g->frame, 0});
         } else if (const auto* t = e.item.get_if<Tag>()) {
-            n += t->kind() == Tag::Kind::Start;
+            n += t->kind() == Tag::Kind::Start && keep(*t);
         }
     }
     return n;
 }
 
+// Where the document's links lead: every location a link of a page names.
+// The walk is that of `count_starts` (links, like tags, mark the groups
+// that hold them); a link inside a tile is drawn with the tile, which
+// carries no annotations, so it asks for no place.
+std::unordered_set<morla_utils::Hash128, Hash128Hasher> link_targets(
+    const morla_layout::pages::PagedDocument& doc) {
+    std::unordered_set<morla_utils::Hash128, Hash128Hasher> out;
+    std::vector<std::pair<const Frame*, std::size_t>> stack;
+    for (const auto& page : doc.pages) {
+        stack.push_back({&page.frame, 0});
+        while (!stack.empty()) {
+            auto& [frame, next] = stack.back();
+            if (next >= frame->size_entries()) {
+                stack.pop_back();
+                continue;
+            }
+            const FrameEntry& e = frame->entries()[next++];
+            if (const auto* g = e.item.get_if<GroupItem>()) {
+                if (g->frame.holds_tags_or_links()) stack.push_back({&g->frame, 0});
+            } else if (const auto* l = e.item.get_if<LinkItem>()) {
+                if (const Location* loc = l->dest.location()) out.insert(loc->hash());
+            }
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 DocumentIndex::DocumentIndex(const morla_layout::pages::PagedDocument& doc) : doc_(doc) {
+    build([](const Tag&) { return true; });
+}
+
+DocumentIndex::DocumentIndex(const morla_layout::pages::PagedDocument& doc, std::span<const Location> also)
+    : doc_(doc) {
+    std::unordered_set<morla_utils::Hash128, Hash128Hasher> wanted = link_targets(doc);
+    for (const Location& loc : also) wanted.insert(loc.hash());
+    // The queries ask for headings and attached files; a start tag that
+    // carries its element tells its kind, one that knows only its place is
+    // asked of the introspector as the queries would.
+    const auto queried = [](const morla_library::foundations::content::Content& elem) {
+        return elem.is<morla_library::model::heading::HeadingElem>() ||
+               elem.is<morla_library::pdf::AttachElem>();
+    };
+    build([&](const Tag& t) {
+        if (wanted.count(t.location.hash())) return true;
+        if (const auto& elem = t.elem()) return queried(*elem);
+        if (!doc.introspector) return false;
+        const auto elem = doc.introspector->query_first(
+            morla_library::foundations::selector::Selector::location(t.location));
+        return elem && queried(*elem);
+    });
+}
+
+template <class Keep>
+void DocumentIndex::build(const Keep& keep) {
+    const morla_layout::pages::PagedDocument& doc = doc_;
     // An explicit stack: group nesting comes from the document.
     struct Open {
         const Frame* frame;
@@ -43,7 +102,7 @@ DocumentIndex::DocumentIndex(const morla_layout::pages::PagedDocument& doc) : do
     };
     std::vector<Open> stack;
     std::size_t starts = 0;
-    for (const auto& page : doc.pages) starts += count_starts(page.frame);
+    for (const auto& page : doc.pages) starts += count_starts(page.frame, keep);
     entries_.reserve(starts);
     table_.reserve(starts);
     for (std::size_t p = 0; p < doc.pages.size(); ++p) {
@@ -62,7 +121,7 @@ DocumentIndex::DocumentIndex(const morla_layout::pages::PagedDocument& doc) : do
                 const Transform at = pre_translate(top.transform, e.pos.x, e.pos.y);
                 stack.push_back({&g->frame, 0, transform_pre_concat(at, g->transform())});
             } else if (const auto* t = e.item.get_if<Tag>()) {
-                if (t->kind() != Tag::Kind::Start) continue;
+                if (t->kind() != Tag::Kind::Start || !keep(*t)) continue;
                 const Transform at = pre_translate(top.transform, e.pos.x, e.pos.y);
                 insert(t->location, Position{p + 1, {at.tx, at.ty}});
             }

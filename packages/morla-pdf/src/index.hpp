@@ -4,8 +4,14 @@
 // document order. Built once per export from the pages; it answers the
 // queries the export asks of the introspector (elements of a type in
 // document order, the position of a location).
+//
+// The export's index keeps only what the export asks: the targets of the
+// document's links, the locations it is given, headings and attached
+// files. A long document's other elements (every item of a list, every
+// cell) would take tens of megabytes beside its pages.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "morla_layout/pages/document.hpp"
@@ -21,7 +27,10 @@ using morla_library::introspection::location::Location;
 
 class DocumentIndex {
 public:
+    // Every start tag.
     explicit DocumentIndex(const morla_layout::pages::PagedDocument& doc);
+    // What the export asks, with the locations in `also`.
+    DocumentIndex(const morla_layout::pages::PagedDocument& doc, std::span<const Location> also);
 
     // The first recorded position of the location.
     std::optional<Position> position(Location loc) const;
@@ -43,6 +52,9 @@ private:
         Location location;
         Position position;
     };
+    // `keep` (absent: every start) tells which start tags to record.
+    template <class Keep>
+    void build(const Keep& keep);
     void insert(const Location& loc, const Position& pos);
     auto location_of() const {
         return [this](std::uint32_t i) { return entries_[i].location.hash(); };

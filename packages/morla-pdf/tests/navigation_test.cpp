@@ -73,6 +73,40 @@ TEST(Navigation, NamedDestinationsAndLinks) {
     EXPECT_NE(pdf.find("/Rect [10 280 60 290]"), std::string::npos);
 }
 
+// The export keeps the places of what its links lead to, wherever the
+// link stands (before or after its target, in a group) and whatever the
+// target is; a place it was never given goes nowhere rather than to the
+// top of the first page.
+TEST(Navigation, LinksFindTheirTargetsOnEveryPage) {
+    Doc d(3);
+    const auto text = [](std::string_view body) {
+        return morla_library::text::text_elem_from_str(morla_utils::CompactStr(body));
+    };
+    d.add(0, at(21, 40), text("first"));                  // 1
+    d.add(1, at(33, 70), text("second"));                 // 2
+    d.add(2, at(47, 90), text("third"));                  // 3
+    d.add(2, at(55, 110), heading(1, "Named", "named"));  // 4
+    const auto link = [](std::uint64_t n) {
+        return lf::FrameItem(lf::LinkItem{morla_library::model::link::LinkDest(location_of(n)), sz(10, 10)});
+    };
+    const auto pages = d.doc.pages.make_mut();
+    pages[0].frame.push_item(at(5, 5), link(2));
+    lf::GroupItem inner(lf::Frame::soft(sz(20, 20)));
+    inner.frame.push_item(at(0, 0), link(3));
+    pages[0].frame.push_item(at(5, 20), lf::FrameItem(std::move(inner)));
+    pages[2].frame.push_item(at(5, 5), link(1));
+    pages[1].frame.push_item(at(5, 5), link(4));
+    std::string pdf = export_ok(d.doc, readable());
+    expect_valid(write_pdf(pdf));
+    // 10 pt above each target, from the bottom of a 300 pt page.
+    EXPECT_NE(pdf.find("/XYZ 33 240 null"), std::string::npos) << pdf;
+    EXPECT_NE(pdf.find("/XYZ 47 220 null"), std::string::npos) << pdf;
+    EXPECT_NE(pdf.find("/XYZ 21 270 null"), std::string::npos) << pdf;
+    EXPECT_NE(pdf.find("/Dest (named)"), std::string::npos) << pdf;
+    EXPECT_EQ(count(pdf, "/XYZ 0 300 null"), 0u) << pdf;
+    EXPECT_EQ(count(pdf, "/Subtype /Link"), 4u);
+}
+
 // A link to a page that is not exported is dropped; a rotated link box is
 // the bounding box of its corners.
 TEST(Navigation, LinksOutsideTheExportAndRotatedBoxes) {
