@@ -8,7 +8,8 @@
 // The export's index keeps only what the export asks: the targets of the
 // document's links, the locations it is given, headings and attached
 // files. A long document's other elements (every item of a list, every
-// cell) would take tens of megabytes beside its pages.
+// paragraph) would be held beside its pages: some 16 MiB for a list of
+// 100,000 items.
 #include <cstdint>
 #include <optional>
 #include <span>

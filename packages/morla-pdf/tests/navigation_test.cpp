@@ -96,8 +96,16 @@ TEST(Navigation, LinksFindTheirTargetsOnEveryPage) {
     pages[0].frame.push_item(at(5, 20), lf::FrameItem(std::move(inner)));
     pages[2].frame.push_item(at(5, 5), link(1));
     pages[1].frame.push_item(at(5, 5), link(4));
-    std::string pdf = export_ok(d.doc, readable());
-    expect_valid(write_pdf(pdf));
+    // A name asked for an element no link leads to.
+    d.add(1, at(61, 130), text("fifth"));  // 5
+    const morla_pdf::ExtraDestination named[] = {{location_of(5), "fifth"}};
+    auto exported = morla_pdf::export_document(d.doc, readable(), named);
+    ASSERT_TRUE(exported.is_ok());
+    const std::string pdf = std::move(exported).value();
+    const auto path = write_pdf(pdf);
+    expect_valid(path);
+    const std::string dests = run("pdfinfo -dests " + q(path)).out;
+    EXPECT_NE(dests.find("2 [ XYZ   61  180 null      ] \"fifth\""), std::string::npos) << dests;
     // 10 pt above each target, from the bottom of a 300 pt page.
     EXPECT_NE(pdf.find("/XYZ 33 240 null"), std::string::npos) << pdf;
     EXPECT_NE(pdf.find("/XYZ 47 220 null"), std::string::npos) << pdf;
