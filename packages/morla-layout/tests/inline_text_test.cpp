@@ -202,6 +202,52 @@ TEST(InlineShaping, AShortTextKeptWholeIsNotAlsoKeptByItsWords) {
     EXPECT_EQ(platform_memo::total_entries(), held + 10);
 }
 
+// The words of short texts kept whole that recur (a heading's, an outline
+// entry's) are shaped once, in the word cache: a text then comes from its
+// words, with the glyphs and flags the whole text was shaped with.
+TEST(InlineShaping, AShortTextKeptWholeIsShapedByItsWordsOnceTheyRecur) {
+    TestEngine te;
+    Styled plain(10);
+    const auto shape = [&](const std::string& text) {
+        return il::shape_text(te.engine, 0, text, plain.chain, ml::layout::Dir::Ltr, ml::text::lang::Lang(),
+                              std::nullopt);
+    };
+    const auto words_held = [] {
+        const std::string digest = platform_memo::key_digest();
+        const std::string name = "morla_layout::shape_word ";
+        const std::size_t at = digest.find(name);
+        return at == std::string::npos ? 0 : std::stoul(digest.substr(at + name.size()));
+    };
+    // Kerning, ligatures and punctuation beside the spaces; words no other
+    // test shapes.
+    const std::vector<std::string> texts = {"Qvzx WAVE office", "To qvzx, fly Yo.", "AVAT 12 Qvzx"};
+    std::vector<il::ShapedText> whole;
+    platform_memo::evict(0);
+    // Past the runs a plan shapes whole before it cuts them.
+    for (int i = 0; i < 40; ++i) shape("warm" + std::to_string(i));
+    platform_memo::evict(0);
+    for (const std::string& t : texts) whole.push_back(shape(t));
+    EXPECT_EQ(words_held(), 0u);
+    // Cached again, the same texts are made of their words.
+    platform_memo::evict(0);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const il::ShapedText again = shape(texts[i]);
+        ASSERT_EQ(again.len(), whole[i].len()) << texts[i];
+        for (std::size_t g = 0; g < again.len(); ++g) {
+            const il::ShapedGlyph& a = again.data()[g];
+            const il::ShapedGlyph& b = whole[i].data()[g];
+            EXPECT_EQ(std::tie(a.glyph_id, a.x_advance, a.x_offset, a.y_offset, a.range_start, a.range_end,
+                               a.safe_to_break, a.is_justifiable, a.c),
+                      std::tie(b.glyph_id, b.x_advance, b.x_offset, b.y_offset, b.range_start, b.range_end,
+                               b.safe_to_break, b.is_justifiable, b.c))
+                << texts[i] << " glyph " << g;
+            EXPECT_EQ(a.adjustability.stretch_right, b.adjustability.stretch_right);
+            EXPECT_EQ(a.adjustability.shrink_left, b.adjustability.shrink_left);
+        }
+    }
+    EXPECT_GE(words_held(), 9u);
+}
+
 // A run's sums over all its glyphs are the same bits whether they are
 // summed directly (no window asked yet) or read from the prefix sums a
 // window needs, and follow a change to the glyphs.

@@ -621,16 +621,15 @@ thread_local std::vector<std::unique_ptr<GlyphScratch::Level>> GlyphScratch::lev
 thread_local std::size_t GlyphScratch::depth_ = 0;
 
 // Set while a short text is shaped for the memo that keeps it whole: its
-// words are not kept again in the word cache, which held every chunk of a
-// block of base64 a second time (a word a few digits apart, 180 MB for 4 MB).
+// words go to the word cache only once they recur, as the cache held every
+// chunk of a block of base64 a second time (a word a few digits apart,
+// 180 MB for 4 MB).
 thread_local bool t_shaping_kept_whole = false;
 
 // Whether words of a run may be shaped apart under these properties: left
 // to right in a script that HarfBuzz shapes without script-specific
-// machinery, with features that apply to the whole run; not for a text
-// kept whole.
+// machinery, with features that apply to the whole run.
 bool words_apart(const hb_segment_properties_t& props, const std::vector<hb_feature_t>& features) {
-    if (t_shaping_kept_whole) return false;
     if (props.direction != HB_DIRECTION_LTR) return false;
     switch (props.script) {
         case HB_SCRIPT_LATIN:
@@ -765,6 +764,7 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
         const bool by_words =
             cut_at && cut_at->any() && words_apart(props, features) &&
             (words::word_cuts(text, *cut_at, cuts), !cuts.empty()) &&
+            (!t_shaping_kept_whole || words::pieces_recur(plan.key, text, cuts)) &&
             words::shape_by_words(plan.plan, plan.key, font.shaping_face(), props, features.data(),
                                   static_cast<unsigned>(features.size()), text, cuts, own_infos, own_pos);
         if (cuts.capacity() > kKeptScratch) cuts = {};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <memory>
 #include <mutex>
@@ -535,6 +536,34 @@ RecentLookup recent_slot(morla_utils::Hash128 plan, std::string_view word) {
 }
 
 }  // namespace
+
+bool pieces_recur(morla_utils::Hash128 plan_key, std::string_view text,
+                  const std::vector<std::uint32_t>& cuts) {
+    // A slot per hash of the plan and the piece, 128 KB for the process:
+    // shared, so the threads that lay out a document's parts learn its words
+    // together. A slot another piece took, or a race for one, only decides
+    // what is kept.
+    constexpr std::size_t kSlots = 16384;
+    static std::array<std::atomic<std::uint64_t>, kSlots> seen{};
+    bool all = true;
+    std::size_t start = 0;
+    for (std::size_t k = 0; k <= cuts.size(); ++k) {
+        const std::size_t end = k == cuts.size() ? text.size() : cuts[k] + 1;
+        std::uint64_t h = (plan_key.lo ^ plan_key.hi) ^ 0xcbf29ce484222325ull;
+        for (std::size_t i = start; i < end; ++i)
+            h = (h ^ static_cast<unsigned char>(text[i])) * 0x100000001b3ull;
+        h ^= h >> 29;
+        // Zero marks an empty slot.
+        h |= 1;
+        std::atomic<std::uint64_t>& slot = seen[(h >> 7) % kSlots];
+        if (slot.load(std::memory_order_relaxed) != h) {
+            slot.store(h, std::memory_order_relaxed);
+            all = false;
+        }
+        start = end - 1;
+    }
+    return all;
+}
 
 bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_font_t* font,
                     const hb_segment_properties_t& props, const hb_feature_t* features,
