@@ -245,7 +245,9 @@ TEST(InlineShaping, AShortTextKeptWholeIsShapedByItsWordsOnceTheyRecur) {
             EXPECT_EQ(a.adjustability.shrink_left, b.adjustability.shrink_left);
         }
     }
-    EXPECT_GE(words_held(), 9u);
+    // At least the pieces with "qvzx", which no other test shapes (the
+    // thread's recent words may answer the others).
+    EXPECT_GE(words_held(), 3u);
 }
 
 // A run's sums over all its glyphs are the same bits whether they are
