@@ -1,6 +1,7 @@
 // The introspector's sixteen questions on a hand-built document, the empty
 // introspector, and the tracked handle's record of a pass.
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <optional>
 #include <string>
@@ -199,6 +200,34 @@ TEST(PagedIntrospector, CachesAnswersAndShares) {
     }
     for (std::thread& th : threads) th.join();
     for (std::size_t n : sizes) EXPECT_EQ(n, sizes[0]);
+}
+
+// Threads that ask a new introspector the same question at once (the
+// outline entries of a pass, each for every heading) get one answer, made
+// and hashed once: each used to make and hash its own list of them all.
+TEST(PagedIntrospector, ThreadsAskingAtOnceShareOneAnswer) {
+    intro_test::DocBuilder b;
+    for (std::uint64_t n = 1; n <= 100000; ++n) b.add(heading(n, "h"), n / 40 + 1);
+    const intro::PagedIntrospector i(b.take());
+    std::vector<const Content*> runs(8);
+    std::vector<morla_utils::Hash128> hashes(runs.size());
+    std::atomic<std::size_t> waiting{runs.size()};
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < runs.size(); ++t) {
+        threads.emplace_back([&, t] {
+            waiting.fetch_sub(1);
+            while (waiting.load() != 0) std::this_thread::yield();
+            const intro::ContentList all = i.query(headings());
+            runs[t] = all.begin();
+            hashes[t] = all.hash128();
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    for (std::size_t t = 0; t < runs.size(); ++t) {
+        EXPECT_EQ(runs[t], runs[0]) << t;
+        EXPECT_EQ(hashes[t], hashes[0]) << t;
+    }
+    EXPECT_EQ(i.query(headings()).size(), 100000u);
 }
 
 TEST(PagedIntrospector, SingleAnswersAndTheirFailures) {

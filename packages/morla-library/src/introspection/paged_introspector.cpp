@@ -103,6 +103,9 @@ struct PagedIntrospector::Impl {
     ContentList labelled;
     mutable ReadMostlyLock cache_lock;
     mutable std::unordered_map<Hash128, ContentList> cache;
+    // Held while an answer is computed (recursively: an `or` computes its
+    // members' answers).
+    mutable std::recursive_mutex compute_lock;
 
     auto location_of() const {
         return [this](std::uint32_t i) -> const Hash128& { return elements[i].location; };
@@ -138,14 +141,28 @@ struct PagedIntrospector::Impl {
     template <class F>
     auto with_answer(const Selector& selector, F&& use) const {
         const Hash128 key = sel::selector_hash128(selector);
+        const auto cached = [&]() -> const ContentList* {
+            std::shared_lock lock(cache_lock);
+            auto it = cache.find(key);
+            return it != cache.end() ? &it->second : nullptr;
+        };
         {
             std::shared_lock lock(cache_lock);
             auto it = cache.find(key);
             if (it != cache.end()) return use(it->second);
         }
+        // One answer at a time: the threads that miss together as a pass
+        // starts (every outline entry asks for the same list of all its
+        // headings) wait for the first one's answer rather than each
+        // making and hashing one of their own. An entry is never erased, so
+        // the one found stays where it is.
+        const std::lock_guard computing(compute_lock);
+        if (const ContentList* found = cached()) return use(*found);
         ContentList out = compute(selector);
+        // Hashed before it is shared: every memoised step that reads it
+        // records its hash, and two threads would each hash it.
+        (void)out.hash128();
         {
-            // Another thread may have stored the same (equal) answer meanwhile.
             std::unique_lock lock(cache_lock);
             cache.insert_or_assign(key, out);
         }
