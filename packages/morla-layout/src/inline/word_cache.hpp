@@ -62,8 +62,8 @@ std::uint64_t lookups_see(const std::function<const LookupFacts&(unsigned)>& fac
 void word_cuts(std::string_view text, const CutChars& at, std::vector<std::uint32_t>& cuts);
 
 // Whether every piece of `text` cut at `cuts` (as `shape_by_words` cuts it)
-// was asked about before on this thread under the plan `plan_key`; notes the
-// pieces that were not. A short text kept whole is shaped by its pieces only
+// was asked about before (by any thread) under the plan `plan_key`; notes
+// the pieces that were not. A short text kept whole is shaped by its pieces only
 // once they recur: the words of headings come back, the chunks of a block
 // of base64 do not, and are then not kept in the word cache.
 bool pieces_recur(morla_utils::Hash128 plan_key, std::string_view text,
