@@ -1,14 +1,18 @@
 // Web images: exchange files kept byte for byte, raw and repaired pixels as
 // PNG (with their profile), SVG as the text the renderer read, PDF pages as
 // SVG drawings within their limits, and the data URLs of each.
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
+#include <sys/wait.h>
 
+#include "draw_page.hpp"
 #include "file_world.hpp"
+#include "image/pdf_page_program.hpp"
 #include "image_fixtures.hpp"
 #include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/visualize/pdf_image.hpp"
@@ -216,6 +220,95 @@ TEST(WebImage, PdfPagesOverTheirLimitsOrUndrawableFail) {
     auto broken = si::pdf_page_svg({reinterpret_cast<const std::uint8_t*>(junk.data()), junk.size()}, 0);
     ASSERT_TRUE(broken.is_err());
     EXPECT_EQ(broken.error().substr(0, 27), "the PDF could not be opened");
+}
+
+std::span<const std::uint8_t> span_of(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// A page with a font the document does not embed, so that poppler finds a
+// substitute.
+std::string text_page_pdf() {
+    std::string content = "BT /F1 11 Tf 72 770 Td 14 TL\n";
+    for (int i = 0; i < 20; ++i) content += "(Line " + std::to_string(i) + " of plain text.) '\n";
+    content += "ET\n";
+    return pdf_test::file_of_objects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> >> "
+        "/Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+    });
+}
+
+// cairo numbers the surfaces it writes across a process, so a page drawn
+// here says which surface it was; the drawing program draws one page each
+// time, its surface always the first.
+std::string as_first_surface(std::string svg) {
+    const std::string key = "<g id=\"surface";
+    const std::size_t at = svg.find(key);
+    if (at == std::string::npos) return svg;
+    const std::size_t digits = at + key.size();
+    std::size_t end = digits;
+    while (end < svg.size() && svg[end] >= '0' && svg[end] <= '9') ++end;
+    return svg.replace(digits, end - digits, "1");
+}
+
+// The drawing program hands on exactly what poppler draws in this process,
+// and the same bytes whatever was drawn before.
+TEST(WebImage, PdfPageDrawnApartIsTheSameAsInProcess) {
+    const struct {
+        std::string pdf;
+        int page;
+    } cases[] = {{two_page_pdf(), 1}, {two_page_pdf(), 0}, {text_page_pdf(), 0}};
+    for (const auto& c : cases) {
+        std::string here, error;
+        const auto append = [](void* to, const char* data, std::size_t size) {
+            static_cast<std::string*>(to)->append(data, size);
+        };
+        ASSERT_TRUE(
+            morla_svg::pdf_svg::draw_page(span_of(c.pdf), c.page, si::kMaxPageSvgBytes, append, &here, error))
+            << error;
+        auto apart = si::pdf_page_svg(span_of(c.pdf), static_cast<std::size_t>(c.page));
+        ASSERT_TRUE(apart.is_ok()) << apart.error();
+        EXPECT_GT(here.size(), 200u);
+        EXPECT_TRUE(apart.value() == as_first_surface(here)) << c.page;
+        auto again = si::pdf_page_svg(span_of(c.pdf), static_cast<std::size_t>(c.page));
+        ASSERT_TRUE(again.is_ok());
+        EXPECT_TRUE(again.value() == apart.value()) << c.page;
+    }
+}
+
+// A drawing that never ends, writes without end or crashes costs this
+// process an error only, and leaves no process behind.
+TEST(WebImage, MisbehavingDrawingsEndInErrors) {
+    const struct {
+        int mode;
+        double seconds;
+        std::string error;
+    } cases[] = {
+        {0, 0.2, "the page took too long to draw"},
+        {3, 0.2, "the page took too long to draw"},  // its output closed first
+        {1, 600, "the page could not be drawn (its drawing program stopped on SIGABRT)"},
+        {2, 600, "the page's drawing is larger than 1 MiB"},
+        {4, 600, "a reason of its own"},
+        {5, 600, "the page could not be drawn (its drawing program ended with status 7)"},
+    };
+    const std::string pdf = two_page_pdf();
+    for (const auto& c : cases) {
+        auto r =
+            si::draw_in_program(MORLA_SVG_BAD_DRAWING, span_of(pdf), c.mode, std::size_t{1} << 20, c.seconds);
+        ASSERT_TRUE(r.is_err()) << c.mode;
+        EXPECT_EQ(r.error(), c.error) << c.mode;
+        int status = 0;
+        EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1) << c.mode;
+        EXPECT_EQ(errno, ECHILD) << c.mode;
+    }
+    auto missing = si::draw_in_program("/nonexistent/morla-pdf-svg", span_of(pdf), 0, 1000, 600);
+    ASSERT_TRUE(missing.is_err());
+    EXPECT_EQ(missing.error().substr(0, 71),
+              "the page could not be drawn (its drawing program could not be started: ");
 }
 
 TEST(WebImage, SameImageConvertsOnce) {

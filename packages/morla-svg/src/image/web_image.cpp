@@ -1,16 +1,12 @@
 // Web forms of images and their data URLs.
-#include <mutex>
 #include <optional>
 #include <vector>
-
-#include <dlfcn.h>
 
 #include "morla_svg/image.hpp"
 #include "morla_utils/base64.hpp"
 #include "morla_utils/hash.hpp"
-#include "morla_utils/module.hpp"
 #include "morla_utils/panic.hpp"
-#include "pdf_svg_module.hpp"
+#include "pdf_page_program.hpp"
 #include "platform_memo/memo.hpp"
 #include "platform_pdf/png.hpp"
 
@@ -20,44 +16,6 @@ namespace vi = morla_library::visualize::image;
 using morla_utils::err;
 
 namespace {
-
-constexpr const char* kModuleFile = "libmorla-pdf-svg.so";
-
-struct PdfSvgModule {
-    MorlaPdfSvgPageFn page = nullptr;
-    std::string error;
-};
-
-const PdfSvgModule& pdf_svg_module() {
-    static const PdfSvgModule module = [] {
-        PdfSvgModule m;
-        // Only our own folders, never one named by the environment.
-        const auto opened =
-            morla_utils::module::open_first({morla_utils::module::executable_folder(), DORVEX_MODULE_DIR},
-                                            kModuleFile, "PDF pages in web pages");
-        if (!opened.handle) {
-            m.error = opened.error;
-            return m;
-        }
-        const auto version =
-            reinterpret_cast<MorlaPdfSvgVersionFn>(dlsym(opened.handle, "morla_pdf_svg_module_version"));
-        m.page = reinterpret_cast<MorlaPdfSvgPageFn>(dlsym(opened.handle, "morla_pdf_svg_page"));
-        if (!version || version() != MORLA_PDF_SVG_MODULE_VERSION || !m.page) {
-            dlclose(opened.handle);
-            m = PdfSvgModule{};
-            m.error = morla_utils::module::other_version("PDF pages in web pages", opened.path);
-        }
-        return m;
-    }();
-    return module;
-}
-
-struct Sinks {
-    std::string out;
-    std::string error;
-};
-void to_out(void* c, const char* d, std::size_t n) { static_cast<Sinks*>(c)->out.append(d, n); }
-void to_error(void* c, const char* d, std::size_t n) { static_cast<Sinks*>(c)->error.append(d, n); }
 
 morla_utils::Result<WebImage, std::string> raster_png(const vi::RasterImage& raster) {
     auto decoded = raster.decode_pixels();
@@ -100,18 +58,10 @@ std::string_view web_image_mime(WebImageFormat format) noexcept {
 morla_utils::Result<std::string, std::string> pdf_page_svg(std::span<const std::uint8_t> pdf,
                                                            std::size_t page, std::size_t max_bytes,
                                                            double max_seconds) {
-    const PdfSvgModule& module = pdf_svg_module();
-    if (!module.page) return err(module.error);
+    const auto& program = pdf_page_program();
+    if (program.is_err()) return err(program.error());
     if (page > 0x7FFFFFFF) return err(std::string("the PDF has no such page"));
-    Sinks sinks;
-    // poppler's font and cache state is shared by its documents: one page
-    // at a time.
-    static std::mutex lock;
-    const std::lock_guard<std::mutex> hold(lock);
-    if (!module.page(pdf.data(), pdf.size(), static_cast<int>(page), max_bytes, max_seconds, &to_out,
-                     &to_error, &sinks))
-        return err(std::move(sinks.error));
-    return std::move(sinks.out);
+    return draw_in_program(program.value(), pdf, static_cast<int>(page), max_bytes, max_seconds);
 }
 
 morla_utils::Result<WebImage, std::string> web_image_uncached(const vi::Image& image) {
