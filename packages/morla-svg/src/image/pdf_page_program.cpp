@@ -85,6 +85,26 @@ int reap(pid_t pid) {
     return status;
 }
 
+// Killed and reaped on every way out (a full buffer throws too), unless its
+// end has been awaited.
+struct Child {
+    pid_t pid = 0;
+    bool reaped = false;
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() { kill_and_reap(); }
+    void kill_and_reap() {
+        if (pid <= 0 || reaped) return;
+        ::kill(pid, SIGKILL);
+        wait();
+    }
+    int wait() {
+        reaped = true;
+        return reap(pid);
+    }
+};
+
 struct Spawn {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -166,18 +186,16 @@ morla_utils::Result<std::string, std::string> draw_in_program(const std::string&
         errno = spawned;
         return err(system_error("its drawing program could not be started"));
     }
+    Child child;
+    child.pid = pid;
     document.reset();
     out_write.reset();
     message_write.reset();
     // Readable once the program has ended; without one (an old kernel) its
     // end is awaited after its output's. (Called directly: glibc 2.36's
     // header for it cannot be included from C++.)
-    Fd ended(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    Fd ended(static_cast<int>(::syscall(SYS_pidfd_open, child.pid, 0)));
 
-    const auto kill_and_reap = [&] {
-        ::kill(pid, SIGKILL);
-        reap(pid);
-    };
     std::string svg, message;
     char chunk[1 << 16];
     while (out_read || message_read || ended) {
@@ -187,14 +205,14 @@ morla_utils::Result<std::string, std::string> draw_in_program(const std::string&
             if (*fd) fds[n++] = pollfd{fd->get(), POLLIN, 0};
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
-            kill_and_reap();
+            child.kill_and_reap();
             return err(std::string("the page took too long to draw"));
         }
         const int ready = ::poll(fds, n, static_cast<int>(std::min<long long>(left, 1 << 30)));
         if (ready < 0) {
             if (errno == EINTR) continue;
             const std::string why = system_error("its drawing program could not be watched");
-            kill_and_reap();
+            child.kill_and_reap();
             return err(why);
         }
         for (nfds_t i = 0; i < n; ++i) {
@@ -213,7 +231,7 @@ morla_utils::Result<std::string, std::string> draw_in_program(const std::string&
             const auto size = static_cast<std::size_t>(got);
             if (is_out) {
                 if (size > max_bytes - svg.size()) {
-                    kill_and_reap();
+                    child.kill_and_reap();
                     return err("the page's drawing is larger than " + std::to_string(max_bytes >> 20) +
                                " MiB");
                 }
@@ -224,7 +242,7 @@ morla_utils::Result<std::string, std::string> draw_in_program(const std::string&
         }
     }
 
-    const int status = reap(pid);
+    const int status = child.wait();
     if (status < 0) return err(system_error("the end of its drawing program is unknown"));
     if (WIFSIGNALED(status)) {
         const int sig = WTERMSIG(status);
