@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
 
     // Gone with the process that waits for it, whatever ends that process.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (static_cast<unsigned long long>(getppid()) != parent) return ps::kExitRefused;
+    if (static_cast<unsigned long long>(getppid()) != parent) std::_Exit(ps::kExitRefused);
     // A page that runs on past its deadline is stopped even if the parent
     // could not stop it; a crash leaves no core file of a document behind.
     limit(RLIMIT_CPU, cpu_seconds, cpu_seconds + 1);
@@ -126,5 +126,7 @@ int main(int argc, char** argv) {
                        error))
         refuse(error);
     out.flush();
-    return out.failed ? ps::kExitRefused : ps::kExitDrawn;
+    // Nothing is left to tidy: the libraries' teardown and a leak check at
+    // exit would only cost time.
+    std::_Exit(out.failed ? ps::kExitRefused : ps::kExitDrawn);
 }
