@@ -77,7 +77,7 @@ std::string unpack(std::string_view data, const Entry& e) {
 
 struct Builtin {
     SyntaxSet set;
-    std::string notices;
+    Entry notices;  // unpacked only when asked for: they are the largest entry
     std::unordered_map<std::string_view, const detail::SyntaxRules*> by_scope;
     std::unordered_map<std::string, Entry> entries;
     std::string_view data;
@@ -91,7 +91,7 @@ const Builtin& builtin() {
         out->data = data;
         for (const Entry& e : entries) {
             if (e.kind == "N") {
-                out->notices = unpack(data, e);
+                out->notices = e;
                 continue;
             }
             out->entries.emplace(std::string(e.scope), e);
@@ -125,7 +125,10 @@ const Builtin& builtin() {
 
 const SyntaxSet& builtin_syntax_set() { return builtin().set; }
 
-std::string builtin_syntax_notices() { return builtin().notices; }
+std::string builtin_syntax_notices() {
+    const Builtin& b = builtin();
+    return b.notices.size == 0 ? std::string() : unpack(b.data, b.notices);
+}
 
 namespace detail {
 
