@@ -12,10 +12,38 @@
 #include <tiffio.h>
 
 #include "dorvex_emit/image/pages.hpp"
+#include "system_library.hpp"
 
 namespace dorvex_emit::image {
 
+// The functions used, bound by name when the library is first needed.
+// clang-format off
+#define DORVEX_TIFF_FUNCTIONS(X) \
+    X(TIFFClientOpenExt) X(TIFFClose) X(TIFFComputeStrip) X(TIFFComputeTile) X(TIFFCurrentDirOffset) \
+    X(TIFFGetField) X(TIFFIsBigEndian) X(TIFFIsTiled) X(TIFFLastDirectory) X(TIFFNumberOfDirectories) \
+    X(TIFFOpenOptionsAlloc) X(TIFFOpenOptionsFree) X(TIFFOpenOptionsSetErrorHandlerExtR) \
+    X(TIFFOpenOptionsSetMaxSingleMemAlloc) X(TIFFOpenOptionsSetWarningHandlerExtR) X(TIFFReadDirectory) \
+    X(TIFFReadEncodedStrip) X(TIFFReadEncodedTile) X(TIFFSetDirectory)
+// clang-format on
+
 namespace {
+
+// libtiff, opened on the first TIFF file.
+struct TiffLibrary {
+    DORVEX_TIFF_FUNCTIONS(DORVEX_LIBRARY_SLOT)
+    std::string error;  // why it can't be used; empty when it can
+};
+
+const TiffLibrary& tiff() {
+    static const TiffLibrary lib = [] {
+        TiffLibrary out;
+        system_library::Opened opened = system_library::open(DORVEX_TIFF_LIBRARY);
+        DORVEX_TIFF_FUNCTIONS(DORVEX_LIBRARY_BIND)
+        out.error = opened.error;
+        return out;
+    }();
+    return lib;
+}
 
 namespace vi = morla_library::visualize::image;
 using Span = std::span<const std::uint8_t>;
@@ -71,7 +99,7 @@ int on_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 struct Closer {
     TIFF* tif;
     ~Closer() {
-        if (tif) TIFFClose(tif);
+        if (tif) tiff().TIFFClose(tif);
     }
 };
 
@@ -93,7 +121,7 @@ struct ColourType {
 template <class T>
 T field_or(TIFF* tif, ttag_t tag, T fallback) {
     T v{};
-    return TIFFGetField(tif, tag, &v) == 1 ? v : fallback;
+    return tiff().TIFFGetField(tif, tag, &v) == 1 ? v : fallback;
 }
 
 ColourType colour_type(TIFF* tif, std::uint16_t photometric) {
@@ -153,8 +181,8 @@ bool supported(const ColourType& t, std::uint16_t sample_format) {
 // XResolution and YResolution, the larger, by ResolutionUnit (none: inch).
 std::optional<double> resolution(TIFF* tif) {
     float x = 0, y = 0;
-    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) != 1) return std::nullopt;
-    if (TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y) != 1) y = 0;
+    if (tiff().TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) != 1) return std::nullopt;
+    if (tiff().TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y) != 1) y = 0;
     double dpi = std::max<double>(x, y);
     const std::uint16_t unit = field_or<std::uint16_t>(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     if (unit == RESUNIT_CENTIMETER) {
@@ -220,7 +248,7 @@ struct RawEntry {
     std::uint32_t value = 0;  // a SHORT or LONG value
 };
 std::optional<RawEntry> raw_entry(TIFF* tif, Span data, std::uint16_t tag) {
-    const bool big = TIFFIsBigEndian(tif) != 0;
+    const bool big = tiff().TIFFIsBigEndian(tif) != 0;
     auto u16 = [&](std::size_t at) -> std::uint32_t {
         return big ? (std::uint32_t{data[at]} << 8) | data[at + 1]
                    : data[at] | (std::uint32_t{data[at + 1]} << 8);
@@ -228,7 +256,7 @@ std::optional<RawEntry> raw_entry(TIFF* tif, Span data, std::uint16_t tag) {
     auto u32 = [&](std::size_t at) -> std::uint32_t {
         return big ? (u16(at) << 16) | u16(at + 2) : u16(at) | (u16(at + 2) << 16);
     };
-    const std::uint64_t off = TIFFCurrentDirOffset(tif);
+    const std::uint64_t off = tiff().TIFFCurrentDirOffset(tif);
     if (off + 2 > data.size()) return std::nullopt;
     const std::size_t n = u16(static_cast<std::size_t>(off));
     for (std::size_t e = 0; e < n; ++e) {
@@ -252,11 +280,11 @@ Fail too_large(std::size_t index, std::uint32_t w, std::uint32_t h) {
 
 morla_utils::Result<ConvertedPage, std::string> read_page(TIFF* tif, Source& src, std::size_t index) {
     std::uint32_t w = 0, h = 0;
-    if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) != 1 || TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) != 1 ||
-        w == 0 || h == 0)
+    if (tiff().TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) != 1 ||
+        tiff().TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) != 1 || w == 0 || h == 0)
         return fail(page_name(index) + " has no image size");
     std::uint32_t orientation = ORIENTATION_TOPLEFT;
-    if (std::uint16_t o = 0; TIFFGetField(tif, TIFFTAG_ORIENTATION, &o) == 1) {
+    if (std::uint16_t o = 0; tiff().TIFFGetField(tif, TIFFTAG_ORIENTATION, &o) == 1) {
         orientation = o;
     } else if (const auto raw = raw_entry(tif, src.data, TIFFTAG_ORIENTATION);
                raw && (raw->type == TIFF_SHORT || raw->type == TIFF_LONG)) {
@@ -275,7 +303,7 @@ morla_utils::Result<ConvertedPage, std::string> read_page(TIFF* tif, Source& src
     const std::size_t spp = type.samples;
 
     // The 8-bit page and one strip or tile of samples, from the directory.
-    const bool tiled = TIFFIsTiled(tif) != 0;
+    const bool tiled = tiff().TIFFIsTiled(tif) != 0;
     std::uint32_t tw = w, th = 0;
     if (tiled) {
         tw = field_or<std::uint32_t>(tif, TIFFTAG_TILEWIDTH, 0);
@@ -310,11 +338,11 @@ morla_utils::Result<ConvertedPage, std::string> read_page(TIFF* tif, Source& src
                 tmsize_t got;
                 std::uint32_t at;
                 if (tiled) {
-                    at = TIFFComputeTile(tif, x0, y0, 0, static_cast<std::uint16_t>(p));
-                    got = TIFFReadEncodedTile(tif, at, buf.data(), static_cast<tmsize_t>(buf.size()));
+                    at = tiff().TIFFComputeTile(tif, x0, y0, 0, static_cast<std::uint16_t>(p));
+                    got = tiff().TIFFReadEncodedTile(tif, at, buf.data(), static_cast<tmsize_t>(buf.size()));
                 } else {
-                    at = TIFFComputeStrip(tif, y0, static_cast<std::uint16_t>(p));
-                    got = TIFFReadEncodedStrip(tif, at, buf.data(), static_cast<tmsize_t>(buf.size()));
+                    at = tiff().TIFFComputeStrip(tif, y0, static_cast<std::uint16_t>(p));
+                    got = tiff().TIFFReadEncodedStrip(tif, at, buf.data(), static_cast<tmsize_t>(buf.size()));
                 }
                 if (got < 0) return decoder_failed(at);
                 const std::size_t have = static_cast<std::size_t>(got);
@@ -368,35 +396,36 @@ morla_utils::Result<ConvertedPage, std::string> read_page(TIFF* tif, Source& src
 }  // namespace
 
 morla_utils::Result<std::vector<ConvertedPage>, std::string> decode_tiff_pages(Span data) {
+    if (!tiff().error.empty()) return fail("TIFF files cannot be read: " + tiff().error);
     Source src{data, 0, {}};
-    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    TIFFOpenOptions* opts = tiff().TIFFOpenOptionsAlloc();
     if (!opts) return fail("out of memory");
-    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(kPagePixelLimit));
-    TIFFOpenOptionsSetErrorHandlerExtR(opts, on_error, &src);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, on_warning, nullptr);
-    TIFF* tif = TIFFClientOpenExt("TIFF", "r", &src, read_proc, write_proc, seek_proc, close_proc, size_proc,
-                                  map_proc, unmap_proc, opts);
-    TIFFOpenOptionsFree(opts);
+    tiff().TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(kPagePixelLimit));
+    tiff().TIFFOpenOptionsSetErrorHandlerExtR(opts, on_error, &src);
+    tiff().TIFFOpenOptionsSetWarningHandlerExtR(opts, on_warning, nullptr);
+    TIFF* tif = tiff().TIFFClientOpenExt("TIFF", "r", &src, read_proc, write_proc, seek_proc, close_proc,
+                                         size_proc, map_proc, unmap_proc, opts);
+    tiff().TIFFOpenOptionsFree(opts);
     if (!tif) return fail(src.error.empty() ? std::string("not a readable TIFF file") : src.error);
     Closer closer{tif};
     // Counted from the directory chain first: a file of many small pages
     // is refused before any is decoded.
-    if (TIFFNumberOfDirectories(tif) > kMaxTiffPages) return fail("TIFF has more than 10,000 pages");
+    if (tiff().TIFFNumberOfDirectories(tif) > kMaxTiffPages) return fail("TIFF has more than 10,000 pages");
     // So are pages that each fit but together would take minutes: a small
     // file can repeat one directory's pixels many times.
     unsigned __int128 samples = 0;
     for (std::size_t index = 0;; ++index) {
         std::uint32_t w = 0, h = 0;
-        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
-        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+        tiff().TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+        tiff().TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
         const unsigned __int128 page =
             static_cast<unsigned __int128>(w) * h * field_or<std::uint16_t>(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
         if (page > kPagePixelLimit) return too_large(index, w, h);
         samples += page;
         if (samples > kTiffSampleLimit) return fail("TIFF pages hold more than 4 GiB of pixels");
-        if (TIFFLastDirectory(tif) || TIFFReadDirectory(tif) != 1) break;
+        if (tiff().TIFFLastDirectory(tif) || tiff().TIFFReadDirectory(tif) != 1) break;
     }
-    if (TIFFSetDirectory(tif, 0) != 1)
+    if (tiff().TIFFSetDirectory(tif, 0) != 1)
         return fail(src.error.empty() ? std::string("TIFF page 1 could not be read") : src.error);
     src.error.clear();
     std::vector<ConvertedPage> pages;
@@ -408,8 +437,8 @@ morla_utils::Result<std::vector<ConvertedPage>, std::string> decode_tiff_pages(S
         png_bytes += page->png.size();
         if (png_bytes > kTiffPngLimit) return fail("TIFF pages take more than 1 GiB as PNG");
         pages.push_back(std::move(page).value());
-        if (TIFFLastDirectory(tif)) break;
-        if (TIFFReadDirectory(tif) != 1)
+        if (tiff().TIFFLastDirectory(tif)) break;
+        if (tiff().TIFFReadDirectory(tif) != 1)
             return fail(src.error.empty() ? page_name(index + 1) + " could not be read" : src.error);
     }
     return pages;

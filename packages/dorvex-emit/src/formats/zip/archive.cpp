@@ -10,47 +10,74 @@
 #include "dorvex_emit/formats/book_files.hpp"
 #include "formats/zip/counted_read.hpp"
 #include "formats/zip/end_record.hpp"
+#include "system_library.hpp"
 
 namespace dorvex_emit::formats::zipread {
 
+// The functions used, bound by name when the library is first needed.
+// clang-format off
+#define DORVEX_ZIP_FUNCTIONS(X) \
+    X(zip_discard) X(zip_error_fini) X(zip_error_init) X(zip_error_init_with_code) X(zip_error_strerror) \
+    X(zip_fclose) X(zip_file_strerror) X(zip_fopen_index) X(zip_fread) X(zip_get_error) X(zip_get_name) \
+    X(zip_get_num_entries) X(zip_open_from_source) X(zip_source_buffer_create) X(zip_source_free) \
+    X(zip_stat_index)
+// clang-format on
+
 namespace {
+
+// libzip, opened on the first archive.
+struct ZipLibrary {
+    DORVEX_ZIP_FUNCTIONS(DORVEX_LIBRARY_SLOT)
+    std::string error;  // why it can't be used; empty when it can
+};
+
+const ZipLibrary& libzip() {
+    static const ZipLibrary lib = [] {
+        ZipLibrary out;
+        system_library::Opened opened = system_library::open(DORVEX_ZIP_LIBRARY);
+        DORVEX_ZIP_FUNCTIONS(DORVEX_LIBRARY_BIND)
+        out.error = opened.error;
+        return out;
+    }();
+    return lib;
+}
 
 using morla_library::foundations::bytes::Bytes;
 using morla_utils::err;
 
 struct ZipClose {
-    void operator()(zip_t* z) const noexcept { zip_discard(z); }
+    void operator()(zip_t* z) const noexcept { libzip().zip_discard(z); }
 };
 using ZipHandle = std::unique_ptr<zip_t, ZipClose>;
 
 struct ZipFileClose {
-    void operator()(zip_file_t* f) const noexcept { zip_fclose(f); }
+    void operator()(zip_file_t* f) const noexcept { libzip().zip_fclose(f); }
 };
 
 ReadError damaged(std::string text) { return ReadError::with_text(ReadError::ZipDamaged, std::move(text)); }
 
 std::string error_text(int code) {
     zip_error_t e;
-    zip_error_init_with_code(&e, code);
-    std::string text = zip_error_strerror(&e);
-    zip_error_fini(&e);
+    libzip().zip_error_init_with_code(&e, code);
+    std::string text = libzip().zip_error_strerror(&e);
+    libzip().zip_error_fini(&e);
     return text;
 }
 
 // A read-only archive over `bytes`, which outlive it.
 morla_utils::Result<ZipHandle, ReadError> open_zip(const Bytes& bytes) {
     zip_error_t e;
-    zip_error_init(&e);
+    libzip().zip_error_init(&e);
     const auto span = bytes.as_slice();
-    zip_source_t* src = zip_source_buffer_create(span.data(), span.size(), 0, &e);
-    zip_t* z = src ? zip_open_from_source(src, ZIP_RDONLY, &e) : nullptr;
+    zip_source_t* src = libzip().zip_source_buffer_create(span.data(), span.size(), 0, &e);
+    zip_t* z = src ? libzip().zip_open_from_source(src, ZIP_RDONLY, &e) : nullptr;
     if (!z) {
-        if (src) zip_source_free(src);
-        std::string text = zip_error_strerror(&e);
-        zip_error_fini(&e);
+        if (src) libzip().zip_source_free(src);
+        std::string text = libzip().zip_error_strerror(&e);
+        libzip().zip_error_fini(&e);
         return err(damaged(std::move(text)));
     }
-    zip_error_fini(&e);
+    libzip().zip_error_fini(&e);
     return ZipHandle(z);
 }
 
@@ -109,13 +136,14 @@ public:
         if (entry >= files_->names.size()) return err(damaged("no such entry"));
         const std::string& name = files_->names[entry];
         const Entry& e = files_->at[entry];
-        std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(zip_.get(), e.index, 0));
-        if (!file) return err(damaged_entry(name, zip_error_strerror(zip_get_error(zip_.get()))));
+        std::unique_ptr<zip_file_t, ZipFileClose> file(libzip().zip_fopen_index(zip_.get(), e.index, 0));
+        if (!file)
+            return err(damaged_entry(name, libzip().zip_error_strerror(libzip().zip_get_error(zip_.get()))));
         return read_counted(
             name, files_->limits, total_, e.packed, e.expected,
             [&](char* into, std::size_t room) -> morla_utils::Result<std::size_t, std::string> {
-                const zip_int64_t n = zip_fread(file.get(), into, room);
-                if (n < 0) return err(std::string(zip_file_strerror(file.get())));
+                const zip_int64_t n = libzip().zip_fread(file.get(), into, room);
+                if (n < 0) return err(std::string(libzip().zip_file_strerror(file.get())));
                 return static_cast<std::size_t>(n);
             });
     }
@@ -138,6 +166,7 @@ morla_utils::Result<std::unique_ptr<BookReader>, ReadError> ZipArchive::reader()
 
 morla_utils::Result<morla_utils::Arc<BookFiles>, ReadError> open_archive(Bytes bytes,
                                                                          const ArchiveLimits& limits) {
+    if (!libzip().error.empty()) return err(damaged("archives cannot be read: " + libzip().error));
     // The library reads the whole directory as it opens: a count past the
     // limit is refused before that.
     const auto listed = listed_entries(bytes.as_slice());
@@ -147,8 +176,8 @@ morla_utils::Result<morla_utils::Arc<BookFiles>, ReadError> open_archive(Bytes b
     }
     auto zip = open_zip(bytes);
     if (zip.is_err()) return err(std::move(zip).error());
-    const zip_int64_t count = zip_get_num_entries(zip->get(), 0);
-    if (count < 0) return err(damaged(zip_error_strerror(zip_get_error(zip->get()))));
+    const zip_int64_t count = libzip().zip_get_num_entries(zip->get(), 0);
+    if (count < 0) return err(damaged(libzip().zip_error_strerror(libzip().zip_get_error(zip->get()))));
     if (static_cast<std::uint64_t>(count) > limits.max_entries) {
         return err(ReadError::with_number(ReadError::ZipTooManyEntries, limits.max_entries));
     }
@@ -161,8 +190,8 @@ morla_utils::Result<morla_utils::Arc<BookFiles>, ReadError> open_archive(Bytes b
     std::vector<Entry> at;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
         zip_stat_t st;
-        if (zip_stat_index(zip->get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
-            return err(damaged(zip_error_strerror(zip_get_error(zip->get()))));
+        if (libzip().zip_stat_index(zip->get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
+            return err(damaged(libzip().zip_error_strerror(libzip().zip_get_error(zip->get()))));
         }
         const std::string_view shown = st.name;
         std::string name(shown);
@@ -170,7 +199,7 @@ morla_utils::Result<morla_utils::Arc<BookFiles>, ReadError> open_archive(Bytes b
         bool nul = false;
         if (written.size() == static_cast<std::size_t>(count) &&
             written[i].find('\0') != std::string_view::npos) {
-            const char* raw = zip_get_name(zip->get(), i, ZIP_FL_ENC_RAW);
+            const char* raw = libzip().zip_get_name(zip->get(), i, ZIP_FL_ENC_RAW);
             std::string spaced(written[i]);
             std::replace(spaced.begin(), spaced.end(), '\0', ' ');
             nul = raw && spaced == raw;
