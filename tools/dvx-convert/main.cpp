@@ -41,6 +41,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -627,11 +628,17 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int rc = 1;
     try {
-        if (argc > 1 && std::string_view(argv[1]) == "--job") return run_job(argc, argv);
-        return run(argc, argv);
+        rc = argc > 1 && std::string_view(argv[1]) == "--job" ? run_job(argc, argv) : run(argc, argv);
     } catch (const std::exception& e) {
         std::cerr << "dvx-convert: internal error: " << e.what() << "\n";
-        return 1;
     }
+    // The workers have stopped and every file is written: what the run built
+    // (fonts, templates, caches) goes with the process instead of being taken
+    // apart piece by piece.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(rc);
 }
