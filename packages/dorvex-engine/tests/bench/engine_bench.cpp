@@ -1,5 +1,5 @@
 // The engine's hot paths: a 10-page Markdown file (and its text as a
-// notebook) from reading (or opening it as a job) to its first 800 px
+// notebook; and a 14-page report with 30 formulas) from reading (or opening it as a job) to its first 800 px
 // preview, the workers' own cost per render, the warm-up, reading a
 // 200 MiB file and a preview cache hit.
 #include <condition_variable>
@@ -57,6 +57,49 @@ std::string ten_pages(int variant) {
                 "This paragraph has *some* emphasis, a `code span` and plain words that fill the line "
                 "until it wraps more than once, so that the page fills as a real report would. ";
         md += "\n\n- first point\n- second point with **bold**\n\n";
+    }
+    return md;
+}
+
+// A report of 14 pages: prose, lists, a table every four sections and 30
+// formulas (20 inline, 10 displayed), the kind of file the fixed cost of a
+// conversion is judged on beside one page.
+std::string report_with_formulas(int variant) {
+    static constexpr const char* kFormulas[] = {
+        "E = mc^2",
+        "\\int_0^1 x^2\\,dx = \\frac{1}{3}",
+        "\\sum_{k=1}^{n} k = \\frac{n(n+1)}{2}",
+        "\\alpha + \\beta = \\gamma",
+        "\\sqrt{a^2 + b^2}",
+        "\\lim_{x \\to 0} \\frac{\\sin x}{x} = 1",
+        "f(x) = \\frac{1}{\\sigma\\sqrt{2\\pi}} e^{-\\frac{(x-\\mu)^2}{2\\sigma^2}}",
+        "\\nabla \\cdot \\mathbf{E} = \\frac{\\rho}{\\varepsilon_0}",
+        "A = \\begin{pmatrix} 1 & 2 \\\\ 3 & 4 \\end{pmatrix}",
+        "\\binom{n}{k} = \\frac{n!}{k!(n-k)!}",
+    };
+    static constexpr const char* kWords[] = {"the",    "engine",  "converts", "every",  "kind",  "of",
+                                             "a",      "page",    "that",     "reads",  "well",  "and",
+                                             "prints", "cleanly", "while",    "layout", "keeps", "rhythm"};
+    std::string md = "# Annual report " + std::to_string(variant) + "\n\n";
+    unsigned word = 0;
+    int formula = 0;
+    for (int s = 1; s <= 14; ++s) {
+        md += "## Section " + std::to_string(s) + "\n\n";
+        for (int p = 0; p < 5; ++p) {
+            for (int w = 0; w < 95; ++w) {
+                md += kWords[(word = word * 7 + 3) % std::size(kWords)];
+                md += ' ';
+            }
+            if (formula < 30 && p % 2 == 0)
+                md += std::string("inline $") + kFormulas[formula++ % 10] + "$ holds.";
+            md += "\n\n";
+        }
+        if (formula < 30 && s % 2 == 1) md += std::string("$$\n") + kFormulas[formula++ % 10] + "\n$$\n\n";
+        md += "- a first item\n- a second item with **bold**\n- a third item\n\n";
+        if (s % 4 == 0)
+            md +=
+                "| Name | Value | Note |\n|---|---:|---|\n| alpha | 1.5 | first |\n| beta | 2.25 | second "
+                "|\n\n";
     }
     return md;
 }
@@ -145,6 +188,11 @@ void BM_MarkdownToFirstPreview(benchmark::State& state) {
     to_first_preview(state, "report.md", [](int variant) { return ten_pages(variant); });
 }
 BENCHMARK(BM_MarkdownToFirstPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReportWithFormulasToFirstPreview(benchmark::State& state) {
+    to_first_preview(state, "formulas.md", [](int variant) { return report_with_formulas(variant); });
+}
+BENCHMARK(BM_ReportWithFormulasToFirstPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same text as a notebook of Markdown cells, to compare with the above.
 void BM_NotebookToFirstPreview(benchmark::State& state) {
