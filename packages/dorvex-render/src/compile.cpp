@@ -82,10 +82,13 @@ morla_utils::Result<Compiled, RenderFailure> compile_with_world(std::string_view
                 .view();
         return err(std::move(failure));
     }
-    const auto& fonts =
-        settings.system_fonts ? morla_kit::fonts::full_font_set() : morla_kit::fonts::embedded_font_set();
     try {
-        const world::RenderWorld world(source, std::move(inputs), settings, fonts);
+        // The system's fonts are scanned while the source is evaluated.
+        const world::RenderWorld world = settings.system_fonts
+                                             ? world::RenderWorld(source, std::move(inputs), settings,
+                                                                  morla_kit::fonts::full_font_set_async())
+                                             : world::RenderWorld(source, std::move(inputs), settings,
+                                                                  morla_kit::fonts::embedded_font_set());
         return compile_document(world);
     } catch (const morla_utils::InternalError& e) {
         // A broken invariant ends this compile, not the program.

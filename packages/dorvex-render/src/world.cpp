@@ -129,6 +129,38 @@ RenderWorld::RenderWorld(std::string_view text, std::vector<InputFile> inputs, c
       fonts_(std::move(fonts)),
       clock_(clock_for(settings.fixed_date)) {}
 
+RenderWorld::RenderWorld(std::string_view text, std::vector<InputFile> inputs, const RenderSettings& settings,
+                         std::shared_future<void> building)
+    : inputs_(std::move(inputs)),
+      main_(morla_syntax::source::source_new(virtual_path("/main.mrl"), std::string(text))),
+      main_bytes_(morla_utils::make_arc<SourceBytes>(main_)),
+      building_(std::move(building)),
+      clock_(clock_for(settings.fixed_date)) {}
+
+// The build reads nothing of the world, but it must not outlive the
+// conversion that started it (nor run on past the program's end).
+RenderWorld::~RenderWorld() {
+    if (building_.valid()) building_.wait();
+}
+
+const morla_library::text::font::FontProvider* RenderWorld::fonts() const noexcept {
+    if (fonts_) return fonts_.get();
+    building_.wait();
+    try {
+        return morla_kit::fonts::full_font_set().get();
+    } catch (...) {
+        // The build ran out of memory twice: a world without fonts, whose
+        // text fails to lay out, rather than the end of the program.
+        return nullptr;
+    }
+}
+
+const morla_kit::fonts::FontSet& RenderWorld::font_set() const noexcept {
+    static const morla_kit::fonts::FontSet none;
+    const auto* set = static_cast<const morla_kit::fonts::FontSet*>(fonts());
+    return set ? *set : none;
+}
+
 morla_utils::Result<morla_syntax::Source, FileError> RenderWorld::source(PathId id) const {
     if (id == main()) return main_;
     if (const Template* t = find_template(id)) return t->source;

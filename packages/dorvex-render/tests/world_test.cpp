@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "dorvex_render/compile.hpp"
+#include "dorvex_render/export.hpp"
 
 namespace {
 
@@ -186,6 +187,29 @@ TEST(World, FontSetsAreBuiltOnceForConcurrentCompiles) {
     ASSERT_GE(full->size(), embedded->size());
     for (std::size_t i = 0; i < embedded->size(); ++i)
         EXPECT_EQ(full->book().infos()[i].family, embedded->book().infos()[i].family);
+}
+
+// A compile with the system's fonts evaluates while the full set is built
+// on a thread of its own: its world waits for the set when fonts are first
+// asked for, and the document is the one of a world given the finished set.
+TEST(World, AWorldOfTheFullSetBeingBuiltMakesTheDocumentOfTheBuiltSet) {
+    const std::string text =
+        "#set text(font: (\"DejaVu Serif\", \"Libertinus Serif\"))\n= Title\n\nHello, *world* \u4e16.";
+    const RenderSettings s{FixedDate{2024, 5, 1}, true, true};
+    std::optional<std::string> pdfs[2];
+    for (int pending = 1; pending >= 0; --pending) {
+        const auto compiled =
+            pending ? compile_document(RenderWorld(text, {}, s, morla_kit::fonts::full_font_set_async()))
+                    : compile_document(RenderWorld(text, {}, s, morla_kit::fonts::full_font_set()));
+        ASSERT_TRUE(compiled.is_ok()) << compiled.error().message;
+        auto pdf = export_pdf(compiled.value(), ExportSwitches{true, false, false});
+        ASSERT_TRUE(pdf.is_ok());
+        pdfs[pending] = std::move(pdf).value();
+    }
+    EXPECT_EQ(*pdfs[0], *pdfs[1]);
+    const RenderWorld w(text, {}, s, morla_kit::fonts::full_font_set_async());
+    EXPECT_EQ(w.fonts(), morla_kit::fonts::full_font_set().get());
+    EXPECT_EQ(&w.font_set(), morla_kit::fonts::full_font_set().get());
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // Font slots and the font sets built from the embedded fonts and the system.
 #include <bit>
+#include <future>
+#include <mutex>
+#include <system_error>
 
 #include "embedded_faces.hpp"
 #include "morla_kit/fonts.hpp"
@@ -122,6 +125,28 @@ const morla_utils::Arc<FontSet>& embedded_font_set() {
 const morla_utils::Arc<FontSet>& full_font_set() {
     static const morla_utils::Arc<FontSet> set = load_fonts();
     return set;
+}
+
+std::shared_future<void> full_font_set_async() {
+    static std::mutex mutex;
+    static std::shared_future<void> started;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (started.valid()) return started;
+    try {
+        started = std::async(std::launch::async, [] {
+                      try {
+                          (void)full_font_set();
+                      } catch (...) {
+                          // Left to the caller's own full_font_set(), which tries again.
+                      }
+                  }).share();
+    } catch (const std::system_error&) {
+        // No thread to be had: the caller builds the set itself.
+        std::promise<void> now;
+        now.set_value();
+        return now.get_future().share();
+    }
+    return started;
 }
 
 }  // namespace morla_kit::fonts

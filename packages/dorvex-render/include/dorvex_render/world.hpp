@@ -3,6 +3,7 @@
 // input files, the built-in files under /dorvex/, one of the process-wide
 // font sets and a clock (a fixed date or the system's, read once).
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <span>
 #include <string>
@@ -78,22 +79,32 @@ class RenderWorld final : public morla_library::world::World {
 public:
     RenderWorld(std::string_view text, std::vector<InputFile> inputs, const RenderSettings& settings,
                 morla_utils::Arc<morla_kit::fonts::FontSet> fonts);
+    // With the process's full set, whose build `building` (from
+    // full_font_set_async) may still be running: it is waited for when the
+    // fonts are first asked for, so evaluation goes on meanwhile, and at the
+    // latest when the world goes.
+    RenderWorld(std::string_view text, std::vector<InputFile> inputs, const RenderSettings& settings,
+                std::shared_future<void> building);
+    RenderWorld(const RenderWorld&) = delete;
+    RenderWorld& operator=(const RenderWorld&) = delete;
+    ~RenderWorld() override;
 
     PathId main() const noexcept { return morla_syntax::source::source_id(main_); }
     const morla_syntax::Source& main_source() const noexcept { return main_; }
-    const morla_kit::fonts::FontSet& font_set() const noexcept { return *fonts_; }
+    const morla_kit::fonts::FontSet& font_set() const noexcept;
 
     morla_utils::Result<morla_syntax::Source, FileError> source(PathId id) const override;
     morla_utils::Result<Bytes, FileError> file(PathId id) const override;
     std::optional<morla_library::foundations::Datetime> today(
         std::optional<morla_library::foundations::Duration> offset) const override;
-    const morla_library::text::font::FontProvider* fonts() const noexcept override { return fonts_.get(); }
+    const morla_library::text::font::FontProvider* fonts() const noexcept override;
 
 private:
     std::vector<InputFile> inputs_;
     morla_syntax::Source main_;
     Bytes main_bytes_;
-    morla_utils::Arc<morla_kit::fonts::FontSet> fonts_;
+    morla_utils::Arc<morla_kit::fonts::FontSet> fonts_;  // null while the full set is being built
+    std::shared_future<void> building_;
     morla_kit::Now clock_;
 };
 

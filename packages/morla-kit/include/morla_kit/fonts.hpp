@@ -4,6 +4,7 @@
 // and the font sets (a book and its slots) that a world serves.
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -113,5 +114,10 @@ morla_utils::Arc<FontSet> load_fonts();
 // The process-wide sets, each built on first use.
 const morla_utils::Arc<FontSet>& embedded_font_set();
 const morla_utils::Arc<FontSet>& full_font_set();
+// Starts building the full set on a thread of its own, unless that has begun
+// already, so that a conversion can evaluate its source meanwhile. The
+// future is ready once the build has ended; full_font_set() then answers at
+// once (or, where the build failed, tries again).
+std::shared_future<void> full_font_set_async();
 
 }  // namespace morla_kit::fonts
