@@ -65,6 +65,7 @@
 #include "dorvex_engine/engine.hpp"
 #include "dorvex_engine/save.hpp"
 #include "json_output.hpp"
+#include "morla_kit/fonts.hpp"
 #include "paste.hpp"
 #include "save.hpp"
 #include "settings_flag.hpp"
@@ -296,6 +297,9 @@ using JobStep = std::function<InfoResult(const Engine&, ids::JobId, intake::scan
 std::optional<Engine> start_engine(const std::shared_ptr<Sink>& sink, Lang lang) {
     EngineSeams seams;
     seams.sink = sink;
+    // The renders use the system's fonts: their scan starts now, beside
+    // reading and converting the files.
+    if (seams.typeset.system_fonts) (void)morla_kit::fonts::full_font_set_async();
     auto started = worker::render_worker_start(
         EngineConfig{worker_count(std::thread::hardware_concurrency()), 268'435'456, lang}, std::move(seams));
     if (started.is_err()) {
