@@ -45,6 +45,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -294,12 +295,16 @@ using JobStep = std::function<InfoResult(const Engine&, ids::JobId, intake::scan
 
 // The engine of one run with its events gathered by `sink`; none, after the
 // message, when its workers can't start.
+// The system font scan started with the engine; the process waits for it
+// before it ends, as the scan may be writing its cache file.
+std::shared_future<void> font_scan;
+
 std::optional<Engine> start_engine(const std::shared_ptr<Sink>& sink, Lang lang) {
     EngineSeams seams;
     seams.sink = sink;
     // The renders use the system's fonts: their scan starts now, beside
     // reading and converting the files.
-    if (seams.typeset.system_fonts) (void)morla_kit::fonts::full_font_set_async();
+    if (seams.typeset.system_fonts) font_scan = morla_kit::fonts::full_font_set_async();
     auto started = worker::render_worker_start(
         EngineConfig{worker_count(std::thread::hardware_concurrency()), 268'435'456, lang}, std::move(seams));
     if (started.is_err()) {
@@ -641,6 +646,7 @@ int main(int argc, char** argv) {
     // The workers have stopped and every file is written: what the run built
     // (fonts, templates, caches) goes with the process instead of being taken
     // apart piece by piece.
+    if (font_scan.valid()) font_scan.wait();
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
