@@ -48,8 +48,6 @@ namespace ty = morla_library::foundations::ty;
 
 namespace {
 
-vm::DecodedExprs decode_positional_args(const SyntaxNode& args_node) noexcept;
-
 // Whether evaluating the expression only reads variables: a name, a
 // literal, or an operator other than an assignment on those.
 bool reads_only(Expr e) noexcept {
@@ -159,18 +157,6 @@ SourceResult<Args> eval_call_args(const SyntaxNode& call, Vm& vm) {
     MORLA_TRY_ASSIGN(Args args, eval_args(ast::func_call_args(call), vm));
     if (args.span.is_detached()) args.span = node_span(call);
     return args;
-}
-
-// The record of a closure that `call_closure_in_order` can call: one the
-// evaluator made whose parameters are all plain names, called through this
-// evaluator's entry.
-[[gnu::always_inline]] inline const ClosureRecord* in_order_record(const Func& func, const Vm& vm) noexcept {
-    if (func.kind() != morla_library::foundations::func::FuncKind::Closure || !vm.engine.routines ||
-        vm.engine.routines->call_closure != &morla_eval::call_closure ||
-        typeid(func.closure()) != typeid(ClosureRecord))
-        return nullptr;
-    const auto* record = static_cast<const ClosureRecord*>(&func.closure());
-    return record->plain_params() && record->params() ? record : nullptr;
 }
 
 // The function of the callee of `call` where it is a variable, read in
@@ -396,9 +382,6 @@ SourceResult<FieldCall> resolve_field_call(Vm& vm, const SyntaxNode& callee, std
     return out;
 }
 
-namespace {
-
-// The arguments of a list that holds only positional ones, at most four.
 vm::DecodedExprs decode_positional_args(const SyntaxNode& args_node) noexcept {
     vm::DecodedExprs d;
     for (const SyntaxNode& child : node_children(args_node)) {
@@ -412,8 +395,6 @@ vm::DecodedExprs decode_positional_args(const SyntaxNode& args_node) noexcept {
     d.fits = true;
     return d;
 }
-
-}  // namespace
 
 SourceResult<Args> eval_args(const SyntaxNode& args_node, Vm& vm) {
     if (const vm::DecodedExprs plain = vm.decoded_exprs<&decode_positional_args>(args_node); plain.fits) {

@@ -7,6 +7,7 @@
 
 #include "morla_eval/binding.hpp"
 #include "morla_eval/call.hpp"
+#include "morla_eval/compiled.hpp"
 #include "morla_eval/lib.hpp"
 #include "morla_library/foundations/func/args.hpp"
 #include "morla_syntax/node.hpp"
@@ -183,6 +184,8 @@ ClosureRecord::~ClosureRecord() = default;
 
 namespace {
 
+std::atomic<bool> g_compile_bodies{true};
+
 // The names a call of the closure binds in its own scope, at the positions
 // it binds them (a name bound again keeps its first position), then the
 // identifiers of the body that can only resolve to one of them: those whose
@@ -286,7 +289,15 @@ std::shared_ptr<const vm::FramePlan> make_frame_plan(const ClosureRecord& record
         const auto at = std::find(own.begin(), own.end(), name);
         if (at != own.end()) planned.push_back({read, static_cast<std::uint32_t>(at - own.begin())});
     }
-    return std::make_shared<const vm::FramePlan>(next_record_number(), own, planned);
+    auto plan = std::make_shared<vm::FramePlan>(next_record_number(), own, planned);
+    // Calls that bind their names apart can run the body's flat form.
+    if (!record.is_context_body() && record.plain_params() && record.binds_apart() && record.params() &&
+        g_compile_bodies.load(std::memory_order_relaxed)) {
+        plan->set_compiled(compiled::Body::compile(record.body(), *plan, record.captured().size(),
+                                                   record.name_node() != nullptr,
+                                                   record.positional_params()));
+    }
+    return plan;
 }
 
 // The plans of this thread's closures, by the body's address and the maker
@@ -322,6 +333,10 @@ bool same_captured_names(const SharedPlan& shared, const Scope& captured) noexce
 }  // namespace
 
 void ClosureRecord::share_plans(bool on) noexcept { g_share_plans.store(on, std::memory_order_relaxed); }
+
+void ClosureRecord::compile_bodies(bool on) noexcept {
+    g_compile_bodies.store(on, std::memory_order_relaxed);
+}
 
 const vm::FramePlan* ClosureRecord::plan_at_call() const {
     const std::uint32_t call = calls_before_plan_.fetch_add(1, std::memory_order_relaxed);
@@ -624,6 +639,19 @@ void CapturesVisitor::visit_node(const SyntaxNode& node) {
 
 namespace {
 
+// The value of a call whose body gave `output`, as the pending event (if
+// any) makes it.
+[[gnu::always_inline]] inline SourceResult<Value> finish_call(Vm& vm, Value&& output) {
+    if (!vm.flow) return std::move(output);
+    vm::FlowEvent event = std::move(*vm.flow);
+    vm.flow.reset();
+    if (event.kind == vm::FlowEvent::Kind::Return) {
+        if (event.value) return std::move(*event.value);
+        return std::move(output);
+    }
+    return err(diagnostic_list_of(vm::flow_event_error(event)));
+}
+
 // The call itself. With `kInOrder`, the arguments are `values`, as many as
 // the closure's parameters, all plain names (`args` is not read); else they
 // are `args`.
@@ -650,6 +678,24 @@ template <bool kInOrder>
     // Names known apart are bound as new ones, unsearched, as `define`
     // would bind them (the Vm traces nothing).
     const bool apart = in_order && record.binds_apart();
+    // The body's nodes are the record's, alive while it is; every record
+    // with the plan runs the same body.
+    const vm::FramePlan* plan = record.frame_plan();
+    vm.key_node_cache_by(plan ? plan->number() : record.number());
+    if (const compiled::Body* flat = apart && plan ? plan->compiled() : nullptr) {
+        // Nothing bound: the body reads the values where they are.
+        if constexpr (kInOrder) {
+            MORLA_TRY_ASSIGN(Value output, flat->run(record, func, values, vm));
+            return finish_call(vm, std::move(output));
+        } else {
+            Value given[compiled::Body::kMaxParams];
+            std::size_t count = 0;
+            for (Arg& a : args.items.make_mut()) given[count++] = std::move(a.value);
+            args.items.clear();
+            MORLA_TRY_ASSIGN(Value output, flat->run(record, func, std::span<const Value>(given, count), vm));
+            return finish_call(vm, std::move(output));
+        }
+    }
     // Room for the name and the parameters as well; the scope is filled in
     // place (a copy of nothing, when nothing was captured, is skipped).
     // Declared after the Vm: empties its scope before the Vm goes.
@@ -658,10 +704,6 @@ template <bool kInOrder>
         record.captured().size() + 1 + record.positional_params() + record.defaults().size() + 1,
         apart ? record.number() : 0, record.captured().size() + (name ? 1 : 0) + record.positional_params(),
         name ? record.captured().size() : CallScope::kNoSelf);
-    // The body's nodes are the record's, alive while it is; every record
-    // with the plan runs the same body.
-    const vm::FramePlan* plan = record.frame_plan();
-    vm.key_node_cache_by(plan ? plan->number() : record.number());
 
     if (!own_scope.kept()) {
         if (!record.captured().empty()) vm.scopes.top = record.captured();
@@ -767,17 +809,25 @@ template <bool kInOrder>
     if (plan && (apart ? plan->names() == vm.scopes.top.size() : plan->fits(vm.scopes.top)))
         vm.use_frame(*plan);
     MORLA_TRY_ASSIGN(Value output, vm::eval_expr(body, vm));
-    if (!vm.flow) return output;
-    vm::FlowEvent event = std::move(*vm.flow);
-    vm.flow.reset();
-    if (event.kind == vm::FlowEvent::Kind::Return) {
-        if (event.value) return std::move(*event.value);
-        return output;
-    }
-    return err(diagnostic_list_of(vm::flow_event_error(event)));
+    return finish_call(vm, std::move(output));
 }
 
 }  // namespace
+
+void bind_in_order(const ClosureRecord& record, const Func& func, std::span<const Value> values, Vm& vm) {
+    // As a call binds them apart (the names differ, none is `is`).
+    Scope& top = vm.scopes.top;
+    if (!record.captured().empty()) top = record.captured();
+    if (const SyntaxNode* name = record.name_node())
+        top.bind_new(node_text(*name), Binding(Value::from_func(func), node_span(*name)));
+    std::size_t next = 0;
+    for (const SyntaxNode& param : node_children(*record.params())) {
+        if (node_kind(param) != SyntaxKind::Ident) continue;
+        top.bind_new(node_text(param), Binding(values[next++], node_span(param)));
+    }
+    if (const vm::FramePlan* plan = record.frame_plan(); plan && plan->names() == top.size())
+        vm.use_frame(*plan);
+}
 
 SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& func,
                                       morla_library::engine::Engine& engine,

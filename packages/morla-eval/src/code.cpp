@@ -129,52 +129,6 @@ void warn_discarded_content(Vm& vm, const vm::FlowEvent& event, const markup::Co
     morla_library::diag::warn_with_hints(vm.engine, event.span, std::move(warning));
 }
 
-// An arithmetic operator on two integers (`+`, `-`, `*` and their
-// assignments) into `out`; false on overflow and for other operators, which
-// take the operator's own function and its errors.
-[[gnu::always_inline]] inline bool int_arith(BinOp op, std::int64_t a, std::int64_t b,
-                                             std::int64_t& out) noexcept {
-    switch (op) {
-        case BinOp::Add:
-        case BinOp::AddAssign:
-            return !__builtin_add_overflow(a, b, &out);
-        case BinOp::Sub:
-        case BinOp::SubAssign:
-            return !__builtin_sub_overflow(a, b, &out);
-        case BinOp::Mul:
-            return !__builtin_mul_overflow(a, b, &out);
-        default:
-            return false;
-    }
-}
-
-// A comparison of two integers into `out`, as the operator's own function
-// gives it; false for other operators.
-[[gnu::always_inline]] inline bool int_compare(BinOp op, std::int64_t a, std::int64_t b, bool& out) noexcept {
-    switch (op) {
-        case BinOp::Eq:
-            out = a == b;
-            return true;
-        case BinOp::Neq:
-            out = a != b;
-            return true;
-        case BinOp::Lt:
-            out = a < b;
-            return true;
-        case BinOp::Leq:
-            out = a <= b;
-            return true;
-        case BinOp::Gt:
-            out = a > b;
-            return true;
-        case BinOp::Geq:
-            out = a >= b;
-            return true;
-        default:
-            return false;
-    }
-}
-
 // `place += right` or `place -= right` on integers, in place; false (and
 // nothing changed) for other types and on overflow, which take the
 // operator's own path and its errors.
@@ -346,6 +300,22 @@ SourceResult<Value> eval_unary(const SyntaxNode& node, Vm& vm) {
 
 namespace {
 
+// Both operands known.
+[[gnu::always_inline]] inline SourceResult<Value> binary_tail(const SyntaxNode& node, BinOp op, Value&& lhs,
+                                                              Value&& rhs) {
+    // Integers, the commonest operands, without the operator's function.
+    if (lhs.is(ValueKind::Int) && rhs.is(ValueKind::Int)) {
+        std::int64_t n = 0;
+        if (int_arith(op, lhs.as_int(), rhs.as_int(), n)) return Value::from_int(n);
+        bool b = false;
+        if (int_compare(op, lhs.as_int(), rhs.as_int(), b)) return Value::from_bool(b);
+    }
+    // So are strings joined.
+    if (op == BinOp::Add && ops::join_strs_in_place(lhs, rhs)) return std::move(lhs);
+    const ops::BinaryOpFn fn = ops::binary_operator(op);
+    return morla_library::diag::hinted_at_span(fn(std::move(lhs), std::move(rhs)), node_span(node));
+}
+
 // Inlined into both callers: the hottest step of the evaluator.
 // `rhs_int`: the right operand's value where it is an integer literal.
 [[gnu::always_inline]] inline SourceResult<Value> binary_rest(const SyntaxNode& node, Vm& vm, BinOp op,
@@ -363,20 +333,14 @@ namespace {
     } else {
         MORLA_TRY_ASSIGN(rhs, vm::eval_expr(rhs_expr, vm));
     }
-    // Integers, the commonest operands, without the operator's function.
-    if (lhs.is(ValueKind::Int) && rhs.is(ValueKind::Int)) {
-        std::int64_t n = 0;
-        if (int_arith(op, lhs.as_int(), rhs.as_int(), n)) return Value::from_int(n);
-        bool b = false;
-        if (int_compare(op, lhs.as_int(), rhs.as_int(), b)) return Value::from_bool(b);
-    }
-    // So are strings joined.
-    if (op == BinOp::Add && ops::join_strs_in_place(lhs, rhs)) return std::move(lhs);
-    const ops::BinaryOpFn fn = ops::binary_operator(op);
-    return morla_library::diag::hinted_at_span(fn(std::move(lhs), std::move(rhs)), node_span(node));
+    return binary_tail(node, op, std::move(lhs), std::move(rhs));
 }
 
 }  // namespace
+
+SourceResult<Value> binary_values(const SyntaxNode& node, BinOp op, Value&& lhs, Value&& rhs) {
+    return binary_tail(node, op, std::move(lhs), std::move(rhs));
+}
 
 SourceResult<Value> eval_binary(const SyntaxNode& node, Vm& vm) {
     // A copy: evaluating the operands may take the node's cache slot.

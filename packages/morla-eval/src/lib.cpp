@@ -521,7 +521,13 @@ SourceResult<Value> call::call_closure_in_order(const SyntaxNode& node, const Fu
     for (std::size_t i = 0; i < args.count; ++i) {
         MORLA_TRY_ASSIGN(values[i], vm::eval_expr(args.exprs[i], vm));
     }
-    const std::span<Value> given(values, args.count);
+    return call_closure_in_order_values(node, func, record, args, std::span<Value>(values, args.count), vm);
+}
+
+SourceResult<Value> call::call_closure_in_order_values(const SyntaxNode& node, const Func& func,
+                                                       const ClosureRecord& record,
+                                                       const vm::DecodedExprs& args, std::span<Value> given,
+                                                       Vm& vm) {
     // As `call_func_at` and `call_closure` make the call, up to its lookup.
     const Span span = node_span(node);
     const bool cached = platform_memo::enabled();
@@ -537,7 +543,7 @@ SourceResult<Value> call::call_closure_in_order(const SyntaxNode& node, const Fu
             for (std::size_t i = 0; i < args.count; ++i) {
                 const Span at = node_span(*args.exprs[i].node);
                 list.items.push_back(
-                    morla_library::foundations::args::Arg{std::nullopt, std::move(values[i]), at, at});
+                    morla_library::foundations::args::Arg{std::nullopt, std::move(given[i]), at, at});
             }
             return call_func_at(vm, func, std::move(list), span);
         }

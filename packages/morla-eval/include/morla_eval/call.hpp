@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
+#include "morla_eval/lib.hpp"
 #include "morla_eval/vm.hpp"
 #include "morla_library/foundations/func/args.hpp"
 #include "morla_library/foundations/func/func.hpp"
@@ -79,6 +82,9 @@ struct FieldCall {
 SourceResult<FieldCall> resolve_field_call(Vm& vm, const SyntaxNode& callee, std::string_view field,
                                            Span field_span, Value target, bool in_math);
 
+// The arguments of a list that holds only positional ones, at most
+// `vm::kDecodedExprs` (`fits` false for any other list).
+vm::DecodedExprs decode_positional_args(const SyntaxNode& args_node) noexcept;
 // Evaluates an argument list (code mode); the result has the detached span.
 SourceResult<Args> eval_args(const SyntaxNode& args, Vm& vm);
 
@@ -148,6 +154,9 @@ public:
     // Whether records share plans (on by default; off in tests, to compare
     // with plans made for each record).
     static void share_plans(bool on) noexcept;
+    // Whether plans carry the bodies' flat forms (on by default; off in
+    // tests, to compare with the walk).
+    static void compile_bodies(bool on) noexcept;
 
 protected:
     morla_utils::Hash128 compute_hash() const override;
@@ -182,6 +191,18 @@ private:
     mutable std::atomic<std::uint32_t> calls_before_plan_{0};
 };
 
+// The record of a closure that `call_closure_in_order` can call: one the
+// evaluator made whose parameters are all plain names, called through this
+// evaluator's entry.
+[[gnu::always_inline]] inline const ClosureRecord* in_order_record(const Func& func, const Vm& vm) noexcept {
+    if (func.kind() != morla_library::foundations::func::FuncKind::Closure || !vm.engine.routines ||
+        vm.engine.routines->call_closure != &morla_eval::call_closure ||
+        typeid(func.closure()) != typeid(ClosureRecord))
+        return nullptr;
+    const auto* record = static_cast<const ClosureRecord*>(&func.closure());
+    return record->plain_params() && record->params() ? record : nullptr;
+}
+
 // What identifies a closure's node the same way in every run (its span, its
 // length and its size), never zero: the history of its calls is found by it.
 std::uint64_t history_tag(const SyntaxNode& node) noexcept;
@@ -211,7 +232,17 @@ SourceResult<Value> call_closure_body_in_order(const ClosureRecord& closure, con
 // scope where the cache would not look the call up.
 SourceResult<Value> call_closure_in_order(const SyntaxNode& node, const Func& func,
                                           const ClosureRecord& record, const vm::DecodedExprs& args, Vm& vm);
+// The same once the arguments' values are known (consumed; `args` gives
+// their spans).
+SourceResult<Value> call_closure_in_order_values(const SyntaxNode& node, const Func& func,
+                                                 const ClosureRecord& record, const vm::DecodedExprs& args,
+                                                 std::span<Value> values, Vm& vm);
 
+// Binds a call's own scope in `vm` as a call of `closure` (whose function is
+// `func`) with as many positional arguments as it has plain parameters,
+// `values` (copied), binds it when its names are bound apart, and reads it
+// through the closure's frame plan where that fits.
+void bind_in_order(const ClosureRecord& closure, const Func& func, std::span<const Value> values, Vm& vm);
 // Finds the variables a piece of syntax reads from outside itself and binds
 // copies of them (read-only, of the capturer's kind) in a scope.
 class CapturesVisitor {

@@ -4,6 +4,7 @@
 // field access with its style fallback.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -33,11 +34,61 @@ inline bool is_assignment(BinOp op) noexcept {
     return op == BinOp::Assign || op == BinOp::AddAssign || op == BinOp::SubAssign ||
            op == BinOp::MulAssign || op == BinOp::DivAssign;
 }
+// An arithmetic operator on two integers (`+`, `-`, `*` and their
+// assignments) into `out`; false on overflow and for other operators, which
+// take the operator's own function and its errors.
+[[gnu::always_inline]] inline bool int_arith(BinOp op, std::int64_t a, std::int64_t b,
+                                             std::int64_t& out) noexcept {
+    switch (op) {
+        case BinOp::Add:
+        case BinOp::AddAssign:
+            return !__builtin_add_overflow(a, b, &out);
+        case BinOp::Sub:
+        case BinOp::SubAssign:
+            return !__builtin_sub_overflow(a, b, &out);
+        case BinOp::Mul:
+            return !__builtin_mul_overflow(a, b, &out);
+        default:
+            return false;
+    }
+}
+
+// A comparison of two integers into `out`, as the operator's own function
+// gives it; false for other operators.
+[[gnu::always_inline]] inline bool int_compare(BinOp op, std::int64_t a, std::int64_t b, bool& out) noexcept {
+    switch (op) {
+        case BinOp::Eq:
+            out = a == b;
+            return true;
+        case BinOp::Neq:
+            out = a != b;
+            return true;
+        case BinOp::Lt:
+            out = a < b;
+            return true;
+        case BinOp::Leq:
+            out = a <= b;
+            return true;
+        case BinOp::Gt:
+            out = a > b;
+            return true;
+        case BinOp::Geq:
+            out = a >= b;
+            return true;
+        default:
+            return false;
+    }
+}
+
 SourceResult<Value> eval_binary(const SyntaxNode& node, Vm& vm);
 // An operator row whose left operand has been evaluated: the right one is
 // evaluated unless `and` or `or` short-circuits.
 SourceResult<Value> apply_binary(const SyntaxNode& node, Vm& vm, BinOp op, morla_syntax::ast::Expr rhs,
                                  Value&& lhs);
+// An operator (no assignment) applied to the values of both operands: what
+// `apply_binary` does once they are known (`and` and `or` included, whose
+// short cut is the caller's).
+SourceResult<Value> binary_values(const SyntaxNode& node, BinOp op, Value&& lhs, Value&& rhs);
 // An assignment row: the right side first, then the place; yields none.
 SourceResult<Value> apply_assignment(const SyntaxNode& node, Vm& vm,
                                      const morla_syntax::ast::BinaryParts& parts);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,10 @@
 #include "morla_syntax/ast.hpp"
 #include "morla_syntax/node.hpp"
 #include "morla_syntax/span.hpp"
+
+namespace morla_eval::compiled {
+class Body;
+}
 
 namespace morla_eval::vm {
 
@@ -151,6 +156,10 @@ public:
     std::uint64_t number() const noexcept { return number_; }
     // Whether a scope holds the planned names at their positions.
     bool fits(const morla_library::foundations::scope::Scope& scope) const noexcept;
+    // The body in its flat form, if it has one (see compiled.hpp); set
+    // once, before the plan is shared.
+    const compiled::Body* compiled() const noexcept { return compiled_.get(); }
+    void set_compiled(std::shared_ptr<const compiled::Body> body) noexcept { compiled_ = std::move(body); }
 
 private:
     struct Slot {
@@ -168,6 +177,7 @@ private:
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
     std::size_t count_ = 0;
+    std::shared_ptr<const compiled::Body> compiled_;
 };
 
 class Vm {

@@ -1,0 +1,450 @@
+// Closure bodies in their flat form: compiled once, run by every call.
+#include "morla_eval/compiled.hpp"
+
+#include <optional>
+#include <utility>
+
+#include "morla_eval/call.hpp"
+#include "morla_eval/code.hpp"
+#include "morla_library/foundations/cast.hpp"
+#include "morla_library/foundations/ops.hpp"
+#include "morla_library/foundations/ty.hpp"
+#include "morla_syntax/node.hpp"
+
+namespace morla_eval::compiled {
+
+using morla_library::diag::error_at_span_list_lib;
+using morla_library::foundations::ValueKind;
+using morla_library::foundations::func::Func;
+using morla_library::foundations::scope::Binding;
+using morla_library::foundations::scope::Scope;
+using morla_syntax::SyntaxKind;
+using morla_syntax::ast::BinOp;
+using morla_syntax::ast::Expr;
+using morla_syntax::ast::ExprKind;
+using morla_syntax::node::node_children;
+using morla_syntax::node::node_kind;
+using morla_syntax::node::node_span;
+using morla_utils::err;
+using vm::SourceResult;
+using vm::SyntaxNode;
+using vm::Value;
+using vm::Vm;
+namespace ast = morla_syntax::ast;
+namespace ops = morla_library::foundations::ops;
+
+// The variables of one call, where the call holds them.
+struct Body::Frame {
+    const call::ClosureRecord& record;
+    const Func& func;
+    std::span<const Scope::Entry> captured;
+    std::span<const Value> params;
+    // Whether the call's scope holds them as well (bound for the walk).
+    bool bound = false;
+    vm::DiagnosticList error;  // the errors of a step that failed
+};
+
+// Operations nest at most this deep: every one of them is a C++ call, and
+// the walk itself keeps chains this short on the stack.
+constexpr int kMaxNesting = 32;
+
+class Body::Compiler {
+public:
+    Compiler(Body& body, const vm::FramePlan& plan, std::size_t captured, bool has_name)
+        : body_(body), plan_(plan), captured_(captured), has_name_(has_name) {}
+
+    // The operation of `e` (its index), or none.
+    std::optional<std::uint32_t> add(Expr e, int depth) {
+        if (depth > kMaxNesting) return std::nullopt;
+        const SyntaxNode& node = *e.node;
+        Op op{&node, 0, 0, Kind::Int, 0, 0};
+        switch (e.kind) {
+            case ExprKind::Int:
+                op.data = ast::int_literal_value(node);
+                return push(op);
+            case ExprKind::Float:
+                return constant(op, Value::from_float(ast::float_literal_value(node)));
+            case ExprKind::Bool:
+                return constant(op, Value::from_bool(ast::bool_literal_value(node)));
+            case ExprKind::None:
+                return constant(op, Value::none());
+            case ExprKind::Auto:
+                return constant(op, Value::auto_());
+            case ExprKind::Str:
+                return constant(op, Value::from_str(ast::string_literal_value(node)));
+            case ExprKind::Ident: {
+                const std::uint32_t at = plan_.position(&node);
+                if (at == vm::FramePlan::kNone) return std::nullopt;
+                op.kind = Kind::Read;
+                if (at < captured_) {
+                    op.sub = static_cast<std::uint8_t>(From::Captured);
+                    op.data = at;
+                } else if (has_name_ && at == captured_) {
+                    op.sub = static_cast<std::uint8_t>(From::Name);
+                } else {
+                    op.sub = static_cast<std::uint8_t>(From::Param);
+                    op.data = at - captured_ - (has_name_ ? 1 : 0);
+                }
+                return push(op);
+            }
+            case ExprKind::Parenthesized: {
+                op.kind = Kind::Paren;
+                const Expr kids[] = {ast::first_expr_child(node)};
+                return with_kids(op, kids, depth);
+            }
+            case ExprKind::CodeBlock: {
+                op.kind = Kind::Block;
+                std::vector<Expr> kids;
+                for (const SyntaxNode& child :
+                     node_children(ast::child_or_placeholder(node, SyntaxKind::Code))) {
+                    const std::optional<Expr> expr = ast::expr_from_node(child);
+                    if (!expr) continue;
+                    if (expr->kind == ExprKind::SetRule || expr->kind == ExprKind::ShowRule)
+                        return std::nullopt;
+                    kids.push_back(*expr);
+                }
+                return with_kids(op, kids, depth);
+            }
+            case ExprKind::Conditional: {
+                op.kind = Kind::Cond;
+                // As the walk decodes it: the condition and up to two branches.
+                std::vector<Expr> kids;
+                for (const SyntaxNode& child : node_children(node)) {
+                    if (std::optional<Expr> expr = ast::expr_from_node(child)) {
+                        if (kids.size() == 3) break;
+                        kids.push_back(*expr);
+                    }
+                }
+                if (kids.empty()) return std::nullopt;
+                return with_kids(op, kids, depth);
+            }
+            case ExprKind::Unary: {
+                op.kind = Kind::Unary;
+                op.sub = static_cast<std::uint8_t>(ast::unary_op(node));
+                const Expr kids[] = {ast::last_expr_child(node)};
+                return with_kids(op, kids, depth);
+            }
+            case ExprKind::Binary: {
+                const ast::BinaryParts parts = ast::binary_parts(node);
+                if (code::is_assignment(parts.op)) return std::nullopt;
+                op.kind = Kind::Binary;
+                op.sub = static_cast<std::uint8_t>(parts.op);
+                const Expr kids[] = {parts.lhs, parts.rhs};
+                return with_kids(op, kids, depth);
+            }
+            case ExprKind::FuncCall: {
+                const Expr callee = ast::first_expr_child(node);
+                if (callee.kind != ExprKind::Ident) return std::nullopt;
+                const vm::DecodedExprs args = call::decode_positional_args(ast::func_call_args(node));
+                if (!args.fits) return std::nullopt;
+                op.kind = Kind::Call;
+                op.data = static_cast<std::int64_t>(body_.calls_.size());
+                body_.calls_.push_back(args);
+                Expr kids[1 + vm::kDecodedExprs];
+                kids[0] = callee;
+                for (std::size_t i = 0; i < args.count; ++i) kids[1 + i] = args.exprs[i];
+                return with_kids(op, std::span<const Expr>(kids, 1 + args.count), depth);
+            }
+            default:
+                return std::nullopt;
+        }
+    }
+
+private:
+    std::uint32_t push(const Op& op) {
+        body_.ops_.push_back(op);
+        return static_cast<std::uint32_t>(body_.ops_.size() - 1);
+    }
+    std::uint32_t constant(Op op, Value v) {
+        op.kind = Kind::Const;
+        op.data = static_cast<std::int64_t>(body_.consts_.size());
+        body_.consts_.push_back(std::move(v));
+        return push(op);
+    }
+    std::optional<std::uint32_t> with_kids(Op op, std::span<const Expr> kids, int depth) {
+        if (kids.size() > 255) return std::nullopt;
+        std::uint32_t found[255];
+        for (std::size_t i = 0; i < kids.size(); ++i) {
+            const std::optional<std::uint32_t> kid = add(kids[i], depth + 1);
+            if (!kid) return std::nullopt;
+            found[i] = *kid;
+        }
+        op.first = static_cast<std::uint32_t>(body_.kids_.size());
+        op.count = static_cast<std::uint8_t>(kids.size());
+        body_.kids_.insert(body_.kids_.end(), found, found + kids.size());
+        return push(op);
+    }
+
+    Body& body_;
+    const vm::FramePlan& plan_;
+    std::size_t captured_;
+    bool has_name_;
+};
+
+std::shared_ptr<const Body> Body::compile(Expr body, const vm::FramePlan& plan, std::size_t captured,
+                                          bool has_name, std::size_t params) {
+    // Every name the call binds in its place, each once.
+    if (params > kMaxParams || plan.empty() || plan.names() != captured + (has_name ? 1 : 0) + params)
+        return nullptr;
+    auto out = std::make_shared<Body>();
+    Compiler compiler(*out, plan, captured, has_name);
+    const std::optional<std::uint32_t> root = compiler.add(body, 0);
+    if (!root) return nullptr;
+    out->root_ = *root;
+    return out;
+}
+
+SourceResult<Value> Body::run(const call::ClosureRecord& record, const Func& func,
+                              std::span<const Value> params, Vm& vm) const {
+    Frame frame{record, func, record.captured().entries(), params, false, {}};
+    Value out;
+    if (eval(root_, frame, vm, out)) return out;
+    return err(std::move(frame.error));
+}
+
+namespace {
+
+using vm::detail::t_step_end;
+using vm::detail::t_steps;
+
+}  // namespace
+
+bool Body::fail(Frame& frame, vm::DiagnosticList&& errors) const {
+    frame.error = std::move(errors);
+    return false;
+}
+
+bool Body::take(Frame& frame, SourceResult<Value>&& result, Value& out) const {
+    if (result.is_err()) return fail(frame, std::move(result).error());
+    out = std::move(result).value();
+    return true;
+}
+
+// The step of `node` around `body` (which gives whether it made `out`), as
+// `vm::eval_as_step` makes one: a level deeper, bounded, its limit failures
+// reported at the node, and its value settled.
+template <class F>
+[[gnu::always_inline]] inline bool Body::step(const SyntaxNode& node, Frame& frame, Vm& vm, Value& out,
+                                              F&& body) const {
+    vm::DepthGuard guard;
+    if (guard.exceeded() || ++t_steps > t_step_end) [[unlikely]]
+        return fail(frame, vm::step_limit_error(guard.exceeded(), node_span(node)).error());
+    bool made = false;
+    try {
+        made = body();
+    } catch (...) {
+        return fail(frame, vm::limit_failure(node_span(node)));
+    }
+    if (made) vm::settle_value(out, node, vm);
+    return made;
+}
+
+// A leaf's step: taken in place where it cannot fail, else as the
+// dispatcher takes it (and fails it).
+[[gnu::always_inline]] inline bool Body::leaf_step(const SyntaxNode& node, Frame& frame) const {
+    if (vm::take_leaf_steps()) [[likely]]
+        return true;
+    vm::DepthGuard guard;
+    if (guard.exceeded() || ++t_steps > t_step_end)
+        return fail(frame, vm::step_limit_error(guard.exceeded(), node_span(node)).error());
+    return true;
+}
+
+bool Body::read(const Op& op, Frame& frame, Vm& vm, Value& out) const {
+    const SyntaxNode& node = *op.node;
+    decltype(Binding::deprecation) deprecation = nullptr;
+    if (!leaf_step(node, frame)) return false;
+    switch (static_cast<From>(op.sub)) {
+        case From::Captured: {
+            const Binding& b = frame.captured[static_cast<std::size_t>(op.data)].binding;
+            deprecation = b.deprecation;
+            out = b.value;
+            break;
+        }
+        case From::Name:
+            out = Value::from_func(frame.func);
+            break;
+        case From::Param:
+            out = frame.params[static_cast<std::size_t>(op.data)];
+            break;
+    }
+    if (deprecation) {
+        morla_library::diag::warn_with_hints(
+            vm.engine, node_span(node),
+            morla_library::foundations::scope::binding_deprecation_messages(*deprecation));
+    }
+    try {
+        vm::settle_value(out, node, vm);
+    } catch (...) {
+        return fail(frame, vm::limit_failure(node_span(node)));
+    }
+    return true;
+}
+
+// An operand: a literal or a parameter that needs no settling read at once.
+[[gnu::always_inline]] inline bool Body::operand(std::uint32_t at, Frame& frame, Vm& vm, Value& out) const {
+    const Op& op = ops_[at];
+    if (op.kind == Kind::Int) {
+        if (vm::take_leaf_steps()) {
+            out = Value::from_int(op.data);
+            return true;
+        }
+    } else if (op.kind == Kind::Read && static_cast<From>(op.sub) == From::Param) {
+        const Value& v = frame.params[static_cast<std::size_t>(op.data)];
+        if (!v.is(ValueKind::Func) && !v.is(ValueKind::Content) && vm::take_leaf_steps()) {
+            out = v;
+            return true;
+        }
+    }
+    return eval(at, frame, vm, out);
+}
+
+bool Body::call(const Op& op, Frame& frame, Vm& vm, Value& out) const {
+    const SyntaxNode& node = *op.node;
+    if (std::optional<vm::DiagnosticList> depth = call::func_call_depth_error(node, vm))
+        return fail(frame, std::move(*depth));
+    // The callee read in place, as the walk reads a closure in a variable
+    // that nothing changes during the call (nothing here assigns).
+    const Op& callee = ops_[kids_[op.first]];
+    const Value* held = nullptr;
+    switch (static_cast<From>(callee.sub)) {
+        case From::Captured: {
+            const Binding& b = frame.captured[static_cast<std::size_t>(callee.data)].binding;
+            if (!b.deprecation) held = &b.value;
+            break;
+        }
+        case From::Name:
+            break;
+        case From::Param:
+            held = &frame.params[static_cast<std::size_t>(callee.data)];
+            break;
+    }
+    const Func* func = static_cast<From>(callee.sub) == From::Name ? &frame.func
+                       : held && held->is(ValueKind::Func)         ? &held->as_func()
+                                                                   : nullptr;
+    // A function without a span takes the callee's as its read gives it
+    // (and the call's where that has none either), in a copy.
+    std::optional<Func> spanned;
+    if (func && func->span().is_detached()) {
+        spanned.emplace(Func(*func).spanned(node_span(*callee.node)));
+        if (spanned->span().is_detached()) *spanned = std::move(*spanned).spanned(node_span(node));
+        func = &*spanned;
+    }
+    const vm::DecodedExprs& args = calls_[static_cast<std::size_t>(op.data)];
+    const call::ClosureRecord* record = func ? call::in_order_record(*func, vm) : nullptr;
+    if (record && record->positional_params() == args.count && vm::take_leaf_steps()) {
+        Value values[vm::kDecodedExprs];
+        for (std::size_t i = 0; i < args.count; ++i) {
+            if (!operand(kids_[op.first + 1 + i], frame, vm, values[i])) return false;
+        }
+        return take(frame,
+                    call::call_closure_in_order_values(node, *func, *record, args,
+                                                       std::span<Value>(values, args.count), vm),
+                    out);
+    }
+    // Any other call as the walk makes it, from the call's scope.
+    if (!frame.bound) {
+        call::bind_in_order(frame.record, frame.func, frame.params, vm);
+        frame.bound = true;
+    }
+    return take(frame, call::eval_func_call(node, vm), out);
+}
+
+bool Body::eval(std::uint32_t at, Frame& frame, Vm& vm, Value& out) const {
+    const Op& op = ops_[at];
+    const SyntaxNode& node = *op.node;
+    switch (op.kind) {
+        case Kind::Int:
+            if (!leaf_step(node, frame)) return false;
+            out = Value::from_int(op.data);
+            return true;
+        case Kind::Const:
+            if (!leaf_step(node, frame)) return false;
+            out = consts_[static_cast<std::size_t>(op.data)];
+            return true;
+        case Kind::Read:
+            return read(op, frame, vm, out);
+        case Kind::Paren:
+            return step(node, frame, vm, out, [&] { return eval(kids_[op.first], frame, vm, out); });
+        case Kind::Block:
+            return step(node, frame, vm, out, [&] {
+                // As a block's scope: entered, and left on every path (nothing
+                // here binds into it).
+                struct Scoped {
+                    Vm& vm;
+                    explicit Scoped(Vm& v) : vm(v) { vm.enter_scope(); }
+                    ~Scoped() { vm.exit_scope(); }
+                } scoped(vm);
+                if (op.count == 1) return eval(kids_[op.first], frame, vm, out);
+                for (std::size_t i = 0; i < op.count; ++i) {
+                    Value value;
+                    if (!eval(kids_[op.first + i], frame, vm, value)) return false;
+                    if (out.is_none()) {
+                        out = std::move(value);
+                    } else if (!value.is_none()) {
+                        ops::OpResult joined = ops::join_values(std::move(out), std::move(value));
+                        if (joined.is_err()) {
+                            return fail(frame, error_at_span_list_lib(node_span(kid_node(op, i)),
+                                                                      std::move(joined).error()));
+                        }
+                        out = std::move(joined).value();
+                    }
+                }
+                return true;
+            });
+        case Kind::Cond:
+            return step(node, frame, vm, out, [&] {
+                Value condition;
+                if (!operand(kids_[op.first], frame, vm, condition)) return false;
+                if (!condition.is(ValueKind::Bool)) {
+                    return fail(frame, error_at_span_list_lib(
+                                           node_span(kid_node(op, 0)),
+                                           morla_library::foundations::cast::expected_found_type(
+                                               morla_library::foundations::ty::kBoolType, condition)));
+                }
+                if (const std::size_t branch = condition.as_bool() ? 1 : 2; branch < op.count)
+                    return eval(kids_[op.first + branch], frame, vm, out);
+                return true;
+            });
+        case Kind::Unary:
+            return step(node, frame, vm, out, [&] {
+                Value operand_value;
+                if (!operand(kids_[op.first], frame, vm, operand_value)) return false;
+                const ops::UnaryOpFn fn = ops::unary_operator(static_cast<morla_syntax::ast::UnOp>(op.sub));
+                return take(
+                    frame, morla_library::diag::hinted_at_span(fn(std::move(operand_value)), node_span(node)),
+                    out);
+            });
+        case Kind::Binary:
+            return step(node, frame, vm, out, [&] {
+                const BinOp bin = static_cast<BinOp>(op.sub);
+                Value lhs;
+                if (!operand(kids_[op.first], frame, vm, lhs)) return false;
+                if (lhs.is(ValueKind::Bool) &&
+                    (bin == BinOp::And ? !lhs.as_bool() : bin == BinOp::Or && lhs.as_bool())) {
+                    out = std::move(lhs);
+                    return true;
+                }
+                Value rhs;
+                if (!operand(kids_[op.first + 1], frame, vm, rhs)) return false;
+                if (lhs.is(ValueKind::Int) && rhs.is(ValueKind::Int)) {
+                    std::int64_t n = 0;
+                    if (code::int_arith(bin, lhs.as_int(), rhs.as_int(), n)) {
+                        out = Value::from_int(n);
+                        return true;
+                    }
+                    bool b = false;
+                    if (code::int_compare(bin, lhs.as_int(), rhs.as_int(), b)) {
+                        out = Value::from_bool(b);
+                        return true;
+                    }
+                }
+                return take(frame, code::binary_values(node, bin, std::move(lhs), std::move(rhs)), out);
+            });
+        case Kind::Call:
+            return step(node, frame, vm, out, [&] { return call(op, frame, vm, out); });
+    }
+    morla_utils::panic("a compiled operation of an unknown kind");
+}
+
+}  // namespace morla_eval::compiled
