@@ -12,6 +12,7 @@
 
 #include "eval_test_support.hpp"
 #include "morla_eval/call.hpp"
+#include "morla_eval/vm.hpp"
 #include "morla_library/foundations/collections/dict.hpp"
 #include "morla_library/foundations/func/args.hpp"
 #include "morla_library/foundations/func/func.hpp"
@@ -515,6 +516,116 @@ TEST(Calls, ValuesBoundInOrderAsTheListBindsThem) {
                               "(\"0\", \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", \"7\", \"8\", \"9\", "
                               "\"10\", \"11\"), arguments(11))")));
     EXPECT_NE(listed[23].find("(3, 3, 3, 3, 4, 5, 2, 2, 2, 3)"), std::string::npos) << listed[23];
+}
+
+TEST(Calls, FlatBodiesRunAsTheWalkRunsThem) {
+    // Closures whose bodies compute from their own variables alone, called
+    // often enough to run in their flat form: every kind of operation,
+    // values of every kind, callees that are no closure of plain parameters
+    // (natives, values that are no functions, functions without a span),
+    // deprecated captures, errors with their places and traces, the depth
+    // limits, and calls worth keeping.
+    static const morla_library::foundations::scope::Deprecation kOld{"`old` is deprecated", "0.9"};
+    Scope scope;
+    Binding old(Value::from_int(7), morla_syntax::span::span_detached());
+    old.deprecation = &kOld;
+    scope.bind("old", old);
+    const std::vector<std::string> cases = {
+        "let f(n, k) = if n <= 1 { n } else { f(n - 1, 2 * k) + f(n - 2, 2 * k + 1) }\nf(16, 1)",
+        "let down(n, k) = if n == 0 { k } else { down(n - 1, k + 1) }\nrange(20).map(i => down(30, i * 31))",
+        "range(10).map(x => -x * 2 + (x - 1) - +x)",
+        "range(10).map(x => not (x > 3) and x != 2 or x == 9 or x / 0)",
+        "range(10).map(x => x / 2 + 1.5 * x - 0.25)",
+        "range(6).map(x => { \"a\"; \"b\" + \"c\"; none; x * 0 == 0 })",
+        "range(6).map(x => { x; x })",
+        "range(6).map(x => if x > 2 { \"big\" } else if x == 1 { none } else { (x) })",
+        "range(6).map(x => if x == 3 { 1 } else if x { 2 })",
+        "range(6).map(x => 9223372036854775806 + x)",
+        "range(6).map(x => x * \"ab\" + \"é\" + auto)",
+        "let k = 3\nlet g(x) = x + k\nrange(6).map(x => g(x) + g(k) * old)",
+        "let f(x) = str(x)\nrange(6).map(f)",
+        "let f(x, g) = g(x)\nrange(6).map(x => f(x, y => y * 2))",
+        "let f(x, g) = g(x)\nlet abs = calc.abs\nrange(6).map(x => f(-x, abs))",
+        "let f(x, g) = g(x)\nrange(6).map(x => f(x, 5))",
+        "let f(x, g) = g(x, x)\nrange(6).map(x => f(x, y => y))",
+        "let f(x, g) = g(x)\nrange(6).map(x => f(x, eval(\"(y) => y + 1\")))",
+        "let f(n) = f\nrange(5).map(i => f(i)(i)(i))",
+        "let f(n) = if n == 0 { 0 } else { f(n - 1) + 1 }\nf(2000)",
+        "let f(n) = if n == 0 { 0 } else { f(n - 1) + 1 }\nrange(10).map(i => f(i * 8))",
+        "let f(a, b, c, d, e) = a + b * c - d * e\nrange(5).map(i => f(i, i, 2, i, 3))",
+        "let f(c) = c\nrange(5).map(i => f([a]) + f([#i]))",
+        "let f(x) = (((((x + 1) + 1) + 1) + 1) + 1)\nrange(5).map(f)",
+        "let slow(n) = if n == 0 { 0 } else { slow(n - 1) + slow(n - 1) }\nrange(4).map(i => slow(12) + "
+        "slow(12 + i % 2))",
+    };
+    const auto run_all = [&] {
+        std::vector<std::string> out;
+        for (const std::string& code : cases) {
+            // On a thread of its own with the memo emptied: the steps are
+            // those of a fresh run (a thread keeps the history of the calls
+            // made at each place of a text).
+            platform_memo::evict(0);
+            std::thread([&] {
+                const std::uint64_t before = morla_eval::vm::steps_made();
+                std::string r = eval_test::render(run_code(code, scope));
+                out.push_back(r + "\nsteps " + std::to_string(morla_eval::vm::steps_made() - before));
+            }).join();
+        }
+        return out;
+    };
+    for (const bool memo : {false, true}) {
+        platform_memo::set_enabled(memo);
+        morla_eval::call::ClosureRecord::compile_bodies(false);
+        const std::vector<std::string> walked = run_all();
+        morla_eval::call::ClosureRecord::compile_bodies(true);
+        const std::vector<std::string> flat = run_all();
+        const std::vector<std::string> again = run_all();
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            EXPECT_EQ(flat[i], walked[i]) << cases[i] << (memo ? " (memo)" : "");
+            EXPECT_EQ(again[i], walked[i]) << cases[i] << (memo ? " (memo)" : "");
+        }
+        if (memo) continue;
+        // The cases show what they are meant to.
+        EXPECT_NE(walked[0].find("987\n"), std::string::npos) << walked[0];
+        EXPECT_NE(walked[6].find("cannot join integer with integer"), std::string::npos) << walked[6];
+        EXPECT_NE(walked[8].find("expected boolean, found integer"), std::string::npos) << walked[8];
+        EXPECT_NE(walked[9].find("error 1:19 value is too large"), std::string::npos) << walked[9];
+        EXPECT_NE(walked[11].find("`old` is deprecated"), std::string::npos) << walked[11];
+        EXPECT_NE(walked[15].find("expected function, found integer"), std::string::npos) << walked[15];
+        EXPECT_NE(walked[19].find("maximum function call depth exceeded"), std::string::npos) << walked[19];
+    }
+    platform_memo::set_enabled(true);
+}
+
+TEST(Calls, FlatBodiesMeetEveryStepBoundWhereTheWalkDoes) {
+    // The same evaluation bounded at every step count up to its own: it
+    // ends at the same step with the same error, or gives the same value.
+    const std::string code =
+        "let f(n, k) = if n <= 1 { n + k * 0 } else { f(n - 1, 2 * k) + f(n - 2, -k) }\nrange(3).map(i => "
+        "f(5, "
+        "i))";
+    platform_memo::set_enabled(false);
+    const auto run_bounded = [&](std::uint64_t bound) {
+        std::string r;
+        std::thread([&] {
+            const morla_eval::vm::StepLimit limit(bound);
+            const std::uint64_t before = morla_eval::vm::steps_made();
+            r = eval_test::render(run_code(code)) + "\nsteps " +
+                std::to_string(morla_eval::vm::steps_made() - before);
+        }).join();
+        return r;
+    };
+    morla_eval::call::ClosureRecord::compile_bodies(false);
+    const std::uint64_t before = morla_eval::vm::steps_made();
+    run_code(code);
+    const std::uint64_t total = morla_eval::vm::steps_made() - before;
+    ASSERT_GT(total, 200u);
+    std::vector<std::string> walked;
+    for (std::uint64_t b = 1; b <= total + 1; ++b) walked.push_back(run_bounded(b));
+    morla_eval::call::ClosureRecord::compile_bodies(true);
+    for (std::uint64_t b = 1; b <= total + 1; ++b) EXPECT_EQ(run_bounded(b), walked[b - 1]) << "bound " << b;
+    EXPECT_NE(walked[total / 2].find("maximum number of evaluation steps exceeded"), std::string::npos);
+    platform_memo::set_enabled(true);
 }
 
 TEST(Binary, PlusAsTheOperatorMakesIt) {
