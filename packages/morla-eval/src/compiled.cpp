@@ -130,7 +130,15 @@ public:
                 op.kind = Kind::Binary;
                 op.sub = static_cast<std::uint8_t>(parts.op);
                 const Expr kids[] = {parts.lhs, parts.rhs};
-                return with_kids(op, kids, depth);
+                const std::optional<std::uint32_t> at = with_kids(op, kids, depth);
+                if (!at) return at;
+                // Both operands leaves, both always evaluated: the three steps
+                // can be taken at once.
+                Op& made = body_.ops_[*at];
+                if (parts.op != BinOp::And && parts.op != BinOp::Or && is_leaf(body_.kids_[made.first]) &&
+                    is_leaf(body_.kids_[made.first + 1]))
+                    made.kind = Kind::LeafBinary;
+                return at;
             }
             case ExprKind::FuncCall: {
                 const Expr callee = ast::first_expr_child(node);
@@ -151,6 +159,10 @@ public:
     }
 
 private:
+    bool is_leaf(std::uint32_t at) const noexcept {
+        const Kind kind = body_.ops_[at].kind;
+        return kind == Kind::Int || kind == Kind::Read;
+    }
     std::uint32_t push(const Op& op) {
         body_.ops_.push_back(op);
         return static_cast<std::uint32_t>(body_.ops_.size() - 1);
@@ -299,6 +311,98 @@ bool Body::read(const Op& op, Frame& frame, Vm& vm, Value& out) const {
     return eval(at, frame, vm, out);
 }
 
+// Takes `steps` steps, the deepest `depth` levels below this one, where
+// none of them can fail.
+[[gnu::always_inline]] inline bool take_steps(std::size_t steps, std::size_t depth) noexcept {
+    const std::size_t deepest = vm::detail::t_depth + depth;
+    if (deepest > vm::kMaxEvalDepth || t_steps + steps > t_step_end) return false;
+    t_steps += steps;
+    if (deepest > vm::detail::t_high) vm::detail::t_high = deepest;
+    return true;
+}
+
+// The integer a leaf reads without settling or warning, if it reads one.
+[[gnu::always_inline]] inline bool Body::leaf_int(const Op& op, const Frame& frame,
+                                                  std::int64_t& out) const noexcept {
+    const Value* v = nullptr;
+    if (op.kind == Kind::Int) {
+        out = op.data;
+        return true;
+    }
+    switch (static_cast<From>(op.sub)) {
+        case From::Captured: {
+            const Binding& b = frame.captured[static_cast<std::size_t>(op.data)].binding;
+            if (b.deprecation) return false;
+            v = &b.value;
+            break;
+        }
+        case From::Name:
+            return false;
+        case From::Param:
+            v = &frame.params[static_cast<std::size_t>(op.data)];
+            break;
+    }
+    if (!v->is(ValueKind::Int)) return false;
+    out = v->as_int();
+    return true;
+}
+
+bool Body::leaf_binary(const Op& op, Frame& frame, Vm& vm, Value& out) const {
+    std::int64_t a = 0, b = 0;
+    const BinOp bin = static_cast<BinOp>(op.sub);
+    if (!leaf_int(ops_[kids_[op.first]], frame, a) || !leaf_int(ops_[kids_[op.first + 1]], frame, b) ||
+        !take_steps(3, 2))
+        return binary(op, frame, vm, out);
+    std::int64_t n = 0;
+    if (code::int_arith(bin, a, b, n)) {
+        out = Value::from_int(n);
+        return true;
+    }
+    bool holds = false;
+    if (code::int_compare(bin, a, b, holds)) {
+        out = Value::from_bool(holds);
+        return true;
+    }
+    // The operator's own function, its steps taken: one level deeper for it.
+    const vm::DepthGuard guard;
+    try {
+        if (!take(frame, code::binary_values(*op.node, bin, Value::from_int(a), Value::from_int(b)), out))
+            return false;
+    } catch (...) {
+        return fail(frame, vm::limit_failure(node_span(*op.node)));
+    }
+    vm::settle_value(out, *op.node, vm);
+    return true;
+}
+
+bool Body::binary(const Op& op, Frame& frame, Vm& vm, Value& out) const {
+    return step(*op.node, frame, vm, out, [&] {
+        const BinOp bin = static_cast<BinOp>(op.sub);
+        Value lhs;
+        if (!operand(kids_[op.first], frame, vm, lhs)) return false;
+        if (lhs.is(ValueKind::Bool) &&
+            (bin == BinOp::And ? !lhs.as_bool() : bin == BinOp::Or && lhs.as_bool())) {
+            out = std::move(lhs);
+            return true;
+        }
+        Value rhs;
+        if (!operand(kids_[op.first + 1], frame, vm, rhs)) return false;
+        if (lhs.is(ValueKind::Int) && rhs.is(ValueKind::Int)) {
+            std::int64_t n = 0;
+            if (code::int_arith(bin, lhs.as_int(), rhs.as_int(), n)) {
+                out = Value::from_int(n);
+                return true;
+            }
+            bool b = false;
+            if (code::int_compare(bin, lhs.as_int(), rhs.as_int(), b)) {
+                out = Value::from_bool(b);
+                return true;
+            }
+        }
+        return take(frame, code::binary_values(*op.node, bin, std::move(lhs), std::move(rhs)), out);
+    });
+}
+
 bool Body::call(const Op& op, Frame& frame, Vm& vm, Value& out) const {
     const SyntaxNode& node = *op.node;
     if (std::optional<vm::DiagnosticList> depth = call::func_call_depth_error(node, vm))
@@ -323,12 +427,16 @@ bool Body::call(const Op& op, Frame& frame, Vm& vm, Value& out) const {
                        : held && held->is(ValueKind::Func)         ? &held->as_func()
                                                                    : nullptr;
     // A function without a span takes the callee's as its read gives it
-    // (and the call's where that has none either), in a copy.
+    // (and the call's where that has none either), in a copy where that
+    // changes it.
     std::optional<Func> spanned;
     if (func && func->span().is_detached()) {
-        spanned.emplace(Func(*func).spanned(node_span(*callee.node)));
-        if (spanned->span().is_detached()) *spanned = std::move(*spanned).spanned(node_span(node));
-        func = &*spanned;
+        morla_syntax::Span span = node_span(*callee.node);
+        if (span.is_detached()) span = node_span(node);
+        if (span != func->span()) {
+            spanned.emplace(Func(*func).spanned(span));
+            func = &*spanned;
+        }
     }
     const vm::DecodedExprs& args = calls_[static_cast<std::size_t>(op.data)];
     const call::ClosureRecord* record = func ? call::in_order_record(*func, vm) : nullptr;
@@ -416,31 +524,9 @@ bool Body::eval(std::uint32_t at, Frame& frame, Vm& vm, Value& out) const {
                     out);
             });
         case Kind::Binary:
-            return step(node, frame, vm, out, [&] {
-                const BinOp bin = static_cast<BinOp>(op.sub);
-                Value lhs;
-                if (!operand(kids_[op.first], frame, vm, lhs)) return false;
-                if (lhs.is(ValueKind::Bool) &&
-                    (bin == BinOp::And ? !lhs.as_bool() : bin == BinOp::Or && lhs.as_bool())) {
-                    out = std::move(lhs);
-                    return true;
-                }
-                Value rhs;
-                if (!operand(kids_[op.first + 1], frame, vm, rhs)) return false;
-                if (lhs.is(ValueKind::Int) && rhs.is(ValueKind::Int)) {
-                    std::int64_t n = 0;
-                    if (code::int_arith(bin, lhs.as_int(), rhs.as_int(), n)) {
-                        out = Value::from_int(n);
-                        return true;
-                    }
-                    bool b = false;
-                    if (code::int_compare(bin, lhs.as_int(), rhs.as_int(), b)) {
-                        out = Value::from_bool(b);
-                        return true;
-                    }
-                }
-                return take(frame, code::binary_values(node, bin, std::move(lhs), std::move(rhs)), out);
-            });
+            return binary(op, frame, vm, out);
+        case Kind::LeafBinary:
+            return leaf_binary(op, frame, vm, out);
         case Kind::Call:
             return step(node, frame, vm, out, [&] { return call(op, frame, vm, out); });
     }

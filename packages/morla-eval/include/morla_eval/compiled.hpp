@@ -47,7 +47,7 @@ public:
                                     std::span<const vm::Value> params, vm::Vm& vm) const;
 
 private:
-    enum class Kind : std::uint8_t { Int, Const, Read, Paren, Block, Cond, Unary, Binary, Call };
+    enum class Kind : std::uint8_t { Int, Const, Read, Paren, Block, Cond, Unary, Binary, LeafBinary, Call };
     // Where a read finds its variable.
     enum class From : std::uint8_t { Captured, Name, Param };
     struct Op {
@@ -69,6 +69,10 @@ private:
     bool operand(std::uint32_t at, Frame& frame, vm::Vm& vm, vm::Value& out) const;
     bool read(const Op& op, Frame& frame, vm::Vm& vm, vm::Value& out) const;
     bool call(const Op& op, Frame& frame, vm::Vm& vm, vm::Value& out) const;
+    bool binary(const Op& op, Frame& frame, vm::Vm& vm, vm::Value& out) const;
+    // A binary operator on two leaves (literals or variables).
+    bool leaf_binary(const Op& op, Frame& frame, vm::Vm& vm, vm::Value& out) const;
+    bool leaf_int(const Op& op, const Frame& frame, std::int64_t& out) const noexcept;
     template <class F>
     bool step(const vm::SyntaxNode& node, Frame& frame, vm::Vm& vm, vm::Value& out, F&& body) const;
     bool leaf_step(const vm::SyntaxNode& node, Frame& frame) const;
