@@ -684,16 +684,15 @@ template <bool kInOrder>
     vm.key_node_cache_by(plan ? plan->number() : record.number());
     if (const compiled::Body* flat = apart && plan ? plan->compiled() : nullptr) {
         // Nothing bound: the body reads the values where they are.
+        // Nothing in it raises an event.
         if constexpr (kInOrder) {
-            MORLA_TRY_ASSIGN(Value output, flat->run(record, func, values, vm));
-            return finish_call(vm, std::move(output));
+            return flat->run(record, func, values, vm);
         } else {
             Value given[compiled::Body::kMaxParams];
             std::size_t count = 0;
             for (Arg& a : args.items.make_mut()) given[count++] = std::move(a.value);
             args.items.clear();
-            MORLA_TRY_ASSIGN(Value output, flat->run(record, func, std::span<const Value>(given, count), vm));
-            return finish_call(vm, std::move(output));
+            return flat->run(record, func, std::span<const Value>(given, count), vm);
         }
     }
     // Room for the name and the parameters as well; the scope is filled in

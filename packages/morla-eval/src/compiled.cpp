@@ -293,24 +293,6 @@ bool Body::read(const Op& op, Frame& frame, Vm& vm, Value& out) const {
     return true;
 }
 
-// An operand: a literal or a parameter that needs no settling read at once.
-[[gnu::always_inline]] inline bool Body::operand(std::uint32_t at, Frame& frame, Vm& vm, Value& out) const {
-    const Op& op = ops_[at];
-    if (op.kind == Kind::Int) {
-        if (vm::take_leaf_steps()) {
-            out = Value::from_int(op.data);
-            return true;
-        }
-    } else if (op.kind == Kind::Read && static_cast<From>(op.sub) == From::Param) {
-        const Value& v = frame.params[static_cast<std::size_t>(op.data)];
-        if (!v.is(ValueKind::Func) && !v.is(ValueKind::Content) && vm::take_leaf_steps()) {
-            out = v;
-            return true;
-        }
-    }
-    return eval(at, frame, vm, out);
-}
-
 // Takes `steps` steps, the deepest `depth` levels below this one, where
 // none of them can fail.
 [[gnu::always_inline]] inline bool take_steps(std::size_t steps, std::size_t depth) noexcept {
@@ -347,32 +329,61 @@ bool Body::read(const Op& op, Frame& frame, Vm& vm, Value& out) const {
     return true;
 }
 
-bool Body::leaf_binary(const Op& op, Frame& frame, Vm& vm, Value& out) const {
+[[gnu::always_inline]] inline bool Body::leaf_binary(const Op& op, Frame& frame, Vm& vm, Value& out) const {
     std::int64_t a = 0, b = 0;
     const BinOp bin = static_cast<BinOp>(op.sub);
-    if (!leaf_int(ops_[kids_[op.first]], frame, a) || !leaf_int(ops_[kids_[op.first + 1]], frame, b) ||
-        !take_steps(3, 2))
-        return binary(op, frame, vm, out);
-    std::int64_t n = 0;
-    if (code::int_arith(bin, a, b, n)) {
-        out = Value::from_int(n);
-        return true;
+    if (leaf_int(ops_[kids_[op.first]], frame, a) && leaf_int(ops_[kids_[op.first + 1]], frame, b) &&
+        take_steps(3, 2)) [[likely]] {
+        std::int64_t n = 0;
+        if (code::int_arith(bin, a, b, n)) {
+            out = Value::from_int(n);
+            return true;
+        }
+        bool holds = false;
+        if (code::int_compare(bin, a, b, holds)) {
+            out = Value::from_bool(holds);
+            return true;
+        }
+        return ints_by_function(op, a, b, frame, vm, out);
     }
-    bool holds = false;
-    if (code::int_compare(bin, a, b, holds)) {
-        out = Value::from_bool(holds);
-        return true;
-    }
+    return binary(op, frame, vm, out);
+}
+
+bool Body::ints_by_function(const Op& op, std::int64_t a, std::int64_t b, Frame& frame, Vm& vm,
+                            Value& out) const {
     // The operator's own function, its steps taken: one level deeper for it.
     const vm::DepthGuard guard;
     try {
-        if (!take(frame, code::binary_values(*op.node, bin, Value::from_int(a), Value::from_int(b)), out))
+        if (!take(frame,
+                  code::binary_values(*op.node, static_cast<BinOp>(op.sub), Value::from_int(a),
+                                      Value::from_int(b)),
+                  out))
             return false;
     } catch (...) {
         return fail(frame, vm::limit_failure(node_span(*op.node)));
     }
     vm::settle_value(out, *op.node, vm);
     return true;
+}
+
+// An operand: a literal or a parameter that needs no settling read at once.
+[[gnu::always_inline]] inline bool Body::operand(std::uint32_t at, Frame& frame, Vm& vm, Value& out) const {
+    const Op& op = ops_[at];
+    if (op.kind == Kind::Int) {
+        if (vm::take_leaf_steps()) {
+            out = Value::from_int(op.data);
+            return true;
+        }
+    } else if (op.kind == Kind::LeafBinary) {
+        return leaf_binary(op, frame, vm, out);
+    } else if (op.kind == Kind::Read && static_cast<From>(op.sub) == From::Param) {
+        const Value& v = frame.params[static_cast<std::size_t>(op.data)];
+        if (!v.is(ValueKind::Func) && !v.is(ValueKind::Content) && vm::take_leaf_steps()) {
+            out = v;
+            return true;
+        }
+    }
+    return eval(at, frame, vm, out);
 }
 
 bool Body::binary(const Op& op, Frame& frame, Vm& vm, Value& out) const {

@@ -73,6 +73,10 @@ private:
     // A binary operator on two leaves (literals or variables).
     bool leaf_binary(const Op& op, Frame& frame, vm::Vm& vm, vm::Value& out) const;
     bool leaf_int(const Op& op, const Frame& frame, std::int64_t& out) const noexcept;
+    // The rest of one whose operands are integers the operator's function
+    // takes (a division, say).
+    bool ints_by_function(const Op& op, std::int64_t a, std::int64_t b, Frame& frame, vm::Vm& vm,
+                          vm::Value& out) const;
     template <class F>
     bool step(const vm::SyntaxNode& node, Frame& frame, vm::Vm& vm, vm::Value& out, F&& body) const;
     bool leaf_step(const vm::SyntaxNode& node, Frame& frame) const;
