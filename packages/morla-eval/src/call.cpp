@@ -143,12 +143,12 @@ void spread_dict(Args& args, const Dict& dict, Span span) {
 
 }  // namespace
 
-DiagnosticList add_call_trace(const Vm& vm, DiagnosticList errors, std::optional<std::string_view> name,
-                              Span call_span) {
+DiagnosticList add_call_trace(const vm::Engine& engine, DiagnosticList errors,
+                              std::optional<std::string_view> name, Span call_span) {
     using morla_library::diag::TraceKind;
     return morla_library::diag::diagnostics_with_trace(
         std::move(errors), name ? TraceKind::FunctionCall : TraceKind::FunctionCallUnnamed,
-        name ? CompactStr(*name) : CompactStr(), call_span, &range_of, &vm.engine.world);
+        name ? CompactStr(*name) : CompactStr(), call_span, &range_of, &engine.world);
 }
 
 namespace {
@@ -306,8 +306,8 @@ std::optional<Expr> func_call_operand(const SyntaxNode& node) {
     return ast::first_expr_child(*callee.node);
 }
 
-std::optional<DiagnosticList> func_call_depth_error(const SyntaxNode& node, const Vm& vm) {
-    auto depth = morla_library::engine::call_depth_check(vm.engine.route);
+std::optional<DiagnosticList> func_call_depth_error(const SyntaxNode& node, const vm::Engine& engine) {
+    auto depth = morla_library::engine::call_depth_check(engine.route);
     if (depth.is_ok()) return std::nullopt;
     return error_at_span_list_lib(node_span(node), std::move(depth).error());
 }
@@ -460,13 +460,14 @@ SourceResult<Args> eval_args(const SyntaxNode& args_node, Vm& vm) {
     return args;
 }
 
-SourceResult<Value> call_func_at(Vm& vm, Func func, Args args, Span span) {
+SourceResult<Value> call_func_at(vm::Engine& engine, const vm::Context& context, Func func, Args args,
+                                 Span span) {
     if (func.span().is_detached()) func = std::move(func).spanned(span);
     if (args.span.is_detached()) args.span = func.span();
-    SourceResult<Value> result = func.call(vm.engine, vm.context, args);
+    SourceResult<Value> result = func.call(engine, context, args);
     // The list a native function emptied serves the next call's arguments.
     give_back_arg_storage(args);
-    if (result.is_err()) return err(add_call_trace(vm, std::move(result).error(), func.name(), span));
+    if (result.is_err()) return err(add_call_trace(engine, std::move(result).error(), func.name(), span));
     return result;
 }
 

@@ -668,9 +668,6 @@ template <bool kInOrder>
     // library stays reachable for imports and math lookups.
     // One call level more: what the call-depth limit counts.
     const Route route(engine.route, std::nullopt, 1);
-    // Nothing is traced: the root span is never read.
-    vm::Vm vm(engine, context, record.library());
-    vm.engine.route = morla_library::engine::TrackedRoute(route);
     const bool in_order =
         kInOrder ||
         (params && record.plain_params() && args.items.size() == record.positional_params() &&
@@ -678,23 +675,28 @@ template <bool kInOrder>
     // Names known apart are bound as new ones, unsearched, as `define`
     // would bind them (the Vm traces nothing).
     const bool apart = in_order && record.binds_apart();
-    // The body's nodes are the record's, alive while it is; every record
-    // with the plan runs the same body.
     const vm::FramePlan* plan = record.frame_plan();
-    vm.key_node_cache_by(plan ? plan->number() : record.number());
     if (const compiled::Body* flat = apart && plan ? plan->compiled() : nullptr) {
-        // Nothing bound: the body reads the values where they are.
-        // Nothing in it raises an event.
+        // Nothing bound: the body reads the values where they are. Nothing
+        // in it raises an event.
+        morla_library::engine::Engine inner = engine;
+        inner.route = morla_library::engine::TrackedRoute(route);
         if constexpr (kInOrder) {
-            return flat->run(record, func, values, vm);
+            return flat->run(record, func, values, inner, context);
         } else {
             Value given[compiled::Body::kMaxParams];
             std::size_t count = 0;
             for (Arg& a : args.items.make_mut()) given[count++] = std::move(a.value);
             args.items.clear();
-            return flat->run(record, func, std::span<const Value>(given, count), vm);
+            return flat->run(record, func, std::span<const Value>(given, count), inner, context);
         }
     }
+    // Nothing is traced: the root span is never read.
+    vm::Vm vm(engine, context, record.library());
+    vm.engine.route = morla_library::engine::TrackedRoute(route);
+    // The body's nodes are the record's, alive while it is; every record
+    // with the plan runs the same body.
+    vm.key_node_cache_by(plan ? plan->number() : record.number());
     // Room for the name and the parameters as well; the scope is filled in
     // place (a copy of nothing, when nothing was captured, is skipped).
     // Declared after the Vm: empties its scope before the Vm goes.

@@ -39,10 +39,22 @@ struct Body::Frame {
     const Func& func;
     std::span<const Scope::Entry> captured;
     std::span<const Value> params;
-    // Whether the call's scope holds them as well (bound for the walk).
-    bool bound = false;
+    vm::Engine& engine;  // the call's
+    const vm::Context& context;
+    // The state of the call for the nodes the walk evaluates, its scope
+    // bound as the walk binds it, once one needs it.
+    std::optional<Vm> walk;
     vm::DiagnosticList error;  // the errors of a step that failed
 };
+
+Vm& Body::walk(Frame& frame) {
+    if (!frame.walk) {
+        Vm& vm = frame.walk.emplace(frame.engine, frame.context, frame.record.library());
+        vm.key_node_cache_by(frame.record.frame_plan()->number());
+        call::bind_in_order(frame.record, frame.func, frame.params, vm);
+    }
+    return *frame.walk;
+}
 
 // Operations nest at most this deep: every one of them is a C++ call, and
 // the walk itself keeps chains this short on the stack.
@@ -207,10 +219,11 @@ std::shared_ptr<const Body> Body::compile(Expr body, const vm::FramePlan& plan, 
 }
 
 SourceResult<Value> Body::run(const call::ClosureRecord& record, const Func& func,
-                              std::span<const Value> params, Vm& vm) const {
-    Frame frame{record, func, record.captured().entries(), params, false, {}};
+                              std::span<const Value> params, vm::Engine& engine,
+                              const vm::Context& context) const {
+    Frame frame{record, func, record.captured().entries(), params, engine, context, std::nullopt, {}};
     Value out;
-    if (eval(root_, frame, vm, out)) return out;
+    if (eval(root_, frame, out)) return out;
     return err(std::move(frame.error));
 }
 
@@ -236,7 +249,7 @@ bool Body::take(Frame& frame, SourceResult<Value>&& result, Value& out) const {
 // `vm::eval_as_step` makes one: a level deeper, bounded, its limit failures
 // reported at the node, and its value settled.
 template <class F>
-[[gnu::always_inline]] inline bool Body::step(const SyntaxNode& node, Frame& frame, Vm& vm, Value& out,
+[[gnu::always_inline]] inline bool Body::step(const SyntaxNode& node, Frame& frame, Value& out,
                                               F&& body) const {
     vm::DepthGuard guard;
     if (guard.exceeded() || ++t_steps > t_step_end) [[unlikely]]
@@ -247,7 +260,7 @@ template <class F>
     } catch (...) {
         return fail(frame, vm::limit_failure(node_span(node)));
     }
-    if (made) vm::settle_value(out, node, vm);
+    if (made) vm::settle_span(out, node);
     return made;
 }
 
@@ -262,7 +275,7 @@ template <class F>
     return true;
 }
 
-bool Body::read(const Op& op, Frame& frame, Vm& vm, Value& out) const {
+bool Body::read(const Op& op, Frame& frame, Value& out) const {
     const SyntaxNode& node = *op.node;
     decltype(Binding::deprecation) deprecation = nullptr;
     if (!leaf_step(node, frame)) return false;
@@ -282,11 +295,11 @@ bool Body::read(const Op& op, Frame& frame, Vm& vm, Value& out) const {
     }
     if (deprecation) {
         morla_library::diag::warn_with_hints(
-            vm.engine, node_span(node),
+            frame.engine, node_span(node),
             morla_library::foundations::scope::binding_deprecation_messages(*deprecation));
     }
     try {
-        vm::settle_value(out, node, vm);
+        vm::settle_span(out, node);
     } catch (...) {
         return fail(frame, vm::limit_failure(node_span(node)));
     }
@@ -329,7 +342,7 @@ bool Body::read(const Op& op, Frame& frame, Vm& vm, Value& out) const {
     return true;
 }
 
-[[gnu::always_inline]] inline bool Body::leaf_binary(const Op& op, Frame& frame, Vm& vm, Value& out) const {
+[[gnu::always_inline]] inline bool Body::leaf_binary(const Op& op, Frame& frame, Value& out) const {
     std::int64_t a = 0, b = 0;
     const BinOp bin = static_cast<BinOp>(op.sub);
     if (leaf_int(ops_[kids_[op.first]], frame, a) && leaf_int(ops_[kids_[op.first + 1]], frame, b) &&
@@ -344,13 +357,12 @@ bool Body::read(const Op& op, Frame& frame, Vm& vm, Value& out) const {
             out = Value::from_bool(holds);
             return true;
         }
-        return ints_by_function(op, a, b, frame, vm, out);
+        return ints_by_function(op, a, b, frame, out);
     }
-    return binary(op, frame, vm, out);
+    return binary(op, frame, out);
 }
 
-bool Body::ints_by_function(const Op& op, std::int64_t a, std::int64_t b, Frame& frame, Vm& vm,
-                            Value& out) const {
+bool Body::ints_by_function(const Op& op, std::int64_t a, std::int64_t b, Frame& frame, Value& out) const {
     // The operator's own function, its steps taken: one level deeper for it.
     const vm::DepthGuard guard;
     try {
@@ -362,12 +374,12 @@ bool Body::ints_by_function(const Op& op, std::int64_t a, std::int64_t b, Frame&
     } catch (...) {
         return fail(frame, vm::limit_failure(node_span(*op.node)));
     }
-    vm::settle_value(out, *op.node, vm);
+    vm::settle_span(out, *op.node);
     return true;
 }
 
 // An operand: a literal or a parameter that needs no settling read at once.
-[[gnu::always_inline]] inline bool Body::operand(std::uint32_t at, Frame& frame, Vm& vm, Value& out) const {
+[[gnu::always_inline]] inline bool Body::operand(std::uint32_t at, Frame& frame, Value& out) const {
     const Op& op = ops_[at];
     if (op.kind == Kind::Int) {
         if (vm::take_leaf_steps()) {
@@ -375,7 +387,7 @@ bool Body::ints_by_function(const Op& op, std::int64_t a, std::int64_t b, Frame&
             return true;
         }
     } else if (op.kind == Kind::LeafBinary) {
-        return leaf_binary(op, frame, vm, out);
+        return leaf_binary(op, frame, out);
     } else if (op.kind == Kind::Read && static_cast<From>(op.sub) == From::Param) {
         const Value& v = frame.params[static_cast<std::size_t>(op.data)];
         if (!v.is(ValueKind::Func) && !v.is(ValueKind::Content) && vm::take_leaf_steps()) {
@@ -383,21 +395,21 @@ bool Body::ints_by_function(const Op& op, std::int64_t a, std::int64_t b, Frame&
             return true;
         }
     }
-    return eval(at, frame, vm, out);
+    return eval(at, frame, out);
 }
 
-bool Body::binary(const Op& op, Frame& frame, Vm& vm, Value& out) const {
-    return step(*op.node, frame, vm, out, [&] {
+bool Body::binary(const Op& op, Frame& frame, Value& out) const {
+    return step(*op.node, frame, out, [&] {
         const BinOp bin = static_cast<BinOp>(op.sub);
         Value lhs;
-        if (!operand(kids_[op.first], frame, vm, lhs)) return false;
+        if (!operand(kids_[op.first], frame, lhs)) return false;
         if (lhs.is(ValueKind::Bool) &&
             (bin == BinOp::And ? !lhs.as_bool() : bin == BinOp::Or && lhs.as_bool())) {
             out = std::move(lhs);
             return true;
         }
         Value rhs;
-        if (!operand(kids_[op.first + 1], frame, vm, rhs)) return false;
+        if (!operand(kids_[op.first + 1], frame, rhs)) return false;
         if (lhs.is(ValueKind::Int) && rhs.is(ValueKind::Int)) {
             std::int64_t n = 0;
             if (code::int_arith(bin, lhs.as_int(), rhs.as_int(), n)) {
@@ -414,9 +426,9 @@ bool Body::binary(const Op& op, Frame& frame, Vm& vm, Value& out) const {
     });
 }
 
-bool Body::call(const Op& op, Frame& frame, Vm& vm, Value& out) const {
+bool Body::call(const Op& op, Frame& frame, Value& out) const {
     const SyntaxNode& node = *op.node;
-    if (std::optional<vm::DiagnosticList> depth = call::func_call_depth_error(node, vm))
+    if (std::optional<vm::DiagnosticList> depth = call::func_call_depth_error(node, frame.engine))
         return fail(frame, std::move(*depth));
     // The callee read in place, as the walk reads a closure in a variable
     // that nothing changes during the call (nothing here assigns).
@@ -450,26 +462,23 @@ bool Body::call(const Op& op, Frame& frame, Vm& vm, Value& out) const {
         }
     }
     const vm::DecodedExprs& args = calls_[static_cast<std::size_t>(op.data)];
-    const call::ClosureRecord* record = func ? call::in_order_record(*func, vm) : nullptr;
+    const call::ClosureRecord* record = func ? call::in_order_record(*func, frame.engine) : nullptr;
     if (record && record->positional_params() == args.count && vm::take_leaf_steps()) {
         Value values[vm::kDecodedExprs];
         for (std::size_t i = 0; i < args.count; ++i) {
-            if (!operand(kids_[op.first + 1 + i], frame, vm, values[i])) return false;
+            if (!operand(kids_[op.first + 1 + i], frame, values[i])) return false;
         }
         return take(frame,
                     call::call_closure_in_order_values(node, *func, *record, args,
-                                                       std::span<Value>(values, args.count), vm),
+                                                       std::span<Value>(values, args.count), frame.engine,
+                                                       frame.context),
                     out);
     }
     // Any other call as the walk makes it, from the call's scope.
-    if (!frame.bound) {
-        call::bind_in_order(frame.record, frame.func, frame.params, vm);
-        frame.bound = true;
-    }
-    return take(frame, call::eval_func_call(node, vm), out);
+    return take(frame, call::eval_func_call(node, walk(frame)), out);
 }
 
-bool Body::eval(std::uint32_t at, Frame& frame, Vm& vm, Value& out) const {
+bool Body::eval(std::uint32_t at, Frame& frame, Value& out) const {
     const Op& op = ops_[at];
     const SyntaxNode& node = *op.node;
     switch (op.kind) {
@@ -482,22 +491,17 @@ bool Body::eval(std::uint32_t at, Frame& frame, Vm& vm, Value& out) const {
             out = consts_[static_cast<std::size_t>(op.data)];
             return true;
         case Kind::Read:
-            return read(op, frame, vm, out);
+            return read(op, frame, out);
         case Kind::Paren:
-            return step(node, frame, vm, out, [&] { return eval(kids_[op.first], frame, vm, out); });
+            return step(node, frame, out, [&] { return eval(kids_[op.first], frame, out); });
         case Kind::Block:
-            return step(node, frame, vm, out, [&] {
-                // As a block's scope: entered, and left on every path (nothing
-                // here binds into it).
-                struct Scoped {
-                    Vm& vm;
-                    explicit Scoped(Vm& v) : vm(v) { vm.enter_scope(); }
-                    ~Scoped() { vm.exit_scope(); }
-                } scoped(vm);
-                if (op.count == 1) return eval(kids_[op.first], frame, vm, out);
+            return step(node, frame, out, [&] {
+                // Its scope is never entered: nothing here binds into it, and
+                // what the walk evaluates binds nothing either.
+                if (op.count == 1) return eval(kids_[op.first], frame, out);
                 for (std::size_t i = 0; i < op.count; ++i) {
                     Value value;
-                    if (!eval(kids_[op.first + i], frame, vm, value)) return false;
+                    if (!eval(kids_[op.first + i], frame, value)) return false;
                     if (out.is_none()) {
                         out = std::move(value);
                     } else if (!value.is_none()) {
@@ -512,9 +516,9 @@ bool Body::eval(std::uint32_t at, Frame& frame, Vm& vm, Value& out) const {
                 return true;
             });
         case Kind::Cond:
-            return step(node, frame, vm, out, [&] {
+            return step(node, frame, out, [&] {
                 Value condition;
-                if (!operand(kids_[op.first], frame, vm, condition)) return false;
+                if (!operand(kids_[op.first], frame, condition)) return false;
                 if (!condition.is(ValueKind::Bool)) {
                     return fail(frame, error_at_span_list_lib(
                                            node_span(kid_node(op, 0)),
@@ -522,24 +526,24 @@ bool Body::eval(std::uint32_t at, Frame& frame, Vm& vm, Value& out) const {
                                                morla_library::foundations::ty::kBoolType, condition)));
                 }
                 if (const std::size_t branch = condition.as_bool() ? 1 : 2; branch < op.count)
-                    return eval(kids_[op.first + branch], frame, vm, out);
+                    return eval(kids_[op.first + branch], frame, out);
                 return true;
             });
         case Kind::Unary:
-            return step(node, frame, vm, out, [&] {
+            return step(node, frame, out, [&] {
                 Value operand_value;
-                if (!operand(kids_[op.first], frame, vm, operand_value)) return false;
+                if (!operand(kids_[op.first], frame, operand_value)) return false;
                 const ops::UnaryOpFn fn = ops::unary_operator(static_cast<morla_syntax::ast::UnOp>(op.sub));
                 return take(
                     frame, morla_library::diag::hinted_at_span(fn(std::move(operand_value)), node_span(node)),
                     out);
             });
         case Kind::Binary:
-            return binary(op, frame, vm, out);
+            return binary(op, frame, out);
         case Kind::LeafBinary:
-            return leaf_binary(op, frame, vm, out);
+            return leaf_binary(op, frame, out);
         case Kind::Call:
-            return step(node, frame, vm, out, [&] { return call(op, frame, vm, out); });
+            return step(node, frame, out, [&] { return call(op, frame, out); });
     }
     morla_utils::panic("a compiled operation of an unknown kind");
 }

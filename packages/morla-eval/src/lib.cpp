@@ -521,13 +521,14 @@ SourceResult<Value> call::call_closure_in_order(const SyntaxNode& node, const Fu
     for (std::size_t i = 0; i < args.count; ++i) {
         MORLA_TRY_ASSIGN(values[i], vm::eval_expr(args.exprs[i], vm));
     }
-    return call_closure_in_order_values(node, func, record, args, std::span<Value>(values, args.count), vm);
+    return call_closure_in_order_values(node, func, record, args, std::span<Value>(values, args.count),
+                                        vm.engine, vm.context);
 }
 
 SourceResult<Value> call::call_closure_in_order_values(const SyntaxNode& node, const Func& func,
                                                        const ClosureRecord& record,
                                                        const vm::DecodedExprs& args, std::span<Value> given,
-                                                       Vm& vm) {
+                                                       Engine& engine, const Context& context) {
     // As `call_func_at` and `call_closure` make the call, up to its lookup.
     const Span span = node_span(node);
     const bool cached = platform_memo::enabled();
@@ -545,13 +546,12 @@ SourceResult<Value> call::call_closure_in_order_values(const SyntaxNode& node, c
                 list.items.push_back(
                     morla_library::foundations::args::Arg{std::nullopt, std::move(given[i]), at, at});
             }
-            return call_func_at(vm, func, std::move(list), span);
+            return call_func_at(engine, context, func, std::move(list), span);
         }
     }
-    SourceResult<Value> result =
-        cached ? call_in_order_noted(*history, func, record, vm.engine, vm.context, given)
-               : call_in_order_plain(func, record, vm.engine, vm.context, given);
-    if (result.is_err()) return err(add_call_trace(vm, std::move(result).error(), func.name(), span));
+    SourceResult<Value> result = cached ? call_in_order_noted(*history, func, record, engine, context, given)
+                                        : call_in_order_plain(func, record, engine, context, given);
+    if (result.is_err()) return err(add_call_trace(engine, std::move(result).error(), func.name(), span));
     return result;
 }
 

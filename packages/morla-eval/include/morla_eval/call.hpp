@@ -35,7 +35,10 @@ SourceResult<Value> eval_func_call(const SyntaxNode& node, Vm& vm);
 std::optional<vm::Expr> func_call_operand(const SyntaxNode& node);
 // The error of a call made too deep in calls of functions, checked before
 // anything of the call is evaluated.
-std::optional<vm::DiagnosticList> func_call_depth_error(const SyntaxNode& node, const Vm& vm);
+std::optional<vm::DiagnosticList> func_call_depth_error(const SyntaxNode& node, const vm::Engine& engine);
+inline std::optional<vm::DiagnosticList> func_call_depth_error(const SyntaxNode& node, const Vm& vm) {
+    return func_call_depth_error(node, vm.engine);
+}
 // The rest of a call once the value of its operand (`func_call_operand`)
 // is known.
 SourceResult<Value> eval_func_call_with(const SyntaxNode& node, Value operand, Vm& vm);
@@ -95,12 +98,20 @@ using morla_library::foundations::func::take_arg_storage;
 
 // Calls the function at the call's span, adding a trace point to errors
 // that come from outside the call.
-SourceResult<Value> call_func_at(Vm& vm, Func func, Args args, Span span);
+SourceResult<Value> call_func_at(vm::Engine& engine, const vm::Context& context, Func func, Args args,
+                                 Span span);
+inline SourceResult<Value> call_func_at(Vm& vm, Func func, Args args, Span span) {
+    return call_func_at(vm.engine, vm.context, std::move(func), std::move(args), span);
+}
 
 // Adds a call trace point (named when `name` is given) to every error that
 // does not lie inside the call's span.
-vm::DiagnosticList add_call_trace(const Vm& vm, vm::DiagnosticList errors,
+vm::DiagnosticList add_call_trace(const vm::Engine& engine, vm::DiagnosticList errors,
                                   std::optional<std::string_view> name, Span call_span);
+inline vm::DiagnosticList add_call_trace(const Vm& vm, vm::DiagnosticList errors,
+                                         std::optional<std::string_view> name, Span call_span) {
+    return add_call_trace(vm.engine, std::move(errors), name, call_span);
+}
 
 // ---- closures ---------------------------------------------------------------
 
@@ -194,13 +205,17 @@ private:
 // The record of a closure that `call_closure_in_order` can call: one the
 // evaluator made whose parameters are all plain names, called through this
 // evaluator's entry.
-[[gnu::always_inline]] inline const ClosureRecord* in_order_record(const Func& func, const Vm& vm) noexcept {
-    if (func.kind() != morla_library::foundations::func::FuncKind::Closure || !vm.engine.routines ||
-        vm.engine.routines->call_closure != &morla_eval::call_closure ||
+[[gnu::always_inline]] inline const ClosureRecord* in_order_record(const Func& func,
+                                                                   const vm::Engine& engine) noexcept {
+    if (func.kind() != morla_library::foundations::func::FuncKind::Closure || !engine.routines ||
+        engine.routines->call_closure != &morla_eval::call_closure ||
         typeid(func.closure()) != typeid(ClosureRecord))
         return nullptr;
     const auto* record = static_cast<const ClosureRecord*>(&func.closure());
     return record->plain_params() && record->params() ? record : nullptr;
+}
+[[gnu::always_inline]] inline const ClosureRecord* in_order_record(const Func& func, const Vm& vm) noexcept {
+    return in_order_record(func, vm.engine);
 }
 
 // What identifies a closure's node the same way in every run (its span, its
@@ -236,7 +251,8 @@ SourceResult<Value> call_closure_in_order(const SyntaxNode& node, const Func& fu
 // their spans).
 SourceResult<Value> call_closure_in_order_values(const SyntaxNode& node, const Func& func,
                                                  const ClosureRecord& record, const vm::DecodedExprs& args,
-                                                 std::span<Value> values, Vm& vm);
+                                                 std::span<Value> values, vm::Engine& engine,
+                                                 const vm::Context& context);
 
 // Binds a call's own scope in `vm` as a call of `closure` (whose function is
 // `func`) with as many positional arguments as it has plain parameters,

@@ -40,11 +40,13 @@ public:
                                                bool has_name, std::size_t params);
 
     // Evaluates the body for a call of `record` (whose function is `func`)
-    // with the parameters' values (not consumed), in `vm`, the call's fresh
-    // state, whose scopes hold nothing of the call yet.
+    // with the parameters' values (not consumed), `engine` the call's (its
+    // route one call deeper): as a fresh state of the call would, which is
+    // made only where the walk evaluates a node.
     vm::SourceResult<vm::Value> run(const call::ClosureRecord& record,
                                     const morla_library::foundations::func::Func& func,
-                                    std::span<const vm::Value> params, vm::Vm& vm) const;
+                                    std::span<const vm::Value> params, vm::Engine& engine,
+                                    const vm::Context& context) const;
 
 private:
     enum class Kind : std::uint8_t { Int, Const, Read, Paren, Block, Cond, Unary, Binary, LeafBinary, Call };
@@ -63,22 +65,24 @@ private:
     struct Frame;
     class Compiler;
 
+    // The state the walk evaluates a node of `frame` in.
+    static vm::Vm& walk(Frame& frame);
+
     // Each gives whether it made `out` (none before), or false with the
     // errors in the frame.
-    bool eval(std::uint32_t at, Frame& frame, vm::Vm& vm, vm::Value& out) const;
-    bool operand(std::uint32_t at, Frame& frame, vm::Vm& vm, vm::Value& out) const;
-    bool read(const Op& op, Frame& frame, vm::Vm& vm, vm::Value& out) const;
-    bool call(const Op& op, Frame& frame, vm::Vm& vm, vm::Value& out) const;
-    bool binary(const Op& op, Frame& frame, vm::Vm& vm, vm::Value& out) const;
+    bool eval(std::uint32_t at, Frame& frame, vm::Value& out) const;
+    bool operand(std::uint32_t at, Frame& frame, vm::Value& out) const;
+    bool read(const Op& op, Frame& frame, vm::Value& out) const;
+    bool call(const Op& op, Frame& frame, vm::Value& out) const;
+    bool binary(const Op& op, Frame& frame, vm::Value& out) const;
     // A binary operator on two leaves (literals or variables).
-    bool leaf_binary(const Op& op, Frame& frame, vm::Vm& vm, vm::Value& out) const;
+    bool leaf_binary(const Op& op, Frame& frame, vm::Value& out) const;
     bool leaf_int(const Op& op, const Frame& frame, std::int64_t& out) const noexcept;
     // The rest of one whose operands are integers the operator's function
     // takes (a division, say).
-    bool ints_by_function(const Op& op, std::int64_t a, std::int64_t b, Frame& frame, vm::Vm& vm,
-                          vm::Value& out) const;
+    bool ints_by_function(const Op& op, std::int64_t a, std::int64_t b, Frame& frame, vm::Value& out) const;
     template <class F>
-    bool step(const vm::SyntaxNode& node, Frame& frame, vm::Vm& vm, vm::Value& out, F&& body) const;
+    bool step(const vm::SyntaxNode& node, Frame& frame, vm::Value& out, F&& body) const;
     bool leaf_step(const vm::SyntaxNode& node, Frame& frame) const;
     bool fail(Frame& frame, vm::DiagnosticList&& errors) const;
     bool take(Frame& frame, vm::SourceResult<vm::Value>&& result, vm::Value& out) const;

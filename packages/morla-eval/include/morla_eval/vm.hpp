@@ -430,9 +430,9 @@ inline void trace_if_traced(Vm& vm, Span span, const Value& value) {
 }
 
 // What the dispatcher does to the value of every expression it evaluated:
-// content and functions without a span get the node's, and the value is
-// traced when the node is the traced one.
-inline void settle_value(Value& v, const SyntaxNode& node, Vm& vm) {
+// content and functions without a span get the node's (`settle_span`), and
+// the value is traced when the node is the traced one.
+inline void settle_span(Value& v, const SyntaxNode& node) {
     // The span is read only where it is needed: most values carry none.
     if (v.is(morla_library::foundations::ValueKind::Content)) {
         if (v.as_content().span().is_detached()) v.as_content().set_span(morla_syntax::node::node_span(node));
@@ -440,6 +440,9 @@ inline void settle_value(Value& v, const SyntaxNode& node, Vm& vm) {
         if (v.as_func().span().is_detached())
             v.as_func() = std::move(v.as_func()).spanned(morla_syntax::node::node_span(node));
     }
+}
+inline void settle_value(Value& v, const SyntaxNode& node, Vm& vm) {
+    settle_span(v, node);
     if (vm.traced_span) trace_if_traced(vm, morla_syntax::node::node_span(node), v);
 }
 
