@@ -43,13 +43,14 @@ struct Body::Frame {
     const vm::Context& context;
     // The state of the call for the nodes the walk evaluates, its scope
     // bound as the walk binds it, once one needs it.
-    std::optional<Vm> walk;
+    std::unique_ptr<Vm> walk;
     vm::DiagnosticList error;  // the errors of a step that failed
 };
 
 Vm& Body::walk(Frame& frame) {
     if (!frame.walk) {
-        Vm& vm = frame.walk.emplace(frame.engine, frame.context, frame.record.library());
+        frame.walk = std::make_unique<Vm>(frame.engine, frame.context, frame.record.library());
+        Vm& vm = *frame.walk;
         vm.key_node_cache_by(frame.record.frame_plan()->number());
         call::bind_in_order(frame.record, frame.func, frame.params, vm);
     }
@@ -221,7 +222,7 @@ std::shared_ptr<const Body> Body::compile(Expr body, const vm::FramePlan& plan, 
 SourceResult<Value> Body::run(const call::ClosureRecord& record, const Func& func,
                               std::span<const Value> params, vm::Engine& engine,
                               const vm::Context& context) const {
-    Frame frame{record, func, record.captured().entries(), params, engine, context, std::nullopt, {}};
+    Frame frame{record, func, record.captured().entries(), params, engine, context, nullptr, {}};
     Value out;
     if (eval(root_, frame, out)) return out;
     return err(std::move(frame.error));
