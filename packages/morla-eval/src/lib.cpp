@@ -533,12 +533,17 @@ SourceResult<Value> call::call_closure_in_order_values(const SyntaxNode& node, c
     const Span span = node_span(node);
     const bool cached = platform_memo::enabled();
     CallHistory* history = nullptr;
+    bool looked_up = false;
     if (cached) {
         history = &morla_eval::call_history(record.history_tag());
         std::optional<std::uint64_t> mix;
-        if (history->chances != 0 && !(history->active > 0 && history->sampling() &&
-                                       (mix = scalar_mix(given)) && !history->in_share(*mix))) {
-            // Looked up: through the general path, with the list it builds.
+        looked_up = history->chances != 0 && !(history->active > 0 && history->sampling() &&
+                                               (mix = scalar_mix(given)) && !history->in_share(*mix));
+    }
+    // One result, returned as it is (no moves on the way out).
+    SourceResult<Value> result =
+        looked_up ? [&] {
+            // Through the general path, with the list it builds.
             Args list(span);
             if (args.count > 0) list.items = take_arg_storage(args.count);
             for (std::size_t i = 0; i < args.count; ++i) {
@@ -547,11 +552,11 @@ SourceResult<Value> call::call_closure_in_order_values(const SyntaxNode& node, c
                     morla_library::foundations::args::Arg{std::nullopt, std::move(given[i]), at, at});
             }
             return call_func_at(engine, context, func, std::move(list), span);
-        }
-    }
-    SourceResult<Value> result = cached ? call_in_order_noted(*history, func, record, engine, context, given)
-                                        : call_in_order_plain(func, record, engine, context, given);
-    if (result.is_err()) return err(add_call_trace(engine, std::move(result).error(), func.name(), span));
+        }()
+        : cached ? call_in_order_noted(*history, func, record, engine, context, given)
+                 : call_in_order_plain(func, record, engine, context, given);
+    if (!looked_up && result.is_err())
+        result = err(add_call_trace(engine, std::move(result).error(), func.name(), span));
     return result;
 }
 
