@@ -70,7 +70,7 @@ public:
     std::optional<std::uint32_t> add(Expr e, int depth) {
         if (depth > kMaxNesting) return std::nullopt;
         const SyntaxNode& node = *e.node;
-        Op op{&node, 0, 0, Kind::Int, 0, 0};
+        Op op{&node, 0, 0, {}, Kind::Int, 0, 0};
         switch (e.kind) {
             case ExprKind::Int:
                 op.data = ast::int_literal_value(node);
@@ -196,6 +196,7 @@ private:
         }
         op.first = static_cast<std::uint32_t>(body_.kids_.size());
         op.count = static_cast<std::uint8_t>(kids.size());
+        for (std::size_t i = 0; i < kids.size() && i < Op::kHeld; ++i) op.held[i] = found[i];
         body_.kids_.insert(body_.kids_.end(), found, found + kids.size());
         return push(op);
     }
@@ -346,8 +347,8 @@ bool Body::read(const Op& op, Frame& frame, Value& out) const {
 [[gnu::always_inline]] inline bool Body::leaf_binary(const Op& op, Frame& frame, Value& out) const {
     std::int64_t a = 0, b = 0;
     const BinOp bin = static_cast<BinOp>(op.sub);
-    if (leaf_int(ops_[kids_[op.first]], frame, a) && leaf_int(ops_[kids_[op.first + 1]], frame, b) &&
-        take_steps(3, 2)) [[likely]] {
+    if (leaf_int(ops_[kid(op, 0)], frame, a) && leaf_int(ops_[kid(op, 1)], frame, b) && take_steps(3, 2))
+        [[likely]] {
         std::int64_t n = 0;
         if (code::int_arith(bin, a, b, n)) {
             out = Value::from_int(n);
@@ -403,14 +404,14 @@ bool Body::binary(const Op& op, Frame& frame, Value& out) const {
     return step(*op.node, frame, out, [&] {
         const BinOp bin = static_cast<BinOp>(op.sub);
         Value lhs;
-        if (!operand(kids_[op.first], frame, lhs)) return false;
+        if (!operand(kid(op, 0), frame, lhs)) return false;
         if (lhs.is(ValueKind::Bool) &&
             (bin == BinOp::And ? !lhs.as_bool() : bin == BinOp::Or && lhs.as_bool())) {
             out = std::move(lhs);
             return true;
         }
         Value rhs;
-        if (!operand(kids_[op.first + 1], frame, rhs)) return false;
+        if (!operand(kid(op, 1), frame, rhs)) return false;
         if (lhs.is(ValueKind::Int) && rhs.is(ValueKind::Int)) {
             std::int64_t n = 0;
             if (code::int_arith(bin, lhs.as_int(), rhs.as_int(), n)) {
@@ -433,7 +434,7 @@ bool Body::call(const Op& op, Frame& frame, Value& out) const {
         return fail(frame, std::move(*depth));
     // The callee read in place, as the walk reads a closure in a variable
     // that nothing changes during the call (nothing here assigns).
-    const Op& callee = ops_[kids_[op.first]];
+    const Op& callee = ops_[kid(op, 0)];
     const Value* held = nullptr;
     switch (static_cast<From>(callee.sub)) {
         case From::Captured: {
@@ -467,7 +468,7 @@ bool Body::call(const Op& op, Frame& frame, Value& out) const {
     if (record && record->positional_params() == args.count && vm::take_leaf_steps()) {
         Value values[vm::kDecodedExprs];
         for (std::size_t i = 0; i < args.count; ++i) {
-            if (!operand(kids_[op.first + 1 + i], frame, values[i])) return false;
+            if (!operand(kid(op, 1 + i), frame, values[i])) return false;
         }
         return take(frame,
                     call::call_closure_in_order_values(node, *func, *record, args,
@@ -494,15 +495,15 @@ bool Body::eval(std::uint32_t at, Frame& frame, Value& out) const {
         case Kind::Read:
             return read(op, frame, out);
         case Kind::Paren:
-            return step(node, frame, out, [&] { return eval(kids_[op.first], frame, out); });
+            return step(node, frame, out, [&] { return eval(kid(op, 0), frame, out); });
         case Kind::Block:
             return step(node, frame, out, [&] {
                 // Its scope is never entered: nothing here binds into it, and
                 // what the walk evaluates binds nothing either.
-                if (op.count == 1) return eval(kids_[op.first], frame, out);
+                if (op.count == 1) return eval(kid(op, 0), frame, out);
                 for (std::size_t i = 0; i < op.count; ++i) {
                     Value value;
-                    if (!eval(kids_[op.first + i], frame, value)) return false;
+                    if (!eval(kid(op, i), frame, value)) return false;
                     if (out.is_none()) {
                         out = std::move(value);
                     } else if (!value.is_none()) {
@@ -519,7 +520,7 @@ bool Body::eval(std::uint32_t at, Frame& frame, Value& out) const {
         case Kind::Cond:
             return step(node, frame, out, [&] {
                 Value condition;
-                if (!operand(kids_[op.first], frame, condition)) return false;
+                if (!operand(kid(op, 0), frame, condition)) return false;
                 if (!condition.is(ValueKind::Bool)) {
                     return fail(frame, error_at_span_list_lib(
                                            node_span(kid_node(op, 0)),
@@ -527,13 +528,13 @@ bool Body::eval(std::uint32_t at, Frame& frame, Value& out) const {
                                                morla_library::foundations::ty::kBoolType, condition)));
                 }
                 if (const std::size_t branch = condition.as_bool() ? 1 : 2; branch < op.count)
-                    return eval(kids_[op.first + branch], frame, out);
+                    return eval(kid(op, branch), frame, out);
                 return true;
             });
         case Kind::Unary:
             return step(node, frame, out, [&] {
                 Value operand_value;
-                if (!operand(kids_[op.first], frame, operand_value)) return false;
+                if (!operand(kid(op, 0), frame, operand_value)) return false;
                 const ops::UnaryOpFn fn = ops::unary_operator(static_cast<morla_syntax::ast::UnOp>(op.sub));
                 return take(
                     frame, morla_library::diag::hinted_at_span(fn(std::move(operand_value)), node_span(node)),

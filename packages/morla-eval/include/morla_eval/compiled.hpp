@@ -58,6 +58,10 @@ private:
         // its source; Call: the index in `calls_`.
         std::int64_t data = 0;
         std::uint32_t first = 0;  // the first child's index in `kids_`
+        // The first children's indices, held here as well: read without
+        // going through `kids_`.
+        static constexpr std::size_t kHeld = 3;
+        std::uint32_t held[kHeld] = {};
         Kind kind;
         std::uint8_t count = 0;  // children
         std::uint8_t sub = 0;    // Binary, Unary: the operator; Read: `From`
@@ -86,8 +90,12 @@ private:
     bool leaf_step(const vm::SyntaxNode& node, Frame& frame) const;
     bool fail(Frame& frame, vm::DiagnosticList&& errors) const;
     bool take(Frame& frame, vm::SourceResult<vm::Value>&& result, vm::Value& out) const;
+    // The index of the operation's child `i`.
+    std::uint32_t kid(const Op& op, std::size_t i) const noexcept {
+        return i < Op::kHeld ? op.held[i] : kids_[op.first + i];
+    }
     const vm::SyntaxNode& kid_node(const Op& op, std::size_t i) const noexcept {
-        return *ops_[kids_[op.first + i]].node;
+        return *ops_[kid(op, i)].node;
     }
 
     std::vector<Op> ops_;
