@@ -6,9 +6,7 @@
 
 #include "morla_eval/call.hpp"
 #include "morla_eval/code.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/ops.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_eval/flow.hpp"
 #include "morla_syntax/node.hpp"
 
 namespace morla_eval::compiled {
@@ -521,12 +519,8 @@ bool Body::eval(std::uint32_t at, Frame& frame, Value& out) const {
             return step(node, frame, out, [&] {
                 Value condition;
                 if (!operand(kid(op, 0), frame, condition)) return false;
-                if (!condition.is(ValueKind::Bool)) {
-                    return fail(frame, error_at_span_list_lib(
-                                           node_span(kid_node(op, 0)),
-                                           morla_library::foundations::cast::expected_found_type(
-                                               morla_library::foundations::ty::kBoolType, condition)));
-                }
+                if (!condition.is(ValueKind::Bool))
+                    return fail(frame, flow::condition_error(kid_node(op, 0), condition));
                 if (const std::size_t branch = condition.as_bool() ? 1 : 2; branch < op.count)
                     return eval(kid(op, branch), frame, out);
                 return true;

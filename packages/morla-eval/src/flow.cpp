@@ -48,9 +48,7 @@ void mark_return_conditional(Vm& vm) {
 SourceResult<bool> condition_value(const Expr& condition, Vm& vm) {
     MORLA_TRY_ASSIGN(Value v, vm::eval_expr(condition, vm));
     if (v.is(ValueKind::Bool)) return v.as_bool();
-    return err(error_at_span_list_lib(
-        node_span(*condition.node),
-        morla_library::foundations::cast::expected_found_type(morla_library::foundations::ty::kBoolType, v)));
+    return err(condition_error(*condition.node, v));
 }
 
 // Joins a body's value into the loop's output.
@@ -155,6 +153,12 @@ bool is_invariant(const SyntaxNode& node) noexcept {
             }
             return true;
     }
+}
+
+vm::DiagnosticList condition_error(const SyntaxNode& condition, const Value& value) {
+    return error_at_span_list_lib(node_span(condition),
+                                  morla_library::foundations::cast::expected_found_type(
+                                      morla_library::foundations::ty::kBoolType, value));
 }
 
 bool contains_break_or_return(const SyntaxNode& node) noexcept {

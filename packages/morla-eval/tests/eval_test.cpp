@@ -12,7 +12,6 @@
 
 #include "eval_test_support.hpp"
 #include "morla_eval/call.hpp"
-#include "morla_eval/vm.hpp"
 #include "morla_library/foundations/collections/dict.hpp"
 #include "morla_library/foundations/func/args.hpp"
 #include "morla_library/foundations/func/func.hpp"

@@ -14,6 +14,9 @@ SourceResult<Value> eval_while_loop(const SyntaxNode& node, Vm& vm);
 SourceResult<Value> eval_for_loop(const SyntaxNode& node, Vm& vm);
 SourceResult<Value> eval_func_return(const SyntaxNode& node, Vm& vm);
 
+// The error of a condition whose value is no boolean.
+vm::DiagnosticList condition_error(const SyntaxNode& condition, const Value& value);
+
 // Whether the expression's value cannot change between evaluations (built
 // only from literals and operators).
 bool is_invariant(const SyntaxNode& node) noexcept;
