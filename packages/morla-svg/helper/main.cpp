@@ -24,19 +24,8 @@ namespace {
 
 namespace ps = morla_svg::pdf_svg;
 
-bool write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 [[noreturn]] void refuse(std::string_view why) {
-    write_all(ps::kMessageFd, why.data(), why.size());
+    ps::write_all(ps::kMessageFd, why.data(), why.size());
     std::_Exit(ps::kExitRefused);
 }
 
@@ -53,7 +42,7 @@ struct Output {
     std::string buffer;
     bool failed = false;
     void flush() {
-        if (!failed && !write_all(STDOUT_FILENO, buffer.data(), buffer.size())) failed = true;
+        if (!failed && !ps::write_all(STDOUT_FILENO, buffer.data(), buffer.size())) failed = true;
         buffer.clear();
     }
 };

@@ -6,6 +6,11 @@
 // writes the SVG to its standard output and, when it refuses the page, a
 // sentence saying why to descriptor 3 before it ends with status 1.
 
+#include <cerrno>
+#include <cstddef>
+
+#include <unistd.h>
+
 namespace morla_svg::pdf_svg {
 
 inline constexpr const char* kProgramName = "morla-pdf-svg";
@@ -18,5 +23,19 @@ inline constexpr int kMessageFd = 3;
 
 inline constexpr int kExitDrawn = 0;
 inline constexpr int kExitRefused = 1;
+
+// Writes all of `size` bytes to `fd` (a pipe or a memory file), through
+// interrupted and short writes; false when the descriptor takes no more.
+inline bool write_all(int fd, const void* bytes, std::size_t size) {
+    const char* data = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 }  // namespace morla_svg::pdf_svg

@@ -62,17 +62,6 @@ bool above_given(Fd& fd) {
     return moved >= 0;
 }
 
-bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 std::string system_error(const char* what) {
     return std::string("the page could not be drawn (") + what + ": " + strerrordesc_np(errno) + ")";
 }
@@ -145,7 +134,7 @@ morla_utils::Result<std::string, std::string> draw_in_program(const std::string&
         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 
     Fd document(::memfd_create("morla-pdf-page", MFD_CLOEXEC));
-    if (!document || !write_all(document.get(), pdf.data(), pdf.size()) || !above_given(document))
+    if (!document || !ps::write_all(document.get(), pdf.data(), pdf.size()) || !above_given(document))
         return err(system_error("its document could not be handed on"));
     int out_ends[2], message_ends[2];
     if (::pipe2(out_ends, O_CLOEXEC) != 0) return err(system_error("no pipe"));
