@@ -14,12 +14,11 @@ using morla_library::introspection::tag::Tag;
 
 namespace {
 
-// The start tags the walk below meets, so that its tables are sized once:
-// grown as it goes, each doubling would place every location again, read
-// from all over the list. An explicit stack, as there.
-template <class Keep>
-std::size_t count_starts(const Frame& page, const Keep& keep) {
-    std::size_t n = 0;
+// Every item of a page outside the groups that hold no tags and no links,
+// the only ones the index asks about. An explicit stack: group nesting
+// comes from the document.
+template <class Visit>
+void for_each_marked_item(const Frame& page, const Visit& visit) {
     std::vector<std::pair<const Frame*, std::size_t>> stack{{&page, 0}};
     while (!stack.empty()) {
         auto& [frame, next] = stack.back();
@@ -30,36 +29,36 @@ std::size_t count_starts(const Frame& page, const Keep& keep) {
         const FrameEntry& e = frame->entries()[next++];
         if (const auto* g = e.item.get_if<GroupItem>()) {
             if (g->frame.holds_tags_or_links()) stack.push_back({&g->frame, 0});
-        } else if (const auto* t = e.item.get_if<Tag>()) {
-            n += t->kind() == Tag::Kind::Start && keep(*t);
+        } else {
+            visit(e.item);
         }
     }
+}
+
+// The start tags the walk below meets, so that its tables are sized once:
+// grown as it goes, each doubling would place every location again, read
+// from all over the list.
+template <class Keep>
+std::size_t count_starts(const Frame& page, const Keep& keep) {
+    std::size_t n = 0;
+    for_each_marked_item(page, [&](const FrameItem& item) {
+        if (const auto* t = item.get_if<Tag>()) n += t->kind() == Tag::Kind::Start && keep(*t);
+    });
     return n;
 }
 
 // Where the document's links lead: every location a link of a page names.
-// The walk is that of `count_starts` (links, like tags, mark the groups
-// that hold them); a link inside a tile is drawn with the tile, which
-// carries no annotations, so it asks for no place.
+// A link inside a tile is drawn with the tile, which carries no
+// annotations, so it asks for no place.
 std::unordered_set<morla_utils::Hash128, Hash128Hasher> link_targets(
     const morla_layout::pages::PagedDocument& doc) {
     std::unordered_set<morla_utils::Hash128, Hash128Hasher> out;
-    std::vector<std::pair<const Frame*, std::size_t>> stack;
     for (const auto& page : doc.pages) {
-        stack.push_back({&page.frame, 0});
-        while (!stack.empty()) {
-            auto& [frame, next] = stack.back();
-            if (next >= frame->size_entries()) {
-                stack.pop_back();
-                continue;
-            }
-            const FrameEntry& e = frame->entries()[next++];
-            if (const auto* g = e.item.get_if<GroupItem>()) {
-                if (g->frame.holds_tags_or_links()) stack.push_back({&g->frame, 0});
-            } else if (const auto* l = e.item.get_if<LinkItem>()) {
+        for_each_marked_item(page.frame, [&](const FrameItem& item) {
+            if (const auto* l = item.get_if<LinkItem>()) {
                 if (const Location* loc = l->dest.location()) out.insert(loc->hash());
             }
-        }
+        });
     }
     return out;
 }
