@@ -120,3 +120,45 @@ TEST(PageMarginals, APassThatRealisesAnewLaysOutWhatTheMemoOffGives) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page's body is the memo's: finishing a page under a footer (here the
+// page number) shares its entries, and a later change to the finished page
+// stays the page's own.
+TEST(PageMarginals, APageUnderAFooterSharesItsBodyWithTheMemo) {
+    std::string text =
+        "#set text(font: \"Source Serif 4\", size: 10pt)\n#set page(width: 8cm, height: 6cm, numbering: "
+        "\"1\")\n";
+    for (int i = 0; i < 30; ++i)
+        text += "Paragraph " + std::to_string(i) + " fills the pages one by one.\n\n";
+    platform_memo::evict(0);
+    const std::string first = compile_test::full_dump(compile_test::compile_source(text));
+    compile_test::Outcome a = compile_test::compile_source(text);
+    compile_test::Outcome b = compile_test::compile_source(text);
+    ASSERT_TRUE(a.doc.is_ok() && b.doc.is_ok());
+    ASSERT_GT(a.doc->pages.size(), 2u);
+    // The first page's body is moved by the margins as it is finished;
+    // the others were placed where the memo keeps them.
+    for (std::size_t i = 1; i < a.doc->pages.size(); ++i) {
+        const auto& ea = a.doc->pages[i].frame.entries();
+        const auto& eb = b.doc->pages[i].frame.entries();
+        ASSERT_FALSE(ea.empty() || eb.empty());
+        const auto* ga = ea.front().item.get_if<compile_test::GroupItem>();
+        const auto* gb = eb.front().item.get_if<compile_test::GroupItem>();
+        ASSERT_TRUE(ga && gb) << "page " << i + 1 << " holds its body's entries as its own";
+        EXPECT_TRUE(ga->frame.shares_items(gb->frame)) << "page " << i + 1;
+    }
+    // Changing a finished page's body reaches neither the other compile's
+    // page nor what the memo gives next.
+    auto* body =
+        b.doc.value().pages.mut_at(1).frame.items_make_mut().front().item.get_if<compile_test::GroupItem>();
+    ASSERT_NE(body, nullptr);
+    using morla_library::layout::Abs;
+    body->frame.translate(morla_library::layout::Point{Abs::pt(5), Abs::pt(5)});
+    EXPECT_EQ(compile_test::full_dump(a), first);
+    EXPECT_EQ(compile_test::full_dump(compile_test::compile_source(text)), first);
+    EXPECT_NE(compile_test::full_dump(b), first);
+}
+
+}  // namespace

@@ -27,7 +27,15 @@ SourceResult<Page> finalize_page(Engine& engine, ManualPageCounter& counter, std
     if (page.header) frame.push_child(Point{x, Abs()}, std::move(*page.header));
     if (page.placed) {
         if (!frame.is_empty() || x != page.margin.left) morla_utils::panic("a placed page body out of place");
-        frame.push_child(Point{}, std::move(page.inner));
+        // The body's entries are the memo's: pushed alone they are taken
+        // over as they are, but a footer pushed after them would copy them,
+        // so under one the body goes in as a group (drawn alike).
+        if ((page.footer || page.foreground) && !page.inner.is_empty()) {
+            frame.push_item(
+                Point{}, lib::layout::frame::FrameItem(lib::layout::frame::GroupItem(std::move(page.inner))));
+        } else {
+            frame.push_child(Point{}, std::move(page.inner));
+        }
     } else {
         frame.push_child(Point{x, page.margin.top}, std::move(page.inner));
     }
