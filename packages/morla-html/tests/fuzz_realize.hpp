@@ -46,7 +46,7 @@ inline void fuzz_realize_html(const char* target, const std::uint8_t* data, std:
         compose(fuzz_support::valid_text(std::string_view(reinterpret_cast<const char*>(data), size)));
     morla_utils::run_with_main_stack([&] {
         try {
-            const NoFiles world;
+            const test_world::NoFiles world;
             auto id = morla_syntax::path::path_id_intern(morla_syntax::path::RootedPath{
                 morla_syntax::path::PathRoot::project(), morla_syntax::path::vpath_new("/main.mrl").value()});
             const morla_syntax::Source source = morla_syntax::source::source_new(id.value(), text);

@@ -10,20 +10,11 @@
 #include "morla_library/foundations/runtime/diag.hpp"
 #include "morla_library/foundations/runtime/world.hpp"
 #include "platform_memo/memo.hpp"
+#include "no_files_world.hpp"
 
 namespace {
 
-class NoFiles final : public morla_library::world::World {
-public:
-    morla_utils::Result<morla_syntax::Source, morla_library::world::FileError> source(
-        morla_syntax::path::PathId) const override {
-        return morla_utils::err(morla_library::world::FileError{});
-    }
-    std::optional<morla_library::foundations::Datetime> today(
-        std::optional<morla_library::foundations::Duration>) const override {
-        return std::nullopt;
-    }
-};
+using test_world::NoFiles;
 
 // Each run evaluates afresh: the caches are emptied first.
 void run(benchmark::State& state, const std::string& code) {

@@ -80,7 +80,7 @@ void BM_TypedImg(benchmark::State& state) {
 }
 BENCHMARK(BM_TypedImg)->Name("HtmlTyped/img");
 
-using morla_html_test::NoFiles;
+using test_world::NoFiles;
 
 // 200 paragraphs of prose with emphasis, strong text and a heading every
 // ten.

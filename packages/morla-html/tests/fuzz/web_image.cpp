@@ -27,7 +27,7 @@ namespace {
 namespace lib = morla_library;
 namespace vi = lib::visualize::image;
 
-using morla_html_test::NoFiles;
+using test_world::NoFiles;
 
 std::optional<vi::ImageKind> decode(std::uint8_t pick, const vi::Bytes& data) {
     switch (pick % 8) {

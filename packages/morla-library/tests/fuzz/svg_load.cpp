@@ -11,25 +11,14 @@
 #include "morla_library/foundations/runtime/world.hpp"
 #include "morla_library/visualize/svg.hpp"
 #include "morla_utils/panic.hpp"
+#include "no_files_world.hpp"
 
 namespace vi = morla_library::visualize::image;
 using morla_library::world::FileError;
 
 namespace {
 
-class NoFiles final : public morla_library::world::World {
-public:
-    morla_utils::Result<morla_syntax::Source, FileError> source(morla_syntax::path::PathId) const override {
-        return morla_utils::err(FileError{FileError::Kind::NotFound, {}});
-    }
-    morla_utils::Result<vi::Bytes, FileError> file(morla_syntax::path::PathId) const override {
-        return morla_utils::err(FileError{FileError::Kind::NotFound, {}});
-    }
-    std::optional<morla_library::foundations::Datetime> today(
-        std::optional<morla_library::foundations::Duration>) const override {
-        return std::nullopt;
-    }
-};
+using test_world::NoFiles;
 
 void check_failure(std::string_view m) {
     if (!(m.starts_with("failed to parse SVG (") || m.starts_with("failed to load linked image ")) ||

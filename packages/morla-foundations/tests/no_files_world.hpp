@@ -5,7 +5,7 @@
 
 #include "morla_library/foundations/runtime/world.hpp"
 
-namespace morla_html_test {
+namespace test_world {
 
 class NoFiles final : public morla_library::world::World {
 public:
@@ -25,4 +25,4 @@ public:
     }
 };
 
-}  // namespace morla_html_test
+}  // namespace test_world
