@@ -652,6 +652,18 @@ namespace {
     return err(diagnostic_list_of(vm::flow_event_error(event)));
 }
 
+// A call of a body in its flat form, one call level deeper: nothing bound,
+// the body reads the values where they are. Nothing in it raises an event.
+[[gnu::always_inline]] inline SourceResult<Value> run_flat(
+    const compiled::Body& flat, const ClosureRecord& record, const Func& func,
+    morla_library::engine::Engine& engine, const morla_library::foundations::context::Context& context,
+    std::span<const Value> values) {
+    const morla_library::engine::Route route(engine.route, std::nullopt, 1);
+    morla_library::engine::Engine inner = engine;
+    inner.route = morla_library::engine::TrackedRoute(route);
+    return flat.run(record, func, values, inner, context);
+}
+
 // The call itself. With `kInOrder`, the arguments are `values`, as many as
 // the closure's parameters, all plain names (`args` is not read); else they
 // are `args`.
@@ -664,10 +676,6 @@ template <bool kInOrder>
     const SyntaxNode* params = record.params();
     const Expr body = record.body();
 
-    // The body sees only what it captured and what it binds itself; the
-    // library stays reachable for imports and math lookups.
-    // One call level more: what the call-depth limit counts.
-    const Route route(engine.route, std::nullopt, 1);
     const bool in_order =
         kInOrder ||
         (params && record.plain_params() && args.items.size() == record.positional_params() &&
@@ -677,20 +685,20 @@ template <bool kInOrder>
     const bool apart = in_order && record.binds_apart();
     const vm::FramePlan* plan = record.frame_plan();
     if (const compiled::Body* flat = apart && plan ? plan->compiled() : nullptr) {
-        // Nothing bound: the body reads the values where they are. Nothing
-        // in it raises an event.
-        morla_library::engine::Engine inner = engine;
-        inner.route = morla_library::engine::TrackedRoute(route);
         if constexpr (kInOrder) {
-            return flat->run(record, func, values, inner, context);
+            return run_flat(*flat, record, func, engine, context, values);
         } else {
             Value given[compiled::Body::kMaxParams];
             std::size_t count = 0;
             for (Arg& a : args.items.make_mut()) given[count++] = std::move(a.value);
             args.items.clear();
-            return flat->run(record, func, std::span<const Value>(given, count), inner, context);
+            return run_flat(*flat, record, func, engine, context, std::span<const Value>(given, count));
         }
     }
+    // The body sees only what it captured and what it binds itself; the
+    // library stays reachable for imports and math lookups.
+    // One call level more: what the call-depth limit counts.
+    const Route route(engine.route, std::nullopt, 1);
     // Nothing is traced: the root span is never read.
     vm::Vm vm(engine, context, record.library());
     vm.engine.route = morla_library::engine::TrackedRoute(route);
@@ -841,6 +849,11 @@ SourceResult<Value> call_closure_body_in_order(const ClosureRecord& record, cons
                                                morla_library::engine::Engine& engine,
                                                const morla_library::foundations::context::Context& context,
                                                std::span<Value> values) {
+    // A flat body at once: no list of arguments, no state.
+    if (record.binds_apart()) {
+        if (const vm::FramePlan* plan = record.made_frame_plan(); plan && plan->compiled())
+            return run_flat(*plan->compiled(), record, func, engine, context, values);
+    }
     Args none;
     return run_closure_call<true>(record, func, engine, context, none, values);
 }

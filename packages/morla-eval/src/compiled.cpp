@@ -378,23 +378,28 @@ bool Body::ints_by_function(const Op& op, std::int64_t a, std::int64_t b, Frame&
     return true;
 }
 
-// An operand: a literal or a parameter that needs no settling read at once.
+// A literal or a parameter that needs no settling, read at once with the
+// steps of `levels` nested steps that each evaluate only the next (the last
+// the leaf's own); false (nothing taken) where the walk's steps are needed.
+[[gnu::always_inline]] inline bool Body::plain_leaf(const Op& op, const Frame& frame, std::size_t levels,
+                                                    Value& out) const noexcept {
+    if (op.kind == Kind::Int) {
+        if (!vm::take_leaf_steps(levels)) return false;
+        out = Value::from_int(op.data);
+        return true;
+    }
+    if (op.kind != Kind::Read || static_cast<From>(op.sub) != From::Param) return false;
+    const Value& v = frame.params[static_cast<std::size_t>(op.data)];
+    if (v.is(ValueKind::Func) || v.is(ValueKind::Content) || !vm::take_leaf_steps(levels)) return false;
+    out = v;
+    return true;
+}
+
+// An operand: a plain leaf read at once.
 [[gnu::always_inline]] inline bool Body::operand(std::uint32_t at, Frame& frame, Value& out) const {
     const Op& op = ops_[at];
-    if (op.kind == Kind::Int) {
-        if (vm::take_leaf_steps()) {
-            out = Value::from_int(op.data);
-            return true;
-        }
-    } else if (op.kind == Kind::LeafBinary) {
-        return leaf_binary(op, frame, out);
-    } else if (op.kind == Kind::Read && static_cast<From>(op.sub) == From::Param) {
-        const Value& v = frame.params[static_cast<std::size_t>(op.data)];
-        if (!v.is(ValueKind::Func) && !v.is(ValueKind::Content) && vm::take_leaf_steps()) {
-            out = v;
-            return true;
-        }
-    }
+    if (op.kind == Kind::LeafBinary) return leaf_binary(op, frame, out);
+    if (plain_leaf(op, frame, 1, out)) return true;
     return eval(at, frame, out);
 }
 
@@ -493,8 +498,12 @@ bool Body::eval(std::uint32_t at, Frame& frame, Value& out) const {
         case Kind::Read:
             return read(op, frame, out);
         case Kind::Paren:
+            // Around a plain leaf, its step and the leaf's at once: neither
+            // can fail and neither value needs settling.
+            if (plain_leaf(ops_[kid(op, 0)], frame, 2, out)) return true;
             return step(node, frame, out, [&] { return eval(kid(op, 0), frame, out); });
         case Kind::Block:
+            if (op.count == 1 && plain_leaf(ops_[kid(op, 0)], frame, 2, out)) return true;
             return step(node, frame, out, [&] {
                 // Its scope is never entered: nothing here binds into it, and
                 // what the walk evaluates binds nothing either.

@@ -599,32 +599,39 @@ TEST(Calls, FlatBodiesRunAsTheWalkRunsThem) {
 TEST(Calls, FlatBodiesMeetEveryStepBoundWhereTheWalkDoes) {
     // The same evaluation bounded at every step count up to its own: it
     // ends at the same step with the same error, or gives the same value.
-    const std::string code =
-        "let f(n, k) = if n <= 1 { n + k * 0 } else { f(n - 1, 2 * k) + f(n - 2, -k) }\nrange(3).map(i => "
-        "f(5, "
-        "i))";
-    platform_memo::set_enabled(false);
-    const auto run_bounded = [&](std::uint64_t bound) {
-        std::string r;
-        std::thread([&] {
-            const morla_eval::vm::StepLimit limit(bound);
-            const std::uint64_t before = morla_eval::vm::steps_made();
-            r = eval_test::render(run_code(code)) + "\nsteps " +
-                std::to_string(morla_eval::vm::steps_made() - before);
-        }).join();
-        return r;
-    };
-    morla_eval::call::ClosureRecord::compile_bodies(false);
-    const std::uint64_t before = morla_eval::vm::steps_made();
-    run_code(code);
-    const std::uint64_t total = morla_eval::vm::steps_made() - before;
-    ASSERT_GT(total, 200u);
-    std::vector<std::string> walked;
-    for (std::uint64_t b = 1; b <= total + 1; ++b) walked.push_back(run_bounded(b));
-    morla_eval::call::ClosureRecord::compile_bodies(true);
-    for (std::uint64_t b = 1; b <= total + 1; ++b) EXPECT_EQ(run_bounded(b), walked[b - 1]) << "bound " << b;
-    EXPECT_NE(walked[total / 2].find("maximum number of evaluation steps exceeded"), std::string::npos);
-    platform_memo::set_enabled(true);
+    // Blocks and parentheses around a single leaf as well.
+    for (const std::string code : {
+             "let f(n, k) = if n <= 1 { n + k * 0 } else { f(n - 1, 2 * k) + f(n - 2, -k) }\nrange(3).map(i "
+             "=> "
+             "f(5, i))",
+             "let g(n, k) = if n <= 1 { n } else { g(n - 1, (k)) + g((n - 2), { 2 }) - (1) }\nrange(3).map(i "
+             "=> "
+             "g(5 + i, i))",
+         }) {
+        platform_memo::set_enabled(false);
+        const auto run_bounded = [&](std::uint64_t bound) {
+            std::string r;
+            std::thread([&] {
+                const morla_eval::vm::StepLimit limit(bound);
+                const std::uint64_t before = morla_eval::vm::steps_made();
+                r = eval_test::render(run_code(code)) + "\nsteps " +
+                    std::to_string(morla_eval::vm::steps_made() - before);
+            }).join();
+            return r;
+        };
+        morla_eval::call::ClosureRecord::compile_bodies(false);
+        const std::uint64_t before = morla_eval::vm::steps_made();
+        run_code(code);
+        const std::uint64_t total = morla_eval::vm::steps_made() - before;
+        ASSERT_GT(total, 200u);
+        std::vector<std::string> walked;
+        for (std::uint64_t b = 1; b <= total + 1; ++b) walked.push_back(run_bounded(b));
+        morla_eval::call::ClosureRecord::compile_bodies(true);
+        for (std::uint64_t b = 1; b <= total + 1; ++b)
+            EXPECT_EQ(run_bounded(b), walked[b - 1]) << "bound " << b;
+        EXPECT_NE(walked[total / 2].find("maximum number of evaluation steps exceeded"), std::string::npos);
+        platform_memo::set_enabled(true);
+    }
 }
 
 TEST(Binary, PlusAsTheOperatorMakesIt) {

@@ -161,6 +161,10 @@ public:
         if (const vm::FramePlan* plan = frame_plan_.load(std::memory_order_acquire)) return plan;
         return plan_at_call();
     }
+    // The plan if it is made already (none before), without counting the call.
+    const vm::FramePlan* made_frame_plan() const noexcept {
+        return frame_plan_.load(std::memory_order_acquire);
+    }
 
     // Whether records share plans (on by default; off in tests, to compare
     // with plans made for each record).

@@ -76,6 +76,7 @@ private:
     // errors in the frame.
     bool eval(std::uint32_t at, Frame& frame, vm::Value& out) const;
     bool operand(std::uint32_t at, Frame& frame, vm::Value& out) const;
+    bool plain_leaf(const Op& op, const Frame& frame, std::size_t levels, vm::Value& out) const noexcept;
     bool read(const Op& op, Frame& frame, vm::Value& out) const;
     bool call(const Op& op, Frame& frame, vm::Value& out) const;
     bool binary(const Op& op, Frame& frame, vm::Value& out) const;
