@@ -652,18 +652,6 @@ namespace {
     return err(diagnostic_list_of(vm::flow_event_error(event)));
 }
 
-// A call of a body in its flat form, one call level deeper: nothing bound,
-// the body reads the values where they are. Nothing in it raises an event.
-[[gnu::always_inline]] inline SourceResult<Value> run_flat(
-    const compiled::Body& flat, const ClosureRecord& record, const Func& func,
-    morla_library::engine::Engine& engine, const morla_library::foundations::context::Context& context,
-    std::span<const Value> values) {
-    const morla_library::engine::Route route(engine.route, std::nullopt, 1);
-    morla_library::engine::Engine inner = engine;
-    inner.route = morla_library::engine::TrackedRoute(route);
-    return flat.run(record, func, values, inner, context);
-}
-
 // The call itself. With `kInOrder`, the arguments are `values`, as many as
 // the closure's parameters, all plain names (`args` is not read); else they
 // are `args`.
@@ -686,13 +674,13 @@ template <bool kInOrder>
     const vm::FramePlan* plan = record.frame_plan();
     if (const compiled::Body* flat = apart && plan ? plan->compiled() : nullptr) {
         if constexpr (kInOrder) {
-            return run_flat(*flat, record, func, engine, context, values);
+            return flat->run(record, func, values, engine, context);
         } else {
             Value given[compiled::Body::kMaxParams];
             std::size_t count = 0;
             for (Arg& a : args.items.make_mut()) given[count++] = std::move(a.value);
             args.items.clear();
-            return run_flat(*flat, record, func, engine, context, std::span<const Value>(given, count));
+            return flat->run(record, func, std::span<const Value>(given, count), engine, context);
         }
     }
     // The body sees only what it captured and what it binds itself; the
@@ -845,15 +833,9 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
     return run_closure_call<false>(record, func, engine, context, args, {});
 }
 
-SourceResult<Value> call_closure_body_in_order(const ClosureRecord& record, const Func& func,
-                                               morla_library::engine::Engine& engine,
-                                               const morla_library::foundations::context::Context& context,
-                                               std::span<Value> values) {
-    // A flat body at once: no list of arguments, no state.
-    if (record.binds_apart()) {
-        if (const vm::FramePlan* plan = record.made_frame_plan(); plan && plan->compiled())
-            return run_flat(*plan->compiled(), record, func, engine, context, values);
-    }
+SourceResult<Value> call_closure_body_walked_in_order(
+    const ClosureRecord& record, const Func& func, morla_library::engine::Engine& engine,
+    const morla_library::foundations::context::Context& context, std::span<Value> values) {
     Args none;
     return run_closure_call<true>(record, func, engine, context, none, values);
 }

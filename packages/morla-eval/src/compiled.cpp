@@ -1,6 +1,7 @@
 // Closure bodies in their flat form: compiled once, run by every call.
 #include "morla_eval/compiled.hpp"
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -221,7 +222,11 @@ std::shared_ptr<const Body> Body::compile(Expr body, const vm::FramePlan& plan, 
 SourceResult<Value> Body::run(const call::ClosureRecord& record, const Func& func,
                               std::span<const Value> params, vm::Engine& engine,
                               const vm::Context& context) const {
-    Frame frame{record, func, record.captured().entries(), params, engine, context, nullptr, {}};
+    // One call level more: what the call-depth limit counts.
+    const morla_library::engine::Route route(engine.route, std::nullopt, 1);
+    vm::Engine inner = engine;
+    inner.route = morla_library::engine::TrackedRoute(route);
+    Frame frame{record, func, record.captured().entries(), params, inner, context, nullptr, {}};
     Value out;
     if (eval(root_, frame, out)) return out;
     return err(std::move(frame.error));
@@ -433,8 +438,12 @@ bool Body::binary(const Op& op, Frame& frame, Value& out) const {
 
 bool Body::call(const Op& op, Frame& frame, Value& out) const {
     const SyntaxNode& node = *op.node;
-    if (std::optional<vm::DiagnosticList> depth = call::func_call_depth_error(node, frame.engine))
-        return fail(frame, std::move(*depth));
+    // The route asked as the call-depth check asks it; its error made (the
+    // question asked again) only past the limit.
+    if (!frame.engine.route.within(morla_library::engine::Route::kMaxCallDepth)) [[unlikely]] {
+        if (std::optional<vm::DiagnosticList> depth = call::func_call_depth_error(node, frame.engine))
+            return fail(frame, std::move(*depth));
+    }
     // The callee read in place, as the walk reads a closure in a variable
     // that nothing changes during the call (nothing here assigns).
     const Op& callee = ops_[kid(op, 0)];
@@ -469,13 +478,23 @@ bool Body::call(const Op& op, Frame& frame, Value& out) const {
     const vm::DecodedExprs& args = calls_[static_cast<std::size_t>(op.data)];
     const call::ClosureRecord* record = func ? call::in_order_record(*func, frame.engine) : nullptr;
     if (record && record->positional_params() == args.count && vm::take_leaf_steps()) {
-        Value values[vm::kDecodedExprs];
+        // Only as many values as the call has arguments are made.
+        struct Given {
+            union {
+                Value at[vm::kDecodedExprs];
+            };
+            std::size_t made = 0;
+            Given() noexcept {}
+            ~Given() { std::destroy(at, at + made); }
+        } given;
         for (std::size_t i = 0; i < args.count; ++i) {
-            if (!operand(kid(op, 1 + i), frame, values[i])) return false;
+            std::construct_at(&given.at[i]);
+            ++given.made;
+            if (!operand(kid(op, 1 + i), frame, given.at[i])) return false;
         }
         return take(frame,
                     call::call_closure_in_order_values(node, *func, *record, args,
-                                                       std::span<Value>(values, args.count), frame.engine,
+                                                       std::span<Value>(given.at, args.count), frame.engine,
                                                        frame.context),
                     out);
     }

@@ -530,7 +530,6 @@ SourceResult<Value> call::call_closure_in_order_values(const SyntaxNode& node, c
                                                        const vm::DecodedExprs& args, std::span<Value> given,
                                                        Engine& engine, const Context& context) {
     // As `call_func_at` and `call_closure` make the call, up to its lookup.
-    const Span span = node_span(node);
     const bool cached = platform_memo::enabled();
     CallHistory* history = nullptr;
     bool looked_up = false;
@@ -544,6 +543,7 @@ SourceResult<Value> call::call_closure_in_order_values(const SyntaxNode& node, c
     SourceResult<Value> result =
         looked_up ? [&] {
             // Through the general path, with the list it builds.
+            const Span span = node_span(node);
             Args list(span);
             if (args.count > 0) list.items = take_arg_storage(args.count);
             for (std::size_t i = 0; i < args.count; ++i) {
@@ -556,7 +556,7 @@ SourceResult<Value> call::call_closure_in_order_values(const SyntaxNode& node, c
         : cached ? call_in_order_noted(*history, func, record, engine, context, given)
                  : call_in_order_plain(func, record, engine, context, given);
     if (!looked_up && result.is_err())
-        result = err(add_call_trace(engine, std::move(result).error(), func.name(), span));
+        result = err(add_call_trace(engine, std::move(result).error(), func.name(), node_span(node)));
     return result;
 }
 

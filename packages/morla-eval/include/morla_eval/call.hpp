@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "morla_eval/compiled.hpp"
 #include "morla_eval/lib.hpp"
 #include "morla_eval/vm.hpp"
 #include "morla_library/foundations/func/args.hpp"
@@ -238,10 +239,20 @@ SourceResult<Value> call_closure_body(const ClosureRecord& closure, const Func& 
 // The same for a closure whose parameters are all plain names, called with
 // as many positional arguments, given as their values in order (consumed):
 // bound with no argument list. `closure.params()` is not null.
-SourceResult<Value> call_closure_body_in_order(const ClosureRecord& closure, const Func& func,
-                                               morla_library::engine::Engine& engine,
-                                               const morla_library::foundations::context::Context& context,
-                                               std::span<Value> values);
+SourceResult<Value> call_closure_body_walked_in_order(
+    const ClosureRecord& closure, const Func& func, morla_library::engine::Engine& engine,
+    const morla_library::foundations::context::Context& context, std::span<Value> values);
+[[gnu::always_inline]] inline SourceResult<Value> call_closure_body_in_order(
+    const ClosureRecord& closure, const Func& func, morla_library::engine::Engine& engine,
+    const morla_library::foundations::context::Context& context, std::span<Value> values) {
+    // A flat body at once: no list of arguments, no state. (A plan not made
+    // yet is made through the walk, which counts the call.)
+    if (closure.binds_apart()) {
+        if (const vm::FramePlan* plan = closure.made_frame_plan(); plan && plan->compiled())
+            return plan->compiled()->run(closure, func, values, engine, context);
+    }
+    return call_closure_body_walked_in_order(closure, func, engine, context, values);
+}
 
 // The call `node` of a closure whose parameters are all plain names (`record`,
 // that of `func`, the callee's value), with as many positional arguments,

@@ -40,9 +40,10 @@ public:
                                                bool has_name, std::size_t params);
 
     // Evaluates the body for a call of `record` (whose function is `func`)
-    // with the parameters' values (not consumed), `engine` the call's (its
-    // route one call deeper): as a fresh state of the call would, which is
-    // made only where the walk evaluates a node.
+    // with the parameters' values (not consumed), from the caller's
+    // `engine`, one call level deeper: as a fresh state of the call would,
+    // which is made only where the walk evaluates a node. Nothing in the
+    // body raises an event.
     vm::SourceResult<vm::Value> run(const call::ClosureRecord& record,
                                     const morla_library::foundations::func::Func& func,
                                     std::span<const vm::Value> params, vm::Engine& engine,
