@@ -477,7 +477,15 @@ class ActiveCall {
 public:
     // `history`: the closure's, just found.
     ActiveCall(CallHistory& history, std::uint64_t tag) noexcept : tag_(tag) { ++history.active; }
+    // Ends the call with its steps noted, the history found once for both.
+    void finish_noted(std::uint64_t steps) noexcept {
+        CallHistory& history = call_history(tag_);
+        history.note(steps);
+        if (history.active > 0) --history.active;
+        finished_ = true;
+    }
     ~ActiveCall() {
+        if (finished_) return;
         CallHistory& history = call_history(tag_);
         if (history.active > 0) --history.active;  // none when its slot was taken meanwhile
     }
@@ -486,6 +494,7 @@ public:
 
 private:
     std::uint64_t tag_;
+    bool finished_ = false;
 };
 
 // A closure call run without the cache, counted as in progress and noted
@@ -496,10 +505,10 @@ private:
                                                                       std::span<Value> values) {
     // Timed as `Func::call` times a call.
     MORLA_TIMING_SCOPE("func call", func.span().raw());
-    const ActiveCall active(before, record.history_tag());
+    ActiveCall active(before, record.history_tag());
     const std::uint64_t start = vm::detail::t_steps;
     SourceResult<Value> result = call::call_closure_body_in_order(record, func, engine, context, values);
-    call_history(record.history_tag()).note(vm::detail::t_steps - start);
+    active.finish_noted(vm::detail::t_steps - start);
     return result;
 }
 
