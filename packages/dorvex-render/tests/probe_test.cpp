@@ -54,10 +54,11 @@ struct Png {
 };
 
 Png decode(const std::vector<uint8_t>& bytes) {
-    // The header as the web view reads it: 8-bit RGBA, not interlaced.
+    // The header as the web view reads it: 8-bit grey, RGB or RGBA (the
+    // fewest channels that hold the page), not interlaced.
     EXPECT_GT(bytes.size(), 33u);
     EXPECT_EQ(bytes[24], 8);
-    EXPECT_EQ(bytes[25], 6);
+    EXPECT_TRUE(bytes[25] == 0 || bytes[25] == 2 || bytes[25] == 6) << int{bytes[25]};
     EXPECT_EQ(bytes[28], 0);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;

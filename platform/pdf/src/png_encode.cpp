@@ -1,6 +1,7 @@
-// PNG writing for converted pages, pasted pictures and images in web pages:
-// our own chunk writer over zlib, so that rows are filtered once and the
-// stored fallback needs no second encoder.
+// PNG writing for previews, converted pages, pasted pictures and images in
+// web pages: our own chunk writer over zlib, so that rows are filtered once,
+// the stored fallback needs no second encoder and a preview is written in
+// the fewest channels that hold its pixels.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -230,6 +231,89 @@ void stored_rows(IdatWriter& idat, const std::uint8_t* pixels, std::uint32_t wid
     idat.flush();
 }
 
+Bytes8 signature_and_header(std::uint32_t width, std::uint32_t height, std::uint32_t channels) {
+    static constexpr std::uint8_t kColorType[] = {0, 4, 2, 6};
+    Bytes8 out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes8 ihdr;
+    put_be32(ihdr, width);
+    put_be32(ihdr, height);
+    ihdr.insert(ihdr.end(), {8, kColorType[channels - 1], 0, 0, 0});
+    put_chunk(out, "IHDR", ihdr.data(), ihdr.size());
+    return out;
+}
+
+// Deflates `raw` (the rows with their filter bytes) whole into IDAT chunks.
+bool deflate_all(IdatWriter& idat, const std::uint8_t* raw, std::size_t size) {
+    Deflater d;
+    if (deflateInit(&d.z, Z_BEST_SPEED) != Z_OK) return false;
+    d.open = true;
+    std::size_t pos = 0;
+    for (;;) {
+        // zlib counts its input in 32 bits: the rows go in pieces of 1 GiB.
+        if (d.z.avail_in == 0 && pos < size) {
+            const std::size_t take = std::min<std::size_t>(size - pos, std::size_t{1} << 30);
+            d.z.next_in = const_cast<std::uint8_t*>(raw + pos);
+            d.z.avail_in = static_cast<uInt>(take);
+            pos += take;
+        }
+        d.z.next_out = idat.buf.data() + idat.fill;
+        d.z.avail_out = static_cast<uInt>(IdatWriter::kChunk - idat.fill);
+        const int r = deflate(&d.z, pos == size ? Z_FINISH : Z_NO_FLUSH);
+        idat.fill = IdatWriter::kChunk - d.z.avail_out;
+        if (idat.fill == IdatWriter::kChunk) idat.flush();
+        if (r == Z_STREAM_END) {
+            idat.flush();
+            return true;
+        }
+        if (r != Z_OK && r != Z_BUF_ERROR) return false;
+    }
+}
+
+// The fewest channels that hold every pixel as it is: grey (1) when all are
+// opaque with R = G = B, RGB (3) when all are opaque, else RGBA (4). White
+// padding changes none of these.
+std::uint32_t preview_channels(const std::uint8_t* pixels, std::size_t stride, std::uint32_t w,
+                               std::uint32_t h) {
+    bool grey = true;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint8_t* p = pixels + y * stride;
+        std::uint32_t translucent = 0, coloured = 0;
+        for (std::uint32_t x = 0; x < w; ++x, p += 4) {
+            translucent |= 0xffu ^ p[3];
+            coloured |= static_cast<std::uint32_t>(p[0] ^ p[1]) | static_cast<std::uint32_t>(p[1] ^ p[2]);
+        }
+        if (translucent != 0) return 4;
+        grey = grey && coloured == 0;
+    }
+    return grey ? 1 : 3;
+}
+
+// One row of `have` pixels in `order` as `channels` bytes each, white after.
+void pack_row(const std::uint8_t* src, std::uint32_t have, std::uint32_t width, std::uint32_t channels,
+              PixelOrder order, std::uint8_t* out) {
+    const int r = order == PixelOrder::Bgra ? 2 : 0, b = 2 - r;
+    switch (channels) {
+        case 1:
+            for (std::uint32_t x = 0; x < have; ++x) out[x] = src[4 * x + 1];
+            break;
+        case 3:
+            for (std::uint32_t x = 0; x < have; ++x) {
+                out[3 * x] = src[4 * x + r];
+                out[3 * x + 1] = src[4 * x + 1];
+                out[3 * x + 2] = src[4 * x + b];
+            }
+            break;
+        default:
+            for (std::uint32_t x = 0; x < have; ++x) {
+                out[4 * x] = src[4 * x + r];
+                out[4 * x + 1] = src[4 * x + 1];
+                out[4 * x + 2] = src[4 * x + b];
+                out[4 * x + 3] = src[4 * x + 3];
+            }
+    }
+    std::memset(out + std::size_t{have} * channels, 0xff, std::size_t{width - have} * channels);
+}
+
 }  // namespace
 
 morla_utils::Result<Bytes8, std::string> encode(std::span<const std::uint8_t> pixels, std::uint32_t width,
@@ -240,13 +324,7 @@ morla_utils::Result<Bytes8, std::string> encode(std::span<const std::uint8_t> pi
         return morla_utils::err(std::string("PNG sides are 1 to 2147483647 pixels"));
     const unsigned __int128 need = static_cast<unsigned __int128>(width) * height * channels;
     if (need != pixels.size()) return morla_utils::err(std::string("the pixels do not fill the image"));
-    static constexpr std::uint8_t kColorType[] = {0, 4, 2, 6};
-    Bytes8 out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes8 ihdr;
-    put_be32(ihdr, width);
-    put_be32(ihdr, height);
-    ihdr.insert(ihdr.end(), {8, kColorType[channels - 1], 0, 0, 0});
-    put_chunk(out, "IHDR", ihdr.data(), ihdr.size());
+    Bytes8 out = signature_and_header(width, height, channels);
     // The profile: a name, compression method 0, the deflated bytes. A
     // profile of another colour space than the pixels' would make the file
     // invalid; it is left out.
@@ -276,6 +354,33 @@ morla_utils::Result<Bytes8, std::string> encode(std::span<const std::uint8_t> pi
         case Deflated::Failed:
             return morla_utils::err(std::string("deflate failed"));
     }
+    put_chunk(out, "IEND", nullptr, 0);
+    return out;
+}
+
+morla_utils::Result<Bytes8, std::string> encode_rgba(const std::uint8_t* pixels, std::size_t stride,
+                                                     std::uint32_t have_w, std::uint32_t have_h,
+                                                     std::uint32_t width, std::uint32_t height,
+                                                     PixelOrder order) {
+    if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)
+        return morla_utils::err(std::string("PNG sides are 1 to 2147483647 pixels"));
+    const std::uint32_t rows = pixels ? std::min(have_h, height) : 0;
+    const std::uint32_t cols = pixels ? std::min(have_w, width) : 0;
+    const std::uint32_t channels = preview_channels(pixels, stride, cols, rows);
+    // Unfiltered at level 1: of the filters and levels, the fastest here,
+    // and no larger than the others on pages of text.
+    const std::size_t n = std::size_t{width} * channels;
+    Bytes8 raw((n + 1) * height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        std::uint8_t* row = raw.data() + y * (n + 1);
+        row[0] = 0;
+        pack_row(y < rows ? pixels + y * stride : nullptr, y < rows ? cols : 0, width, channels, order,
+                 row + 1);
+    }
+    Bytes8 out = signature_and_header(width, height, channels);
+    out.reserve(out.size() + raw.size() / 8 + 1024);
+    IdatWriter idat{out};
+    if (!deflate_all(idat, raw.data(), raw.size())) return morla_utils::err(std::string("deflate failed"));
     put_chunk(out, "IEND", nullptr, 0);
     return out;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// PNG images written into memory: 8-bit RGBA through libpng for the
-// previews, and our own writer for pixels of one to four channels with a
-// colour profile (converted pages, pasted pictures, images in web pages).
+// PNG images written into memory: previews, and pixels of one to four
+// channels with a colour profile (converted pages, pasted pictures, images
+// in web pages).
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -15,7 +15,8 @@ namespace platform_pdf::png {
 enum class PixelOrder : std::uint8_t { Rgba, Bgra };
 
 // `have_w` × `have_h` pixels of 4 bytes in `order`, `stride` bytes a row, as
-// a `width` × `height` RGBA PNG, white where they fall short; speed over
+// a `width` × `height` PNG, white where they fall short, in grey, RGB or
+// RGBA: the fewest channels that hold the pixels unchanged. Speed over
 // size: level 1 and no row filters. The writer's error text on failure.
 morla_utils::Result<std::vector<std::uint8_t>, std::string> encode_rgba(
     const std::uint8_t* pixels, std::size_t stride, std::uint32_t have_w, std::uint32_t have_h,
