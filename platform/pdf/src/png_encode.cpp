@@ -288,30 +288,32 @@ std::uint32_t preview_channels(const std::uint8_t* pixels, std::size_t stride, s
     return grey ? 1 : 3;
 }
 
-// One row of `have` pixels in `order` as `channels` bytes each, white after.
+// One row of `have` pixels (red at byte R) as `channels` bytes each, white
+// after; pointers walk the row so that the compiler keeps the loops tight.
+template <int R>
 void pack_row(const std::uint8_t* src, std::uint32_t have, std::uint32_t width, std::uint32_t channels,
-              PixelOrder order, std::uint8_t* out) {
-    const int r = order == PixelOrder::Bgra ? 2 : 0, b = 2 - r;
+              std::uint8_t* out) {
+    const std::uint8_t* const end = src + std::size_t{have} * 4;
     switch (channels) {
         case 1:
-            for (std::uint32_t x = 0; x < have; ++x) out[x] = src[4 * x + 1];
+            for (; src != end; src += 4) *out++ = src[1];
             break;
         case 3:
-            for (std::uint32_t x = 0; x < have; ++x) {
-                out[3 * x] = src[4 * x + r];
-                out[3 * x + 1] = src[4 * x + 1];
-                out[3 * x + 2] = src[4 * x + b];
+            for (; src != end; src += 4, out += 3) {
+                out[0] = src[R];
+                out[1] = src[1];
+                out[2] = src[2 - R];
             }
             break;
         default:
-            for (std::uint32_t x = 0; x < have; ++x) {
-                out[4 * x] = src[4 * x + r];
-                out[4 * x + 1] = src[4 * x + 1];
-                out[4 * x + 2] = src[4 * x + b];
-                out[4 * x + 3] = src[4 * x + 3];
+            for (; src != end; src += 4, out += 4) {
+                out[0] = src[R];
+                out[1] = src[1];
+                out[2] = src[2 - R];
+                out[3] = src[3];
             }
     }
-    std::memset(out + std::size_t{have} * channels, 0xff, std::size_t{width - have} * channels);
+    std::memset(out, 0xff, std::size_t{width - have} * channels);
 }
 
 }  // namespace
@@ -374,8 +376,12 @@ morla_utils::Result<Bytes8, std::string> encode_rgba(const std::uint8_t* pixels,
     for (std::uint32_t y = 0; y < height; ++y) {
         std::uint8_t* row = raw.data() + y * (n + 1);
         row[0] = 0;
-        pack_row(y < rows ? pixels + y * stride : nullptr, y < rows ? cols : 0, width, channels, order,
-                 row + 1);
+        const std::uint8_t* src = y < rows ? pixels + y * stride : nullptr;
+        const std::uint32_t have = y < rows ? cols : 0;
+        if (order == PixelOrder::Bgra)
+            pack_row<2>(src, have, width, channels, row + 1);
+        else
+            pack_row<0>(src, have, width, channels, row + 1);
     }
     Bytes8 out = signature_and_header(width, height, channels);
     out.reserve(out.size() + raw.size() / 8 + 1024);
