@@ -19,6 +19,7 @@
 
 #include "draw_page.hpp"
 #include "protocol.hpp"
+#include "morla_utils/sanitizers.hpp"
 
 namespace {
 
@@ -57,17 +58,7 @@ void limit(int resource, rlim_t soft, rlim_t hard) {
     setrlimit(resource, &value);
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using morla_utils::kSanitized;
 
 }  // namespace
 

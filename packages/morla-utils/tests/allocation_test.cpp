@@ -8,19 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "morla_utils/sanitizers.hpp"
+
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using morla_utils::kSanitized;
 
 TEST(Allocation, RefusedMemoryThrowsOrAnswersNull) {
     // The sanitizers' allocators end the process on a request this large.
