@@ -864,13 +864,31 @@ struct Cumulative {
         total.stretch += metric.stretch;
         total.shrink += metric.shrink;
         total.justifiables += metric.justifiables;
-        values.insert(values.end(), n, total);
+        fill(n);
     }
     void push_width(std::size_t n, double w) {
         total.width += w;
-        values.insert(values.end(), n, total);
+        fill(n);
     }
-    void resize(std::size_t len) { values.resize(len, total); }
+    void resize(std::size_t len) {
+        if (len > values.size()) {
+            fill(len - values.size());
+        } else {
+            values.resize(len);
+        }
+    }
+    // Stored field by field: a copy of the whole running total, made on
+    // the stack and read back in wider words than it was written in,
+    // stalled every glyph of a paragraph (a quarter of this search's time).
+    void fill(std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) {
+            Totals& v = values.emplace_back();
+            v.width = total.width;
+            v.stretch = total.stretch;
+            v.shrink = total.shrink;
+            v.justifiables = total.justifiables;
+        }
+    }
     const Totals& value(std::size_t i) const {
         static const Totals zero;
         return i == 0 ? zero : values[i - 1];

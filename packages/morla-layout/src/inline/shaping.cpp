@@ -76,12 +76,14 @@ void add_glyph(GlyphSums& acc, const ShapedGlyph& g) noexcept {
 }
 
 void build_prefix(const std::vector<ShapedGlyph>& glyphs, std::vector<GlyphSums>& prefix) {
-    prefix.resize(glyphs.size() + 1);
+    // Appended, not zeroed first: a long paragraph's sums are written once.
+    prefix.clear();
+    prefix.reserve(glyphs.size() + 1);
     GlyphSums acc;
-    prefix[0] = acc;
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        add_glyph(acc, glyphs[i]);
-        prefix[i + 1] = acc;
+    prefix.push_back(acc);
+    for (const ShapedGlyph& g : glyphs) {
+        add_glyph(acc, g);
+        prefix.push_back(acc);
     }
 }
 
