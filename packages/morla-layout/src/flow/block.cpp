@@ -184,8 +184,20 @@ bool bodiless(const BlockRecord& block) {
 bool content_body(const std::optional<std::optional<BlockBody>>& body) {
     return body && *body && (**body).kind() == BlockBody::Kind::Content;
 }
+// Read where it is, as `get_resolved` would find it (the field does not
+// fold): a copy of the body, made twice over to ask it as an optional,
+// counted its content's references up and down at every block.
 bool has_content_body(const BlockRecord& block) {
-    return content_body(el::get_resolved<&BlockElem::body>(block.elem->as<BlockElem>(), block.styles));
+    constexpr std::size_t kIndex = el::field_index_of<BlockElem, &BlockElem::body>();
+    static_assert(!el::detail::kFolds<el::detail::Decl<BlockElem, kIndex>>,
+                  "a folded body must be resolved whole");
+    const auto& own = block.elem->as<BlockElem>().body;
+    const std::optional<BlockBody>* body =
+        own ? &*own
+            : lib::foundations::styles::style_chain_get<std::optional<BlockBody>>(
+                  block.styles, lib::foundations::content::element_of<BlockElem>(),
+                  static_cast<std::uint8_t>(kIndex));
+    return body && *body && (**body).kind() == BlockBody::Kind::Content;
 }
 
 // The key of the block's chain, continuing its flow's where it can.
