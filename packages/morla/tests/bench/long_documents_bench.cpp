@@ -124,4 +124,40 @@ BENCHMARK(BM_CompileEnum)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::k
 void BM_CompileOutline(benchmark::State& state) { compile(state, "outline"); }
 BENCHMARK(BM_CompileOutline)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
+// The export alone: the document compiled once, then exported again and
+// again from its laid-out pages (counter `pages`).
+void export_only(benchmark::State& state, const char* kind) {
+    const std::string& text = document(kind, state.range(0));
+    if (text.empty()) {
+        state.SkipWithError("scripts/long_documents.py did not write the document");
+        return;
+    }
+    const morla_test::FontWorld world;
+    morla_library::diag::Sink sink;
+    auto doc = morla::compile_document(world, morla_test::main_source(text), sink);
+    if (doc.is_err()) {
+        state.SkipWithError("the document does not compile");
+        return;
+    }
+    platform_memo::evict(0);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto pdf = morla_pdf::export_document(doc.value(), {});
+        if (pdf.is_err()) {
+            state.SkipWithError("the document does not export");
+            return;
+        }
+        bytes = pdf.value().size();
+        benchmark::DoNotOptimize(pdf);
+    }
+    state.counters["pages"] = static_cast<double>(doc.value().pages.size());
+    state.counters["KB"] = static_cast<double>(bytes) / 1024.0;
+}
+void BM_ExportProse(benchmark::State& state) { export_only(state, "prose"); }
+BENCHMARK(BM_ExportProse)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+void BM_ExportEnum(benchmark::State& state) { export_only(state, "enum"); }
+BENCHMARK(BM_ExportEnum)->Arg(20000)->Unit(benchmark::kMillisecond);
+void BM_ExportOutline(benchmark::State& state) { export_only(state, "outline"); }
+BENCHMARK(BM_ExportOutline)->Arg(5000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
