@@ -390,33 +390,30 @@ public:
         open_ = true;
         items_ = 0;
     }
-    void adjust(float n) {
-        close_string();
-        if (items_ > 0) put(' ');
-        room(kRealRoom);
-        n_ = static_cast<std::size_t>(put_real(buf_ + n_, n) - buf_);
+    // An adjustment of `k` tenths (`n` = k / 10).
+    void adjust(float k, float n) {
         count();
+        // The string's end, a space and the number.
+        room(2 + kRealRoom);
+        char* p = buf_ + n_;
+        if (in_string_) {
+            *p++ = hex_ ? '>' : ')';
+            in_string_ = false;
+        }
+        if (items_ > 1) *p++ = ' ';
+        p = std::fabs(k) < detail::kTenthsLimit ? detail::put_tenths(p, k) : put_real(p, n);
+        n_ = static_cast<std::size_t>(p - buf_);
     }
     // A two-byte code known to need no escape, in a literal string.
     void plain_code(uint32_t c) {
-        if (!in_string_) {
-            if (items_ > 0) put(' ');
-            put('(');
-            in_string_ = true;
-            count();
-        }
+        if (!in_string_) open_string();
         room(2);
         buf_[n_] = static_cast<char>((c >> 8) & 0xFF);
         buf_[n_ + 1] = static_cast<char>(c & 0xFF);
         n_ += 2;
     }
     void code(uint32_t c, int bytes) {
-        if (!in_string_) {
-            if (items_ > 0 && !hex_) put(' ');
-            put(hex_ ? '<' : '(');
-            in_string_ = true;
-            count();
-        }
+        if (!in_string_) open_string();
         // At most four bytes' escapes or digits.
         room(16);
         if (bytes == 2 && !hex_) {
@@ -478,11 +475,23 @@ private:
         put(hex_ ? '>' : ')');
         in_string_ = false;
     }
+    // Counted before it is opened: an array split there never parts the
+    // string from its opening.
+    void open_string() {
+        count();
+        room(2);
+        if (items_ > 1 && !hex_) buf_[n_++] = ' ';
+        buf_[n_++] = hex_ ? '<' : '(';
+        in_string_ = true;
+    }
+    // Counts the item about to be written (items_ is then the number in
+    // the array with it); when the array is full, the item starts the next
+    // one.
     void count() {
-        if (++items_ >= kMaxTjItems) {
-            end();
-            begin();
-        }
+        if (++items_ <= kMaxTjItems) return;
+        end();
+        begin();
+        items_ = 1;
     }
 
     std::string* out_;
@@ -506,10 +515,11 @@ struct TextPen {
 // Differences below half a thousandth of an em are carried on rather than
 // written. (Zero, whatever its sign, is not written.)
 inline void adjust_to(TjWriter& tj, float& tx, float want_x) {
-    const float n = detail::round_adjust((tx - want_x) * 10000.0f) / 10.0f;
+    const float k = detail::round_adjust((tx - want_x) * 10000.0f);
+    const float n = k / 10.0f;
     if (std::fabs(n) >= 0.5f) {
         if (!tj.open()) tj.begin();
-        tj.adjust(n);
+        tj.adjust(k, n);
         tx -= n / 1000.0f;
     }
 }

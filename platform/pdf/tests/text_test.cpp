@@ -297,6 +297,77 @@ TEST(Text, MissingGlyphsAreDrawnAndLongRunsSplit) {
     EXPECT_EQ(count(run("pdftotext " + q(path) + " -").out, "x"), 20000u);
 }
 
+// Whether every TJ array of `content` holds only strings and numbers, the
+// strings whole: an array split inside a string would leave its codes
+// outside any.
+bool tj_arrays_well_formed(std::string_view content, std::size_t& arrays) {
+    arrays = 0;
+    for (std::size_t end = content.find("]TJ"); end != std::string_view::npos;
+         end = content.find("]TJ", end + 3)) {
+        std::size_t p = content.rfind("\n[", end);
+        if (p == std::string_view::npos) return false;
+        p += 2;
+        ++arrays;
+        while (p < end) {
+            const char c = content[p];
+            if (c == ' ') {
+                ++p;
+            } else if (c == '(') {
+                for (++p; p < end && content[p] != ')'; ++p)
+                    if (content[p] == '\\') ++p;
+                if (p++ >= end) return false;
+            } else if (c == '<') {
+                for (++p; p < end && std::isxdigit(static_cast<unsigned char>(content[p])); ++p) {
+                }
+                if (p >= end || content[p++] != '>') return false;
+            } else if (c == '-' || c == '.' || std::isdigit(static_cast<unsigned char>(c))) {
+                while (p < end && (content[p] == '-' || content[p] == '.' ||
+                                   std::isdigit(static_cast<unsigned char>(content[p]))))
+                    ++p;
+            } else {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+TEST(Text, LongRunsSplitBetweenItemsWhicheverComesFirst) {
+    // A cluster of two equal glyphs takes ActualText; the array after its
+    // span starts with an adjustment, so with one between every two glyphs
+    // its arrays fill up as a string opens.
+    auto x = shape(kDejaVu, "x")[0];
+    std::vector<Glyph> glyphs;
+    Glyph pair = x;
+    pair.text_start = 0, pair.text_end = 2;
+    glyphs.push_back(pair);
+    glyphs.push_back(pair);
+    for (uint32_t i = 0; i < 20000; ++i) {
+        Glyph g = x;
+        g.x_offset = i % 2 ? 0 : 0.05f;
+        g.text_start = i + 2, g.text_end = i + 3;
+        glyphs.push_back(g);
+    }
+    const std::string text(glyphs.size(), 'x');
+    for (bool readable : {false, true}) {
+        SCOPED_TRACE(readable ? "readable" : "compressed");
+        Settings s;
+        s.readable = readable;
+        Document doc(s);
+        auto font = load_font(kDejaVu);
+        auto page = doc.start_page(page_size(7000, 100));
+        page.set_fill(Fill{Color(Rgb{0, 0, 0})});
+        draw_line(page, font, glyphs, text, 10, 80, 0.5f);
+        doc.finish_page(std::move(page));
+        auto path = write_pdf(finish_ok(doc));
+        expect_valid(path);
+        std::size_t arrays = 0;
+        EXPECT_TRUE(tj_arrays_well_formed(uncompressed(path), arrays));
+        EXPECT_GE(arrays, 3u);
+        EXPECT_EQ(count(run("pdftotext " + q(path) + " -").out, "x"), text.size());
+    }
+}
+
 TEST(Text, ColourBitmapGlyphsBecomeType3) {
     Document doc;
     auto font = load_font(kEmoji);
@@ -682,6 +753,19 @@ TEST(Text, RunsDrawnAtEachTransformWriteWhatDrawingAtEachWrites) {
 // The adjustments' rounding is std::round's: halves away from zero, the
 // edges of the exact range, values past it and not finite; then a sweep of
 // every 4099th bit pattern.
+// Every adjustment below the limit is spelt from its tenths as put_real
+// spells the float: the fast form may never write other bytes.
+TEST(Text, AdjustmentsInTenthsAreWrittenAsRealsAre) {
+    const auto limit = static_cast<int32_t>(platform_pdf::detail::kTenthsLimit);
+    for (int32_t k = -limit + 1; k < limit; ++k) {
+        const float tenths = static_cast<float>(k);
+        char want[platform_pdf::kRealRoom + 1], got[platform_pdf::kRealRoom + 1];
+        const std::string_view w(want, platform_pdf::put_real(want, tenths / 10.0f) - want);
+        const std::string_view g(got, platform_pdf::detail::put_tenths(got, tenths) - got);
+        ASSERT_EQ(w, g) << k;
+    }
+}
+
 TEST(Text, AdjustmentsRoundAsTheLibraryDoes) {
     const float cases[] = {0.0f,        -0.0f,      0.5f,        -0.5f,        1.5f,   -1.5f,
                            2.5f,        -2.5f,      0.49999997f, -0.49999997f, 1e-30f, 4194303.5f,
