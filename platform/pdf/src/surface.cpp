@@ -617,12 +617,16 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
     const Font::Impl& fi = *usage.f;
     bool type3 = fi.embedding == FontEmbedding::OutlineType3 || fi.embedding == FontEmbedding::BitmapType3;
 
-    // Bounds for soft masks: the run's advance by the font's box.
-    float advance = 0;
-    for (const auto& g : glyphs) advance += g.x_advance;
-    float em_scale = size / static_cast<float>(fi.upem);
-    Rect bounds{std::min(0.0f, advance * size), -fi.bbox.y1 * em_scale, std::max(0.0f, advance * size),
-                -fi.bbox.y0 * em_scale};
+    // Bounds for soft masks: the run's advance by the font's box. Only a
+    // gradient asks for them; a colour has no mask.
+    Rect bounds{};
+    if ((f && !std::holds_alternative<Color>(f->paint)) || (s && !std::holds_alternative<Color>(s->paint))) {
+        float advance = 0;
+        for (const auto& g : glyphs) advance += g.x_advance;
+        float em_scale = size / static_cast<float>(fi.upem);
+        bounds = {std::min(0.0f, advance * size), -fi.bbox.y1 * em_scale, std::max(0.0f, advance * size),
+                  -fi.bbox.y0 * em_scale};
+    }
     std::optional<Ref> mask;
     if (f) mask = paint_mask(f->paint, bounds);
     if (!mask && s) mask = paint_mask(s->paint, bounds);
@@ -1093,7 +1097,7 @@ void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float si
     }
     s.run_plain = false;
     draw_glyphs(font, size, glyphs, text);
-    if (color && s.run_plain) {
+    if (color && s.run_plain && glyphs.size() <= SurfaceImpl::LastRun::kMaxGlyphs) {
         last.valid = true;
         last.font = font;
         last.size = size;

@@ -115,6 +115,9 @@ struct SurfaceImpl {
     // same state writes the same operators (a dotted fill repeats one dot
     // dozens of times), so they are copied instead of made again.
     struct LastRun {
+        // Runs drawn again are dots, bullets and short words; a longer run
+        // (a line) is not kept, which spares copying every line's glyphs.
+        static constexpr std::size_t kMaxGlyphs = 32;
         bool valid = false;
         morla_utils::Arc<Font> font;
         float size = 0;
