@@ -35,18 +35,6 @@ void for_each_marked_item(const Frame& page, const Visit& visit) {
     }
 }
 
-// The start tags the walk below meets, so that its tables are sized once:
-// grown as it goes, each doubling would place every location again, read
-// from all over the list.
-template <class Keep>
-std::size_t count_starts(const Frame& page, const Keep& keep) {
-    std::size_t n = 0;
-    for_each_marked_item(page, [&](const FrameItem& item) {
-        if (const auto* t = item.get_if<Tag>()) n += t->kind() == Tag::Kind::Start && keep(*t);
-    });
-    return n;
-}
-
 // Where the document's links lead: every location a link of a page names.
 // A link inside a tile is drawn with the tile, which carries no
 // annotations, so it asks for no place.
@@ -100,10 +88,10 @@ void DocumentIndex::build(const Keep& keep) {
         Transform transform;
     };
     std::vector<Open> stack;
-    std::size_t starts = 0;
-    for (const auto& page : doc.pages) starts += count_starts(page.frame, keep);
-    entries_.reserve(starts);
-    table_.reserve(starts);
+    // The places kept, in order and with the elements met again, are
+    // gathered first and placed in the table at its size: grown as it
+    // went, each doubling would place every location again, read from all
+    // over the list.
     for (std::size_t p = 0; p < doc.pages.size(); ++p) {
         const auto& page = doc.pages[p];
         stack.push_back({&page.frame, 0, Transform()});
@@ -122,20 +110,22 @@ void DocumentIndex::build(const Keep& keep) {
             } else if (const auto* t = e.item.get_if<Tag>()) {
                 if (t->kind() != Tag::Kind::Start || !keep(*t)) continue;
                 const Transform at = pre_translate(top.transform, e.pos.x, e.pos.y);
-                insert(t->location, Position{p + 1, {at.tx, at.ty}});
+                if (entries_.size() >= 0x7FFFFFFFu) morla_utils::panic("too many located elements");
+                entries_.push_back({t->location, Position{p + 1, {at.tx, at.ty}}});
             }
         }
     }
-    entries_.shrink_to_fit();
-}
-
-void DocumentIndex::insert(const Location& loc, const Position& pos) {
-    if (entries_.size() >= 0x7FFFFFFFu) morla_utils::panic("too many located elements");
     // An element met again (split over pages) keeps its first position.
-    if (table_.insert(loc.hash(), static_cast<std::uint32_t>(entries_.size()), location_of()) !=
-        morla_utils::IndexTable::kNone)
-        return;
-    entries_.push_back({loc, pos});
+    table_.reserve(entries_.size());
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < entries_.size(); ++k) {
+        if (kept != k) entries_[kept] = entries_[k];
+        if (table_.insert(entries_[kept].location.hash(), static_cast<std::uint32_t>(kept), location_of()) ==
+            morla_utils::IndexTable::kNone)
+            ++kept;
+    }
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(kept), entries_.end());
+    entries_.shrink_to_fit();
 }
 
 std::optional<Position> DocumentIndex::position(Location loc) const {

@@ -56,7 +56,6 @@ private:
     // `keep` (absent: every start) tells which start tags to record.
     template <class Keep>
     void build(const Keep& keep);
-    void insert(const Location& loc, const Position& pos);
     auto location_of() const {
         return [this](std::uint32_t i) { return entries_[i].location.hash(); };
     }
