@@ -166,13 +166,19 @@ SourceResult<void> handle_text(FrameContext& fc,
         std::vector<platform_pdf::Glyph>& run = ctx.copy_glyphs;
         run.clear();
         run.reserve(copies.size() * glyphs.size());
-        ctx.copy_text.clear();
-        ctx.copy_text.reserve(copies.size() * one.size());
+        // The copies' texts one after the other (a fill's is mostly one
+        // character).
+        if (one.size() == 1) {
+            ctx.copy_text.assign(copies.size(), one[0]);
+        } else {
+            ctx.copy_text.clear();
+            ctx.copy_text.reserve(copies.size() * one.size());
+            for (std::size_t k = 0; k < copies.size(); ++k) ctx.copy_text.append(one);
+        }
+        std::uint32_t text_at = 0;
         for (const Point& at : copies) {
             const float dx = static_cast<float>((at.x.to_pt() - x0) / size);
             const float dy = static_cast<float>((y0 - at.y.to_pt()) / size);
-            const auto text_at = static_cast<std::uint32_t>(ctx.copy_text.size());
-            ctx.copy_text.append(one);
             float x = 0, y = 0;
             for (const platform_pdf::Glyph& g : glyphs) {
                 platform_pdf::Glyph c = g;
@@ -186,6 +192,7 @@ SourceResult<void> handle_text(FrameContext& fc,
                 x += g.x_advance;
                 y += g.y_advance;
             }
+            text_at += static_cast<std::uint32_t>(one.size());
         }
         surface.set_stroke(std::nullopt);
         surface.draw_glyphs_at(writer_transform(pre_translate(fc.top().transform, copies[0].x, copies[0].y)),
