@@ -18,3 +18,15 @@ function(dorvex_executables_in dir out)
   endforeach()
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
+
+# The loader looks each symbol a program and its libraries bind up in every
+# loaded library in turn, in the order the program names them; most bind to
+# the C and C++ runtimes, which the linker names last. Named first (after
+# mimalloc, whose malloc and free must win over the C library's), a
+# conversion's 6,300 bindings at start cost about a quarter fewer
+# instructions. The C library then also comes before Oniguruma, whose POSIX
+# regcomp and regexec would otherwise answer for it.
+function(dorvex_runtime_libraries_first target)
+  target_link_options(${target} PRIVATE "LINKER:--push-state,--no-as-needed" -lmimalloc -lstdc++ -l:libm.so.6
+                      -l:libc.so.6 -lgcc_s "LINKER:--pop-state")
+endfunction()
