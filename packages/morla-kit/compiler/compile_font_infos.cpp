@@ -1,6 +1,9 @@
 // Build-time reader of the built-in faces' info: parses every face of the
 // given font files as a run would (FontData::make) and writes each info into
-// a C++ source, so that a run files the faces without parsing them.
+// a C++ source, so that a run files the faces without parsing them. Of each
+// file it also writes the content hashes a run would compute (of its bytes,
+// and of the PDF writer's blob) and which faces the writer may pin to
+// variation coordinates, so that a run never reads whole files for them.
 //
 //   morla-kit-compile-font-infos OUT.cpp FONT...
 //
@@ -18,6 +21,7 @@
 #include "morla_library/foundations/collections/bytes.hpp"
 #include "morla_library/text/font/face.hpp"
 #include "morla_library/text/font/font.hpp"
+#include "platform_pdf/font.hpp"
 
 namespace {
 
@@ -59,6 +63,7 @@ int main(int argc, char** argv) {
     if (argc < 2) fail("usage: morla-kit-compile-font-infos OUT.cpp FONT...");
     std::string arrays;
     std::string faces;
+    std::string files;
     std::size_t count = 0;
     for (int f = 2; f < argc; ++f) {
         std::ifstream in(argv[f], std::ios::binary);
@@ -68,6 +73,14 @@ int main(int argc, char** argv) {
         if (in.bad()) fail(std::string("cannot read ") + argv[f]);
         const morla_library::foundations::bytes::Bytes data(std::move(bytes));
         const std::uint32_t n = font_face_count(data.as_slice());
+        {
+            const morla_utils::Hash128 hash = data.content_hash();
+            const platform_pdf::ProgramFontData pdf =
+                platform_pdf::read_program_font_data(data.as_slice(), n);
+            files += "    {{" + std::to_string(hash.lo) + "u, " + std::to_string(hash.hi) + "u}, {" +
+                     std::to_string(pdf.content_hash.lo) + "u, " + std::to_string(pdf.content_hash.hi) +
+                     "u}, " + std::to_string(pdf.sound_faces) + "u},\n";
+        }
         for (std::uint32_t i = 0; i < n; ++i) {
             const auto font = FontData::make(data, i);
             if (!font) continue;
@@ -99,8 +112,10 @@ int main(int argc, char** argv) {
         "#include \"embedded_faces.hpp\"\n\n"
         "namespace morla_kit::fonts::detail {\n\nnamespace {\n\n";
     out += arrays;
-    out += "\nconstexpr EmbeddedFace kFaces[] = {\n" + faces + "};\n\n}  // namespace\n\n";
+    out += "\nconstexpr EmbeddedFace kFaces[] = {\n" + faces + "};\n\n";
+    out += "constexpr EmbeddedFileFacts kFiles[] = {\n" + files + "};\n\n}  // namespace\n\n";
     out += "std::span<const EmbeddedFace> embedded_faces() noexcept { return kFaces; }\n\n";
+    out += "std::span<const EmbeddedFileFacts> embedded_file_facts() noexcept { return kFiles; }\n\n";
     out += "}  // namespace morla_kit::fonts::detail\n";
     std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
     file << out;

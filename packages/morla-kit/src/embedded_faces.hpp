@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "morla_library/text/font/model.hpp"
+#include "morla_utils/hash.hpp"
 
 namespace morla_kit::fonts::detail {
 
@@ -27,6 +28,16 @@ struct EmbeddedFace {
 
 // Every face that gives an info, in file then face order.
 std::span<const EmbeddedFace> embedded_faces() noexcept;
+
+// What a run would compute of each file of embedded_fonts(), in its order:
+// its bytes' content hash, the PDF writer's hash of them, and the faces
+// (bit i for face i) whose variation tables the writer finds sound.
+struct EmbeddedFileFacts {
+    morla_utils::Hash128 content_hash;
+    morla_utils::Hash128 pdf_hash;
+    std::uint64_t sound_faces;
+};
+std::span<const EmbeddedFileFacts> embedded_file_facts() noexcept;
 
 // The info of a face, as FontData::make reads it from the bytes.
 morla_library::text::font::FontInfo embedded_face_info(const EmbeddedFace& face);

@@ -7,6 +7,7 @@
 #include "embedded_faces.hpp"
 #include "morla_kit/fonts.hpp"
 #include "morla_library/text/font/face.hpp"
+#include "platform_pdf/font.hpp"
 
 namespace morla_kit::fonts {
 
@@ -30,12 +31,33 @@ constexpr AnswersFor kAnswersFor[] = {
     {"Noto Sans Symbols2", "Noto Sans Symbols 2"},
 };
 
+// One Bytes a built-in file, shared by its faces and every set, with the
+// hash the build read of it; the PDF writer is told what the build read
+// too. Both spare a conversion reading megabytes before its first page.
+const std::vector<Bytes>& embedded_bytes() {
+    static const std::vector<Bytes> all = [] {
+        const std::span<const EmbeddedFont> files = embedded_fonts();
+        const std::span<const detail::EmbeddedFileFacts> facts = detail::embedded_file_facts();
+        std::vector<Bytes> out;
+        std::vector<platform_pdf::ProgramFontData> pdf;
+        out.reserve(files.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            out.emplace_back(morla_utils::Arc<morla_library::foundations::bytes::BytesSource>::adopt(
+                new StaticBytes(files[i].data, facts[i].content_hash)));
+            pdf.push_back({files[i].data, facts[i].pdf_hash, facts[i].sound_faces});
+        }
+        platform_pdf::remember_program_font_data(pdf);
+        return out;
+    }();
+    return all;
+}
+
 morla_utils::Arc<FontSet> build(bool system) {
     auto set = morla_utils::make_arc<FontSet>();
-    const std::span<const EmbeddedFont> files = embedded_fonts();
+    const std::vector<Bytes>& files = embedded_bytes();
     for (const detail::EmbeddedFace& face : detail::embedded_faces()) {
         const std::size_t index = set->size();
-        set->push_static(files[face.file].data, face.index, detail::embedded_face_info(face));
+        set->push_static(files[face.file], face.index, detail::embedded_face_info(face));
         for (const AnswersFor& a : kAnswersFor)
             if (a.family == face.family) set->answer_for(index, a.answers_for);
     }
@@ -75,15 +97,13 @@ FontSlot::FontSlot(FontData loaded) {
 
 FontSlot::FontSlot(std::filesystem::path path, std::uint32_t index) : path_(std::move(path)), index_(index) {}
 
-FontSlot::FontSlot(std::span<const std::uint8_t> bytes, std::uint32_t index, FontInfo info)
-    : index_(index), static_bytes_(bytes), static_info_(std::move(info)) {}
+FontSlot::FontSlot(Bytes bytes, std::uint32_t index, FontInfo info)
+    : index_(index), static_bytes_(std::move(bytes)), static_info_(std::move(info)) {}
 
 const std::optional<FontData>& FontSlot::get() const {
     std::call_once(once_, [this] {
         if (static_info_) {
-            const Bytes bytes(morla_utils::Arc<morla_library::foundations::bytes::BytesSource>::adopt(
-                new StaticBytes(static_bytes_)));
-            value_ = FontData::make(bytes, index_, std::move(*static_info_));
+            value_ = FontData::make(*static_bytes_, index_, std::move(*static_info_));
             static_info_.reset();
         } else {
             value_ = load_font(path_, index_);
@@ -102,9 +122,9 @@ void FontSet::push_loaded(FontData data) {
     slots_.push_back(std::make_unique<FontSlot>(std::move(data)));
 }
 
-void FontSet::push_static(std::span<const std::uint8_t> bytes, std::uint32_t index, FontInfo info) {
+void FontSet::push_static(Bytes bytes, std::uint32_t index, FontInfo info) {
     book_.push(info);
-    slots_.push_back(std::make_unique<FontSlot>(bytes, index, std::move(info)));
+    slots_.push_back(std::make_unique<FontSlot>(std::move(bytes), index, std::move(info)));
 }
 
 void FontSet::answer_for(std::size_t index, std::string_view family) { book_.answer_for(index, family); }

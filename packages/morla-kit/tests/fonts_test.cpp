@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 #include <hb-ot.h>
 
+#include "embedded_faces.hpp"
 #include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/foundations/runtime/world.hpp"
 #include "morla_library/text/font/font.hpp"
 #include "morla_library/text/font/math.hpp"
 #include "platform_memo/memo.hpp"
+#include "platform_pdf/font.hpp"
 #include "sfnt_builder.hpp"
 
 namespace {
@@ -117,6 +119,38 @@ TEST(EmbeddedFonts, BookFromBuildTimeInfoEqualsParsingEveryFace) {
         EXPECT_EQ(got[0][k]->info(), parsed.infos()[k]) << k;
         EXPECT_EQ(got[0][k]->data().as_slice().data(), sources[k].first) << k;
         EXPECT_EQ(got[0][k]->index(), sources[k].second) << k;
+    }
+}
+
+// What the build read of each built-in file (its hash, the PDF writer's
+// hash and checks) is what a run reads of a copy; every face of a file
+// shares one Bytes, which carries that hash.
+TEST(EmbeddedFonts, WhatTheBuildReadOfEachFileIsWhatARunReads) {
+    using morla_library::foundations::bytes::Bytes;
+    const auto files = embedded_fonts();
+    const auto facts = morla_kit::fonts::detail::embedded_file_facts();
+    ASSERT_EQ(facts.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].file_name);
+        const Bytes copy(std::vector<std::uint8_t>(files[i].data.begin(), files[i].data.end()));
+        EXPECT_EQ(facts[i].content_hash, copy.content_hash());
+        const auto read =
+            platform_pdf::read_program_font_data(copy.as_slice(), font_face_count(copy.as_slice()));
+        EXPECT_EQ(facts[i].pdf_hash, read.content_hash);
+        EXPECT_EQ(facts[i].sound_faces, read.sound_faces);
+    }
+    EXPECT_NE(facts[0].sound_faces, 0u);  // Source Sans 3, variable and sound
+
+    const auto set = load_embedded_fonts();
+    std::vector<std::optional<Bytes>> of_file(files.size());
+    for (std::size_t k = 0; k < set->size(); ++k) {
+        const auto face = set->font(k);
+        ASSERT_TRUE(face);
+        std::size_t file = 0;
+        while (files[file].data.data() != face->data().as_slice().data()) ++file;
+        EXPECT_EQ(face->data().content_hash(), facts[file].content_hash) << k;
+        if (!of_file[file]) of_file[file] = face->data();
+        EXPECT_TRUE(face->data().ptr_eq(*of_file[file])) << k;
     }
 }
 

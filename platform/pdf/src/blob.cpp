@@ -1,5 +1,7 @@
 #include "platform_pdf/blob.hpp"
 
+#include "font_impl.hpp"
+
 namespace platform_pdf {
 
 Blob::~Blob() = default;
@@ -7,7 +9,8 @@ Blob::~Blob() = default;
 morla_utils::Hash128 Blob::content_hash() const {
     std::call_once(hashed_, [&] {
         auto b = bytes();
-        hash_ = morla_utils::hash128_bytes(b.data(), b.size());
+        const ProgramFontData* known = detail::program_font_data(b);
+        hash_ = known ? known->content_hash : morla_utils::hash128_bytes(b.data(), b.size());
     });
     return hash_;
 }

@@ -528,7 +528,33 @@ bool variations_sound(std::span<const uint8_t> file, uint32_t index) {
     return check_face(Bytes{file.data(), file.size()}, index);
 }
 
+namespace {
+
+struct ProgramFonts {
+    std::mutex mutex;
+    std::vector<ProgramFontData> fonts;
+};
+
+ProgramFonts& program_fonts() {
+    static auto& fonts = *new ProgramFonts();
+    return fonts;
+}
+
+}  // namespace
+
+const ProgramFontData* program_font_data(std::span<const uint8_t> bytes) {
+    ProgramFonts& p = program_fonts();
+    std::lock_guard lock(p.mutex);
+    for (const ProgramFontData& f : p.fonts)
+        if (f.bytes.data() == bytes.data() && f.bytes.size() == bytes.size()) return &f;
+    return nullptr;
+}
+
 bool variations_sound(const Blob& data, uint32_t index) {
+    if (index < 64) {
+        if (const ProgramFontData* known = program_font_data(data.bytes()))
+            return (known->sound_faces >> index) & 1;
+    }
     static std::mutex mutex;
     static auto& known = *new std::unordered_map<morla_utils::Hash128, bool>();
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
@@ -548,3 +574,27 @@ bool variations_sound(const Blob& data, uint32_t index) {
 }
 
 }  // namespace platform_pdf::detail
+
+namespace platform_pdf {
+
+ProgramFontData read_program_font_data(std::span<const uint8_t> bytes, uint32_t face_count) {
+    ProgramFontData out;
+    out.bytes = bytes;
+    out.content_hash = morla_utils::hash128_bytes(bytes.data(), bytes.size());
+    for (uint32_t i = 0; i < std::min<uint32_t>(face_count, 64); ++i)
+        if (detail::variations_sound(bytes, i)) out.sound_faces |= uint64_t(1) << i;
+    return out;
+}
+
+void remember_program_font_data(std::span<const ProgramFontData> fonts) {
+    detail::ProgramFonts& p = detail::program_fonts();
+    std::lock_guard lock(p.mutex);
+    for (const ProgramFontData& f : fonts) {
+        const bool known = std::any_of(p.fonts.begin(), p.fonts.end(), [&](const ProgramFontData& g) {
+            return g.bytes.data() == f.bytes.data() && g.bytes.size() == f.bytes.size();
+        });
+        if (!known) p.fonts.push_back(f);
+    }
+}
+
+}  // namespace platform_pdf

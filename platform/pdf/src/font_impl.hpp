@@ -70,6 +70,9 @@ Subset subset_font(const Font::Impl& f, const std::vector<uint16_t>& glyphs, boo
 bool variations_sound(std::span<const uint8_t> file, uint32_t index);
 bool variations_sound(const Blob& data, uint32_t index);
 
+// The remembered program font data whose bytes are exactly these, if any.
+const ProgramFontData* program_font_data(std::span<const uint8_t> bytes);
+
 // The character id of every glyph of a CID-keyed CFF table, or nothing when
 // the table is not CID-keyed or cannot be read.
 std::vector<uint16_t> cff_cids(std::string_view cff, uint32_t glyph_count);

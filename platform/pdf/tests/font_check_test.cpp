@@ -111,4 +111,36 @@ TEST(FontCheck, DamageToWhatTheInstancerReadsFails) {
     }
 }
 
+// Font data of the program is known by where it lies: a blob over exactly
+// that memory takes the remembered hash and answer (told here otherwise
+// than a reading finds, to see which is used); a part of it, or a copy
+// elsewhere, is hashed and checked as any other bytes.
+TEST(FontCheck, RememberedProgramDataAnswersForItsOwnMemoryOnly) {
+    class ViewBlob final : public platform_pdf::Blob {
+    public:
+        explicit ViewBlob(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+        std::span<const uint8_t> bytes() const override { return bytes_; }
+
+    private:
+        std::span<const uint8_t> bytes_;
+    };
+    static const std::string font = read_file(kInterVariable);
+    const std::span<const uint8_t> bytes{reinterpret_cast<const uint8_t*>(font.data()), font.size()};
+    const platform_pdf::ProgramFontData read = platform_pdf::read_program_font_data(bytes, 1);
+    EXPECT_EQ(read.content_hash, platform_pdf::make_blob(font)->content_hash());
+    EXPECT_EQ(read.sound_faces, 1u);
+
+    const morla_utils::Hash128 told{1, 2};
+    const platform_pdf::ProgramFontData data{bytes, told, 0};
+    platform_pdf::remember_program_font_data({&data, 1});
+    const ViewBlob whole(bytes);
+    EXPECT_EQ(whole.content_hash(), told);
+    EXPECT_FALSE(variations_sound(whole, 0));
+    const ViewBlob part(bytes.first(bytes.size() - 1));
+    EXPECT_NE(part.content_hash(), told);
+    const auto copy = platform_pdf::make_blob(font);
+    EXPECT_EQ(copy->content_hash(), read.content_hash);
+    EXPECT_TRUE(variations_sound(*copy, 0));
+}
+
 }  // namespace

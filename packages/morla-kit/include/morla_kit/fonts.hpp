@@ -65,8 +65,9 @@ class FontSlot {
 public:
     explicit FontSlot(FontData loaded);
     FontSlot(std::filesystem::path path, std::uint32_t index);
-    // `bytes` live as long as the program; `info` is the face's own.
-    FontSlot(std::span<const std::uint8_t> bytes, std::uint32_t index, FontInfo info);
+    // `bytes` are of the program (shared by the faces of a file, so that
+    // their hash is computed once); `info` is the face's own.
+    FontSlot(morla_library::foundations::bytes::Bytes bytes, std::uint32_t index, FontInfo info);
     FontSlot(const FontSlot&) = delete;
     FontSlot& operator=(const FontSlot&) = delete;
 
@@ -75,7 +76,7 @@ public:
 private:
     std::filesystem::path path_;
     std::uint32_t index_ = 0;
-    std::span<const std::uint8_t> static_bytes_;
+    std::optional<morla_library::foundations::bytes::Bytes> static_bytes_;
     mutable std::optional<FontInfo> static_info_;  // moved into the face once loaded
     mutable std::once_flag once_;
     mutable std::optional<FontData> value_;
@@ -94,7 +95,7 @@ public:
     void push_loaded(FontData data);
     // A face of bytes that live as long as the program, parsed on its first
     // request; `info` must be what FontData::make reads from them.
-    void push_static(std::span<const std::uint8_t> bytes, std::uint32_t index, FontInfo info);
+    void push_static(morla_library::foundations::bytes::Bytes bytes, std::uint32_t index, FontInfo info);
     void push_lazy(ScanEntry entry);
     // See FontBook::answer_for.
     void answer_for(std::size_t index, std::string_view family);

@@ -80,4 +80,25 @@ struct Glyph {
     uint32_t text_end = 0;
 };
 
+// Font data that is part of the program (its built-in fonts) and what was
+// read of it when the program was built: the content hash of its bytes
+// (Blob::content_hash) and, for each of its first 64 faces (bit i for face
+// i), whether the variation tables of that face are sound. A conversion
+// would otherwise hash and check megabytes of them before its first page.
+struct ProgramFontData {
+    std::span<const uint8_t> bytes;
+    morla_utils::Hash128 content_hash;
+    uint64_t sound_faces = 0;
+};
+
+// What a reading of the bytes finds: the same hash and checks as a blob of
+// them gets when nothing is remembered (for the build-time reader).
+ProgramFontData read_program_font_data(std::span<const uint8_t> bytes, uint32_t face_count);
+
+// Remembers the data for the process. A blob over exactly these bytes (the
+// same memory, not a copy) then takes the remembered hash and answers; the
+// caller vouches that the bytes never change and that what is given is what
+// read_program_font_data finds.
+void remember_program_font_data(std::span<const ProgramFontData> fonts);
+
 }  // namespace platform_pdf

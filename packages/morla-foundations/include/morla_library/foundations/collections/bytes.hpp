@@ -29,6 +29,12 @@ public:
     // Forgets the cached hash; whoever changes the content calls it.
     void forget_hash() noexcept { hash_.reset(); }
 
+protected:
+    // For a source made with its content's hash already known.
+    void know_hash(morla_utils::Hash128 h) noexcept {
+        (void)hash_.get([h] { return h; });
+    }
+
 private:
     morla_utils::LazyHash128 hash_;
 };
@@ -63,6 +69,11 @@ public:
 class StaticBytes final : public BytesSource {
 public:
     explicit StaticBytes(std::span<const std::uint8_t> data) noexcept : data(data) {}
+    // `content_hash` is what content_hash() would compute (read when the
+    // program was built), so the bytes need not be read for it.
+    StaticBytes(std::span<const std::uint8_t> data, morla_utils::Hash128 content_hash) noexcept : data(data) {
+        know_hash(content_hash);
+    }
     std::span<const std::uint8_t> as_slice() const noexcept override { return data; }
     morla_utils::Hash128 type_id() const noexcept override { return kTypeId(); }
     static morla_utils::Hash128 kTypeId() noexcept;
