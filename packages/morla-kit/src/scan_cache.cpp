@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -110,6 +111,20 @@ public:
         if (!take(n)) return {};
         return in_.substr(at_ - n, n);
     }
+    // `out.size()` words at once: a coverage's runs are most of the file.
+    void u32s(std::span<std::uint32_t> out) {
+        if (!take(4 * out.size())) return;
+        const char* from = in_.data() + at_ - 4 * out.size();
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out.data(), from, 4 * out.size());
+        } else {
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                std::uint32_t v = 0;
+                for (int b = 0; b < 4; ++b) v |= std::uint32_t(std::uint8_t(from[4 * i + b])) << (8 * b);
+                out[i] = v;
+            }
+        }
+    }
     void fail() { ok_ = false; }
 
 private:
@@ -169,7 +184,7 @@ std::optional<FontInfo> read_info(Reader& r) {
     const std::uint32_t count = r.u32();
     if (!r.ok() || count > r.left() / 4) return std::nullopt;
     std::vector<std::uint32_t> runs(count);
-    for (std::uint32_t& run : runs) run = r.u32();
+    r.u32s(runs);
     if (!r.ok()) return std::nullopt;
     info.coverage = Coverage::from_runs(std::move(runs));
     return info;
