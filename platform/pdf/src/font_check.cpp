@@ -6,6 +6,7 @@
 // to the end. A font that fails is embedded at its default instance.
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <unordered_map>
 
@@ -530,9 +531,10 @@ bool variations_sound(std::span<const uint8_t> file, uint32_t index) {
 
 namespace {
 
+// A deque, so that an entry found stays where it is while others are added.
 struct ProgramFonts {
     std::mutex mutex;
-    std::vector<ProgramFontData> fonts;
+    std::deque<ProgramFontData> fonts;
 };
 
 ProgramFonts& program_fonts() {
