@@ -1,9 +1,13 @@
 #include "morla_layout/rules.hpp"
 
+#include <array>
+#include <cstring>
+#include <optional>
 #include <utility>
 
 #include "morla_layout/flow/fragment.hpp"
 #include "morla_library/foundations/content/content.hpp"
+#include "morla_library/foundations/content/content_elems.hpp"
 #include "morla_library/foundations/content/element.hpp"
 #include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/foundations/styles/styles.hpp"
@@ -104,6 +108,37 @@ bool left_aligned(const StyleChain& styles) {
     return h == HAlignment::Start || h == HAlignment::Left;
 }
 
+// The spacing of a heading, shared: every heading has the same gap after
+// its number, and those of one level hang by the same amount, so the
+// thread keeps the last few made rather than a copy in every heading.
+const Content& shared_h_space(lib::layout::Length amount, std::optional<bool> weak) {
+    struct Made {
+        lib::layout::Length amount;
+        std::optional<bool> weak;
+        Content h;
+    };
+    // Compared by their bits: -0pt and 0pt are kept apart.
+    static_assert(sizeof(lib::layout::Length) == 2 * sizeof(double));
+    thread_local std::array<std::optional<Made>, 4> made;
+    thread_local std::size_t next = 0;
+    for (const std::optional<Made>& m : made) {
+        if (m && std::memcmp(&m->amount, &amount, sizeof amount) == 0 && m->weak == weak) return m->h;
+    }
+    made[next] = Made{amount, weak, fc::content_new(h_space(amount, weak))};
+    const Content& out = made[next]->h;
+    next = (next + 1) % made.size();
+    return out;
+}
+
+// Appends `c` to `items`, or its children when it is a sequence.
+void push_flat(morla_utils::CowVec<Content>& items, const Content& c) {
+    if (const auto* seq = c.to_packed<fc::SequenceElem>()) {
+        for (const Content& child : seq->children) items.push_back(child);
+    } else {
+        items.push_back(c);
+    }
+}
+
 // The number before the body, and a hanging indent (automatic: the
 // number's width) so that wrapped lines start under the body's text.
 SourceResult<Content> heading_rule(const Content& elem, Engine& engine, const StyleChain& styles) {
@@ -136,13 +171,34 @@ SourceResult<Content> heading_rule(const Content& elem, Engine& engine, const St
                                                        flow::SingleRegion{{Abs::inf(), Abs::inf()}}));
             indent = frame.width() + lib::text::deco::length_resolve_at(gap, size);
         }
-        realized = fc::content_concat(
-            fc::content_concat(std::move(number), fc::content_new(h_space(gap, true))), std::move(realized));
+        // One flat sequence, made at its size: the hanging spacing (when
+        // there is one), the number, the gap and the body. A number that is
+        // a sequence lends its children and the sequence itself.
+        const bool hangs = !indent.is_zero();
+        const auto* number_seq = number.to_packed<fc::SequenceElem>();
+        const auto* body_seq = realized.to_packed<fc::SequenceElem>();
+        morla_utils::CowVec<Content> items;
+        items.reserve((hangs ? 1 : 0) + (number_seq ? number_seq->children.size() : 1) + 1 +
+                      (body_seq ? body_seq->children.size() : 1));
+        if (hangs) items.push_back(shared_h_space(lib::layout::Length::from_abs(-indent), std::nullopt));
+        push_flat(items, number);
+        items.push_back(shared_h_space(gap, true));
+        push_flat(items, realized);
+        if (number_seq) {
+            number.as_mut<fc::SequenceElem>().children = std::move(items);
+            realized = std::move(number);
+        } else {
+            realized = fc::sequence_new(std::move(items));
+        }
+        if (!hangs) return rules::content_block(std::move(realized));
     }
     if (indent.is_zero()) return rules::content_block(std::move(realized));
     lib::layout::container::BlockElem block;
-    block.body = std::optional<lib::layout::BlockBody>(fc::content_concat(
-        fc::content_new(h_space(lib::layout::Length::from_abs(-indent), std::nullopt)), std::move(realized)));
+    block.body = std::optional<lib::layout::BlockBody>(
+        shown_number
+            ? std::move(realized)
+            : fc::content_concat(shared_h_space(lib::layout::Length::from_abs(-indent), std::nullopt),
+                                 std::move(realized)));
     lib::layout::RelSides inset{};
     const lib::layout::RelSide side = lib::layout::Rel::from_length(lib::layout::Length::from_abs(indent));
     if (lib::layout::text_dir_from_styles(styles) == lib::layout::Dir::Rtl)
