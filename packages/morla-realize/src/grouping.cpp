@@ -221,7 +221,13 @@ Status build_list_like(RealizeState& s, std::size_t start, RuleKind kind) {
         built = fnd::content::content_new(std::move(e));
     }
     built.set_span(span);
-    return realize_node(s, s.keep(std::move(built)), trunk);
+    const Content& kept = s.keep(std::move(built));
+    MORLA_TRY(realize_node(s, kept, trunk));
+    // A paragraph is locatable: the walk went on with its located and
+    // prepared copies, so the arena need not hold the new one for the rest
+    // of the layout.
+    if (s.last_shown == &kept) const_cast<Content&>(kept) = Content::empty();
+    return {};
 }
 
 // The citations of the run and the spaces between them.

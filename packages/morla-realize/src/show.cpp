@@ -413,6 +413,7 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
     }
     s.outside = saved_outside;
     if (end_tag) MORLA_TRY(realize_node(s, s.keep_tag(std::move(*end_tag)), chain));
+    s.last_shown = &content;
     return true;
 }
 

@@ -164,6 +164,9 @@ struct RealizeState {
     std::size_t depth = 0;
     // Elements visited so far, bounded by kMaxRealizeElements.
     std::size_t visited = 0;
+    // The element whose show rules were applied last: the walk went on with
+    // its prepared copy or outcome, and nothing refers to it any more.
+    const Content* last_shown = nullptr;
     const NativeIndex* native = nullptr;
     ChainRulesCache chain_rules;
     TargetCache target;
