@@ -395,6 +395,25 @@ TEST(PagedIntrospector, ManyElementsAnswerAsAWalkOverTheirList) {
     EXPECT_FALSE(doc.locator({99, 1}, Location(kept[0])));
 }
 
+// The element kept at a location is the one placed there (not a copy), the
+// first of a repeated header's; unknown locations and the empty
+// introspector give none.
+TEST(PagedIntrospector, ElementAtGivesTheKeptElement) {
+    for (const bool placed : {false, true}) {
+        Doc d(placed);
+        const Content* two = d.i->element_at(loc(4));
+        ASSERT_NE(two, nullptr) << placed;
+        EXPECT_TRUE(two->is<morla_library::model::heading::HeadingElem>());
+        EXPECT_EQ(two->label(), lbl("a"));
+        EXPECT_EQ(two, d.i->element_at(loc(4))) << "kept, not made for the asker";
+        EXPECT_EQ(two->location().has_value(), !placed);
+        ASSERT_NE(d.i->element_at(loc(1)), nullptr);
+        EXPECT_TRUE(d.i->element_at(loc(1))->is<morla_library::model::strong::StrongElem>());
+        EXPECT_EQ(d.i->element_at(loc(99)), nullptr);
+    }
+    EXPECT_EQ(intro::empty_introspector().element_at(loc(1)), nullptr);
+}
+
 TEST(EmptyIntrospector, KnowsNothing) {
     const intro::EmptyIntrospector& i = intro::empty_introspector();
     EXPECT_TRUE(i.query(headings()).empty());

@@ -12,6 +12,7 @@
 #include "morla_library/foundations/content/content_elems.hpp"
 #include "morla_library/foundations/styles/selector.hpp"
 #include "morla_library/introspection/counter.hpp"
+#include "morla_library/introspection/introspector.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_realize/realize.hpp"
 #include "morla_timing/timing.hpp"
@@ -223,6 +224,22 @@ morla_utils::Hash128 element_key(const Content& c) {
     return h.finish128();
 }
 
+// The element the last pass placed at `elem`'s location, when it is equal
+// to `elem` (its fields, location, span and marks, by their hash): a start
+// tag holds that one then rather than a copy of its own, so that one copy
+// of a findable element serves every pass, and `elem` stays the only
+// holder of its own copy. Only storage is shared: the answer does not
+// depend on the read, so it is not recorded.
+std::atomic<bool> g_share_last_pass{true};
+
+Content placed_before_or(const Engine& engine, Content elem) {
+    if (!engine.introspector.has_value() || !g_share_last_pass.load(std::memory_order_relaxed)) return elem;
+    const Content* before = engine.introspector.untracked().element_at(*elem.location());
+    if (!before || &before->elem() != &elem.elem() || !(element_key(*before) == element_key(elem)))
+        return elem;
+    return *before;
+}
+
 // The element as its rule sees it: located (at `given`, or through the
 // locator), synthesized, its fields filled from the styles, marked prepared
 // and, when `user_rule` is not 0, marked for that rule too; its show-set
@@ -261,7 +278,7 @@ Status prepare(Engine& engine, lib::introspection::locator::SiblingLocator* loca
     const std::optional<lib::introspection::location::Location> loc =
         start_tag ? elem.location() : std::nullopt;
     const bool shared = !marks.findable && g_shared_start_tags.load(std::memory_order_relaxed);
-    if (loc && !shared) *start_tag = Tag::start_of(elem, marks);
+    if (loc && !shared) *start_tag = Tag::start_of(placed_before_or(engine, elem), marks);
     elem.mark_rule_applied(0);
     if (user_rule != 0) elem.mark_rule_applied(user_rule);
     if (loc) {
@@ -421,4 +438,8 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
 
 void morla_realize::set_shared_start_tags(bool on) noexcept {
     detail::g_shared_start_tags.store(on, std::memory_order_relaxed);
+}
+
+void morla_realize::set_tags_share_last_pass(bool on) noexcept {
+    detail::g_share_last_pass.store(on, std::memory_order_relaxed);
 }

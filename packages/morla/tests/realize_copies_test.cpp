@@ -15,6 +15,7 @@
 namespace morla_realize {
 void set_shared_start_tags(bool on) noexcept;
 void set_tag_runs(bool on) noexcept;
+void set_tags_share_last_pass(bool on) noexcept;
 }  // namespace morla_realize
 
 namespace {
@@ -112,6 +113,29 @@ std::vector<Case> run_cases() {
 
 TEST(RealizeCopies, TagRunsGiveWhatTagsOnTheirOwnGive) {
     expect_alike_either_way(run_cases(), &morla_realize::set_tag_runs);
+}
+
+// Documents of several passes whose findable elements come back equal or
+// changed: headings numbered and outlined, one placed again from a query,
+// a show rule returning its heading, labels, figures whose numbers move,
+// a counter shown before it is stepped, and what the first cases ask.
+std::vector<Case> pass_cases() {
+    const std::string pre =
+        "#set page(width: 8cm, height: 6cm, margin: 1cm, numbering: \"1\")\n"
+        "#set heading(numbering: \"1.1\")\n";
+    std::vector<Case> out = cases();
+    out.push_back({"outline", pre + "#outline()\n" +
+                                  repeated("= Part\nText.\n== Section <s>\n#lorem(30)\n", 12) +
+                                  "#context query(heading).first()\n#show heading: it => it\n= Last\n"});
+    out.push_back(
+        {"moving", pre + "#context [Figures: #counter(figure).final().first()]\n" +
+                       repeated("#figure(rect(), caption: [c]) <f>\n#context counter(figure).get()\n", 8) +
+                       "#context query(figure).map(it => str(it.location().page())).join(\",\")\n"});
+    return out;
+}
+
+TEST(RealizeCopies, TagsSharingTheLastPassGiveWhatOwnCopiesGive) {
+    expect_alike_either_way(pass_cases(), &morla_realize::set_tags_share_last_pass);
 }
 
 }  // namespace

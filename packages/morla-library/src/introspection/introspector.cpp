@@ -64,6 +64,8 @@ CompactStr label_repeated_message(Label label) {
 
 Introspector::~Introspector() = default;
 
+const Content* Introspector::element_at(Location) const { return nullptr; }
+
 ContentList EmptyIntrospector::query(const foundations::selector::Selector&) const { return {}; }
 std::optional<Content> EmptyIntrospector::query_first(const foundations::selector::Selector&) const {
     return std::nullopt;

@@ -451,6 +451,11 @@ std::optional<CompactStr> PagedIntrospector::anchor(Location) const { return std
 std::optional<Location> PagedIntrospector::document(Location) const { return std::nullopt; }
 std::optional<CompactStr> PagedIntrospector::document_path(Location) const { return std::nullopt; }
 
+const Content* PagedIntrospector::element_at(Location location) const {
+    const Impl::Entry* e = impl_->entry(location);
+    return e ? &e->content : nullptr;
+}
+
 std::size_t PagedIntrospector::element_count() const noexcept { return impl_->elements.size(); }
 
 }  // namespace morla_library::introspection::introspector

@@ -60,6 +60,10 @@ morla_library::diag::SourceResult<std::string> math_ir_document_debug(
 // shares the element's one prepared copy (the default) or holds a copy
 // made before the marks, as a findable element's does.
 void set_shared_start_tags(bool on) noexcept;
+// For tests: whether the start tag of a findable element holds the
+// element the last pass placed at its location when the two are equal
+// (the default), or always a copy of its own.
+void set_tags_share_last_pass(bool on) noexcept;
 // For tests: whether a list's tags, set aside while it is built, come back
 // with their pairs in runs (the default) or each as its own piece.
 void set_tag_runs(bool on) noexcept;

@@ -134,6 +134,11 @@ public:
     virtual std::optional<morla_utils::CompactStr> anchor(Location location) const = 0;
     virtual std::optional<Location> document(Location location) const = 0;
     virtual std::optional<morla_utils::CompactStr> document_path(Location location) const = 0;
+    // The element kept at the location as its start tag held it, for one
+    // placed anew to share when the two are equal: not a question whose
+    // answer anything depends on, so callers read it untracked. Owned by
+    // the introspector; none by default.
+    virtual const Content* element_at(Location location) const;
 };
 
 // Knows nothing: the introspector of a first pass and of `eval`.

@@ -64,6 +64,7 @@ public:
     std::optional<morla_utils::CompactStr> anchor(Location location) const override;
     std::optional<Location> document(Location location) const override;
     std::optional<morla_utils::CompactStr> document_path(Location location) const override;
+    const Content* element_at(Location location) const override;
 
     // Elements kept, in document order.
     std::size_t element_count() const noexcept;
