@@ -3,6 +3,7 @@
 // and fragments.
 #include "morla_library/layout/frame.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string>
@@ -831,6 +832,157 @@ TEST(GlyphRun, FillerMakesThePushedRun) {
                 EXPECT_EQ(filled, pushed) << adv;
             }
         }
+    }
+}
+
+// A run filled with the em of its font keeps the advances that are whole
+// units of it narrow and gives back every glyph as the run filled without
+// it does, to the bit: advances that are not whole units (a justified
+// space, a -0.0, a NaN, one past what 16 bits hold), none at all, many
+// distinct ones, long runs (past 256 and past 65,535 glyphs) and long
+// clusters; read by index, by iteration, in bulk, after a copy, as a text
+// item's hash, and after changes that take it back to the wide form.
+TEST(GlyphRun, NarrowAdvancesGiveBackTheGlyphs) {
+    const auto filled = [](const std::vector<Glyph>& glyphs, std::uint16_t units) {
+        GlyphRun run;
+        run.push_back(glyph(9, 0.123456789, 40, 41));
+        GlyphRun::Filler fill(run, glyphs.size(), units);
+        for (const Glyph& g : glyphs) fill.push_back(g);
+        fill.finish();
+        return run;
+    };
+    const auto line = [](std::size_t n, double space, std::uint16_t units) {
+        std::vector<Glyph> glyphs;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto at = static_cast<std::uint16_t>(i);
+            glyphs.push_back(i % 6 == 5
+                                 ? glyph(3, space, at, at + 1)
+                                 : glyph(static_cast<std::uint16_t>(40 + i % 23),
+                                         static_cast<double>(200 + 13 * (i % 23)) / units, at, at + 1));
+        }
+        return glyphs;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Glyph> glyphs;
+        std::uint16_t units;
+        bool narrower;  // whether the block takes fewer bytes than the wide one
+    };
+    std::vector<Case> cases = {
+        {"empty", {}, 1000, false},
+        {"a line of whole units", line(90, 0.25, 1000), 1000, true},
+        {"a justified line", line(90, 0.2791234567, 1000), 1000, true},
+        {"units of 2048", line(90, 0.25, 2048), 2048, true},
+        {"units of 1", {glyph(1, 3.0, 0, 1), glyph(2, -7.0, 1, 2), glyph(3, 3.0, 2, 3)}, 1, true},
+        {"units of 65535", line(40, 1.0 / 3, 65535), 65535, true},
+        {"zeros of both signs and a NaN",
+         {glyph(1, 0.0, 0, 1), glyph(2, -0.0, 1, 2), glyph(3, std::nan(""), 2, 3), glyph(4, 0.5, 3, 4)},
+         1000,
+         true},
+        {"past 16 bits",
+         {glyph(1, 40.0, 0, 1), glyph(2, -40.0, 1, 2), glyph(3, 32.767, 2, 3), glyph(4, -32.512, 3, 4),
+          glyph(5, -32.513, 4, 5)},
+         1000,
+         true},
+        {"a long run", line(3000, 0.3, 1000), 1000, true},
+        {"long clusters",
+         {glyph(1, 0.5, 0, 300), glyph(2, 0.25, 300, 301), glyph(3, 0.5, 301, 900)},
+         1000,
+         true},
+    };
+    {
+        // 256 distinct advances, all whole units and none.
+        std::vector<Glyph> whole, odd;
+        for (std::uint16_t i = 0; i < 256; ++i) {
+            whole.push_back(glyph(i, i / 1000.0 - 0.1, i, i + 1));
+            odd.push_back(glyph(i, i / 1000.0 + 1e-9, i, i + 1));
+        }
+        cases.push_back({"256 whole", whole, 1000, true});
+        cases.push_back({"256 not whole", odd, 1000, false});
+        // One more distinct advance than a run lists.
+        whole.push_back(glyph(7, 0.9, 256, 257));
+        cases.push_back({"257 distinct", whole, 1000, false});
+        // A span and an offset in the middle: the rare parts beside.
+        std::vector<Glyph> rare = line(60, 0.31, 1000);
+        rare[20].span.first = morla_syntax::Span(8);
+        rare[30].x_offset = Em(0.125);
+        cases.push_back({"rare parts", rare, 1000, true});
+        std::vector<Glyph> huge;
+        for (std::uint32_t i = 0; i < 70000; ++i)
+            huge.push_back(glyph(static_cast<std::uint16_t>(i % 300), (i % 40) / 1000.0,
+                                 static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(i + 1)));
+        cases.push_back({"past 65,535 glyphs", huge, 1000, true});
+    }
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    const auto same = [&](const GlyphRun& run, const std::vector<Glyph>& glyphs, const char* name) {
+        ASSERT_EQ(run.size(), glyphs.size()) << name;
+        std::size_t i = 0;
+        for (const Glyph& g : run) {
+            EXPECT_EQ(bits(g.x_advance.get()), bits(glyphs[i].x_advance.get())) << name << " " << i;
+            EXPECT_EQ(g.id, glyphs[i].id) << name << " " << i;
+            EXPECT_EQ(g.range, glyphs[i].range) << name << " " << i;
+            EXPECT_EQ(g.span, glyphs[i].span) << name << " " << i;
+            EXPECT_EQ(bits(g.x_offset.get()), bits(glyphs[i].x_offset.get())) << name << " " << i;
+            ++i;
+        }
+        for (const std::size_t k : {std::size_t{0}, glyphs.size() / 2, glyphs.size() - 1})
+            if (k < glyphs.size())
+                EXPECT_EQ(bits(run[k].x_advance.get()), bits(glyphs[k].x_advance.get())) << name;
+        i = 0;
+        run.for_each_placement([&](std::uint16_t id, double x_advance, double x_offset, double, double,
+                                   std::uint16_t start, std::uint16_t end) {
+            ASSERT_LT(i, glyphs.size());
+            EXPECT_EQ(id, glyphs[i].id) << name << " " << i;
+            EXPECT_EQ(bits(x_advance), bits(glyphs[i].x_advance.get())) << name << " " << i;
+            EXPECT_EQ(bits(x_offset), bits(glyphs[i].x_offset.get())) << name << " " << i;
+            EXPECT_EQ(std::pair(start, end), glyphs[i].range) << name << " " << i;
+            ++i;
+        });
+        EXPECT_EQ(i, glyphs.size()) << name;
+    };
+    for (const Case& c : cases) {
+        const GlyphRun wide = filled(c.glyphs, 0);
+        const GlyphRun narrow = filled(c.glyphs, c.units);
+        same(narrow, c.glyphs, c.name);
+        if (std::none_of(c.glyphs.begin(), c.glyphs.end(),
+                         [](const Glyph& g) { return std::isnan(g.x_advance.get()); }))
+            EXPECT_EQ(narrow, wide) << c.name;
+        EXPECT_EQ(narrow.heap_bytes() < wide.heap_bytes(), c.narrower)
+            << c.name << ": " << narrow.heap_bytes() << " against " << wide.heap_bytes();
+        const GlyphRun copy = narrow;
+        same(copy, c.glyphs, c.name);
+        EXPECT_EQ(copy.heap_bytes(), narrow.heap_bytes()) << c.name;
+        // Hashed glyph by glyph (as a text item is), both forms hash alike.
+        const auto hash = [](const GlyphRun& r) {
+            return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+                for (const Glyph& g : r) g.hash_into(h);
+            });
+        };
+        EXPECT_EQ(hash(copy), hash(wide)) << c.name;
+        if (c.glyphs.empty()) continue;
+        // Changes, each back in the wide form.
+        std::vector<Glyph> changed = c.glyphs;
+        GlyphRun run = narrow;
+        run.set_x_advance(0, Em(0.75));
+        changed[0].x_advance = Em(0.75);
+        same(run, changed, c.name);
+        run = narrow;
+        Glyph more = glyph(5, 0.3330001, changed.back().range.second, changed.back().range.second + 1);
+        more.span = changed.back().span;
+        more.span.second = more.range.first;
+        run.push_back(more);
+        std::vector<Glyph> pushed = c.glyphs;
+        pushed.push_back(more);
+        same(run, pushed, c.name);
+        // Filled again in place.
+        run = narrow;
+        {
+            GlyphRun::Filler fill(run, 2, c.units);
+            fill.push_back(c.glyphs[0]);
+        }
+        same(run, {c.glyphs[0]}, c.name);
+        run.set_spans({morla_syntax::Span(4), 9});
+        EXPECT_EQ(run[0].span, (std::pair{morla_syntax::Span(4), std::uint16_t{9}})) << c.name;
     }
 }
 

@@ -327,6 +327,13 @@ Frame shaped_text_to_frame(const ShapedText& t, Engine& engine, const std::vecto
 
 namespace {
 
+// The font's units a em, for a run to keep its advances in (0 where they
+// are not a whole number a glyph run can take).
+std::uint16_t em_units(const Font& font) {
+    const double upem = font.units_per_em();
+    return upem >= 1 && upem <= 65535 && upem == std::floor(upem) ? static_cast<std::uint16_t>(upem) : 0;
+}
+
 // The size of a run's frame before justification, and its baseline.
 std::pair<Size, Abs> run_extent(const ShapedText& t, Engine& engine, const RunLook& look) {
     const RunProperties& props = *look.props;
@@ -378,7 +385,7 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
         const double gsize = first[gi].size.to_raw();
         const Point pos{Abs::raw(offset), top + props.shift - Abs::raw(first[gi].y_offset * size.to_raw())};
         TextItem item{font, first[gi].size, props.fill, props.stroke, t.lang, t.region, {}, {}};
-        morla_library::layout::frame::GlyphRun::Filler glyphs(item.glyphs, ge - gi);
+        morla_library::layout::frame::GlyphRun::Filler glyphs(item.glyphs, ge - gi, em_units(font));
         double item_width = 0;
         // A group's glyphs share their size, and so mostly what each
         // justifiable one gets of the extra.

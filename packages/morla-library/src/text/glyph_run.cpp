@@ -2,6 +2,7 @@
 #include "morla_library/text/glyph_run.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -32,14 +33,106 @@ bool plain_zero(double v) noexcept { return std::bit_cast<std::uint64_t>(v) == 0
 }  // namespace
 
 GlyphRun::Store::Store(const Store& o) {
+    if (o.units_ != 0) {
+        // Narrow, the block is exactly what it holds.
+        const std::size_t bytes = o.bytes();
+        block_ = std::malloc(bytes);
+        if (!block_) throw std::bad_alloc();
+        std::memcpy(block_, o.block_, bytes);
+        n_ = cap_ = o.n_;
+        listed_ = room_ = o.listed_;
+        units_ = o.units_;
+        odd_ = o.odd_;
+        return;
+    }
     if (o.n_ != 0 || o.listed_ != 0) adopt(o.glyphs(), o.n_, o.n_, o.advances(), o.listed_);
+}
+
+void GlyphRun::Store::decode(double* out) const noexcept {
+    if (units_ == 0) {
+        if (listed_ != 0) std::memcpy(out, advances(), listed_ * sizeof(double));
+        return;
+    }
+    const std::int16_t* c = codes();
+    const double* o = odd();
+    const auto units = static_cast<double>(units_);
+    for (std::size_t k = 0; k < listed_; ++k)
+        out[k] = c[k] >= kFirstUnit ? static_cast<double>(c[k]) / units : o[c[k] - kOddBase];
+}
+
+std::size_t GlyphRun::Store::encode(const double* a, std::size_t k, std::uint16_t units, std::int16_t* codes,
+                                    double* odd) noexcept {
+    const auto u = static_cast<double>(units);
+    std::size_t m = 0;
+    for (std::size_t j = 0; j < k; ++j) {
+        // Whole units only when they give the advance back to the bit (a
+        // -0.0 or a NaN is kept as a double).
+        const double q = std::nearbyint(a[j] * u);
+        if (q >= kFirstUnit && q <= 32767) {
+            const auto c = static_cast<std::int16_t>(q);
+            if (std::bit_cast<std::uint64_t>(static_cast<double>(c) / u) ==
+                std::bit_cast<std::uint64_t>(a[j])) {
+                codes[j] = c;
+                continue;
+            }
+        }
+        codes[j] = static_cast<std::int16_t>(kOddBase + static_cast<int>(m));
+        odd[m++] = a[j];
+    }
+    return m;
+}
+
+bool GlyphRun::Store::make_narrow(const Packed* glyphs, std::size_t n, const double* a, std::size_t k,
+                                  std::uint16_t units, std::size_t wide) {
+    if (units == 0 || k == 0 || k > kMaxAdvances) return false;
+    std::array<std::int16_t, kMaxAdvances> codes;
+    std::array<double, kMaxAdvances> odd;
+    const std::size_t m = encode(a, k, units, codes.data(), odd.data());
+    const std::size_t at = odd_at(n, k);
+    const std::size_t bytes = at + m * sizeof(double);
+    if (bytes >= wide) return false;
+    void* b = std::malloc(bytes);
+    if (!b) throw std::bad_alloc();
+    auto* out = static_cast<char*>(b);
+    if (n != 0) std::memcpy(out, glyphs, n * sizeof(Packed));
+    std::memcpy(out + n * sizeof(Packed), codes.data(), k * sizeof(std::int16_t));
+    // The padding before the doubles set, so that a copy of the block is
+    // all written bytes.
+    std::memset(out + n * sizeof(Packed) + k * sizeof(std::int16_t), 0,
+                at - n * sizeof(Packed) - k * sizeof(std::int16_t));
+    if (m != 0) std::memcpy(out + at, odd.data(), m * sizeof(double));
+    std::free(block_);
+    block_ = b;
+    n_ = cap_ = static_cast<std::uint32_t>(n);
+    listed_ = room_ = static_cast<std::uint16_t>(k);
+    units_ = units;
+    odd_ = static_cast<std::uint16_t>(m);
+    return true;
+}
+
+void GlyphRun::Store::narrow_to(std::uint16_t units) {
+    if (units_ != 0 || n_ != cap_) return;
+    // Built from the wide block before it goes.
+    make_narrow(glyphs(), n_, listed_ != 0 ? advances() : nullptr, listed_, units, bytes());
 }
 
 GlyphRun::Store::~Store() { std::free(block_); }
 
 void GlyphRun::Store::regrow(std::size_t cap, std::size_t room) {
     const std::size_t bytes = advances_at(cap) + room * sizeof(double);
-    if (bytes == 0) {
+    if (units_ != 0) {
+        // Back to the wide form, in a new block.
+        std::array<double, kMaxAdvances> a;
+        decode(a.data());
+        void* b = bytes != 0 ? std::malloc(bytes) : nullptr;
+        if (bytes != 0 && !b) throw std::bad_alloc();
+        if (n_ != 0) std::memcpy(b, block_, n_ * sizeof(Packed));
+        if (listed_ != 0)
+            std::memcpy(static_cast<char*>(b) + advances_at(cap), a.data(), listed_ * sizeof(double));
+        std::free(block_);
+        block_ = b;
+        units_ = odd_ = 0;
+    } else if (bytes == 0) {
         std::free(block_);
         block_ = nullptr;
     } else if (cap == cap_) {
@@ -61,6 +154,7 @@ void GlyphRun::Store::regrow(std::size_t cap, std::size_t room) {
 }
 
 void GlyphRun::Store::assign_advances(const double* a, std::size_t k) {
+    widen();
     listed_ = 0;
     if (k > room_) regrow(cap_, k);
     if (k != 0) std::memcpy(advances(), a, k * sizeof(double));
@@ -68,7 +162,8 @@ void GlyphRun::Store::assign_advances(const double* a, std::size_t k) {
 }
 
 void GlyphRun::Store::adopt(const Packed* glyphs, std::size_t n, std::size_t cap, const double* a,
-                            std::size_t k) {
+                            std::size_t k, std::uint16_t units) {
+    if (cap == n && make_narrow(glyphs, n, a, k, units, advances_at(cap) + k * sizeof(double))) return;
     clear();
     regrow(cap, k);
     if (n != 0) std::memcpy(this->glyphs(), glyphs, n * sizeof(Packed));
@@ -155,6 +250,7 @@ void GlyphRun::reserve(std::size_t n) {
 }
 
 void GlyphRun::put_advance(std::size_t i, double advance, AdvanceSlots* slots) {
+    store_.widen();
     if (rare_ && !rare_->advances.empty()) {
         rare_->advances[i] = advance;
         return;
@@ -213,6 +309,7 @@ std::size_t GlyphRun::listed_advance(AdvanceSlots& slots, double advance) {
 void GlyphRun::push_back(const Glyph& g) { push_glyph(g, nullptr); }
 
 void GlyphRun::push_glyph(const Glyph& g, AdvanceSlots* slots) {
+    store_.widen();
     const std::size_t i = store_.size();
     const std::uint16_t start = g.range.first;
     const bool long_cluster = g.range.second < start || g.range.second - start >= kLongCluster;
@@ -279,7 +376,8 @@ void GlyphRun::assign(std::span<const Glyph> glyphs) {
     for (const Glyph& g : glyphs) fill.push_back(g);
 }
 
-GlyphRun::Filler::Filler(GlyphRun& run, std::size_t n) : run_(run), local_(n <= kLocal), room_(n) {
+GlyphRun::Filler::Filler(GlyphRun& run, std::size_t n, std::uint16_t units)
+    : run_(run), units_(units), local_(n <= kLocal), room_(n) {
     // Twice the advances n glyphs can list, at least 16 slots.
     const std::size_t listed = std::min(n, kMaxAdvances);
     slots_.bits = 4;

@@ -88,6 +88,8 @@ public:
     const Glyph front() const { return (*this)[0]; }
     const Glyph back() const { return (*this)[size() - 1]; }
     std::vector<Glyph> to_vector() const;
+    // The bytes of the packed glyphs' block (the rare parts not counted).
+    std::size_t heap_bytes() const noexcept { return store_.bytes(); }
 
     void reserve(std::size_t n);
     void push_back(const Glyph& g);
@@ -145,8 +147,12 @@ public:
         const std::size_t n = store_.size();
         const Packed* p = store_.glyphs();
         std::uint16_t start = start0_;
+        // The listed advances, decoded once for the run when narrow.
+        std::array<double, kMaxAdvances> decoded;
+        const double* adv = store_.narrow()        ? (store_.decode(decoded.data()), decoded.data())
+                            : store_.listed() != 0 ? store_.advances()
+                                                   : nullptr;
         if (!rare_) {
-            const double* adv = store_.advances();
             for (std::size_t i = 0; i < n; ++i) {
                 const auto stop = static_cast<std::uint16_t>(start + p[i].length);
                 f(p[i].id, adv[p[i].advance], 0.0, 0.0, 0.0, start, stop);
@@ -169,7 +175,7 @@ public:
                 while (end->glyph < i) ++end;
                 stop = end->end;
             }
-            const double advance = r.advances.empty() ? store_.advances()[g.advance] : r.advances[i];
+            const double advance = r.advances.empty() ? adv[g.advance] : r.advances[i];
             if (moves) {
                 const Moves& m = r.moves[i];
                 f(g.id, advance, m.x_offset, m.y_advance, m.y_offset, start, stop);
@@ -210,6 +216,15 @@ private:
     // seen) in one allocation: the glyphs, then the advances from the next
     // multiple of 8. One block a run, not two lists: a page holds a great
     // many runs.
+    //
+    // A finished run whose font's units are known keeps its advances
+    // narrow: each listed one as 2 bytes, a count of font units (the
+    // advance is that count / `units_`, to the bit) or, for one that is
+    // not (a justified space), an index into the few kept after them as
+    // doubles. Shaped advances are mostly whole units, so a line's list
+    // takes a quarter of the bytes. Narrow, the block holds exactly the
+    // glyphs and advances (`cap_ == n_`, `room_ == listed_`), so that any
+    // change first grows it back to the wide form.
     class Store {
     public:
         Store() noexcept = default;
@@ -220,7 +235,9 @@ private:
               n_(std::exchange(o.n_, 0)),
               cap_(std::exchange(o.cap_, 0)),
               listed_(std::exchange(o.listed_, 0)),
-              room_(std::exchange(o.room_, 0)) {}
+              room_(std::exchange(o.room_, 0)),
+              units_(std::exchange(o.units_, 0)),
+              odd_(std::exchange(o.odd_, 0)) {}
         Store& operator=(Store&& o) noexcept {
             Store(std::move(o)).swap(*this);
             return *this;
@@ -233,6 +250,23 @@ private:
         const Packed* glyphs() const noexcept { return static_cast<const Packed*>(block_); }
         Packed* glyphs() noexcept { return static_cast<Packed*>(block_); }
         std::size_t listed() const noexcept { return listed_; }
+        bool narrow() const noexcept { return units_ != 0; }
+        // Listed advance k, in either form.
+        double advance(std::size_t k) const noexcept {
+            if (units_ == 0) return advances()[k];
+            const std::int16_t c = codes()[k];
+            return c >= kFirstUnit ? static_cast<double>(c) / static_cast<double>(units_)
+                                   : odd()[c - kOddBase];
+        }
+        // Every listed advance into `out` (room for `listed()`).
+        void decode(double* out) const noexcept;
+        // The bytes of the block.
+        std::size_t bytes() const noexcept {
+            if (!block_) return 0;
+            return units_ != 0 ? odd_at(cap_, listed_) + odd_ * sizeof(double)
+                               : advances_at(cap_) + room_ * sizeof(double);
+        }
+        // The wide form only.
         const double* advances() const noexcept {
             return reinterpret_cast<const double*>(static_cast<const char*>(block_) + advances_at(cap_));
         }
@@ -240,6 +274,12 @@ private:
             return reinterpret_cast<double*>(static_cast<char*>(block_) + advances_at(cap_));
         }
 
+        // Lists the advances narrow in `units` a em, where that takes fewer
+        // bytes; for a store of exactly its glyphs and advances.
+        void narrow_to(std::uint16_t units);
+        void widen() {
+            if (units_ != 0) regrow(cap_, room_);
+        }
         void push_glyph(Packed p) {
             if (n_ == cap_) regrow(std::max<std::size_t>(4, 2 * std::size_t{cap_}), room_);
             glyphs()[n_++] = p;
@@ -253,23 +293,56 @@ private:
                 regrow(std::max<std::size_t>(glyphs, cap_), std::max<std::size_t>(advances, room_));
         }
         void assign_advances(const double* a, std::size_t k);
-        // The n glyphs and k advances given, in room for `cap` glyphs.
-        void adopt(const Packed* glyphs, std::size_t n, std::size_t cap, const double* a, std::size_t k);
+        // The n glyphs and k advances given, in room for `cap` glyphs;
+        // narrow in `units` a em where that holds them in fewer bytes and
+        // `cap` is n.
+        void adopt(const Packed* glyphs, std::size_t n, std::size_t cap, const double* a, std::size_t k,
+                   std::uint16_t units = 0);
         // The advances' room given back, to what they hold or (`drop`) all.
         void shrink_advances(bool drop = false);
-        void clear() noexcept { n_ = listed_ = 0; }
+        void clear() noexcept {
+            n_ = listed_ = 0;
+            // The block read as wide: room for its glyphs only.
+            if (units_ != 0) units_ = odd_ = room_ = 0;
+        }
         void swap(Store& o) noexcept {
             std::swap(block_, o.block_);
             std::swap(n_, o.n_);
             std::swap(cap_, o.cap_);
             std::swap(listed_, o.listed_);
             std::swap(room_, o.room_);
+            std::swap(units_, o.units_);
+            std::swap(odd_, o.odd_);
         }
 
     private:
+        // Narrow codes: from kFirstUnit up a count of units, below it an
+        // index (from kOddBase) into the advances kept as doubles.
+        static constexpr int kOddBase = -32768;
+        static constexpr int kFirstUnit = kOddBase + static_cast<int>(kMaxAdvances);
         static std::size_t advances_at(std::size_t cap) noexcept {
             return (cap * sizeof(Packed) + alignof(double) - 1) & ~(alignof(double) - 1);
         }
+        // Where the doubles of the narrow form start, after `listed` codes.
+        static std::size_t odd_at(std::size_t cap, std::size_t listed) noexcept {
+            return (cap * sizeof(Packed) + listed * sizeof(std::int16_t) + alignof(double) - 1) &
+                   ~(alignof(double) - 1);
+        }
+        const std::int16_t* codes() const noexcept {
+            return reinterpret_cast<const std::int16_t*>(static_cast<const char*>(block_) +
+                                                         cap_ * sizeof(Packed));
+        }
+        const double* odd() const noexcept {
+            return reinterpret_cast<const double*>(static_cast<const char*>(block_) + odd_at(cap_, listed_));
+        }
+        // Codes for the k advances in `units` a em, the ones that are not
+        // whole units into `odd`; how many those are.
+        static std::size_t encode(const double* a, std::size_t k, std::uint16_t units, std::int16_t* codes,
+                                  double* odd) noexcept;
+        // The narrow block of n glyphs and k advances, when it is smaller
+        // than the wide one of room for `wide` bytes: whether made.
+        bool make_narrow(const Packed* glyphs, std::size_t n, const double* a, std::size_t k,
+                         std::uint16_t units, std::size_t wide);
         // Room for `cap` glyphs and `room` advances, what is held kept.
         void regrow(std::size_t cap, std::size_t room);
 
@@ -278,6 +351,8 @@ private:
         std::uint32_t cap_ = 0;
         std::uint16_t listed_ = 0;
         std::uint16_t room_ = 0;
+        std::uint16_t units_ = 0;  // a em, in the narrow form; else 0
+        std::uint16_t odd_ = 0;    // the narrow form's doubles
     };
     struct Moves {
         double x_offset;
@@ -348,7 +423,7 @@ private:
     void loosen(std::size_t n);
     double advance_of(std::size_t i) const noexcept {
         return rare_ && !rare_->advances.empty() ? rare_->advances[i]
-                                                 : store_.advances()[store_.glyphs()[i].advance];
+                                                 : store_.advance(store_.glyphs()[i].advance);
     }
     // The end of a long cluster's glyph.
     std::uint16_t long_end(std::size_t i) const noexcept;
@@ -383,8 +458,10 @@ public:
     // the run's general path does).
     class Filler {
     public:
-        // The run emptied, with room for n glyphs.
-        Filler(GlyphRun& run, std::size_t n);
+        // The run emptied, with room for n glyphs; `units` the em of the
+        // font the advances are shaped in, if known (they are kept narrow
+        // where they are whole units of it).
+        Filler(GlyphRun& run, std::size_t n, std::uint16_t units = 0);
         Filler(const Filler&) = delete;
         Filler& operator=(const Filler&) = delete;
         ~Filler() { finish(); }
@@ -443,8 +520,16 @@ public:
         // The run complete: what it keeps of the advances given to it, in
         // room for exactly the glyphs it has.
         void finish() {
+            if (finished_) return;
+            finished_ = true;
             if (!handed_ && local_) room_ = count_;
+            if (!handed_ && local_ && units_ != 0) {
+                handed_ = true;
+                run_.store_.adopt(local_glyphs_.data(), count_, count_, adv_.data(), listed_, units_);
+                return;
+            }
             hand_over();
+            if (units_ != 0) run_.store_.narrow_to(units_);
         }
 
     private:
@@ -467,6 +552,8 @@ public:
 
         GlyphRun& run_;
         AdvanceSlots slots_;
+        std::uint16_t units_ = 0;
+        bool finished_ = false;
         bool handed_ = false;
         bool local_ = false;      // the glyphs in `local_glyphs_` until handed over
         std::size_t room_ = 0;    // the glyphs room was asked for
