@@ -839,9 +839,9 @@ TEST(GlyphRun, FillerMakesThePushedRun) {
 // units of it narrow and gives back every glyph as the run filled without
 // it does, to the bit: advances that are not whole units (a justified
 // space, a -0.0, a NaN, one past what 16 bits hold), none at all, many
-// distinct ones, long runs (past 256 and past 65,535 glyphs) and long
-// clusters; read by index, by iteration, in bulk, after a copy, as a text
-// item's hash, and after changes that take it back to the wide form.
+// distinct ones, long runs (past 256 and past 65,535 glyphs), long
+// clusters, glyphs kept as a palette (up to its 256) or whole; read by index, by iteration, in bulk, after a
+// copy, as a text item's hash, and after changes that take it back to the wide form.
 TEST(GlyphRun, NarrowAdvancesGiveBackTheGlyphs) {
     const auto filled = [](const std::vector<Glyph>& glyphs, std::uint16_t units) {
         GlyphRun run;
@@ -867,10 +867,11 @@ TEST(GlyphRun, NarrowAdvancesGiveBackTheGlyphs) {
         std::vector<Glyph> glyphs;
         std::uint16_t units;
         bool narrower;  // whether the block takes fewer bytes than the wide one
+        bool picked = false;  // whether its glyphs are picked from a palette
     };
     std::vector<Case> cases = {
         {"empty", {}, 1000, false},
-        {"a line of whole units", line(90, 0.25, 1000), 1000, true},
+        {"a line of whole units", line(90, 0.25, 1000), 1000, true, true},
         {"a justified line", line(90, 0.2791234567, 1000), 1000, true},
         {"units of 2048", line(90, 0.25, 2048), 2048, true},
         {"units of 1", {glyph(1, 3.0, 0, 1), glyph(2, -7.0, 1, 2), glyph(3, 3.0, 2, 3)}, 1, true},
@@ -884,7 +885,7 @@ TEST(GlyphRun, NarrowAdvancesGiveBackTheGlyphs) {
           glyph(5, -32.513, 4, 5)},
          1000,
          true},
-        {"a long run", line(3000, 0.3, 1000), 1000, true},
+        {"a long run", line(3000, 0.3, 1000), 1000, true, true},
         {"long clusters",
          {glyph(1, 0.5, 0, 300), glyph(2, 0.25, 300, 301), glyph(3, 0.5, 301, 900)},
          1000,
@@ -902,6 +903,11 @@ TEST(GlyphRun, NarrowAdvancesGiveBackTheGlyphs) {
         // One more distinct advance than a run lists.
         whole.push_back(glyph(7, 0.9, 256, 257));
         cases.push_back({"257 distinct", whole, 1000, false});
+        // A palette of 256 glyphs, each four times.
+        std::vector<Glyph> often;
+        for (std::uint16_t i = 0; i < 1024; ++i)
+            often.push_back(glyph(i % 256, (i % 256) / 1000.0, i, i + 1));
+        cases.push_back({"a full palette", often, 1000, true, true});
         // A span and an offset in the middle: the rare parts beside.
         std::vector<Glyph> rare = line(60, 0.31, 1000);
         rare[20].span.first = morla_syntax::Span(8);
@@ -949,6 +955,8 @@ TEST(GlyphRun, NarrowAdvancesGiveBackTheGlyphs) {
             EXPECT_EQ(narrow, wide) << c.name;
         EXPECT_EQ(narrow.heap_bytes() < wide.heap_bytes(), c.narrower)
             << c.name << ": " << narrow.heap_bytes() << " against " << wide.heap_bytes();
+        // A glyph picked from a palette takes a byte, not four.
+        if (c.picked) EXPECT_LT(narrow.heap_bytes(), 3 * c.glyphs.size()) << c.name;
         const GlyphRun copy = narrow;
         same(copy, c.glyphs, c.name);
         EXPECT_EQ(copy.heap_bytes(), narrow.heap_bytes()) << c.name;

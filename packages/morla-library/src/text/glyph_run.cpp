@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform_memo/memo.hpp"
 
@@ -39,7 +40,8 @@ GlyphRun::Store::Store(const Store& o) {
         block_ = std::malloc(bytes);
         if (!block_) throw std::bad_alloc();
         std::memcpy(block_, o.block_, bytes);
-        n_ = cap_ = o.n_;
+        n_ = o.n_;
+        cap_ = o.cap_;
         listed_ = room_ = o.listed_;
         units_ = o.units_;
         odd_ = o.odd_;
@@ -82,28 +84,68 @@ std::size_t GlyphRun::Store::encode(const double* a, std::size_t k, std::uint16_
     return m;
 }
 
+std::size_t GlyphRun::Store::palette(const Packed* glyphs, std::size_t n, Packed* pal,
+                                     std::uint8_t* pick) noexcept {
+    // Open addressing over twice the palette's room, on the glyph's bits.
+    constexpr std::size_t kSlots = 2 * kMaxPalette;
+    std::array<std::uint16_t, kSlots> slot{};
+    std::size_t p = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto bits = std::bit_cast<std::uint32_t>(glyphs[i]);
+        std::size_t h = (bits * 0x9E3779B1u) >> (32 - 9);
+        while (slot[h] != 0 && std::bit_cast<std::uint32_t>(pal[slot[h] - 1]) != bits) h = (h + 1) % kSlots;
+        if (slot[h] == 0) {
+            if (p == kMaxPalette) return kMaxPalette + 1;
+            pal[p++] = glyphs[i];
+            slot[h] = static_cast<std::uint16_t>(p);
+        }
+        pick[i] = static_cast<std::uint8_t>(slot[h] - 1);
+    }
+    return p;
+}
+
 bool GlyphRun::Store::make_narrow(const Packed* glyphs, std::size_t n, const double* a, std::size_t k,
                                   std::uint16_t units, std::size_t wide) {
     if (units == 0 || k == 0 || k > kMaxAdvances) return false;
     std::array<std::int16_t, kMaxAdvances> codes;
     std::array<double, kMaxAdvances> odd;
     const std::size_t m = encode(a, k, units, codes.data(), odd.data());
-    const std::size_t at = odd_at(n, k);
-    const std::size_t bytes = at + m * sizeof(double);
+    // The glyphs as a palette where that is smaller: a run of a few
+    // dozen distinct glyphs, each more than once.
+    std::array<Packed, kMaxPalette> pal;
+    std::array<std::uint8_t, 512> near;
+    std::vector<std::uint8_t> far;
+    std::uint8_t* pick = near.data();
+    if (n > near.size()) {
+        far.resize(n);
+        pick = far.data();
+    }
+    std::size_t p = 0;
+    if (n > 8) {
+        p = palette(glyphs, n, pal.data(), pick);
+        if (p > kMaxPalette || p * sizeof(Packed) + n >= n * sizeof(Packed)) p = 0;
+    }
+    const NarrowAt at = narrow_at(p, n, k);
+    const std::size_t bytes = at.odd + m * sizeof(double);
     if (bytes >= wide) return false;
     void* b = std::malloc(bytes);
     if (!b) throw std::bad_alloc();
     auto* out = static_cast<char*>(b);
-    if (n != 0) std::memcpy(out, glyphs, n * sizeof(Packed));
-    std::memcpy(out + n * sizeof(Packed), codes.data(), k * sizeof(std::int16_t));
-    // The padding before the doubles set, so that a copy of the block is
-    // all written bytes.
-    std::memset(out + n * sizeof(Packed) + k * sizeof(std::int16_t), 0,
-                at - n * sizeof(Packed) - k * sizeof(std::int16_t));
-    if (m != 0) std::memcpy(out + at, odd.data(), m * sizeof(double));
+    // Every byte written, padding too, so that a copy of the block reads
+    // only what was set.
+    std::memset(out, 0, bytes);
+    if (p != 0) {
+        std::memcpy(out, pal.data(), p * sizeof(Packed));
+        std::memcpy(out + p * sizeof(Packed), pick, n);
+    } else if (n != 0) {
+        std::memcpy(out, glyphs, n * sizeof(Packed));
+    }
+    std::memcpy(out + at.codes, codes.data(), k * sizeof(std::int16_t));
+    if (m != 0) std::memcpy(out + at.odd, odd.data(), m * sizeof(double));
     std::free(block_);
     block_ = b;
-    n_ = cap_ = static_cast<std::uint32_t>(n);
+    n_ = static_cast<std::uint32_t>(n);
+    cap_ = static_cast<std::uint32_t>(p);
     listed_ = room_ = static_cast<std::uint16_t>(k);
     units_ = units;
     odd_ = static_cast<std::uint16_t>(m);
@@ -121,12 +163,17 @@ GlyphRun::Store::~Store() { std::free(block_); }
 void GlyphRun::Store::regrow(std::size_t cap, std::size_t room) {
     const std::size_t bytes = advances_at(cap) + room * sizeof(double);
     if (units_ != 0) {
-        // Back to the wide form, in a new block.
+        // Back to the wide form, in a new block (the callers ask for room
+        // for at least the glyphs held).
         std::array<double, kMaxAdvances> a;
         decode(a.data());
         void* b = bytes != 0 ? std::malloc(bytes) : nullptr;
         if (bytes != 0 && !b) throw std::bad_alloc();
-        if (n_ != 0) std::memcpy(b, block_, n_ * sizeof(Packed));
+        if (const std::uint8_t* pick = indices()) {
+            for (std::size_t i = 0; i < n_; ++i) static_cast<Packed*>(b)[i] = glyphs()[pick[i]];
+        } else if (n_ != 0) {
+            std::memcpy(b, block_, n_ * sizeof(Packed));
+        }
         if (listed_ != 0)
             std::memcpy(static_cast<char*>(b) + advances_at(cap), a.data(), listed_ * sizeof(double));
         std::free(block_);
@@ -173,6 +220,7 @@ void GlyphRun::Store::adopt(const Packed* glyphs, std::size_t n, std::size_t cap
 }
 
 void GlyphRun::Store::shrink_advances(bool drop) {
+    widen();
     if (drop) listed_ = 0;
     if (room_ > listed_) regrow(cap_, listed_);
 }
@@ -220,7 +268,7 @@ std::uint16_t GlyphRun::start_of(std::size_t i) const noexcept {
     if (!rare_ || rare_->ends.empty()) {
         // No long cluster: the lengths add up (modulo 2^16, as the ends do).
         unsigned sum = 0;
-        for (std::size_t j = 0; j < i; ++j) sum += store_.glyphs()[j].length;
+        for (std::size_t j = 0; j < i; ++j) sum += store_.glyph(j).length;
         return static_cast<std::uint16_t>(start + sum);
     }
     for (std::size_t j = 0; j < i; ++j) start = end_from(j, start);

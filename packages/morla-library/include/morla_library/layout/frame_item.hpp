@@ -146,6 +146,8 @@ public:
     void for_each_placement(F&& f) const {
         const std::size_t n = store_.size();
         const Packed* p = store_.glyphs();
+        // Narrow, the glyphs may be indices into a palette of the distinct ones.
+        const std::uint8_t* pick = store_.indices();
         std::uint16_t start = start0_;
         // The listed advances, decoded once for the run when narrow.
         std::array<double, kMaxAdvances> decoded;
@@ -153,10 +155,15 @@ public:
                             : store_.listed() != 0 ? store_.advances()
                                                    : nullptr;
         if (!rare_) {
-            for (std::size_t i = 0; i < n; ++i) {
-                const auto stop = static_cast<std::uint16_t>(start + p[i].length);
-                f(p[i].id, adv[p[i].advance], 0.0, 0.0, 0.0, start, stop);
+            const auto plain = [&](const Packed& g) {
+                const auto stop = static_cast<std::uint16_t>(start + g.length);
+                f(g.id, adv[g.advance], 0.0, 0.0, 0.0, start, stop);
                 start = stop;
+            };
+            if (pick) {
+                for (std::size_t i = 0; i < n; ++i) plain(p[pick[i]]);
+            } else {
+                for (std::size_t i = 0; i < n; ++i) plain(p[i]);
             }
             return;
         }
@@ -165,7 +172,7 @@ public:
         const Loose* loose = r.loose.empty() ? nullptr : r.loose.data();
         const LongCluster* end = r.ends.data();
         for (std::size_t i = 0; i < n; ++i) {
-            const Packed& g = p[i];
+            const Packed& g = pick ? p[pick[i]] : p[i];
             if (loose) start = loose[i].start;
             std::uint16_t stop;
             if (g.length != kLongCluster) {
@@ -222,9 +229,11 @@ private:
     // advance is that count / `units_`, to the bit) or, for one that is
     // not (a justified space), an index into the few kept after them as
     // doubles. Shaped advances are mostly whole units, so a line's list
-    // takes a quarter of the bytes. Narrow, the block holds exactly the
-    // glyphs and advances (`cap_ == n_`, `room_ == listed_`), so that any
-    // change first grows it back to the wide form.
+    // takes a quarter of the bytes. Its glyphs, where that is smaller, are
+    // a palette of the distinct packed glyphs (`cap_` of them: a line has a
+    // few dozen) and a byte a glyph picking one. Narrow, the block holds
+    // exactly what the run has (`room_ == listed_`); any change first
+    // grows it back to the wide form.
     class Store {
     public:
         Store() noexcept = default;
@@ -246,8 +255,18 @@ private:
         ~Store();
 
         std::size_t size() const noexcept { return n_; }
-        std::size_t capacity() const noexcept { return cap_; }
+        std::size_t capacity() const noexcept { return units_ != 0 ? n_ : cap_; }
+        // The glyphs, or narrow with `indices()` the palette they pick from.
         const Packed* glyphs() const noexcept { return static_cast<const Packed*>(block_); }
+        // Narrow with a palette, each glyph's place in it; else none.
+        const std::uint8_t* indices() const noexcept {
+            return units_ != 0 && cap_ != 0 ? static_cast<const std::uint8_t*>(block_) + cap_ * sizeof(Packed)
+                                            : nullptr;
+        }
+        Packed glyph(std::size_t i) const noexcept {
+            const std::uint8_t* pick = indices();
+            return pick ? glyphs()[pick[i]] : glyphs()[i];
+        }
         Packed* glyphs() noexcept { return static_cast<Packed*>(block_); }
         std::size_t listed() const noexcept { return listed_; }
         bool narrow() const noexcept { return units_ != 0; }
@@ -263,7 +282,7 @@ private:
         // The bytes of the block.
         std::size_t bytes() const noexcept {
             if (!block_) return 0;
-            return units_ != 0 ? odd_at(cap_, listed_) + odd_ * sizeof(double)
+            return units_ != 0 ? narrow_at(cap_, n_, listed_).odd + odd_ * sizeof(double)
                                : advances_at(cap_) + room_ * sizeof(double);
         }
         // The wide form only.
@@ -278,17 +297,20 @@ private:
         // bytes; for a store of exactly its glyphs and advances.
         void narrow_to(std::uint16_t units);
         void widen() {
-            if (units_ != 0) regrow(cap_, room_);
+            if (units_ != 0) regrow(n_, room_);
         }
         void push_glyph(Packed p) {
+            widen();
             if (n_ == cap_) regrow(std::max<std::size_t>(4, 2 * std::size_t{cap_}), room_);
             glyphs()[n_++] = p;
         }
         void push_advance(double a) {
+            widen();
             if (listed_ == room_) regrow(cap_, std::max<std::size_t>(4, 2 * std::size_t{room_}));
             advances()[listed_++] = a;
         }
         void reserve(std::size_t glyphs, std::size_t advances) {
+            widen();
             if (glyphs > cap_ || advances > room_)
                 regrow(std::max<std::size_t>(glyphs, cap_), std::max<std::size_t>(advances, room_));
         }
@@ -302,8 +324,11 @@ private:
         void shrink_advances(bool drop = false);
         void clear() noexcept {
             n_ = listed_ = 0;
-            // The block read as wide: room for its glyphs only.
-            if (units_ != 0) units_ = odd_ = room_ = 0;
+            if (units_ != 0) {
+                std::free(block_);
+                block_ = nullptr;
+                cap_ = room_ = units_ = odd_ = 0;
+            }
         }
         void swap(Store& o) noexcept {
             std::swap(block_, o.block_);
@@ -323,22 +348,36 @@ private:
         static std::size_t advances_at(std::size_t cap) noexcept {
             return (cap * sizeof(Packed) + alignof(double) - 1) & ~(alignof(double) - 1);
         }
-        // Where the doubles of the narrow form start, after `listed` codes.
-        static std::size_t odd_at(std::size_t cap, std::size_t listed) noexcept {
-            return (cap * sizeof(Packed) + listed * sizeof(std::int16_t) + alignof(double) - 1) &
-                   ~(alignof(double) - 1);
+        // Where the narrow form's codes and doubles start: after the
+        // palette of `pal` glyphs and n indices, or after n glyphs.
+        struct NarrowAt {
+            std::size_t codes;
+            std::size_t odd;
+        };
+        static NarrowAt narrow_at(std::size_t pal, std::size_t n, std::size_t listed) noexcept {
+            const std::size_t glyphs = pal != 0 ? pal * sizeof(Packed) + n : n * sizeof(Packed);
+            const std::size_t codes = (glyphs + 1) & ~std::size_t{1};
+            return {codes,
+                    (codes + listed * sizeof(std::int16_t) + alignof(double) - 1) & ~(alignof(double) - 1)};
         }
         const std::int16_t* codes() const noexcept {
             return reinterpret_cast<const std::int16_t*>(static_cast<const char*>(block_) +
-                                                         cap_ * sizeof(Packed));
+                                                         narrow_at(cap_, n_, listed_).codes);
         }
         const double* odd() const noexcept {
-            return reinterpret_cast<const double*>(static_cast<const char*>(block_) + odd_at(cap_, listed_));
+            return reinterpret_cast<const double*>(static_cast<const char*>(block_) +
+                                                   narrow_at(cap_, n_, listed_).odd);
         }
         // Codes for the k advances in `units` a em, the ones that are not
         // whole units into `odd`; how many those are.
         static std::size_t encode(const double* a, std::size_t k, std::uint16_t units, std::int16_t* codes,
                                   double* odd) noexcept;
+        // The distinct glyphs of the n given into `pal` (room for
+        // kMaxPalette) and each one's place there into `pick`: how many,
+        // or more than kMaxPalette when they do not fit.
+        static constexpr std::size_t kMaxPalette = 256;
+        static std::size_t palette(const Packed* glyphs, std::size_t n, Packed* pal,
+                                   std::uint8_t* pick) noexcept;
         // The narrow block of n glyphs and k advances, when it is smaller
         // than the wide one of room for `wide` bytes: whether made.
         bool make_narrow(const Packed* glyphs, std::size_t n, const double* a, std::size_t k,
@@ -351,7 +390,7 @@ private:
         std::uint32_t cap_ = 0;
         std::uint16_t listed_ = 0;
         std::uint16_t room_ = 0;
-        std::uint16_t units_ = 0;  // a em, in the narrow form; else 0
+        std::uint16_t units_ = 0;  // a em, in the narrow form; else 0 (and `cap_` the palette's size)
         std::uint16_t odd_ = 0;    // the narrow form's doubles
     };
     struct Moves {
@@ -386,7 +425,7 @@ private:
     // Inline: export reads every glyph of every run through it. `start`
     // is glyph i's when the starts are not kept.
     Glyph at(std::size_t i, std::size_t span_run, std::uint16_t start) const {
-        const Packed& p = store_.glyphs()[i];
+        const Packed p = store_.glyph(i);
         const Loose* loose = rare_ && !rare_->loose.empty() ? &rare_->loose[i] : nullptr;
         if (loose) start = loose->start;
         Glyph g;
@@ -414,7 +453,7 @@ private:
     std::uint16_t end_from(std::size_t i, std::uint16_t start) const noexcept {
         if (i >= store_.size()) return start;
         if (rare_ && !rare_->loose.empty()) start = rare_->loose[i].start;
-        const Packed& p = store_.glyphs()[i];
+        const Packed p = store_.glyph(i);
         return p.length != kLongCluster ? static_cast<std::uint16_t>(start + p.length) : long_end(i);
     }
     // Glyph i's start, found along the run when the starts are not kept.
@@ -423,7 +462,7 @@ private:
     void loosen(std::size_t n);
     double advance_of(std::size_t i) const noexcept {
         return rare_ && !rare_->advances.empty() ? rare_->advances[i]
-                                                 : store_.advance(store_.glyphs()[i].advance);
+                                                 : store_.advance(store_.glyph(i).advance);
     }
     // The end of a long cluster's glyph.
     std::uint16_t long_end(std::size_t i) const noexcept;
