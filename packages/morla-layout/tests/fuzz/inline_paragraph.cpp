@@ -1,8 +1,10 @@
 // Any text laid out as a paragraph. Input: a byte of settings (bit 0
 // justify, bit 1 hyphenate, bits 2-3 the language, bit 4 right to left),
 // a byte for the width, then the text (bytes that are not UTF-8 become
-// U+FFFD). Checks that every line frame has a finite size and that the
-// lines keep every visible byte of the text in order.
+// U+FFFD). Checks that every line frame has a finite size, that the
+// lines keep every visible byte of the text in order, and that each text
+// run's glyphs read in bulk are the glyphs read one by one.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include "inline_test_support.cpp"
 #include "inline_test_support.hpp"
 #include "morla_layout/inline/paragraph.hpp"
+#include "morla_library/layout/frame_item.hpp"
 
 namespace {
 
@@ -41,6 +44,28 @@ std::string valid_utf8(const std::uint8_t* data, std::size_t size) {
     return out;
 }
 
+// Every text run in the frame, groups opened, read both ways.
+void check_runs(const morla_library::layout::frame::Frame& frame) {
+    for (const auto& e : frame.entries()) {
+        if (const auto* g = e.item.get_if<morla_library::layout::frame::GroupItem>()) check_runs(g->frame);
+        const auto* t = e.item.get_if<morla_library::layout::frame::TextItem>();
+        if (!t) continue;
+        auto it = t->glyphs.begin();
+        std::size_t n = 0;
+        t->glyphs.for_each_placement([&](std::uint16_t id, double x_advance, double, double, double,
+                                         std::uint16_t start, std::uint16_t end) {
+            check(it != t->glyphs.end());
+            const auto glyph = *it;
+            check(glyph.id == id && glyph.range.first == start && glyph.range.second == end);
+            check(std::bit_cast<std::uint64_t>(glyph.x_advance.get()) ==
+                  std::bit_cast<std::uint64_t>(x_advance));
+            ++it;
+            ++n;
+        });
+        check(n == t->glyphs.size());
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -63,6 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                         Abs::pt(1000), false, std::nullopt, base);
     check(r.is_ok());
     check(!r.value().empty());
-    for (const auto& f : r.value()) check(f.width().is_finite() && f.height().is_finite());
+    for (const auto& f : r.value()) {
+        check(f.width().is_finite() && f.height().is_finite());
+        check_runs(f);
+    }
     return 0;
 }
