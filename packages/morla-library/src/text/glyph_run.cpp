@@ -84,18 +84,22 @@ std::size_t GlyphRun::Store::encode(const double* a, std::size_t k, std::uint16_
     return m;
 }
 
-std::size_t GlyphRun::Store::palette(const Packed* glyphs, std::size_t n, Packed* pal,
+std::size_t GlyphRun::Store::palette(const Packed* glyphs, std::size_t n, std::size_t limit, Packed* pal,
                                      std::uint8_t* pick) noexcept {
-    // Open addressing over twice the palette's room, on the glyph's bits.
-    constexpr std::size_t kSlots = 2 * kMaxPalette;
-    std::array<std::uint16_t, kSlots> slot{};
+    // Open addressing on the glyph's bits over at least twice `limit`
+    // slots, so that a probe ends; a short run clears a short table.
+    unsigned bits = 4;
+    while ((std::size_t{1} << bits) < 2 * limit) ++bits;
+    const std::size_t mask = (std::size_t{1} << bits) - 1;
+    std::array<std::uint16_t, 2 * kMaxPalette> slot;
+    std::fill_n(slot.begin(), mask + 1, std::uint16_t{0});
     std::size_t p = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const auto bits = std::bit_cast<std::uint32_t>(glyphs[i]);
-        std::size_t h = (bits * 0x9E3779B1u) >> (32 - 9);
-        while (slot[h] != 0 && std::bit_cast<std::uint32_t>(pal[slot[h] - 1]) != bits) h = (h + 1) % kSlots;
+        const auto key = std::bit_cast<std::uint32_t>(glyphs[i]);
+        std::size_t h = (key * 0x9E3779B1u) >> (32 - bits);
+        while (slot[h] != 0 && std::bit_cast<std::uint32_t>(pal[slot[h] - 1]) != key) h = (h + 1) & mask;
         if (slot[h] == 0) {
-            if (p == kMaxPalette) return kMaxPalette + 1;
+            if (p == limit) return limit + 1;
             pal[p++] = glyphs[i];
             slot[h] = static_cast<std::uint16_t>(p);
         }
@@ -122,8 +126,10 @@ bool GlyphRun::Store::make_narrow(const Packed* glyphs, std::size_t n, const dou
     }
     std::size_t p = 0;
     if (n > 8) {
-        p = palette(glyphs, n, pal.data(), pick);
-        if (p > kMaxPalette || p * sizeof(Packed) + n >= n * sizeof(Packed)) p = 0;
+        // Worth it only below three glyphs in four distinct.
+        const std::size_t limit = std::min(kMaxPalette, (3 * n - 1) / 4);
+        p = palette(glyphs, n, limit, pal.data(), pick);
+        if (p > limit) p = 0;
     }
     const NarrowAt at = narrow_at(p, n, k);
     const std::size_t bytes = at.odd + m * sizeof(double);
@@ -131,16 +137,20 @@ bool GlyphRun::Store::make_narrow(const Packed* glyphs, std::size_t n, const dou
     void* b = std::malloc(bytes);
     if (!b) throw std::bad_alloc();
     auto* out = static_cast<char*>(b);
-    // Every byte written, padding too, so that a copy of the block reads
-    // only what was set.
-    std::memset(out, 0, bytes);
+    std::size_t glyph_end = n * sizeof(Packed);
     if (p != 0) {
         std::memcpy(out, pal.data(), p * sizeof(Packed));
         std::memcpy(out + p * sizeof(Packed), pick, n);
+        glyph_end = p * sizeof(Packed) + n;
     } else if (n != 0) {
         std::memcpy(out, glyphs, n * sizeof(Packed));
     }
     std::memcpy(out + at.codes, codes.data(), k * sizeof(std::int16_t));
+    // The padding set too, so that a copy of the block reads only what was
+    // written.
+    const std::size_t codes_end = at.codes + k * sizeof(std::int16_t);
+    std::memset(out + glyph_end, 0, at.codes - glyph_end);
+    std::memset(out + codes_end, 0, at.odd - codes_end);
     if (m != 0) std::memcpy(out + at.odd, odd.data(), m * sizeof(double));
     std::free(block_);
     block_ = b;

@@ -372,11 +372,11 @@ private:
         // whole units into `odd`; how many those are.
         static std::size_t encode(const double* a, std::size_t k, std::uint16_t units, std::int16_t* codes,
                                   double* odd) noexcept;
-        // The distinct glyphs of the n given into `pal` (room for
-        // kMaxPalette) and each one's place there into `pick`: how many,
-        // or more than kMaxPalette when they do not fit.
+        // The distinct glyphs of the n given into `pal` and each one's
+        // place there into `pick`: how many, or `limit` + 1 (`limit` at
+        // most kMaxPalette) when there are more.
         static constexpr std::size_t kMaxPalette = 256;
-        static std::size_t palette(const Packed* glyphs, std::size_t n, Packed* pal,
+        static std::size_t palette(const Packed* glyphs, std::size_t n, std::size_t limit, Packed* pal,
                                    std::uint8_t* pick) noexcept;
         // The narrow block of n glyphs and k advances, when it is smaller
         // than the wide one of room for `wide` bytes: whether made.
