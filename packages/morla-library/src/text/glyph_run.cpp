@@ -125,9 +125,13 @@ bool GlyphRun::Store::make_narrow(const Packed* glyphs, std::size_t n, const dou
         pick = far.data();
     }
     std::size_t p = 0;
-    if (n > 8) {
-        // Worth it only below three glyphs in four distinct.
-        const std::size_t limit = std::min(kMaxPalette, (3 * n - 1) / 4);
+    // Sought only where it saves at least half a byte a glyph: at most
+    // five distinct glyphs in eight. There are at least as many as
+    // distinct advances, mostly a few more: a run with more distinct
+    // advances than half its glyphs (a short one of mostly distinct
+    // glyphs) is left whole without a look.
+    const std::size_t limit = std::min(kMaxPalette, 5 * n / 8);
+    if (n > 8 && 2 * k <= n) {
         p = palette(glyphs, n, limit, pal.data(), pick);
         if (p > limit) p = 0;
     }
