@@ -692,7 +692,9 @@ Status build_paragraph(RealizeState& s, std::size_t start) {
     par.body = std::move(body);
     Content built = fnd::content::content_new(std::move(par));
     built.set_span(span);
-    return realize_node(s, s.keep(std::move(built)), trunk);
+    const Status done = realize_node(s, s.keep_fresh(std::move(built)), trunk);
+    s.fresh = nullptr;
+    return done;
 }
 
 }  // namespace morla_realize::detail

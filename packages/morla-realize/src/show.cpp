@@ -248,19 +248,17 @@ Status prepare(Engine& engine, lib::introspection::locator::SiblingLocator* loca
                std::optional<lib::introspection::location::Location> given, const Content& content,
                const StyleChain& chain, const fnd::content::Synthesizable* synth, Styles& map, Content& elem,
                std::optional<Tag>* start_tag, std::optional<Tag>* end_tag, std::size_t user_rule = 0) {
-    // The key is the element's as it came, wanted only where it is
-    // located: most elements are not.
-    std::optional<morla_utils::Hash128> key_of;
-    const auto key = [&] {
-        if (!key_of) key_of = element_key(content);
-        return *key_of;
-    };
     const bool locatable = has<fnd::content::Locatable>(elem);
     const bool taggable = has<fnd::content::Taggable>(elem);
     const bool labelled = elem.label().has_value();
     const bool located = elem.location().has_value();
-    if (!located && (locatable || labelled || taggable))
-        elem.set_location(given ? *given : locator->next_location(engine, key(), elem.span()));
+    const bool locating = !located && (locatable || labelled || taggable);
+    // The key is the element's as it came, wanted only where it is located
+    // (most elements are not); taken before `elem` changes, as `content`
+    // may be `elem` itself.
+    morla_utils::Hash128 key{};
+    if ((locating && !given) || (start_tag && end_tag && (located || locating))) key = element_key(content);
+    if (locating) elem.set_location(given ? *given : locator->next_location(engine, key, elem.span()));
     const TagMarks marks{locatable || labelled || located, taggable};
 
     if (const auto* show_set = elem.elem().capability_of<fnd::content::ShowSettable>())
@@ -283,7 +281,7 @@ Status prepare(Engine& engine, lib::introspection::locator::SiblingLocator* loca
     if (user_rule != 0) elem.mark_rule_applied(user_rule);
     if (loc) {
         if (shared) *start_tag = Tag::start_of(elem, marks);
-        if (end_tag) *end_tag = Tag::end_of(*loc, key(), marks);
+        if (end_tag) *end_tag = Tag::end_of(*loc, key, marks);
     }
     return {};
 }
@@ -356,6 +354,7 @@ bool needs_preparation(const Content& content, const fnd::content::Synthesizable
 }
 
 SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, const StyleChain& chain) {
+    const bool fresh = s.take_fresh(content);
     const NativeIndex::Slot* native = native_slot(s, content);
     const fnd::content::Synthesizable* synth = content.elem().capability_of<fnd::content::Synthesizable>();
     // No rule of any kind applies: only the element's own preparation is
@@ -369,10 +368,20 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
     plan_for(s, rules, content, chain, synth, native, plan);
     if (plan.step == StepKind::None && plan.map.empty() && !needs_preparation(content, synth)) return false;
 
+    const bool ahead =
+        plan.step == StepKind::Native && !plan.prepared && applied_ahead_here(s, *plan.native, content);
+    // An element only the arena holds is prepared in place of a copy: the
+    // walk reads nothing of it but its address from here on, and the arena
+    // keeps the empty content in its place.
+    const bool own = fresh && !ahead && !plan.prepared;
     Content elem = content;
+    if (own) {
+        elem = Content::empty();
+        elem.swap(const_cast<Content&>(content));
+    }
     std::optional<Tag> start_tag, end_tag;
     std::optional<SourceResult<Content>> result;
-    if (plan.step == StepKind::Native && !plan.prepared && applied_ahead_here(s, *plan.native, content)) {
+    if (ahead) {
         // Prepared with the rule, so that the outcome applied ahead is
         // taken up whole; only the location is the walk's own.
         MORLA_TIMING_SCOPE(content.elem().name, content.span().raw());
@@ -391,8 +400,9 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
         std::optional<lib::introspection::counter::CounterDisplayReuse> reuse;
         if (synth && !plan.prepared && plan.step != StepKind::None) reuse.emplace(s.engine);
         if (!plan.prepared)
-            MORLA_TRY(prepare(s.engine, &s.locator, std::nullopt, content, chain, synth, plan.map, elem,
-                              &start_tag, &end_tag, plan.step == StepKind::User ? plan.index : 0));
+            MORLA_TRY(prepare(s.engine, &s.locator, std::nullopt, own ? elem : content, chain, synth,
+                              plan.map, elem, &start_tag, &end_tag,
+                              plan.step == StepKind::User ? plan.index : 0));
         const StyleChain styled = plan.map.empty() ? chain : StyleChain(plan.map, &chain);
         if (plan.step == StepKind::User) {
             elem.mark_rule_applied(plan.index);

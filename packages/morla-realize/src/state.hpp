@@ -167,6 +167,10 @@ struct RealizeState {
     // The element whose show rules were applied last: the walk went on with
     // its prepared copy or outcome, and nothing refers to it any more.
     const Content* last_shown = nullptr;
+    // An element realisation has just made and kept, that nothing else
+    // refers to yet: its preparation may take it over from the arena
+    // rather than copy it to locate and mark it (`keep_fresh`).
+    const Content* fresh = nullptr;
     const NativeIndex* native = nullptr;
     ChainRulesCache chain_rules;
     TargetCache target;
@@ -187,6 +191,20 @@ struct RealizeState {
     // point at.
     const StyleChain* keep_chain(const StyleChain& chain) { return &arenas.store_chain(chain); }
     const Content& keep(Content c) { return arenas.store(std::move(c)); }
+    // `keep` for an element made here and realised next, which its
+    // preparation may then take over.
+    const Content& keep_fresh(Content c) {
+        const Content& kept = keep(std::move(c));
+        fresh = &kept;
+        return kept;
+    }
+    // Whether `content` is the fresh element and still only the arena holds
+    // it; either way it is fresh no more.
+    bool take_fresh(const Content& content) noexcept {
+        const bool own = fresh == &content && content.is_unique();
+        fresh = nullptr;
+        return own;
+    }
     // A new tag's element, kept and stamped with its handle (`forget`).
     const Content& keep_tag(lib::introspection::tag::Tag tag) {
         const Content& kept = keep(lib::introspection::tag::tag_to_content(std::move(tag)));
@@ -221,6 +239,8 @@ inline void push_piece(RealizeState& s, const Content& content, const StyleChain
             }
         }
     }
+    // A piece refers to it: no preparation may take it over.
+    if (&content == s.fresh) s.fresh = nullptr;
     // Made in place: a temporary would copy the chain twice.
     StyledPiece& piece = s.output.emplace_back();
     piece.content = &content;

@@ -755,6 +755,49 @@ TEST(Realize, UnfindableElementsShareTheirPreparedCopyWithTheirTag) {
     EXPECT_EQ(shared.header().applied.words_view().size(), 0u);
 }
 
+// A paragraph realisation builds is located in place, not copied: its new
+// body is held by two elements only, the start tag's (as queries see it)
+// and the marked one the pieces hold (a copy would leave a third, the
+// unprepared one, in the arena until the layout ends). Paragraphs beside
+// lists, in styled content, among regex matches.
+TEST(Realize, ANewParagraphIsLocatedInPlaceOfACopy) {
+    using lib::introspection::tag::TagElem;
+    using lib::model::par::ParElem;
+    const fnd::styles::Property wide = page_width();
+    // Paragraphs of more than one piece: a paragraph of one has that piece,
+    // held by the document too, as its body.
+    const auto two = [](std::string_view a, std::string_view b) { return seq({text(a), space(), text(b)}); };
+    const std::vector<Content> bodies = {
+        seq({two("one", "two"), parbreak(), two("three", "four")}),
+        seq({list_item("a"), parbreak(), two("par", "x"), parbreak(), enum_item("b"), two("after", "y")}),
+        seq({styled(seq({two("a", "b"), parbreak(), two("c", "d")}), wide), parbreak(), two("e", "f")}),
+        fnd::styles::content_styled_with_map(seq({text("xax"), parbreak(), two("a", "b")}), regex_rule("a")),
+    };
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        Realization run;
+        lib::model::DocumentInfo info;
+        auto pieces = run(RealizeMode::document_root(info), bodies[i]);
+        ASSERT_TRUE(pieces.is_ok()) << i;
+        const auto& ps = pieces.value();
+        std::size_t pars = 0;
+        for (std::size_t k = 1; k < ps.size(); ++k) {
+            const ParElem* par = ps[k].content->to_packed<ParElem>();
+            if (!par) continue;
+            ++pars;
+            EXPECT_TRUE(ps[k].content->location() && ps[k].content->is_rule_applied(0)) << i;
+            const TagElem* start = ps[k - 1].content->to_packed<TagElem>();
+            ASSERT_TRUE(start && start->tag().elem()) << i;
+            const Content& found = *start->tag().elem();
+            ASSERT_TRUE(found.is<ParElem>()) << i;
+            EXPECT_FALSE(found.is_rule_applied(0)) << i;
+            EXPECT_EQ(found.location(), ps[k].content->location()) << i;
+            EXPECT_TRUE(found.as<ParElem>().body.ptr_eq(par->body)) << i;
+            EXPECT_EQ(par->body.header().arc_count(), 2u) << i;
+        }
+        EXPECT_GE(pars, 2u) << i;
+    }
+}
+
 namespace {
 
 Content spanned(Content c, std::uint64_t n) {
