@@ -221,11 +221,13 @@ Status build_list_like(RealizeState& s, std::size_t start, RuleKind kind) {
         built = fnd::content::content_new(std::move(e));
     }
     built.set_span(span);
-    const Content& kept = s.keep(std::move(built));
-    MORLA_TRY(realize_node(s, kept, trunk));
-    // A paragraph is locatable: the walk went on with its located and
-    // prepared copies, so the arena need not hold the new one for the rest
-    // of the layout.
+    const Content& kept = s.keep_fresh(std::move(built));
+    const Status done = realize_node(s, kept, trunk);
+    s.fresh = nullptr;
+    MORLA_TRY(done);
+    // When a show rule of the chain saw it (its preparation did not take it
+    // over), the walk went on with its prepared copy or the rule's outcome,
+    // so the arena need not hold the new one for the rest of the layout.
     if (s.last_shown == &kept) const_cast<Content&>(kept) = Content::empty();
     return {};
 }
@@ -240,7 +242,9 @@ Status build_citation_group(RealizeState& s, std::size_t start) {
     out.resize(start);
     Content built = fnd::content::content_new(std::move(group));
     built.set_span(span);
-    return realize_node(s, s.keep(std::move(built)), chain);
+    const Status done = realize_node(s, s.keep_fresh(std::move(built)), chain);
+    s.fresh = nullptr;
+    return done;
 }
 
 Status build(RealizeState& s, const GroupRule& rule, std::size_t start) {

@@ -247,7 +247,9 @@ Status realize_node(RealizeState& s, const Content& content, const StyleChain& c
         eq.body = content;
         Content wrapped = fnd::content::content_new(std::move(eq));
         wrapped.set_span(content.span());
-        return realize_node(s, s.keep(std::move(wrapped)), chain);
+        const Status done = realize_node(s, s.keep_fresh(std::move(wrapped)), chain);
+        s.fresh = nullptr;
+        return done;
     } else if (const auto* sym = content.to_packed<fnd::symbol::SymbolElem>()) {
         Content text = fnd::content::content_new(lib::text::TextElem{sym->text});
         text.set_span(content.span());
