@@ -191,8 +191,10 @@ struct RealizeState {
     // point at.
     const StyleChain* keep_chain(const StyleChain& chain) { return &arenas.store_chain(chain); }
     const Content& keep(Content c) { return arenas.store(std::move(c)); }
-    // `keep` for an element made here and realised next, which its
-    // preparation may then take over.
+    // `keep` for an element made here and given to `realize_node` next,
+    // which its preparation may then take over: its show rules are the
+    // first the walk asks for (neither a tag nor math reaches them first
+    // with it), so no piece refers to it before.
     const Content& keep_fresh(Content c) {
         const Content& kept = keep(std::move(c));
         fresh = &kept;
@@ -239,8 +241,6 @@ inline void push_piece(RealizeState& s, const Content& content, const StyleChain
             }
         }
     }
-    // A piece refers to it: no preparation may take it over.
-    if (&content == s.fresh) s.fresh = nullptr;
     // Made in place: a temporary would copy the chain twice.
     StyledPiece& piece = s.output.emplace_back();
     piece.content = &content;
