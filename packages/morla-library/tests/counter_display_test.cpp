@@ -312,6 +312,63 @@ TEST(CounterRead, MemoisedWorkDependsOnTheAnswerAndReplaysTheRecord) {
     platform_memo::evict(0);
 }
 
+// Headings at the given levels as `headings` makes them, each with a body
+// and the number it showed (fields no count reads).
+std::unique_ptr<intro_test::DocIntrospector> shown_headings(std::vector<std::int64_t> levels,
+                                                            std::string_view body, std::string_view shown) {
+    std::vector<Content> elems;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        Content c = heading(levels[i], i + 1 == levels.size() ? 1 : 100 + i);
+        auto& h = c.as_mut<morla_library::model::heading::HeadingElem>();
+        h.body = morla_library::text::text_elem_from_str(fnd::Str(body));
+        h.numbers = fnd::Str(shown);
+        elems.push_back(std::move(c));
+    }
+    return std::make_unique<intro_test::DocIntrospector>(std::move(elems));
+}
+
+TEST(CounterRead, MemoisedWorkStaysValidWhileOnlyWhatNoCountReadsChanges) {
+    platform_memo::evict(0);
+    MemoisedDisplay display;
+    const auto first = shown_headings({1, 1, 2}, "Intro", "0");
+    TestEngine a(*first);
+    EXPECT_EQ(display.show(a.engine), "2.1");
+    EXPECT_EQ(display.runs, 1);
+
+    // The next pass's headings: other texts and the numbers they now show.
+    const auto renamed = shown_headings({1, 1, 2}, "Other", "2.1");
+    TestEngine b(*renamed);
+    EXPECT_EQ(display.show(b.engine), "2.1");
+    EXPECT_EQ(display.runs, 1);
+    EXPECT_EQ(b.sink.introspections().size(), 1u);  // replayed
+
+    // What a count reads: a level, an unnumbered heading (no step), a span.
+    const auto deeper = shown_headings({1, 2, 2}, "Other", "2.1");
+    TestEngine c(*deeper);
+    EXPECT_EQ(display.show(c.engine), "1.2");
+    EXPECT_EQ(display.runs, 2);
+
+    std::vector<Content> elems{heading(1, 100), heading(1, 101), heading(2, 1)};
+    elems[1].as_mut<morla_library::model::heading::HeadingElem>().numbering = std::optional<num::Numbering>();
+    const intro_test::DocIntrospector unnumbered(elems);
+    TestEngine d(unnumbered);
+    EXPECT_EQ(display.show(d.engine), "1.1");
+    EXPECT_EQ(display.runs, 3);
+
+    // Bodies and shown numbers unset count as the first pass's did.
+    elems = {heading(1, 100), heading(1, 101), heading(2, 1)};
+    const intro_test::DocIntrospector plain(elems);
+    TestEngine e(plain);
+    EXPECT_EQ(display.show(e.engine), "2.1");
+    EXPECT_EQ(display.runs, 3);
+    elems[0].set_span(native_test::sp(70));
+    const intro_test::DocIntrospector moved(elems);
+    TestEngine f(moved);
+    EXPECT_EQ(display.show(f.engine), "2.1");
+    EXPECT_EQ(display.runs, 4);
+    platform_memo::evict(0);
+}
+
 // ---- the convergence check ------------------------------------------------------------------
 
 template <class Record>

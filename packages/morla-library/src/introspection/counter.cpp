@@ -441,7 +441,8 @@ diag::SourceResult<CounterSequence> compute_sequence(const CounterKey& key, cons
     CounterState state = page_counter ? CounterState{1} : CounterState{0};
     std::uint64_t page = 1;
     auto entries = morla_utils::make_arc<std::vector<CounterEntry>>();
-    const introspector::ContentList elems = ask(engine.introspector).query(selector);
+    // The sequence reads of each element only what `query_counted` records.
+    const introspector::ContentList elems = ask(engine.introspector).query_counted(selector);
     entries->reserve(elems.size() + 1);
     entries->push_back(CounterEntry{state, page});
     for (const Content& e : elems) {

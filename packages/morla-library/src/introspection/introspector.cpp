@@ -6,6 +6,7 @@
 
 #include "morla_library/foundations/runtime/diag.hpp"
 #include "morla_library/foundations/value/repr.hpp"
+#include "morla_library/introspection/counter.hpp"
 
 namespace morla_library::introspection::introspector {
 
@@ -21,6 +22,35 @@ Hash128 ElementRun::hash() const {
     for (const Content& c : items) foundations::content::content_hash(c, h);
     const Hash128 out = h.finish128();
     hash_.set(out);
+    return out;
+}
+
+namespace {
+
+// What a counter's sequence takes of an element: the update it makes (none,
+// or a step where the element does not say), its location (for its page)
+// and its span (where a failing update is reported).
+void hash_counted(Hasher& h, const Content& c) {
+    const auto* count = c.elem().capability_of<counter::Count>();
+    const std::optional<counter::CounterUpdate> update =
+        count ? count->update(c) : std::optional(counter::CounterUpdate::step(1));
+    h.write_bool(update.has_value());
+    if (update) update->hash_into(h);
+    const std::optional<Location> at = c.location();
+    h.write_bool(at.has_value());
+    if (at) h.write_hash(at->hash());
+    h.write_u64(c.span().raw());
+}
+
+}  // namespace
+
+Hash128 ElementRun::counted_hash() const {
+    if (std::optional<Hash128> known = counted_.get()) return *known;
+    Hasher h;
+    h.write_usize(items.size());
+    for (const Content& c : items) hash_counted(h, c);
+    const Hash128 out = h.finish128();
+    counted_.set(out);
     return out;
 }
 
@@ -49,6 +79,14 @@ Hash128 ContentList::hash128() const {
     if (run_ && begin_ == 0 && end_ == run_->items.size()) return run_->hash();
     Hasher h;
     hash_into(h);
+    return h.finish128();
+}
+
+Hash128 ContentList::counted_hash128() const {
+    if (run_ && begin_ == 0 && end_ == run_->items.size()) return run_->counted_hash();
+    Hasher h;
+    h.write_usize(size());
+    for (const Content& c : *this) hash_counted(h, c);
     return h.finish128();
 }
 

@@ -33,6 +33,12 @@ void hash_element_answer(Hasher& h, const std::optional<foundations::content::Co
 // A shared list hashes through its run, computed once per cached answer.
 void hash_list_answer(Hasher& h, const ContentList& l) { h.write_hash(l.hash128()); }
 
+void hash_counted_answer(Hasher& h, const ContentList& l) { h.write_hash(l.counted_hash128()); }
+
+// A question of its own (its records never merge with `query`'s), with the
+// same answer.
+ContentList query_counted_of(const Introspector& i, const Sel& selector) { return i.query(selector); }
+
 void hash_str_element_answer(Hasher& h, const diag::StrResult<foundations::content::Content>& r) {
     h.write_bool(r.is_ok());
     if (r.is_ok()) {
@@ -77,6 +83,9 @@ IntrospectorQuestions::IntrospectorQuestions(const engine::TrackedIntrospector& 
 
 ContentList IntrospectorQuestions::query(const Sel& selector) const {
     return tracked_.call<&Introspector::query, &hash_list_answer>(selector);
+}
+ContentList IntrospectorQuestions::query_counted(const Sel& selector) const {
+    return tracked_.call<&query_counted_of, &hash_counted_answer>(selector);
 }
 std::optional<foundations::content::Content> IntrospectorQuestions::query_first(const Sel& selector) const {
     return tracked_.call<&Introspector::query_first, &hash_element_answer>(selector);

@@ -57,9 +57,14 @@ struct ElementRun : morla_utils::RefCounted {
     // The hash of the whole run, computed once: a cached query answer is
     // hashed by every memoised step that validates against it.
     morla_utils::Hash128 hash() const;
+    // The hash of what a count over the run reads of it, computed once: the
+    // length, then each element's counter update, location and span, not
+    // its other fields (a heading's text or shown number).
+    morla_utils::Hash128 counted_hash() const;
 
 private:
     foundations::content::HashCell hash_;
+    foundations::content::HashCell counted_;
 };
 
 // A view of a range of a shared run. Copies share the run.
@@ -88,6 +93,8 @@ public:
     // The length, then each element's content hash.
     void hash_into(morla_utils::Hasher& h) const;
     morla_utils::Hash128 hash128() const;
+    // What a count over the view reads of it (see `ElementRun::counted_hash`).
+    morla_utils::Hash128 counted_hash128() const;
 
 private:
     morla_utils::Arc<ElementRun> run_;

@@ -43,6 +43,11 @@ public:
     std::optional<location::Location> document(location::Location location) const;
     std::optional<morla_utils::CompactStr> document_path(location::Location location) const;
 
+    // `query`, for a count over the elements: recorded by what a count reads
+    // of them (`ContentList::counted_hash128`), so a reader of it stays valid
+    // while the elements change only in what no count reads.
+    introspector::ContentList query_counted(const foundations::selector::Selector& selector) const;
+
 private:
     const engine::TrackedIntrospector& tracked_;
 };
