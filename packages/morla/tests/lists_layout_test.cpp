@@ -204,6 +204,43 @@ TEST(Enum, ManyItemsKeepTheirNumbers) {
     EXPECT_GT(c.doc.pages.size(), 30u);
 }
 
+// A long enumeration's pages hold its items' entries themselves, not a
+// group for each item, and its pages (whose bodies the caches share) are
+// moved by the margins as one: every page's items sit where the first
+// page's do, each number on its body's baseline.
+TEST(Enum, LongListPagesHoldTheItemsInPlace) {
+    std::string body =
+        "#set page(width: 200pt, height: 120pt, margin: (x: 13pt, top: 17pt, bottom: 21pt), numbering: "
+        "\"1\")\n#set text(font: \"Source Serif 4\", size: 10pt)\n";
+    for (int i = 1; i <= 60; ++i) body += "+ item " + std::to_string(i) + "\n";
+    const Compiled c = compile_as_written(body);
+    ASSERT_TRUE(c.warnings.empty());
+    ASSERT_GE(c.doc.pages.size(), 4u);
+    std::vector<std::vector<TextRun>> pages;
+    for (const auto& page : c.doc.pages) {
+        std::vector<TextRun> runs;
+        collect(page.frame, 0, 0, runs);
+        pages.push_back(std::move(runs));
+        std::size_t groups = 0;
+        std::istringstream in(morla_layout::dump_frame(page.frame));
+        for (std::string line; std::getline(in, line);) groups += line.find("group") != std::string::npos;
+        // The body and the footer.
+        EXPECT_LE(groups, 3u);
+    }
+    for (const std::vector<TextRun>& runs : pages) {
+        // Number and body pairs, then the footer's number.
+        ASSERT_GE(runs.size(), 5u);
+        ASSERT_EQ(runs.size() % 2, 1u);
+        for (std::size_t k = 0; k + 1 < runs.size(); k += 2) {
+            EXPECT_NEAR(runs[k].y_pt, runs[k + 1].y_pt, 1e-9) << runs[k + 1].text;
+            EXPECT_NEAR(runs[k + 1].x_pt, pages[0][1].x_pt, 1e-9) << runs[k + 1].text;
+            if (k + 1 < pages[0].size())
+                EXPECT_NEAR(runs[k].y_pt, pages[0][k].y_pt, 1e-9) << runs[k + 1].text;
+        }
+        EXPECT_NEAR(runs.back().y_pt, pages[0].back().y_pt, 1e-9);
+    }
+}
+
 // The marker column is measured through the cache: a compile that finds
 // the widths of an earlier one (the same markers in other styles, or the
 // same document) lays out as a compile without any cache does.

@@ -585,7 +585,7 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, ListEntries entries, E
             item.shrink_to_fit();
             frames.push_back(std::move(item));
         }
-        MORLA_TRY(stack::stack_push_fragment(state, std::move(frames), align));
+        MORLA_TRY(stack::stack_push_fragment(state, std::move(frames), align, true));
     }
     return stack::stack_finish(state);
 }

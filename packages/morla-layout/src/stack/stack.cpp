@@ -174,14 +174,15 @@ void stack_push_spacing(StackLayoutState& s, Spacing spacing) {
     s.entries.push_back({StackEntry::Kind::Abs, resolved, Fr(), Frame(), {}});
 }
 
-SourceResult<void> stack_push_fragment(StackLayoutState& s, Fragment fragment, ResolvedAlignment align) {
+SourceResult<void> stack_push_fragment(StackLayoutState& s, Fragment fragment, ResolvedAlignment align,
+                                       bool owned) {
     const std::size_t n = fragment.size();
     for (std::size_t i = 0; i < n; ++i) {
         Frame& frame = fragment[i];
         if (!s.horizontal()) s.regions.size.y = s.regions.size.y - frame.height();
         s.used_main = s.used_main + main_of(s, frame.size());
         s.used_cross = std::max(s.used_cross, cross_of(s, frame.size()));
-        s.entries.push_back({StackEntry::Kind::Frame, Abs(), Fr(), std::move(frame), align});
+        s.entries.push_back({StackEntry::Kind::Frame, Abs(), Fr(), std::move(frame), align, owned});
         if (i + 1 < n) MORLA_TRY(stack_finish_region(s));
     }
     return {};
@@ -202,6 +203,16 @@ SourceResult<void> stack_finish_region(StackLayoutState& s) {
             lib::diag::error_at_span_list(s.span, morla_utils::CompactStr("stack spacing is infinite")));
     }
     Frame out = Frame::soft(size);
+    // Owned soft frames are inlined: the region's entries are counted once,
+    // so that they are made room for once and hold no spare room.
+    std::size_t inlined = 0;
+    std::size_t count = 0;
+    for (const StackEntry& e : s.entries) {
+        if (e.kind != StackEntry::Kind::Frame) continue;
+        const bool inline_it = e.owned && e.frame.kind() == lib::layout::frame::FrameKind::Soft;
+        inlined += inline_it ? 1 : 0;
+        count += inline_it ? e.frame.size_entries() : 1;
+    }
     const Abs region_main = main_of(s, size);
     const Abs region_cross = cross_of(s, size);
     const bool reversed = is_reversed(s.dir);
@@ -228,7 +239,17 @@ SourceResult<void> stack_finish_region(StackLayoutState& s) {
                 const Abs cross =
                     flow::align_position(cross_align, region_cross - cross_of(s, e.frame.size()));
                 const Point at = s.horizontal() ? Point{main, cross} : Point{cross, main};
-                out.push_child(at, std::move(e.frame));
+                if (e.owned && e.frame.kind() == lib::layout::frame::FrameKind::Soft) {
+                    out.inline_child(out.size_entries(), at, std::move(e.frame));
+                } else {
+                    out.push_child(at, std::move(e.frame));
+                }
+                // The first child may hand its block over: the room for the
+                // rest is made after it.
+                if (inlined > 0 && !out.is_empty() && out.size_entries() < count) {
+                    out.items_make_mut().reserve(count);
+                    inlined = 0;
+                }
                 cursor = cursor + extent;
                 break;
             }

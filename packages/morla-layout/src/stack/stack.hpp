@@ -33,6 +33,9 @@ struct StackEntry {
     Fr fr;
     Frame frame;
     ResolvedAlignment align{};
+    // The frame was made for this stack alone: its entries move into the
+    // region's frame rather than staying a group of their own.
+    bool owned = false;
 };
 
 struct StackLayoutState {
@@ -55,7 +58,10 @@ struct StackLayoutState {
 };
 
 void stack_push_spacing(StackLayoutState& state, Spacing spacing);
-SourceResult<void> stack_push_fragment(StackLayoutState& state, Fragment fragment, ResolvedAlignment align);
+// `owned`: the frames were made for the stack and nothing else holds them
+// (a list's items), so their entries go into the region's frame in place.
+SourceResult<void> stack_push_fragment(StackLayoutState& state, Fragment fragment, ResolvedAlignment align,
+                                       bool owned = false);
 SourceResult<void> stack_finish_region(StackLayoutState& state);
 SourceResult<Fragment> stack_finish(StackLayoutState& state);
 
