@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,55 @@ TEST(Grid, HeadersMoveOnAndRepeatWithNewLocations) {
         EXPECT_EQ(repeated, i > 1) << i;
     }
     EXPECT_TRUE(c.pages[1].has("row 0"));
+}
+
+// A long table's pages hold its rows' entries themselves, not a group for
+// each row, its lines first (drawn under the cells), and each page's rows
+// sit where the first page's do, a row's cells on one baseline.
+TEST(Grid, LongTablePagesHoldTheirRowsInPlace) {
+    std::string rows;
+    for (int i = 0; i < 80; ++i)
+        rows += ", [" + std::to_string(i) + "], [item " + std::to_string(i) + "], [x]";
+    const std::string body =
+        "#set page(width: 200pt, height: 150pt, margin: (x: 13pt, top: 17pt, bottom: 21pt), numbering: "
+        "\"1\")\n#table(columns: (auto, 1fr, auto), table.header([No], [Item], [P])" +
+        rows + ")\n";
+    const FontWorld world;
+    const morla_syntax::Source source = serif_source(body);
+    diag::Sink sink;
+    auto doc = morla::compile_document(world, source, sink);
+    ASSERT_TRUE(doc.is_ok());
+    ASSERT_GE(doc->pages.size(), 4u);
+    std::vector<Page> pages;
+    for (const auto& p : doc->pages) {
+        pages.emplace_back();
+        walk(p.frame, 0, 0, pages.back());
+        std::size_t groups = 0;
+        std::size_t last_shape = 0;
+        std::size_t first_text = SIZE_MAX;
+        std::size_t n = 0;
+        std::istringstream in(morla_layout::dump_frame(p.frame));
+        for (std::string line; std::getline(in, line); ++n) {
+            groups += line.find("group") != std::string::npos;
+            if (line.find("shape") != std::string::npos) last_shape = n;
+            if (line.find("text") != std::string::npos) first_text = std::min(first_text, n);
+        }
+        // The body, the table's region and the footer.
+        EXPECT_LE(groups, 4u);
+        EXPECT_LT(last_shape, first_text);
+    }
+    for (const Page& p : pages) {
+        // Rows of three cells (the header first), then the footer's number.
+        ASSERT_EQ(p.runs.size() % 3, 1u);
+        for (std::size_t k = 0; k + 1 < p.runs.size(); k += 3) {
+            EXPECT_NEAR(p.runs[k].y, p.runs[k + 1].y, 1e-9) << p.runs[k + 1].text;
+            EXPECT_NEAR(p.runs[k].y, p.runs[k + 2].y, 1e-9) << p.runs[k + 1].text;
+            for (std::size_t j = 0; j < 3; ++j) EXPECT_NEAR(p.runs[k + j].x, pages[0].runs[j].x, 1e-9);
+            if (k + 1 < pages[0].runs.size())
+                EXPECT_NEAR(p.runs[k].y, pages[0].runs[k].y, 1e-9) << p.runs[k + 1].text;
+        }
+        EXPECT_NEAR(p.runs.back().y, pages[0].runs.back().y, 1e-9);
+    }
 }
 
 // A header whose rows hold a spanning cell and that has no row after it

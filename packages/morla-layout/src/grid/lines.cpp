@@ -3,6 +3,7 @@
 // top, all below the cells' content.
 #include <algorithm>
 #include <bit>
+#include <iterator>
 #include <unordered_map>
 
 #include "layouter.hpp"
@@ -378,7 +379,13 @@ Fragment GridLayouter::render_fills_and_lines() {
             }
         }
         for (LineItem& item : items) front.emplace_back(item.pos, shapes.item(std::move(item.shape)));
-        out[i].prepend_items(std::move(front));
+        // Under the region's entries, in a block of the exact size: a
+        // prepend into the full block would double its room.
+        if (front.empty()) continue;
+        std::vector<FrameEntry>& mine = out[i].items_make_mut();
+        front.reserve(front.size() + mine.size());
+        std::move(mine.begin(), mine.end(), std::back_inserter(front));
+        mine = std::move(front);
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "layouter.hpp"
+#include "morla_library/layout/frame_item.hpp"
 
 namespace morla_layout::grid {
 
@@ -124,6 +125,7 @@ SourceResult<void> GridLayouter::finish_region(Engine& engine, bool last) {
     Abs pos;
     Abs header_height;
     const std::size_t index = region_index();
+    bool reserved = false;
     for (std::size_t i = 0; i < taken.size(); ++i) {
         RegionRow& r = taken[i];
         Frame frame;
@@ -162,7 +164,23 @@ SourceResult<void> GridLayouter::finish_region(Engine& engine, bool last) {
             }
         }
         const Abs h = frame.height();
-        output.push_child(Point{Abs::zero(), pos}, std::move(frame));
+        // A row made for this region alone (no other frame holds it) goes
+        // in entry by entry rather than as a group of its own; room for the
+        // rest is made once, after the first row, which may hand its block
+        // over.
+        if (frame.kind() == morla_library::layout::frame::FrameKind::Soft) {
+            output.inline_child(output.size_entries(), Point{Abs::zero(), pos}, std::move(frame));
+            if (!reserved && !output.is_empty()) {
+                std::size_t count = output.size_entries();
+                for (std::size_t k = i + 1; k < taken.size(); ++k)
+                    count +=
+                        taken[k].fractional ? 1 : std::max<std::size_t>(1, taken[k].frame.size_entries());
+                output.items_make_mut().reserve(count);
+                reserved = true;
+            }
+        } else {
+            output.push_child(Point{Abs::zero(), pos}, std::move(frame));
+        }
         pieces.push_back(RowPiece{h, y});
         pos = nan_zero(pos + h);
     }
