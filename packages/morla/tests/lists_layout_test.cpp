@@ -206,8 +206,8 @@ TEST(Enum, ManyItemsKeepTheirNumbers) {
 
 // A long enumeration's pages hold its items' entries themselves, not a
 // group for each item, and its pages (whose bodies the caches share) are
-// moved by the margins as one: every page's items sit where the first
-// page's do, each number on its body's baseline.
+// moved by the margins as one entry: every page's items sit where the
+// first page's do, each number on its body's baseline.
 TEST(Enum, LongListPagesHoldTheItemsInPlace) {
     std::string body =
         "#set page(width: 200pt, height: 120pt, margin: (x: 13pt, top: 17pt, bottom: 21pt), numbering: "
@@ -226,6 +226,19 @@ TEST(Enum, LongListPagesHoldTheItemsInPlace) {
         for (std::string line; std::getline(in, line);) groups += line.find("group") != std::string::npos;
         // The body and the footer.
         EXPECT_LE(groups, 3u);
+        // After the first page the body holds the list's region, whose
+        // items sit in one group of it: placing the body moves one entry.
+        if (pages.size() == 1) continue;
+        for (const auto& e : page.frame.entries()) {
+            if (const auto* g = e.item.get_if<GroupItem>()) {
+                // The items' own tags follow the list on its last page.
+                std::size_t others = 0;
+                for (const auto& in : g->frame.entries())
+                    others += in.item.get_if<lib::introspection::tag::Tag>() == nullptr;
+                EXPECT_EQ(others, 1u) << pages.size();
+                break;
+            }
+        }
     }
     for (const std::vector<TextRun>& runs : pages) {
         // Number and body pairs, then the footer's number.

@@ -213,6 +213,7 @@ SourceResult<void> stack_finish_region(StackLayoutState& s) {
         inlined += inline_it ? 1 : 0;
         count += inline_it ? e.frame.size_entries() : 1;
     }
+    const bool any_inlined = inlined > 0;
     const Abs region_main = main_of(s, size);
     const Abs region_cross = cross_of(s, size);
     const bool reversed = is_reversed(s.dir);
@@ -261,6 +262,15 @@ SourceResult<void> stack_finish_region(StackLayoutState& s) {
     s.used_main = Abs();
     s.used_cross = Abs();
     s.entries.clear();
+    // Inlined entries stay one group in the region's frame: a caller that
+    // keeps the region (a cache) and places it elsewhere (a page moved by
+    // its margins) then copies one entry, not every item's.
+    if (any_inlined && out.size_entries() > 5) {
+        Frame region = Frame::soft(out.size());
+        region.push_item(Point{},
+                         lib::layout::frame::FrameItem(lib::layout::frame::GroupItem(std::move(out))));
+        out = std::move(region);
+    }
     s.finished.push_back(std::move(out));
     return {};
 }
