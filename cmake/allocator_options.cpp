@@ -1,7 +1,16 @@
-// Built into every program that links mimalloc. A long document touches
-// hundreds of megabytes of fresh memory; taken in 2 MiB pages where the
-// system offers them, most of its page faults go (about a tenth of a big
-// conversion's time). A setting in the environment is left to win.
+// Built into every program that links mimalloc. A long layout frees and
+// takes memory all the time; mimalloc hands freed memory back to the
+// system 25 ms after the first free, but each further free puts that off,
+// so what was freed stayed resident beside what was taken next (5-10 MiB
+// of a long document's peak). Here what lies free is handed back 10 ms
+// after the first free, however many follow. Its 2 MiB OS pages stay off,
+// as mimalloc has them: such a page is resident while any part of it is
+// used, and the peak stays up with them; long conversions are no faster
+// with them (a 10,000-row CSV slower). Memory handed back costs a page
+// fault (about 1.7 us) when it is taken again: a shorter delay keeps less
+// resident and takes more time; at 10 ms the time is within noise.
+// A setting in the environment, under its name or its former one, is left
+// to win.
 //
 // `new` is ours too: the packaged mimalloc is built as C, where it cannot
 // see a handler installed with std::set_new_handler, and its own `new` ends
@@ -17,8 +26,24 @@
 
 namespace {
 
-const bool g_large_pages = [] {
-    if (std::getenv("MIMALLOC_LARGE_OS_PAGES") == nullptr) mi_option_enable(mi_option_large_os_pages);
+struct Setting {
+    mi_option_t option;
+    long value;
+    const char* name;
+    const char* former_name;  // or null
+};
+
+constexpr Setting kSettings[] = {
+    {mi_option_decommit_delay, 10, "MIMALLOC_DECOMMIT_DELAY", "MIMALLOC_RESET_DELAY"},
+    {mi_option_decommit_extend_delay, 0, "MIMALLOC_DECOMMIT_EXTEND_DELAY", nullptr},
+};
+
+const bool g_settings = [] {
+    for (const Setting& s : kSettings) {
+        if (std::getenv(s.name) != nullptr) continue;
+        if (s.former_name != nullptr && std::getenv(s.former_name) != nullptr) continue;
+        mi_option_set(s.option, s.value);
+    }
     return true;
 }();
 
