@@ -856,75 +856,68 @@ struct Totals {
     std::int64_t justifiables = 0;
 };
 
-struct Cumulative {
-    Totals total;
-    std::vector<Totals> values;
-    void push(std::size_t n, const Totals& metric) {
-        total.width += metric.width;
-        total.stretch += metric.stretch;
-        total.shrink += metric.shrink;
-        total.justifiables += metric.justifiables;
-        fill(n);
-    }
-    void push_width(std::size_t n, double w) {
-        total.width += w;
-        fill(n);
-    }
-    void resize(std::size_t len) {
-        if (len > values.size()) {
-            fill(len - values.size());
-        } else {
-            values.resize(len);
-        }
-    }
-    // Stored field by field: a copy of the whole running total, made on
-    // the stack and read back in wider words than it was written in,
-    // stalled every glyph of a paragraph (a quarter of this search's time).
-    void fill(std::size_t n) {
-        for (std::size_t k = 0; k < n; ++k) {
-            Totals& v = values.emplace_back();
-            v.width = total.width;
-            v.stretch = total.stretch;
-            v.shrink = total.shrink;
-            v.justifiables = total.justifiables;
-        }
-    }
-    const Totals& value(std::size_t i) const {
-        static const Totals zero;
-        return i == 0 ? zero : values[i - 1];
-    }
-};
-
 }  // namespace
 
 double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs width,
                                        const CostMetrics& metrics) {
     const std::size_t len = p.text.size();
-    Cumulative sums;
-    sums.values.reserve(len);
+    // By byte, the totals of the bytes before it (a cluster's glyphs each
+    // count its bytes, so an item's glyphs may run past its end, which
+    // then cuts them back). Kept in locals and written field by field: a
+    // running total read back from memory stalled every glyph.
+    std::vector<Totals> sums(len + 1);
+    std::size_t filled = 0;
+    double width_sum = 0, stretch_sum = 0, shrink_sum = 0;
+    std::int64_t justifiable_sum = 0;
+    const auto fill = [&](std::size_t n) {
+        if (filled + n >= sums.size()) sums.resize(std::max(filled + n + 1, 2 * sums.size()));
+        Totals* v = sums.data() + filled + 1;
+        filled += n;
+        // Mostly one byte a glyph.
+        if (n == 1) {
+            v->width = width_sum;
+            v->stretch = stretch_sum;
+            v->shrink = shrink_sum;
+            v->justifiables = justifiable_sum;
+            return;
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            v[k].width = width_sum;
+            v[k].stretch = stretch_sum;
+            v[k].shrink = shrink_sum;
+            v[k].justifiables = justifiable_sum;
+        }
+    };
     // Whether no part of a line is negative: then a later start gives a
     // shorter line, whose ratio is no less.
     bool no_negative_parts = true;
     for (const PreparedItem& it : p.items) {
         if (const auto* t = std::get_if<ShapedText>(&it.item)) {
-            for (std::size_t i = 0; i < t->kept_len(); ++i) {
-                const ShapedGlyph& g = t->kept(i);
-                const std::size_t n = g.range_end - g.range_start;
-                const double sz = g.size.to_raw();
-                const Totals part{
-                    g.width_raw(),
-                    finite_or_zero((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz),
-                    finite_or_zero((g.adjustability.shrink_left + g.adjustability.shrink_right) * sz),
-                    g.is_justifiable ? 1 : 0};
-                no_negative_parts &= part.width >= 0 && part.stretch >= 0 && part.shrink >= 0;
-                sums.push(n, part);
+            for (const ShapedGlyph *g = t->kept_data(), *e = g + t->kept_len(); g != e; ++g) {
+                const double sz = g->size.to_raw();
+                const double w = g->width_raw();
+                const double stretch =
+                    finite_or_zero((g->adjustability.stretch_left + g->adjustability.stretch_right) * sz);
+                const double shrink =
+                    finite_or_zero((g->adjustability.shrink_left + g->adjustability.shrink_right) * sz);
+                no_negative_parts &= (w >= 0) & (stretch >= 0) & (shrink >= 0);
+                width_sum += w;
+                stretch_sum += stretch;
+                shrink_sum += shrink;
+                justifiable_sum += g->is_justifiable ? 1 : 0;
+                fill(g->range_end - g->range_start);
             }
         } else {
             const double w = inline_item_width(it.item);
             no_negative_parts &= w >= 0;
-            sums.push_width(it.end - it.start, w);
+            width_sum += w;
+            fill(it.end - it.start);
         }
-        sums.resize(it.end);
+        if (it.end > filled) {
+            fill(it.end - filled);
+        } else {
+            filled = it.end;
+        }
     }
 
     // An entry keeps the totals at its end, where the lines after it start.
@@ -961,7 +954,7 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
         }
         // What every candidate shares: the totals at the trim point, the
         // hyphen's width and the opportunity's penalty.
-        const Totals& at_space = sums.value(space);
+        const Totals& at_space = sums[space];
         const bool hyphen = bp.is_hyphen(), mandatory = bp.is_mandatory();
         const double own_penalty = hyphen ? hyphen_penalty(metrics, bp) : 0.0;
         const double after_hyphen_penalty = hyphen ? own_penalty + metrics.hyphen_cost : 0.0;
@@ -1000,8 +993,7 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
             if (later_starts_cost_more && !mandatory && ratio >= 0 && badness * badness > best_total) break;
         }
         if (mandatory) active = table.size();
-        if (found)
-            table.push_back(Entry{best, best_total, end, bp, best_starts_at_previous, sums.value(end)});
+        if (found) table.push_back(Entry{best, best_total, end, bp, best_starts_at_previous, sums[end]});
         prev_end = end;
     }
 
