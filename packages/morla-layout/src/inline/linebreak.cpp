@@ -930,7 +930,7 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
         Totals at;
     };
     std::vector<Entry> table{Entry{}};
-    std::size_t active = 0, prev_end = 0;
+    std::size_t active = 0, prev_end = 0, chosen_before = 0;
     const double available = width.to_raw();
     const InlineConfig& config = *p.config;
     const double half_em = 0.5 * config.font_size.to_raw();
@@ -962,12 +962,12 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
         std::size_t best = 0;
         double best_total = 0;
         bool best_starts_at_previous = false;
-        for (std::size_t i = active, count = table.size(); i < count; ++i) {
-            const Entry& e = table[i];
-            // A line's cost is never negative: a start whose total already
-            // exceeds the best cost found cannot win. Only the first start
-            // may move `active`, so it is always measured.
-            if (found && i != active && e.total > best_total) continue;
+        struct Weighed {
+            double ratio;
+            double badness;
+            double cost;
+        };
+        const auto weigh = [&](const Entry& e) {
             const std::size_t start = e.end;
             const Totals& a = e.at;
             const Totals& b = start <= space ? at_space : a;
@@ -981,18 +981,57 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
                                    : hyphen && e.bp.is_hyphen() ? after_hyphen_penalty
                                                                 : own_penalty;
             const double c = nan_to_zero(badness + penalty);
-            const double cost = nan_to_zero(c * c) + e.total;
-            if (ratio < metrics.min_ratio && i == active) active = i + 1;
-            if (!found || cost <= best_total) {
-                found = true;
-                best = i;
-                best_total = cost;
-                best_starts_at_previous = start == prev_end;
+            return Weighed{ratio, badness, nan_to_zero(c * c) + e.total};
+        };
+        // The least total wins, of equal ones the latest start.
+        const auto take = [&](std::size_t i, const Weighed& w) {
+            if (found && !(w.cost < best_total || (w.cost == best_total && i > best))) return;
+            found = true;
+            best = i;
+            best_total = w.cost;
+            best_starts_at_previous = table[i].end == prev_end;
+        };
+        // Whether no start after one weighed can win. (A mandatory end
+        // weighs loose lines alike.)
+        const auto later_lose = [&](const Weighed& w) {
+            return later_starts_cost_more && !mandatory && w.ratio >= 0 && w.badness * w.badness > best_total;
+        };
+        const std::size_t count = table.size();
+        std::size_t i = active, limit = count;
+        // The first start, and the next while the one before was too tight:
+        // too tight here, it is for every later opportunity, and leaves.
+        while (i < count) {
+            const Weighed w = weigh(table[i]);
+            const bool tight = w.ratio < metrics.min_ratio;
+            if (tight) active = i + 1;
+            take(i, w);
+            ++i;
+            if (later_lose(w)) limit = i;
+            if (!tight || limit == i) break;
+        }
+        // The rest: a line's cost is never negative, so a start whose total
+        // exceeds the best cost found cannot win. The start the opportunity
+        // before chose mostly wins here too: weighed first, the cost it
+        // gives passes more of the others over unweighed.
+        if (i < limit) {
+            std::size_t first = chosen_before >= i && chosen_before < limit ? chosen_before : i;
+            if (table[first].total > best_total) {
+                first = limit;
+            } else {
+                const Weighed w = weigh(table[first]);
+                take(first, w);
+                if (later_lose(w)) limit = first;
             }
-            // (A mandatory end weighs loose lines alike.)
-            if (later_starts_cost_more && !mandatory && ratio >= 0 && badness * badness > best_total) break;
+            for (std::size_t j = i; j < limit; ++j) {
+                const Entry& e = table[j];
+                if (j == first || e.total > best_total) continue;
+                const Weighed w = weigh(e);
+                take(j, w);
+                if (later_lose(w)) break;
+            }
         }
         if (mandatory) active = table.size();
+        chosen_before = best;
         if (found) table.push_back(Entry{best, best_total, end, bp, best_starts_at_previous, sums[end]});
         prev_end = end;
     }
