@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unicode/brkiter.h>
 #include <unicode/parseerr.h>
 
@@ -400,6 +401,41 @@ TEST(InlineOptimizedBreaker, HyphenPenalties) {
     const il::CostMetrics free = il::cost_metrics(config);
     EXPECT_EQ(il::line_cost(config, free, avail, il::Dash::Soft, line, Breakpoint::hyphen(2, 2), false).cost,
               base.cost);
+}
+
+long peak_kib() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// Each glyph of a cluster counts the cluster's bytes in the approximate
+// pass's totals by byte, and what runs past the run's end is cut back: a
+// letter under 2,500 marks must not make bytes times glyphs of them (400
+// MB). The lines are still the unbounded search's.
+TEST(InlineOptimizedBreaker, ApproximatePassOnStackedMarksTakesMemoryByBytes) {
+    TestEngine te;
+    Styled s(10);
+    std::string words;
+    for (int i = 0; i < 60; ++i) words += "some words ";
+    std::string text = words + "e";
+    for (int i = 0; i < 2500; ++i) text += "\u0301";
+    text += " " + words + "end.";
+    Children c;
+    c.text(text, s.chain);
+    il::ParBase base;
+    base.justify = true;
+    Prepared p(te, c, s.chain, base);
+    const il::CostMetrics m = il::cost_metrics(p.config);
+    const long before = peak_kib();
+    const double bound = il::linebreak_optimized_approximate(te.engine, p.p, Abs::pt(120), m);
+    EXPECT_LT(peak_kib() - before, 64L << 10);
+    const auto lines = il::linebreak_optimized_bounded(te.engine, p.p, Abs::pt(120), m, bound);
+    const auto unbounded = il::linebreak_optimized_bounded(te.engine, p.p, Abs::pt(120), m,
+                                                           std::numeric_limits<double>::infinity());
+    ASSERT_EQ(lines.size(), unbounded.size());
+    ASSERT_GT(lines.size(), 2u);
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].width, unbounded[i].width) << i;
 }
 
 TEST(InlineOptimizedBreaker, TightBoundRerunsUnbounded) {

@@ -861,16 +861,19 @@ struct Totals {
 double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs width,
                                        const CostMetrics& metrics) {
     const std::size_t len = p.text.size();
-    // By byte, the totals of the bytes before it (a cluster's glyphs each
-    // count its bytes, so an item's glyphs may run past its end, which
-    // then cuts them back). Kept in locals and written field by field: a
-    // running total read back from memory stalled every glyph.
+    // By byte, the totals of the bytes before it. A cluster's glyphs each
+    // count its bytes, so an item's glyphs may run past its end, which then
+    // cuts them back: what would be cut is not written (a cluster of
+    // thousands of marks would take bytes times glyphs). Kept in locals and
+    // written field by field: a running total read back from memory
+    // stalled every glyph.
     std::vector<Totals> sums(len + 1);
-    std::size_t filled = 0;
+    std::size_t filled = 0, item_end = 0;
     double width_sum = 0, stretch_sum = 0, shrink_sum = 0;
     std::int64_t justifiable_sum = 0;
     const auto fill = [&](std::size_t n) {
-        if (filled + n >= sums.size()) sums.resize(std::max(filled + n + 1, 2 * sums.size()));
+        if (filled + n > item_end) n = item_end > filled ? item_end - filled : 0;
+        if (filled + n >= sums.size()) sums.resize(filled + n + 1);
         Totals* v = sums.data() + filled + 1;
         filled += n;
         // Mostly one byte a glyph.
@@ -892,6 +895,7 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
     // shorter line, whose ratio is no less.
     bool no_negative_parts = true;
     for (const PreparedItem& it : p.items) {
+        item_end = it.end;
         if (const auto* t = std::get_if<ShapedText>(&it.item)) {
             for (const ShapedGlyph *g = t->kept_data(), *e = g + t->kept_len(); g != e; ++g) {
                 const double sz = g->size.to_raw();
