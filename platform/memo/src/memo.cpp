@@ -67,7 +67,6 @@ bool bypassed() noexcept { return t_depth >= t_bypass_from && t_depth < t_bypass
 namespace detail {
 
 ArgsBox::~ArgsBox() = default;
-EntryBase::~EntryBase() = default;
 
 void box_copy(void* dst, const void* src) noexcept {
     ArgsBox* box = *std::launder(static_cast<ArgsBox* const*>(src));
@@ -768,16 +767,17 @@ void pass_reads_outward(const EntryBase& e, const Slot* slots) {
     }
 }
 
-// The read lists entries hold, one per distinct list. A list no entry holds
-// any more goes at the next sweep (after every drop of entries).
+// The read lists entries hold, one per distinct list. Only entries and the
+// table hold a listed list, and an entry lets go of its list here: the list
+// goes with the last entry that holds it, whoever held that entry last (a
+// pass's drop, a caller's `Made`, a computation's list of what it used).
 class ReadLists {
 public:
     // The list of `run`'s reads: one held already, or a new one.
     Arc<ReadList> intern(Run& run, std::size_t n, std::size_t count);
-    // Forgets the lists that only this table holds.
-    void sweep();
-    // Lets go of `list`, and forgets it when only the table holds it then.
-    void release(Arc<ReadList> list);
+    // Lets go of an entry's `list`, and forgets it when only the table
+    // holds it then.
+    void let_go(Arc<ReadList>& list) noexcept;
     // Adds every list the table holds to `out`.
     void collect(std::unordered_set<const ReadList*>& out);
 
@@ -848,16 +848,25 @@ Arc<ReadList> ReadLists::intern(Run& run, std::size_t n, std::size_t count) {
     return made;
 }
 
-void ReadLists::release(Arc<ReadList> list) {
+void ReadLists::let_go(Arc<ReadList>& list) noexcept {
+    // Counts change under the shard's lock, so that of two entries going at
+    // once on two threads, the second sees the first gone. A list goes (and
+    // one the table does not hold is let go of) outside the lock: its
+    // records' arguments may be anything.
     Arc<ReadList> gone;
-    Shard& sh = shards_[list->digest.hi % kShards];
-    std::lock_guard lock(sh.mu);
-    Arc<ReadList>* held = sh.map.find(list->digest);
-    list = nullptr;
-    if (held && held->use_count() == 1) {
-        gone = std::move(*held);
-        sh.map.erase(held);
+    {
+        Shard& sh = shards_[list->digest.hi % kShards];
+        std::lock_guard lock(sh.mu);
+        Arc<ReadList>* held = sh.map.find(list->digest);
+        if (held && held->get() == list.get()) {
+            list = nullptr;  // not the last: the table holds it
+            if (held->use_count() == 1) {
+                gone = std::move(*held);
+                sh.map.erase(held);
+            }
+        }
     }
+    list = nullptr;
 }
 
 void ReadLists::collect(std::unordered_set<const ReadList*>& out) {
@@ -867,19 +876,11 @@ void ReadLists::collect(std::unordered_set<const ReadList*>& out) {
     }
 }
 
-void ReadLists::sweep() {
-    std::vector<Arc<ReadList>> gone;
-    for (Shard& sh : shards_) {
-        std::lock_guard lock(sh.mu);
-        sh.map.retain([&](const Hash128&, Arc<ReadList>& list) {
-            if (list.use_count() != 1) return true;
-            gone.push_back(std::move(list));
-            return false;
-        });
-    }
-}
-
 }  // namespace
+
+EntryBase::~EntryBase() {
+    if (read_list) read_lists().let_go(read_list);
+}
 
 struct CacheCore::Impl {
     // Keys are spread over shards, each behind its own reader-writer lock,
@@ -959,11 +960,9 @@ struct CacheCore::Impl {
 
     // Takes the entry under `key` out when it is the bucket's only one and
     // was last used in the previous pass (and is `expected`, when given,
-    // held in the caller's `copy` of the bucket, which goes too). Its reads
-    // go with it when no other entry shares them.
+    // held in the caller's `copy` of the bucket, which goes too).
     void drop_previous_only(Hash128 key, const EntryBase* expected, Entries* copy) {
         Bucket gone;
-        Arc<ReadList> list;
         {
             Shard& sh = shard(key);
             std::unique_lock lock(sh.mu);
@@ -973,14 +972,12 @@ struct CacheCore::Impl {
             if (expected ? only.get() != expected
                          : only->pass.load(std::memory_order_relaxed) != t_previous_pass)
                 return;
-            list = only->read_list;
             gone = std::move(*held);
             sh.map.erase(held);
             --sh.entries;
         }
         gone = Bucket();
         if (copy) *copy = Entries();
-        if (list) read_lists().release(std::move(list));
     }
 
     const char* name;
@@ -1146,15 +1143,6 @@ void CacheCore::drop_previous_pass() {
     };
     std::vector<Bucket> garbage;
     impl_->drop_if(spent, garbage);
-    // Their reads go with them where no other entry shares them.
-    std::vector<Arc<ReadList>> lists;
-    for (const Bucket& b : garbage) {
-        b.for_each([&](const Arc<EntryBase>& e) {
-            if (spent(*e) && e->read_list) lists.push_back(e->read_list);
-        });
-    }
-    garbage.clear();
-    for (Arc<ReadList>& list : lists) read_lists().release(std::move(list));
 }
 
 void CacheCore::adopt(const EntryBase& e, const Slot* slots, std::size_t n) {
@@ -1264,14 +1252,10 @@ namespace {
 
 template <class F>
 void drop_everywhere(const F& drop) {
-    {
-        std::vector<Bucket> garbage;
-        Registry& r = registry();
-        std::lock_guard lock(r.mu);
-        for (CacheCore::Impl* impl : r.caches) impl->drop_if(drop, garbage);
-    }
-    // The lists only the dropped entries held go with them.
-    read_lists().sweep();
+    std::vector<Bucket> garbage;
+    Registry& r = registry();
+    std::lock_guard lock(r.mu);
+    for (CacheCore::Impl* impl : r.caches) impl->drop_if(drop, garbage);
 }
 
 }  // namespace

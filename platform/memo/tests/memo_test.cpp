@@ -1289,6 +1289,70 @@ TEST_F(MemoTest, APassStartingWithANewValueDropsWhatCannotHitIt) {
     }
 }
 
+// Where a call is made: a value of each call's own, like the context.
+struct Place {
+    std::size_t index;
+    std::size_t at() const noexcept { return index; }
+};
+class TrackedPlace : public platform_memo::Tracked<Place> {
+public:
+    using Tracked::Tracked;
+    std::size_t at() const { return call<&Place::at>(); }
+};
+
+// One function shown at several places under one key, as a closure is:
+// the place is asked of the call's own value, then what the pass's value
+// (like the introspector) says of that place.
+int shown_at(TrackedStore pass_value, TrackedPlace place, int& runs, Memo<int>::Made* made = nullptr) {
+    static Memo<int> memo("test shown_at");
+    const auto body = [&](TrackedStore pass_value, TrackedPlace place) {
+        ++runs;
+        return 10 * pass_value.get(place.at()) + static_cast<int>(place.at());
+    };
+    if (made) return memo.call_made(hash_key(0), *made, body, pass_value, place);
+    return memo.call(hash_key(0), body, pass_value, place);
+}
+
+TEST_F(MemoTest, AnEntryThatAPassCannotHitGoesWithItsReadsAsThePassStarts) {
+    // Under the second pass's value the first place answers anew, the
+    // second as before: the first place's entry goes as the pass starts,
+    // the second's is kept and hits, both under one key. The reads of the
+    // one that went go with it at once, whoever held it when it went.
+    const Store first({1, 2});
+    const Store second({3, 2});
+    const Place place0{0};
+    const Place place1{1};
+    struct Case {
+        const char* name;
+        bool made;  // a caller's `Made` holds the dropped entry until the pass has begun
+    };
+    for (const Case& c : {Case{"held by the caches alone", false}, Case{"held by a caller as well", true}}) {
+        SCOPED_TRACE(c.name);
+        platform_memo::evict(0);
+        platform_memo::set_single_compile(true);
+        int runs = 0;
+        std::optional<Memo<int>::Made> made(std::in_place);
+        platform_memo::Passes passes;
+        passes.begin(first);
+        EXPECT_EQ(shown_at(TrackedStore(first), TrackedPlace(place0), runs, c.made ? &*made : nullptr), 10);
+        EXPECT_EQ(shown_at(TrackedStore(first), TrackedPlace(place1), runs), 21);
+        passes.end();
+        EXPECT_EQ(platform_memo::total_entries(), 2u);
+        EXPECT_EQ(platform_memo::total_read_lists(), 2u);
+
+        passes.begin(second);
+        EXPECT_EQ(platform_memo::total_entries(), 1u);
+        made.reset();
+        EXPECT_EQ(platform_memo::total_read_lists(), 1u);
+        EXPECT_EQ(shown_at(TrackedStore(second), TrackedPlace(place1), runs), 21);
+        EXPECT_EQ(runs, 2);
+        EXPECT_EQ(shown_at(TrackedStore(second), TrackedPlace(place0), runs), 30);
+        EXPECT_EQ(runs, 3);
+        passes.end();
+        EXPECT_EQ(platform_memo::total_read_lists(), 2u);
+    }
+}
+
 TEST_F(MemoTest, AProcessThatCompilesAgainKeepsEveryPass) {
     Store a({1, 2, 3});
     Store b({1, 5, 3});
