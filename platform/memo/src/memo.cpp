@@ -302,7 +302,7 @@ void note_use(const morla_utils::Arc<EntryBase>& entry) {
         // Those it was built from are mostly fresh already (a new entry's
         // body has just used them): the walk's list holds only the others.
         std::vector<EntryBase*> todo;
-        for (const morla_utils::Arc<EntryBase>& c : entry->children) {
+        for (const morla_utils::Arc<EntryBase>& c : entry->children()) {
             if (!fresh(*c)) todo.push_back(c.get());
         }
         while (!todo.empty()) {
@@ -311,7 +311,7 @@ void note_use(const morla_utils::Arc<EntryBase>& entry) {
             if (fresh(*e)) continue;
             e->pass.store(pass, std::memory_order_relaxed);
             e->age.store(0, std::memory_order_relaxed);
-            for (const morla_utils::Arc<EntryBase>& c : e->children) todo.push_back(c.get());
+            for (const morla_utils::Arc<EntryBase>& c : e->children()) todo.push_back(c.get());
         }
     }
     // A process that compiles once keeps no links: what a pass did not ask
@@ -457,7 +457,7 @@ bool same_reads(std::span<const ReadRecord> a, std::span<const ReadRecord> b) {
 }
 
 bool same_records(const EntryBase& a, const EntryBase& b) {
-    return a.muts.size() == b.muts.size() && same_reads(a.reads(), b.reads());
+    return a.muts().size() == b.muts().size() && same_reads(a.reads(), b.reads());
 }
 
 // A read as a question, the same whatever its answer.
@@ -746,7 +746,7 @@ bool is_valid(const EntryBase& e, const Slot* slots, std::size_t n, Answers* ans
         Hash128 answer = answers != nullptr ? answers->get(r, value) : r.call.replay(value);
         if (answer != r.answer) return false;
     }
-    for (const MutRecord& m : e.muts) {
+    for (const MutRecord& m : e.muts()) {
         if (m.slot >= n || slots[m.slot].value == nullptr) return false;
     }
     return true;
@@ -1148,7 +1148,7 @@ void CacheCore::drop_previous_pass() {
 void CacheCore::adopt(const EntryBase& e, const Slot* slots, std::size_t n) {
     (void)n;  // every record names its slot
     pass_reads_outward(e, slots);
-    for (const MutRecord& m : e.muts) {
+    for (const MutRecord& m : e.muts()) {
         const Slot& s = slots[m.slot];
         m.call.apply(s.value);
         if (s.recorder != nullptr) s.recorder->add_mut(m.call);
@@ -1167,16 +1167,19 @@ void take_records(EntryBase& e, Run& run, const Slot* slots, std::size_t n, bool
         muts += run.at(i).muts().size();
     }
     if (reads != 0) e.read_list = shared ? read_lists().intern(run, n, reads) : list_apart(run, n, reads);
-    e.muts.reserve(muts);
-    e.children.assign(run.children().begin(), run.children().end());
-    for (std::size_t i = 0; i < n; ++i) {
-        auto slot = static_cast<std::uint32_t>(i);
-        for (const Call& c : run.at(i).muts()) e.muts.emplace_back(c, slot);
+    if (muts != 0 || !run.children().empty()) {
+        e.records = std::make_unique<EntryRecords>();
+        e.records->muts.reserve(muts);
+        e.records->children.assign(run.children().begin(), run.children().end());
+        for (std::size_t i = 0; i < n; ++i) {
+            auto slot = static_cast<std::uint32_t>(i);
+            for (const Call& c : run.at(i).muts()) e.records->muts.emplace_back(c, slot);
+        }
     }
 
     // The computation's records belong to the enclosing computations as well.
     pass_reads_outward(e, slots);
-    for (const MutRecord& m : e.muts) {
+    for (const MutRecord& m : e.muts()) {
         if (Constraint* c = slots[m.slot].recorder) c->add_mut(m.call);
     }
 }

@@ -620,16 +620,32 @@ struct ReadList : morla_utils::RefCounted {
     Hash128 digest;  // of the records, its key among the lists held
 };
 
+struct EntryBase;
+
+// What few entries have besides their reads: kept apart, so that the
+// others (most of the hundreds of thousands a long document makes) do not
+// carry two empty lists each.
+struct EntryRecords {
+    std::vector<MutRecord> muts;  // in the order made
+    // The entries the body used, directly: a use of this one uses them.
+    std::vector<morla_utils::Arc<EntryBase>> children;
+};
+
 struct EntryBase : morla_utils::RefCounted {
     EntryBase() noexcept = default;
     virtual ~EntryBase();
     std::span<const ReadRecord> reads() const noexcept {
         return read_list ? std::span<const ReadRecord>(read_list->records) : std::span<const ReadRecord>();
     }
-    morla_utils::Arc<ReadList> read_list;  // null: no reads
-    std::vector<MutRecord> muts;           // in the order made
-    // The entries the body used, directly: a use of this one uses them.
-    std::vector<morla_utils::Arc<EntryBase>> children;
+    std::span<const MutRecord> muts() const noexcept {
+        return records ? std::span<const MutRecord>(records->muts) : std::span<const MutRecord>();
+    }
+    std::span<const morla_utils::Arc<EntryBase>> children() const noexcept {
+        return records ? std::span<const morla_utils::Arc<EntryBase>>(records->children)
+                       : std::span<const morla_utils::Arc<EntryBase>>();
+    }
+    morla_utils::Arc<ReadList> read_list;   // null: no reads
+    std::unique_ptr<EntryRecords> records;  // null: no mutations, no entries used
     std::atomic<std::uint32_t> age{0};
     std::atomic<std::uint32_t> pass{0};  // the last pass that used it
     // Used by a computation whose entry a later pass finds as it stands...
