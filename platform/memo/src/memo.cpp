@@ -156,13 +156,13 @@ private:
             for (const ReadRecord& r : reads_) {
                 if (r.call_hash == call_hash) return;
             }
-            reads_.emplace_back(call, call_hash, answer, 0);
+            reads_.emplace_back(call, call_hash, answer);
             if (reads_.size() == kLinear) build_index();
             return;
         }
         std::uint32_t* slot = probe(call_hash);
         if (*slot != 0) return;
-        reads_.emplace_back(call, call_hash, answer, 0);
+        reads_.emplace_back(call, call_hash, answer);
         *slot = static_cast<std::uint32_t>(reads_.size());
         if (2 * reads_.size() > table_.size()) rehash(2 * table_.size());
     }
@@ -446,18 +446,19 @@ struct Entries {
     Arc<MoreEntries> more;
 };
 
-bool same_reads(std::span<const ReadRecord> a, std::span<const ReadRecord> b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const ReadRecord& x = a[i];
-        const ReadRecord& y = b[i];
-        if (x.slot != y.slot || x.call_hash != y.call_hash || x.answer != y.answer) return false;
+bool same_reads(const ReadList* a, const ReadList* b) {
+    if (a == b) return true;
+    if (!a || !b || a->ends != b->ends) return false;
+    for (std::size_t i = 0; i < a->records.size(); ++i) {
+        const ReadRecord& x = a->records[i];
+        const ReadRecord& y = b->records[i];
+        if (x.call_hash != y.call_hash || x.answer != y.answer) return false;
     }
     return true;
 }
 
 bool same_records(const EntryBase& a, const EntryBase& b) {
-    return a.muts().size() == b.muts().size() && same_reads(a.reads(), b.reads());
+    return a.muts().size() == b.muts().size() && same_reads(a.read_list.get(), b.read_list.get());
 }
 
 // A read as a question, the same whatever its answer.
@@ -472,12 +473,28 @@ struct QuestionHash {
     }
 };
 
+// A read asked of one tracked argument, as the question of an index.
+struct Asked {
+    ReadRecord read;  // its answer unused
+    std::uint32_t slot;
+};
+
 // The answer an entry recorded to a question, if it asked it.
-std::optional<Hash128> answer_to(const EntryBase& e, const ReadRecord& question) noexcept {
-    for (const ReadRecord& r : e.reads()) {
-        if (r.slot == question.slot && r.call_hash == question.call_hash) return r.answer;
+std::optional<Hash128> answer_to(const EntryBase& e, const Asked& question) noexcept {
+    if (!e.read_list) return std::nullopt;
+    for (const ReadRecord& r : e.read_list->of_slot(question.slot)) {
+        if (r.call_hash == question.read.call_hash) return r.answer;
     }
     return std::nullopt;
+}
+
+// Calls `f(read, slot)` for each of the entry's reads, slot by slot.
+template <class F>
+void for_each_read(const EntryBase& e, F&& f) {
+    if (!e.read_list) return;
+    for (std::uint32_t s = 0; s < kMaxTracked; ++s) {
+        for (const ReadRecord& r : e.read_list->of_slot(s)) f(r, s);
+    }
 }
 
 // A key's entries by their answer to one question they asked. A closure
@@ -489,7 +506,7 @@ std::optional<Hash128> answer_to(const EntryBase& e, const ReadRecord& question)
 // shard's lock, unlike a list of entries: look-ups copy out what they
 // check.
 struct Index {
-    explicit Index(const ReadRecord& q) : question(q) {}
+    explicit Index(const Asked& q) : question(q) {}
 
     // Puts `e` with those that answered alike, or in the rest; the list it
     // joined is returned (none: the rest).
@@ -525,7 +542,7 @@ struct Index {
         for (const Arc<EntryBase>& e : rest) f(e);
     }
 
-    ReadRecord question;  // its answer unused
+    Asked question;
     morla_utils::HashTable<Entries> by_answer;
     std::vector<Arc<EntryBase>> rest;  // the entries that did not ask it
     std::size_t size = 0;
@@ -543,34 +560,37 @@ constexpr std::size_t kQuestionSample = 16;
 // Of the first entry's questions, the one that the entries of `sample`
 // answered in the most ways (of those, the one the most of them asked).
 // None when every question has one answer.
-std::optional<ReadRecord> telling_question(const std::vector<Arc<EntryBase>>& sample) {
+std::optional<Asked> telling_question(const std::vector<Arc<EntryBase>>& sample) {
     if (sample.size() < 2) return std::nullopt;
     std::vector<std::unordered_map<Question, Hash128, QuestionHash>> others(sample.size() - 1);
     for (std::size_t j = 1; j < sample.size(); ++j) {
-        for (const ReadRecord& r : sample[j]->reads())
-            others[j - 1].emplace(Question{r.call_hash, r.slot}, r.answer);
+        for_each_read(*sample[j], [&](const ReadRecord& r, std::uint32_t slot) {
+            others[j - 1].emplace(Question{r.call_hash, slot}, r.answer);
+        });
     }
     const ReadRecord* best = nullptr;
+    std::uint32_t best_slot = 0;
     std::size_t best_ways = 1;
     std::size_t best_askers = 0;
     std::vector<Hash128> ways;
-    for (const ReadRecord& r : sample.front()->reads()) {
+    for_each_read(*sample.front(), [&](const ReadRecord& r, std::uint32_t slot) {
         ways.assign(1, r.answer);
         std::size_t askers = 1;
         for (const auto& answers : others) {
-            const auto it = answers.find(Question{r.call_hash, r.slot});
+            const auto it = answers.find(Question{r.call_hash, slot});
             if (it == answers.end()) continue;
             ++askers;
             if (std::find(ways.begin(), ways.end(), it->second) == ways.end()) ways.push_back(it->second);
         }
         if (ways.size() > best_ways || (best && ways.size() == best_ways && askers > best_askers)) {
             best = &r;
+            best_slot = slot;
             best_ways = ways.size();
             best_askers = askers;
         }
-    }
+    });
     if (!best) return std::nullopt;
-    return *best;
+    return Asked{*best, best_slot};
 }
 
 // What a change to a bucket replaces, released after the shard's lock.
@@ -679,7 +699,7 @@ private:
                  Replaced& replaced) {
         const std::vector<Arc<EntryBase>> sample(
             together.begin(), together.begin() + std::min(together.size(), kQuestionSample));
-        std::optional<ReadRecord> question = telling_question(sample);
+        std::optional<Asked> question = telling_question(sample);
         if (!question) {
             // Tried again at twice the size (read by writers only, under
             // the lock).
@@ -706,8 +726,8 @@ private:
 // hash, since an entry of a whole document asks thousands of questions.
 class Answers {
 public:
-    Hash128 get(const ReadRecord& r, const void* value) {
-        const Question q{r.call_hash, r.slot};
+    Hash128 get(const ReadRecord& r, std::uint32_t slot, const void* value) {
+        const Question q{r.call_hash, slot};
         if (index_.empty()) {
             for (const Known& k : known_) {
                 if (k.question == q) return k.answer;
@@ -739,12 +759,18 @@ private:
 };
 
 bool is_valid(const EntryBase& e, const Slot* slots, std::size_t n, Answers* answers) {
-    for (const ReadRecord& r : e.reads()) {
-        if (r.slot >= n) return false;
-        const void* value = slots[r.slot].value;
-        if (value == nullptr) return false;
-        Hash128 answer = answers != nullptr ? answers->get(r, value) : r.call.replay(value);
-        if (answer != r.answer) return false;
+    if (const ReadList* list = e.read_list.get()) {
+        for (std::uint32_t s = 0; s < kMaxTracked; ++s) {
+            const std::span<const ReadRecord> reads = list->of_slot(s);
+            if (reads.empty()) continue;
+            if (s >= n) return false;
+            const void* value = slots[s].value;
+            if (value == nullptr) return false;
+            for (const ReadRecord& r : reads) {
+                Hash128 answer = answers != nullptr ? answers->get(r, s, value) : r.call.replay(value);
+                if (answer != r.answer) return false;
+            }
+        }
     }
     for (const MutRecord& m : e.muts()) {
         if (m.slot >= n || slots[m.slot].value == nullptr) return false;
@@ -755,15 +781,12 @@ bool is_valid(const EntryBase& e, const Slot* slots, std::size_t n, Answers* ans
 // Hands an entry's reads to the callers' recorders, so that an enclosing
 // computation depends on them too.
 void pass_reads_outward(const EntryBase& e, const Slot* slots) {
-    const std::span<const ReadRecord> reads = e.reads();
-    const ReadRecord* begin = reads.data();
-    const ReadRecord* end = begin + reads.size();
-    while (begin != end) {
-        std::uint32_t slot = begin->slot;
-        const ReadRecord* run_end = begin;
-        while (run_end != end && run_end->slot == slot) ++run_end;
-        if (Constraint* c = slots[slot].recorder) c->add_reads(begin, run_end);
-        begin = run_end;
+    const ReadList* list = e.read_list.get();
+    if (!list) return;
+    for (std::size_t s = 0; s < kMaxTracked; ++s) {
+        const std::span<const ReadRecord> reads = list->of_slot(s);
+        if (reads.empty()) continue;
+        if (Constraint* c = slots[s].recorder) c->add_reads(reads.data(), reads.data() + reads.size());
     }
 }
 
@@ -800,10 +823,11 @@ Arc<ReadList> list_apart(Run& run, std::size_t n, std::size_t count) {
     auto made = morla_utils::make_arc<ReadList>();
     made->records.reserve(count);
     for (std::size_t i = 0; i < n; ++i) {
-        auto slot = static_cast<std::uint32_t>(i);
-        for (const ReadRecord& r : run.at(i).reads())
-            made->records.emplace_back(r.call, r.call_hash, r.answer, slot);
+        const std::vector<ReadRecord>& reads = run.at(i).reads();
+        for (const ReadRecord& r : reads) made->records.emplace_back(r);
+        made->ends[i] = static_cast<std::uint32_t>(made->records.size());
     }
+    for (std::size_t i = n; i < kMaxTracked; ++i) made->ends[i] = static_cast<std::uint32_t>(count);
     return made;
 }
 
@@ -823,11 +847,13 @@ Arc<ReadList> ReadLists::intern(Run& run, std::size_t n, std::size_t count) {
     const Hash128 digest{a, b};
     // The same reads in the same order, slot by slot.
     const auto matches = [&](const ReadList& list) {
-        std::size_t k = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            for (const ReadRecord& r : run.at(i).reads()) {
-                const ReadRecord& x = list.records[k++];
-                if (x.slot != i || x.call_hash != r.call_hash || x.answer != r.answer) return false;
+            const std::vector<ReadRecord>& reads = run.at(i).reads();
+            const std::span<const ReadRecord> held = list.of_slot(i);
+            if (held.size() != reads.size()) return false;
+            for (std::size_t k = 0; k < reads.size(); ++k) {
+                if (held[k].call_hash != reads[k].call_hash || held[k].answer != reads[k].answer)
+                    return false;
             }
         }
         return true;
@@ -1039,14 +1065,14 @@ namespace {
 // memoised calls); should the key have been indexed again meanwhile, by
 // another question, that one is asked.
 std::vector<Arc<EntryBase>> indexed_candidates(CacheCore::Impl::Shard& sh, Hash128 key,
-                                               std::optional<ReadRecord> question, const Slot* slots,
+                                               std::optional<Asked> question, const Slot* slots,
                                                std::size_t n, Answers& answers) {
     std::vector<Arc<EntryBase>> out;
     const auto add = [&out](const Arc<EntryBase>& e) { out.push_back(e); };
     for (;;) {
         std::optional<Hash128> answer;
         if (question->slot < n && slots[question->slot].value != nullptr)
-            answer = answers.get(*question, slots[question->slot].value);
+            answer = answers.get(question->read, question->slot, slots[question->slot].value);
         std::shared_lock lock(sh.mu);
         Bucket* held = sh.map.find(key);
         if (held == nullptr) return out;
@@ -1056,7 +1082,8 @@ std::vector<Arc<EntryBase>> indexed_candidates(CacheCore::Impl::Shard& sh, Hash1
             return out;
         }
         Index& index = *found;
-        if (index.question.slot != question->slot || index.question.call_hash != question->call_hash) {
+        if (index.question.slot != question->slot ||
+            index.question.read.call_hash != question->read.call_hash) {
             question.emplace(index.question);
             continue;
         }
@@ -1073,7 +1100,7 @@ std::vector<Arc<EntryBase>> indexed_candidates(CacheCore::Impl::Shard& sh, Hash1
 Arc<EntryBase> CacheCore::lookup(Hash128 key, const Slot* slots, std::size_t n) {
     Impl::Shard& sh = impl_->shard(key);
     Entries bucket;
-    std::optional<ReadRecord> question;
+    std::optional<Asked> question;
     {
         std::shared_lock lock(sh.mu);
         const Bucket* held = sh.map.find(key);

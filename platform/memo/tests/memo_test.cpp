@@ -1353,6 +1353,49 @@ TEST_F(MemoTest, AnEntryThatAPassCannotHitGoesWithItsReadsAsThePassStarts) {
     }
 }
 
+TEST_F(MemoTest, ThreadsShowingOneFunctionAtManyPlacesFindWhatAFreshRunMakes) {
+    // Enough places under the one key for an index; the second pass's
+    // value answers anew at every third place, so its start drops those
+    // entries while the others hit. Each thread asks every place, from its
+    // own starting point.
+    constexpr std::size_t kPlaces = 40;
+    std::vector<int> before(kPlaces);
+    std::vector<int> after(kPlaces);
+    for (std::size_t p = 0; p < kPlaces; ++p) {
+        before[p] = static_cast<int>(p % 7);
+        after[p] = p % 3 == 0 ? before[p] + 1 : before[p];
+    }
+    const Store first(before);
+    const Store second(after);
+    std::vector<Place> places;
+    for (std::size_t p = 0; p < kPlaces; ++p) places.push_back(Place{p});
+    platform_memo::set_single_compile(true);
+    platform_memo::Passes passes;
+    for (const Store* value : {&first, &second, &second}) {
+        passes.begin(*value);
+        const platform_memo::ThreadContext context = platform_memo::thread_context();
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                platform_memo::ContextScope scope(context);
+                int runs = 0;
+                for (std::size_t k = 0; k < kPlaces; ++k) {
+                    const std::size_t p = (k + 11 * t) % kPlaces;
+                    const int got = shown_at(TrackedStore(*value), TrackedPlace(places[p]), runs);
+                    if (got != 10 * value->values[p] + static_cast<int>(p)) ++wrong;
+                }
+            });
+        }
+        for (std::thread& th : threads) th.join();
+        EXPECT_EQ(wrong.load(), 0);
+        passes.end();
+        // One list a place, held by its entry alone: none is left behind.
+        EXPECT_EQ(platform_memo::total_entries(), kPlaces);
+        EXPECT_EQ(platform_memo::total_read_lists(), kPlaces);
+    }
+}
+
 TEST_F(MemoTest, AProcessThatCompilesAgainKeepsEveryPass) {
     Store a({1, 2, 3});
     Store b({1, 5, 3});

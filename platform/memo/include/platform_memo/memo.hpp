@@ -286,14 +286,17 @@ private:
     alignas(std::uint64_t) unsigned char buf_[kInlineArgs];
 };
 
+// One recorded read: 64 bytes, a line of the cache. Which tracked argument
+// it was made of is kept by the list that holds it.
 struct ReadRecord {
-    ReadRecord(const Call& c, Hash128 ch, Hash128 a, std::uint32_t s) noexcept
-        : call(c), call_hash(ch), answer(a), slot(s) {}
+    ReadRecord(const Call& c, Hash128 ch, Hash128 a) noexcept : call(c), call_hash(ch), answer(a) {}
     Call call;
     Hash128 call_hash;  // the operation and its arguments: reads are kept once each
     Hash128 answer;
-    std::uint32_t slot;  // which tracked argument of the memoised call
 };
+
+// The most tracked arguments a memoised function takes.
+inline constexpr std::size_t kMaxTracked = 8;
 
 struct MutRecord {
     MutRecord(const Call& c, std::uint32_t s) noexcept : call(c), slot(s) {}
@@ -616,7 +619,14 @@ struct Access {
 // things with the same answers (the items of a long list, say) share one
 // list: most entries of a document ask the same few questions.
 struct ReadList : morla_utils::RefCounted {
-    std::vector<ReadRecord> records;
+    // The reads made of the tracked argument `slot`.
+    std::span<const ReadRecord> of_slot(std::size_t slot) const noexcept {
+        const std::uint32_t from = slot == 0 ? 0 : ends[slot - 1];
+        return std::span<const ReadRecord>(records).subspan(from, ends[slot] - from);
+    }
+    std::vector<ReadRecord> records;  // slot by slot
+    // Where each slot's records end (the last ones: where all end).
+    std::array<std::uint32_t, kMaxTracked> ends{};
     Hash128 digest;  // of the records, its key among the lists held
 };
 
@@ -876,6 +886,7 @@ private:
     R call_impl(Hash128 key, Made* made, bool cache, K&& keep, F&& body, const H&... tracked) {
         static_assert((std::is_base_of_v<TrackedBase, H> && ...),
                       "tracked arguments must be tracked handles");
+        static_assert(sizeof...(H) <= detail::kMaxTracked, "too many tracked arguments");
         if (passes_through()) {
             const detail::BodyScope scope;
             return body(tracked...);
