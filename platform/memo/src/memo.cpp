@@ -492,9 +492,10 @@ std::optional<Hash128> answer_to(const EntryBase& e, const Asked& question) noex
 template <class F>
 void for_each_read(const EntryBase& e, F&& f) {
     if (!e.read_list) return;
-    for (std::uint32_t s = 0; s < kMaxTracked; ++s) {
-        for (const ReadRecord& r : e.read_list->of_slot(s)) f(r, s);
-    }
+    e.read_list->each_slot([&](std::uint32_t s, std::span<const ReadRecord> reads) {
+        for (const ReadRecord& r : reads) f(r, s);
+        return true;
+    });
 }
 
 // A key's entries by their answer to one question they asked. A closure
@@ -759,19 +760,17 @@ private:
 };
 
 bool is_valid(const EntryBase& e, const Slot* slots, std::size_t n, Answers* answers) {
-    if (const ReadList* list = e.read_list.get()) {
-        for (std::uint32_t s = 0; s < kMaxTracked; ++s) {
-            const std::span<const ReadRecord> reads = list->of_slot(s);
-            if (reads.empty()) continue;
-            if (s >= n) return false;
-            const void* value = slots[s].value;
-            if (value == nullptr) return false;
-            for (const ReadRecord& r : reads) {
-                Hash128 answer = answers != nullptr ? answers->get(r, s, value) : r.call.replay(value);
-                if (answer != r.answer) return false;
-            }
+    const auto valid = [&](std::uint32_t s, std::span<const ReadRecord> reads) {
+        if (s >= n) return false;
+        const void* value = slots[s].value;
+        if (value == nullptr) return false;
+        for (const ReadRecord& r : reads) {
+            Hash128 answer = answers != nullptr ? answers->get(r, s, value) : r.call.replay(value);
+            if (answer != r.answer) return false;
         }
-    }
+        return true;
+    };
+    if (e.read_list && !e.read_list->each_slot(valid)) return false;
     for (const MutRecord& m : e.muts()) {
         if (m.slot >= n || slots[m.slot].value == nullptr) return false;
     }
@@ -781,13 +780,11 @@ bool is_valid(const EntryBase& e, const Slot* slots, std::size_t n, Answers* ans
 // Hands an entry's reads to the callers' recorders, so that an enclosing
 // computation depends on them too.
 void pass_reads_outward(const EntryBase& e, const Slot* slots) {
-    const ReadList* list = e.read_list.get();
-    if (!list) return;
-    for (std::size_t s = 0; s < kMaxTracked; ++s) {
-        const std::span<const ReadRecord> reads = list->of_slot(s);
-        if (reads.empty()) continue;
+    if (!e.read_list) return;
+    e.read_list->each_slot([slots](std::uint32_t s, std::span<const ReadRecord> reads) {
         if (Constraint* c = slots[s].recorder) c->add_reads(reads.data(), reads.data() + reads.size());
-    }
+        return true;
+    });
 }
 
 // The read lists entries hold, one per distinct list. Only entries and the

@@ -624,6 +624,19 @@ struct ReadList : morla_utils::RefCounted {
         const std::uint32_t from = slot == 0 ? 0 : ends[slot - 1];
         return std::span<const ReadRecord>(records).subspan(from, ends[slot] - from);
     }
+    // Calls `f(slot, reads)` for each tracked argument read, in order; stops
+    // at the first call that answers false. Whether none did.
+    template <class F>
+    bool each_slot(F&& f) const {
+        const ReadRecord* base = records.data();
+        std::uint32_t from = 0;
+        for (std::uint32_t s = 0; from != records.size(); ++s) {
+            const std::uint32_t to = ends[s];
+            if (to != from && !f(s, std::span<const ReadRecord>(base + from, to - from))) return false;
+            from = to;
+        }
+        return true;
+    }
     std::vector<ReadRecord> records;  // slot by slot
     // Where each slot's records end (the last ones: where all end).
     std::array<std::uint32_t, kMaxTracked> ends{};
