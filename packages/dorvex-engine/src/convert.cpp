@@ -383,7 +383,8 @@ void forget_after_running_out() noexcept {
 }
 
 morla_utils::Result<RenderedDoc, EngineError> typeset_guarded(TypesetInput input,
-                                                              const TypesetSettings& settings) {
+                                                              const TypesetSettings& settings,
+                                                              const LaidOut& laid_out) {
     const dorvex_render::RenderSettings render{settings.fixed_date, settings.system_fonts,
                                                settings.deterministic};
     auto files = math_fallback::world_files(input.document);
@@ -407,6 +408,7 @@ morla_utils::Result<RenderedDoc, EngineError> typeset_guarded(TypesetInput input
     // A new list, not `= {}`, which would keep the old one's room.
     check.texts = std::vector<dorvex_render::diagnose::TextFinding>();
     const dorvex_render::ExportSwitches switches{settings.deterministic, input.pdf_a, input.pdf_ua};
+    if (laid_out) laid_out(compiled.value(), switches);
     auto pdf = dorvex_render::export_pdf(std::move(compiled).value(), switches);
     if (pdf.is_err()) return morla_utils::err(EngineError::from_render_failure(pdf.error()));
     RenderedDoc out;
@@ -426,13 +428,14 @@ morla_utils::Result<RenderedDoc, EngineError> typeset_guarded(TypesetInput input
 }  // namespace
 
 morla_utils::Result<RenderedDoc, EngineError> typeset_document(TypesetInput input,
-                                                               const TypesetSettings& settings) {
+                                                               const TypesetSettings& settings,
+                                                               const LaidOut& laid_out) {
     morla_utils::CaughtPanicScope caught;
     // Made first: once memory has run out, there may be none to make it in.
     EngineError stopped = EngineError::render(std::string(TYPESETTER_STOPPED));
     // A panic, or memory running out, fails this document, not the process.
     try {
-        return typeset_guarded(std::move(input), settings);
+        return typeset_guarded(std::move(input), settings, laid_out);
     } catch (const std::bad_alloc&) {
         forget_after_running_out();
         return morla_utils::err(std::move(stopped));

@@ -221,7 +221,8 @@ morla_utils::Result<convert::TypesetInput, EngineError> convert_merged(const con
     return in;
 }
 
-RenderAttempt render_guarded(const Engine& engine, const RenderRequest& request) {
+RenderAttempt render_guarded(const Engine& engine, const RenderRequest& request,
+                             const convert::LaidOut& laid_out) {
     images::ImageCacheHandle& images = engine.state().scaled_images;
     morla_utils::Result<convert::TypesetInput, EngineError> in =
         std::holds_alternative<source::SharedSource>(request.sources)
@@ -229,7 +230,7 @@ RenderAttempt render_guarded(const Engine& engine, const RenderRequest& request)
                                         request.lang, images)
             : convert_merged(std::get<convert::MergedSources>(request.sources), request, images);
     if (in.is_err()) return morla_utils::err(events::ErrorView::from_error(in.error(), request.lang));
-    auto doc = convert::typeset_document(std::move(in).value(), engine.state().seams.typeset);
+    auto doc = convert::typeset_document(std::move(in).value(), engine.state().seams.typeset, laid_out);
     if (doc.is_err()) return morla_utils::err(events::ErrorView::from_error(doc.error(), request.lang));
     convert::RenderedDoc out = std::move(doc).value();
     out.rev = request.rev;
@@ -242,14 +243,23 @@ events::ErrorView stopped_view(dorvex_core::i18n::Lang lang) {
 
 }  // namespace
 
-RenderAttempt render_revision(const Engine& engine, JobId, const RenderRequest& request) {
+namespace {
+
+RenderAttempt render_attempt(const Engine& engine, const RenderRequest& request,
+                             const convert::LaidOut& laid_out) {
     morla_utils::CaughtPanicScope caught;
     try {
-        return render_guarded(engine, request);
+        return render_guarded(engine, request, laid_out);
     } catch (...) {
         // The payload is dropped: a panic's text may hold document text.
         return morla_utils::err(stopped_view(request.lang));
     }
+}
+
+}  // namespace
+
+RenderAttempt render_revision(const Engine& engine, JobId, const RenderRequest& request) {
+    return render_attempt(engine, request, {});
 }
 
 }  // namespace dorvex_engine
@@ -284,6 +294,9 @@ RenderOutcome outcome_of(RenderAttempt attempt, const RenderRequest& request) {
 struct Claim {
     JobId job;
     RenderRequest request;
+    // The job holds no outcome of the document yet: the window is about to
+    // show its first page.
+    bool first_showing = false;
 };
 
 // Under the lock: the next job that needs a render, claimed; none when the
@@ -308,8 +321,9 @@ std::optional<Claim> next_claim(EngineState& s, std::unique_lock<std::mutex>& lo
         if (!job.queued || job.rendering) continue;
         job.queued = false;
         if (!doc) continue;
-        if (const auto r = job.results.find(*doc); r != job.results.end() && r->second.rev() >= job.rev)
-            continue;
+        const auto result = job.results.find(*doc);
+        if (result != job.results.end() && result->second.rev() >= job.rev) continue;
+        const bool first_showing = result == job.results.end();
         job.rendering = std::pair{job.rev, *doc};
         RenderRequest request{job.options, {}, *doc, job.rev, job.lang};
         if (doc->is_file()) {
@@ -339,7 +353,7 @@ std::optional<Claim> next_claim(EngineState& s, std::unique_lock<std::mutex>& lo
             merged.name = job.output.stem;
             request.sources = std::move(merged);
         }
-        return Claim{id, std::move(request)};
+        return Claim{id, std::move(request), first_showing};
     }
 }
 
@@ -377,12 +391,21 @@ bool render_one(const Engine& engine) {
 
     RenderOutcome outcome;
     std::optional<events::RenderEvent> event;
+    const RenderStep& step = s.seams.render;
+    // Its first page is drawn beside the export of the rest.
+    std::optional<preview::FirstPagePreview> first;
+    if (!step && claim->first_showing && s.seams.first_page_alongside.value_or(preview::can_draw_alongside()))
+        first.emplace(engine, claim->job, claim->request.doc, claim->request.rev);
     try {
-        const RenderStep& step = s.seams.render;
+        convert::LaidOut laid_out;
+        if (first)
+            laid_out = [&first](const dorvex_render::Compiled& compiled,
+                                const dorvex_render::ExportSwitches& switches) {
+                first->start(compiled, switches);
+            };
         outcome = outcome_of(step ? step(engine, claim->job, claim->request)
-                                  : render_revision(engine, claim->job, claim->request),
+                                  : render_attempt(engine, claim->request, laid_out),
                              claim->request);
-        platform_memo::evict(10);
         event = events::render_event(claim->job, claim->request.doc, outcome, claim->request.lang);
     } catch (...) {
         // A fault outside the render's own guard (a panic of the step, memory
@@ -393,6 +416,7 @@ bool render_one(const Engine& engine) {
 
     std::vector<std::pair<DocId, Rev>> taken;
     bool fresh = false;
+    const bool rendered = std::holds_alternative<RenderOutcome::Rendered>(outcome.value);
     lock.lock();
     const auto it = s.jobs.find(claim->job);
     if (it != s.jobs.end()) {
@@ -417,6 +441,15 @@ bool render_one(const Engine& engine) {
 
     for (const auto& [doc, rev] : taken) preview::forget_pages(engine, claim->job, std::pair{doc, rev});
     if (fresh && s.seams.sink) deliver(*s.seams.sink, std::move(*event));
+    // Only once the window has the render: freeing what older renders left
+    // in the caches takes longer than a page's layout, and nothing shown
+    // waits on it.
+    try {
+        platform_memo::evict(10);
+    } catch (...) {
+        // What stays is evicted by a later render.
+    }
+    if (first) first->settle(fresh && rendered);
     return true;
 }
 
