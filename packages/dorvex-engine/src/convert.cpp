@@ -399,6 +399,9 @@ morla_utils::Result<RenderedDoc, EngineError> typeset_guarded(TypesetInput input
     }
     dorvex_emit::math::take_formula_slot(input.warnings,
                                          dorvex_emit::math::formula_slot_count(input.document.warnings));
+    const dorvex_render::ExportSwitches switches{settings.deterministic, input.pdf_a, input.pdf_ua};
+    // Before the checks, which only read the document too.
+    if (laid_out) laid_out(compiled.value(), switches);
 
     dorvex_render::diagnose::DocumentCheck check =
         dorvex_render::diagnose::collect_template_warnings(compiled.value().document, TEMPLATE_LIMITS);
@@ -407,8 +410,6 @@ morla_utils::Result<RenderedDoc, EngineError> typeset_guarded(TypesetInput input
     // page's frames going once written.
     // A new list, not `= {}`, which would keep the old one's room.
     check.texts = std::vector<dorvex_render::diagnose::TextFinding>();
-    const dorvex_render::ExportSwitches switches{settings.deterministic, input.pdf_a, input.pdf_ua};
-    if (laid_out) laid_out(compiled.value(), switches);
     auto pdf = dorvex_render::export_pdf(std::move(compiled).value(), switches);
     if (pdf.is_err()) return morla_utils::err(EngineError::from_render_failure(pdf.error()));
     RenderedDoc out;

@@ -191,8 +191,8 @@ struct RenderedDoc : morla_utils::RefCounted {
     ids::Rev rev;
 };
 
-// Handed the laid-out document just before its export, which waits for
-// nothing it does.
+// Handed the laid-out document as soon as the compile has made it, before
+// its checks and export, which wait for nothing it does.
 using LaidOut = std::function<void(const dorvex_render::Compiled&, const dorvex_render::ExportSwitches&)>;
 
 // Compiles (at most three passes), checks the pages and exports. Never
