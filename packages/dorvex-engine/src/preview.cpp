@@ -145,7 +145,8 @@ FirstPagePreview::~FirstPagePreview() { settle(false); }
 
 bool FirstPagePreview::start(const dorvex_render::Compiled& compiled,
                              const dorvex_render::ExportSwitches& switches) noexcept {
-    if (pending_ || compiled.document.pages.empty()) return false;
+    // One page alone is the whole file: its export would only be done twice.
+    if (pending_ || compiled.document.pages.size() < 2) return false;
     try {
         return launch(compiled, switches);
     } catch (...) {

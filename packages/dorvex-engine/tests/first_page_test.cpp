@@ -210,5 +210,25 @@ TEST(FirstPage, DrawnAtTheWidthLastAskedAndOnlyBesideAnotherProcessor) {
     }
 }
 
+// A page alone is the whole file: it is drawn from the saved file only.
+TEST(FirstPage, AOnePageDocumentIsNotExportedTwice) {
+    const fixtures::TempDir dir;
+    const std::string path = dir.file("note.md", "# Note\n\nOne short page.\n");
+    auto sink = std::make_shared<RecordingSink>();
+    EngineSeams seams;
+    seams.sink = sink;
+    seams.typeset = kSettings;
+    seams.first_page_alongside = true;
+    const Engine engine =
+        worker::render_worker_start(EngineConfig{1, 64 << 20, dorvex_core::i18n::Lang::En, std::nullopt},
+                                    std::move(seams))
+            .value();
+    const JobId id = engine.insert_job(job_of(path, {}));
+    ASSERT_TRUE(std::holds_alternative<events::RenderedEvent>(sink->wait(1).at(0)));
+    engine.stop_workers();
+    EXPECT_FALSE(engine.state().previews.get({id.value, 1, 1, 0, 800}).has_value());
+    EXPECT_TRUE(std::holds_alternative<preview::Png>(preview::preview_page(engine, id.value, 1, 1, 0, 800)));
+}
+
 }  // namespace
 }  // namespace dorvex_engine

@@ -126,8 +126,8 @@ public:
     FirstPagePreview(const FirstPagePreview&) = delete;
     FirstPagePreview& operator=(const FirstPagePreview&) = delete;
 
-    // Exports the first page alone and draws it; false when no thread could
-    // be made for it.
+    // Exports the first page alone and draws it; false for a document of
+    // one page, or when no thread could be made for it.
     bool start(const dorvex_render::Compiled& compiled,
                const dorvex_render::ExportSwitches& switches) noexcept;
     // Once the render's outcome is stored (`current`) or dropped: waits for
