@@ -5,6 +5,7 @@
 
 #include "morla_library/foundations/scope/module.hpp"
 #include "morla_library/foundations/value/ty.hpp"
+#include "morla_library/foundations/value/value.hpp"
 #include "morla_utils/panic.hpp"
 
 namespace {
@@ -186,6 +187,42 @@ TEST(ModuleTest, NamedAndAnonymousModulesShareTheirScope) {
     EXPECT_FALSE(anon.file().has_value());
     Value v = Value::from_module(m);
     EXPECT_TRUE(v.is(ValueKind::Module));
+}
+
+morla_utils::Hash128 identity(const module::Module& m) {
+    morla_utils::Hasher h;
+    value_identity_hash(Value::from_module(m), h);
+    return h.finish128();
+}
+
+// A module's hash is kept with its record: copies share it, a change made
+// through scope_mut forgets it, and modules made alike hash alike whether
+// theirs was kept or not.
+TEST(ModuleTest, TheIdentityHashFollowsTheScope) {
+    Scope s;
+    s.define_value("pi", Value::from_float(3.14));
+    const module::Module m = module::module_from_scope("calc", s);
+    const morla_utils::Hash128 first = identity(m);
+    EXPECT_EQ(identity(m), first);
+    EXPECT_EQ(identity(module::module_from_scope("calc", s)), first);
+    EXPECT_NE(identity(module::module_from_scope("calc2", s)), first);
+    EXPECT_NE(identity(module::module_without_name(s)), first);
+
+    module::Module shared = m;  // the same record, its hash kept
+    shared.scope_mut().define_value("e", Value::from_float(2.72));
+    EXPECT_NE(identity(shared), first);
+    EXPECT_EQ(identity(m), first);
+    Scope both = s;
+    both.define_value("e", Value::from_float(2.72));
+    EXPECT_EQ(identity(shared), identity(module::module_from_scope("calc", both)));
+
+    module::Module alone = module::module_from_scope("calc", s);  // its own record
+    (void)identity(alone);
+    alone.scope_mut().define_value("pi", Value::from_float(3.0));
+    EXPECT_NE(identity(alone), first);
+    Scope changed;
+    changed.define_value("pi", Value::from_float(3.0));
+    EXPECT_EQ(identity(alone), identity(module::module_from_scope("calc", changed)));
 }
 
 }  // namespace

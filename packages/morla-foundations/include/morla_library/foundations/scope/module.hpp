@@ -1,6 +1,8 @@
 #pragma once
 // Module: a named scope with content. Copies share one record; the name is
 // an interned handle (8 bytes), so a module value fits a `Value` payload.
+#include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -16,9 +18,16 @@ struct ModuleInner : morla_utils::RefCounted {
     scope::Scope scope;
     content::Content content;                        // what the source produced
     std::optional<morla_syntax::path::PathId> file;  // absent for library modules
+    // The identity hash of the three above, made on first use: every closure
+    // that captures a module hashes it, and a library module holds hundreds
+    // of symbols. A change goes through Module::scope_mut, which forgets it.
+    mutable std::atomic<bool> hashed{false};
+    mutable std::atomic<std::uint64_t> hash_lo{0};
+    mutable std::atomic<std::uint64_t> hash_hi{0};
 
     ModuleInner(scope::Scope s, content::Content c, std::optional<morla_syntax::path::PathId> f)
         : scope(std::move(s)), content(std::move(c)), file(f) {}
+    ModuleInner(const ModuleInner& o) : RefCounted(o), scope(o.scope), content(o.content), file(o.file) {}
 };
 
 class Module {
@@ -37,10 +46,15 @@ public:
 
     const scope::Scope& scope() const noexcept { return inner_->scope; }
     // The scope for changing (copies a shared record first).
-    scope::Scope& scope_mut() { return inner_.make_mut().scope; }
+    scope::Scope& scope_mut() {
+        ModuleInner& inner = inner_.make_mut();
+        inner.hashed.store(false, std::memory_order_relaxed);
+        return inner.scope;
+    }
     const content::Content& content() const noexcept { return inner_->content; }
     std::optional<morla_syntax::path::PathId> file() const noexcept { return inner_->file; }
     bool ptr_eq(const Module& o) const noexcept { return inner_.ptr_eq(o.inner_); }
+    const ModuleInner& inner() const noexcept { return *inner_; }
 
 private:
     morla_utils::Arc<ModuleInner> inner_;
