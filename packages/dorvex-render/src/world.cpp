@@ -135,6 +135,7 @@ RenderWorld::RenderWorld(std::string_view text, std::vector<InputFile> inputs, c
       main_(morla_syntax::source::source_new(virtual_path("/main.mrl"), std::string(text))),
       main_bytes_(morla_utils::make_arc<SourceBytes>(main_)),
       building_(std::move(building)),
+      pending_(std::in_place, building_),
       clock_(clock_for(settings.fixed_date)) {}
 
 // The build reads nothing of the world, but it must not outlive the
@@ -143,21 +144,16 @@ RenderWorld::~RenderWorld() {
     if (building_.valid()) building_.wait();
 }
 
+// Where the build ran out of memory twice, the pending set's book is empty:
+// text fails to lay out, rather than the program ending.
 const morla_library::text::font::FontProvider* RenderWorld::fonts() const noexcept {
     if (fonts_) return fonts_.get();
-    building_.wait();
-    try {
-        return morla_kit::fonts::full_font_set().get();
-    } catch (...) {
-        // The build ran out of memory twice: a world without fonts, whose
-        // text fails to lay out, rather than the end of the program.
-        return nullptr;
-    }
+    return &*pending_;
 }
 
 const morla_kit::fonts::FontSet& RenderWorld::font_set() const noexcept {
     static const morla_kit::fonts::FontSet none;
-    const auto* set = static_cast<const morla_kit::fonts::FontSet*>(fonts());
+    const morla_kit::fonts::FontSet* set = fonts_ ? fonts_.get() : pending_->set();
     return set ? *set : none;
 }
 

@@ -208,7 +208,7 @@ TEST(World, AWorldOfTheFullSetBeingBuiltMakesTheDocumentOfTheBuiltSet) {
     }
     EXPECT_EQ(*pdfs[0], *pdfs[1]);
     const RenderWorld w(text, {}, s, morla_kit::fonts::full_font_set_async());
-    EXPECT_EQ(w.fonts(), morla_kit::fonts::full_font_set().get());
+    EXPECT_EQ(&w.fonts()->book(), &morla_kit::fonts::full_font_set()->book());
     EXPECT_EQ(&w.font_set(), morla_kit::fonts::full_font_set().get());
 }
 

@@ -169,4 +169,29 @@ std::shared_future<void> full_font_set_async() {
     return started;
 }
 
+const FontSet* PendingFullSet::set() const noexcept {
+    building_.wait();
+    try {
+        return full_font_set().get();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+const FontBook& PendingFullSet::book() const noexcept {
+    static const FontBook kEmpty;
+    const FontSet* full = set();
+    return full ? full->book() : kEmpty;
+}
+
+std::optional<FontData> PendingFullSet::font(std::size_t index) const {
+    const FontSet* full = set();
+    return full ? full->font(index) : std::nullopt;
+}
+
+bool PendingFullSet::knows_family(std::string_view family) const {
+    if (embedded_font_set()->book().knows_family(family)) return true;
+    return book().knows_family(family);
+}
+
 }  // namespace morla_kit::fonts

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -383,6 +384,66 @@ TEST(TrackedWorld, BookAndFontAreRecorded) {
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(size_of(morla_library::engine::TrackedWorld(none)), 0u);
     EXPECT_EQ(runs, 2);
+}
+
+// Reused where the family's answer is the same, whatever else the book
+// holds; made again where it differs.
+TEST(TrackedWorld, AFamilyCheckIsRecordedByItsAnswer) {
+    static platform_memo::Memo<bool> memo("test: family check");
+    int runs = 0;
+    auto knows = [&](const morla_library::engine::TrackedWorld& world, const std::string& family) {
+        return memo.call(
+            platform_memo::hash_key(family),
+            [&](const morla_library::engine::TrackedWorld& w) {
+                ++runs;
+                return tracked_knows_family(w, family);
+            },
+            world);
+    };
+    const BookWorld embedded(*embedded_font_set());
+    FontSet other;
+    other.push_loaded(*embedded_font_set()->font(0));
+    const std::string family = font_family_key(embedded_font_set()->book().infos()[0].family);
+    const BookWorld one_face(other);
+    EXPECT_TRUE(knows(morla_library::engine::TrackedWorld(embedded), family));
+    EXPECT_TRUE(knows(morla_library::engine::TrackedWorld(one_face), family));
+    EXPECT_EQ(runs, 1);
+    FontSet empty;
+    const BookWorld none(empty);
+    EXPECT_FALSE(knows(morla_library::engine::TrackedWorld(none), family));
+    EXPECT_EQ(runs, 2);
+}
+
+// Every lowercase name the built-in set knows: its families and the names
+// its faces answer for.
+std::vector<std::string> built_in_family_keys() {
+    const FontBook& book = embedded_font_set()->book();
+    std::vector<std::string> keys;
+    for (const auto& [family, faces] : book.families()) keys.push_back(family);
+    for (std::size_t i = 0; i < book.size(); ++i)
+        for (const std::string& name : book.answers_for(i)) keys.push_back(font_family_key(name));
+    return keys;
+}
+
+// The pending set answers the built-in families before its build has ended
+// (were it to wait, the test would never end), and the rest once it has,
+// as the full set does.
+TEST(PendingFullSet, KnowsTheBuiltInFamiliesBeforeTheBuildEnds) {
+    std::promise<void> building;
+    const PendingFullSet pending(building.get_future().share());
+    const std::vector<std::string> keys = built_in_family_keys();
+    ASSERT_GT(keys.size(), 10u);
+    for (const std::string& key : keys) EXPECT_TRUE(pending.knows_family(key)) << key;
+
+    building.set_value();
+    const FontBook& full = full_font_set()->book();
+    EXPECT_EQ(&pending.book(), &full);
+    EXPECT_EQ(pending.set(), full_font_set().get());
+    for (const std::string& key : keys) EXPECT_TRUE(full.knows_family(key)) << key;
+    for (const auto& [family, faces] : full.families()) EXPECT_TRUE(pending.knows_family(family)) << family;
+    for (const char* unknown : {"no such family", "", "libertinus serif x", "LIBERTINUS SERIF"})
+        EXPECT_EQ(pending.knows_family(unknown), full.knows_family(unknown)) << unknown;
+    EXPECT_FALSE(pending.knows_family("no such family"));
 }
 
 }  // namespace

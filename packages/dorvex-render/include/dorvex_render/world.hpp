@@ -105,6 +105,7 @@ private:
     Bytes main_bytes_;
     morla_utils::Arc<morla_kit::fonts::FontSet> fonts_;  // null while the full set is being built
     std::shared_future<void> building_;
+    std::optional<morla_kit::fonts::PendingFullSet> pending_;  // with building_
     morla_kit::Now clock_;
 };
 

@@ -121,4 +121,23 @@ const morla_utils::Arc<FontSet>& full_font_set();
 // once (or, where the build failed, tries again).
 std::shared_future<void> full_font_set_async();
 
+// The full set as a world serves it while its build (`building`, from
+// full_font_set_async) may still run. The book and the faces wait for the
+// build; whether a family is known is answered at once where the built-in
+// faces know it (the full set begins with them, so its answer is the
+// same), and only otherwise after the build.
+class PendingFullSet final : public morla_library::text::font::FontProvider {
+public:
+    explicit PendingFullSet(std::shared_future<void> building) : building_(std::move(building)) {}
+    const FontBook& book() const noexcept override;
+    std::optional<FontData> font(std::size_t index) const override;
+    bool knows_family(std::string_view family) const override;
+    // The built set, once the build has ended; null when it failed (out of
+    // memory twice).
+    const FontSet* set() const noexcept;
+
+private:
+    std::shared_future<void> building_;
+};
+
 }  // namespace morla_kit::fonts

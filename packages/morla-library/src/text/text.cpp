@@ -81,9 +81,8 @@ diag::SourceResult<void> take_range(Styles& out, Args& args) {
 // Every family the book does not know gets one warning at the value.
 void check_families(engine::Engine& engine, const FontList& list, morla_syntax::Span span) {
     if (!engine.world) return;
-    const font::FontBook& book = font::tracked_book(engine.world);
     for (const FontFamily& f : list) {
-        if (book.knows_family(f.name)) continue;
+        if (font::tracked_knows_family(engine.world, f.name)) continue;
         diag::warn_with_hints(engine, span, diag::HintedString("unknown font family: " + f.name));
     }
 }

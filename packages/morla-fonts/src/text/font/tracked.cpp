@@ -39,6 +39,11 @@ morla_utils::Hash128 hash_book_answer(const FontBook& book) {
     return kept.answer;
 }
 
+bool world_knows_family(const world::World& w, const std::string& family) {
+    const FontProvider* fonts = w.fonts();
+    return fonts != nullptr && fonts->knows_family(family);
+}
+
 std::optional<FontData> world_font(const world::World& w, std::uint64_t index) {
     const FontProvider* fonts = w.fonts();
     if (!fonts) return std::nullopt;
@@ -86,6 +91,11 @@ morla_utils::Hash128 hash_font_answer(const std::optional<FontData>& font) {
 const FontBook& tracked_book(const engine::TrackedWorld& world) {
     if (!world.has_value()) morla_utils::panic("engine without a world");
     return world.call<&world_book, &hash_book_answer>();
+}
+
+bool tracked_knows_family(const engine::TrackedWorld& world, std::string family) {
+    if (!world.has_value()) morla_utils::panic("engine without a world");
+    return world.call<&world_knows_family>(std::move(family));
 }
 
 std::optional<FontData> tracked_font(const engine::TrackedWorld& world, std::size_t index) {

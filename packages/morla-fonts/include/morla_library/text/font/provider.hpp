@@ -6,6 +6,8 @@
 // work that shaped text is redone when the book or a face changes.
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "morla_library/text/font/book.hpp"
 #include "morla_library/text/font/font.hpp"
@@ -24,10 +26,16 @@ public:
     // The face of a font index of the book, loaded on its first request;
     // none past the book's end or when it fails to load.
     virtual std::optional<FontData> font(std::size_t index) const = 0;
+    // Whether the book knows a family (`FontBook::knows_family`). A provider
+    // that can say so before its whole book exists answers here.
+    virtual bool knows_family(std::string_view family) const { return book().knows_family(family); }
 };
 
 // The world's book, recorded with the book's cached hash.
 const FontBook& tracked_book(const engine::TrackedWorld& world);
+// Whether the world's book knows a family, recorded with the answer alone:
+// set rules check their families without waiting for the whole book.
+bool tracked_knows_family(const engine::TrackedWorld& world, std::string family);
 // A face of the world's book, recorded with the face's identity (its bytes'
 // hash and index).
 std::optional<FontData> tracked_font(const engine::TrackedWorld& world, std::size_t index);
