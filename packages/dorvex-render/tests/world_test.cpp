@@ -212,4 +212,24 @@ TEST(World, AWorldOfTheFullSetBeingBuiltMakesTheDocumentOfTheBuiltSet) {
     EXPECT_EQ(&w.font_set(), morla_kit::fonts::full_font_set().get());
 }
 
+// Unknown families are reported as the built set reports them, whether the
+// check ran before the system's faces were read or after.
+TEST(World, AWorldOfTheFullSetBeingBuiltWarnsOfTheFamiliesTheBuiltSetLacks) {
+    const std::string text =
+        "#set text(font: (\"Libertinus Serif\", \"No Such Family\"))\nHello\n"
+        "#set text(font: \"libertinus serif\")\n#set text(font: \"Another Missing One\")\nThere";
+    const RenderSettings s{FixedDate{2024, 5, 1}, true, true};
+    std::vector<std::string> warnings[2];
+    for (int pending = 1; pending >= 0; --pending) {
+        const auto compiled =
+            pending ? compile_document(RenderWorld(text, {}, s, morla_kit::fonts::full_font_set_async()))
+                    : compile_document(RenderWorld(text, {}, s, morla_kit::fonts::full_font_set()));
+        ASSERT_TRUE(compiled.is_ok()) << compiled.error().message;
+        warnings[pending] = compiled.value().warnings;
+    }
+    EXPECT_EQ(warnings[0], warnings[1]);
+    EXPECT_EQ(warnings[1], (std::vector<std::string>{"unknown font family: no such family",
+                                                     "unknown font family: another missing one"}));
+}
+
 }  // namespace
