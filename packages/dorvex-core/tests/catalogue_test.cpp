@@ -68,6 +68,60 @@ TEST(Catalogues, BothDocumentsHaveTheSame783Keys) {
         [](std::string_view key, const Entry&) { EXPECT_NE(spanish().find(key), nullptr) << key; });
 }
 
+// The process files the entries the build read: the same entries, in the
+// same order, as reading the documents now gives.
+TEST(Catalogues, TheBuildsEntriesAreWhatReadingTheDocumentsGives) {
+    const std::pair<Lang, std::string_view> documents[] = {{Lang::En, detail::english_document()},
+                                                           {Lang::Es, detail::spanish_document()}};
+    for (const auto& [lang, document] : documents) {
+        auto read = Catalogue::read(document);
+        ASSERT_TRUE(read.is_ok());
+        const Catalogue& built = detail::process_catalogues().catalogue(lang);
+        ASSERT_EQ(built.size(), read->size());
+        std::vector<std::pair<std::string, std::vector<std::string>>> want, got;
+        auto gather = [](auto& into) {
+            return [&into](std::string_view key, const Entry& e) {
+                std::vector<std::string> forms;
+                if (auto* t = std::get_if<Text>(&e)) {
+                    forms = {"text", t->text};
+                } else {
+                    const auto& p = std::get<Plural>(e);
+                    forms = {"plural", p.other, p.one ? "one " + *p.one : "-",
+                             p.many ? "many " + *p.many : "-"};
+                }
+                into.emplace_back(std::string(key), std::move(forms));
+            };
+        };
+        read->for_each(gather(want));
+        built.for_each(gather(got));
+        EXPECT_EQ(got, want);
+        for (const auto& [key, forms] : want) EXPECT_NE(built.find(key), nullptr) << key;
+    }
+}
+
+// A table of the build's form files every kind of entry, empty texts and
+// repeated keys (the last kept) as the reader would.
+TEST(CatalogueReader, CompiledEntriesGiveTheirTextsAndForms) {
+    const detail::CompiledEntry entries[] = {
+        {"a.b", "x", {}, {}, false, false, false},    {"c.d", "{count} d", "1 d", {}, true, true, false},
+        {"e.f", "", {}, "muchos", true, false, true}, {"g.h", "", {}, {}, false, false, false},
+        {"a.b", "y", {}, {}, false, false, false},
+    };
+    const Catalogue c = Catalogue::from_compiled(entries);
+    EXPECT_EQ(c.size(), 4u);
+    EXPECT_EQ(std::get<Text>(*c.find("a.b")).text, "y");
+    const auto& cd = std::get<Plural>(*c.find("c.d"));
+    EXPECT_EQ(cd.other, "{count} d");
+    EXPECT_EQ(cd.one, "1 d");
+    EXPECT_FALSE(cd.many.has_value());
+    const auto& ef = std::get<Plural>(*c.find("e.f"));
+    EXPECT_EQ(ef.other, "");
+    EXPECT_FALSE(ef.one.has_value());
+    EXPECT_EQ(ef.many, "muchos");
+    EXPECT_EQ(std::get<Text>(*c.find("g.h")).text, "");
+    EXPECT_EQ(c.find("x.y"), nullptr);
+}
+
 TEST(Catalogues, KeysAndPlaceholdersAreWellFormed) {
     static const std::regex key_shape(R"([a-z0-9_]+(\.[a-z0-9_]+){1,3})");
     for (const Catalogue* c : {&english(), &spanish()}) {

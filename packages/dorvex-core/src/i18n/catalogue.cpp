@@ -1,95 +1,29 @@
 #include "i18n/catalogue.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
 #include "dorvex_core/i18n/number.hpp"
 #include "dorvex_core/i18n/plural.hpp"
+#include "i18n/compiled.hpp"
 #include "i18n/documents.hpp"
 #include "morla_utils/panic.hpp"
 
 namespace dorvex_core::i18n::detail {
-
-using morla_utils::err;
-using morla_utils::Result;
-
-namespace {
-
-Result<Entry, std::string> read_entry(std::string_view key, const nlohmann::json& value) {
-    if (value.is_string()) return Entry{Text{value.get<std::string>()}};
-    if (!value.is_object())
-        return err(fmt::format("`{}`: the value is neither a text nor an object of plural forms", key));
-    Plural plural;
-    bool has_other = false;
-    for (const auto& [form, text] : value.items()) {
-        if (!text.is_string()) return err(fmt::format("`{}`: the form `{}` is not a text", key, form));
-        if (form == "other") {
-            plural.other = text.get<std::string>();
-            has_other = true;
-        } else if (form == "one") {
-            plural.one = text.get<std::string>();
-        } else if (form == "many") {
-            plural.many = text.get<std::string>();
-        } else {
-            return err(fmt::format("`{}`: unknown plural form `{}`", key, form));
-        }
-    }
-    if (!has_other) return err(fmt::format("`{}`: the plural forms lack `other`", key));
-    return Entry{std::move(plural)};
-}
-
-}  // namespace
-
-Result<Catalogue, std::string> Catalogue::read(std::string_view document) {
-    nlohmann::json root;
-    try {
-        root = nlohmann::json::parse(document.begin(), document.end());
-    } catch (const nlohmann::json::exception& e) {
-        return err(std::string(e.what()));
-    }
-    if (!root.is_object()) return err(std::string("not a JSON object"));
-    Catalogue catalogue;
-    // At most half full, so that a probe ends soon.
-    std::size_t capacity = 16;
-    while (capacity < 2 * root.size()) capacity *= 2;
-    catalogue.slots_.resize(capacity);
-    catalogue.mask_ = capacity - 1;
-    catalogue.entries_.reserve(root.size());
-    // The reader has already kept the last of a key given twice.
-    for (auto& [key, value] : root.items()) {
-        auto entry = read_entry(key, value);
-        if (!entry) return err(std::move(entry).error());
-        catalogue.insert_or_assign(key, std::move(entry).value());
-    }
-    return catalogue;
-}
-
-void Catalogue::insert_or_assign(std::string key, Entry entry) {
-    const std::uint64_t h = key_hash(key);
-    const auto tag = static_cast<std::uint32_t>(h >> 32);
-    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
-        Slot& slot = slots_[i];
-        if (slot.index == 0) {
-            entries_.emplace_back(std::move(key), std::move(entry));
-            slot = {static_cast<std::uint32_t>(entries_.size()), tag};
-            return;
-        }
-        if (slot.tag == tag && entries_[slot.index - 1].first == key) {
-            entries_[slot.index - 1].second = std::move(entry);
-            return;
-        }
-    }
-}
 
 const Catalogue& Catalogues::build(Lang lang) {
     const auto index = static_cast<std::size_t>(lang);
     // A second caller waits here while the first builds.
     std::lock_guard lock(build_mutex_);
     if (const Catalogue* built = built_[index].load(std::memory_order_relaxed)) return *built;
-    auto read = Catalogue::read(documents_[index]());
-    if (!read) morla_utils::panic(fmt::format("i18n/{}.json is valid: {}", lang_code(lang), read.error()));
-    owned_[index] = std::make_unique<Catalogue>(std::move(read).value());
+    if (compiled_) {
+        owned_[index] = std::make_unique<Catalogue>(Catalogue::from_compiled(compiled_(lang)));
+    } else {
+        auto read = Catalogue::read(documents_[index]());
+        if (!read)
+            morla_utils::panic(fmt::format("i18n/{}.json is valid: {}", lang_code(lang), read.error()));
+        owned_[index] = std::make_unique<Catalogue>(std::move(read).value());
+    }
     built_[index].store(owned_[index].get(), std::memory_order_release);
     return *owned_[index];
 }
@@ -175,7 +109,7 @@ std::string Catalogues::t_count(Lang lang, std::string_view key, std::uint64_t c
 }
 
 Catalogues& process_catalogues() {
-    static Catalogues catalogues(&english_document, &spanish_document);
+    static Catalogues catalogues(&english_document, &spanish_document, &compiled_catalogue);
     return catalogues;
 }
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,18 @@ inline bool same_text(std::string_view a, std::string_view b) noexcept {
     return x == y;
 }
 
+// An entry as the build wrote it (i18n/compiled.hpp): a text in `other`, or
+// the plural forms there and in `one` and `many` where they are given.
+struct CompiledEntry {
+    std::string_view key;
+    std::string_view other;
+    std::string_view one;
+    std::string_view many;
+    bool plural = false;
+    bool has_one = false;
+    bool has_many = false;
+};
+
 // One language's map from key to entry, never changed once read: open
 // addressing over a power-of-two table, since a message lookup sits on
 // every text the program shows.
@@ -54,6 +67,9 @@ public:
     // Reads a catalogue document: a JSON object whose members are texts or
     // objects of plural forms. The error names what does not read.
     static morla_utils::Result<Catalogue, std::string> read(std::string_view document);
+    // The catalogue of the entries the build read from a document, in the
+    // order the reader kept them.
+    static Catalogue from_compiled(std::span<const CompiledEntry> entries);
 
     const Entry* find(std::string_view key) const noexcept {
         if (slots_.empty()) return nullptr;
@@ -120,7 +136,11 @@ private:
 class Catalogues {
 public:
     using Document = std::string_view (*)() noexcept;
-    Catalogues(Document english, Document spanish) : documents_{english, spanish} {}
+    // The entries the build read from the documents, when given, are used
+    // instead of reading the documents again.
+    using Compiled = std::span<const CompiledEntry> (*)(Lang) noexcept;
+    Catalogues(Document english, Document spanish, Compiled compiled = nullptr)
+        : documents_{english, spanish}, compiled_(compiled) {}
 
     const Catalogue& catalogue(Lang lang) {
         const Catalogue* built = built_[static_cast<std::size_t>(lang)].load(std::memory_order_acquire);
@@ -139,6 +159,7 @@ private:
     void record_miss(Lang lang, std::string_view key);
 
     std::array<Document, 2> documents_;
+    Compiled compiled_ = nullptr;
     std::array<std::atomic<const Catalogue*>, 2> built_{};
     std::array<std::unique_ptr<Catalogue>, 2> owned_;
     std::mutex build_mutex_;
