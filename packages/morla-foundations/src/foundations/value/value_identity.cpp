@@ -52,22 +52,14 @@ void func_identity_hash(const func::Func& f, morla_utils::Hasher& h) {
 // What the record holds is hashed once and kept with it.
 void module_identity_hash(const module::Module& m, morla_utils::Hasher& h) {
     h.write_u64(m.name_handle().raw());  // 0 for none
-    const module::ModuleInner& inner = m.inner();
-    if (inner.hashed.load(std::memory_order_acquire)) {
-        h.write_hash(
-            {inner.hash_lo.load(std::memory_order_relaxed), inner.hash_hi.load(std::memory_order_relaxed)});
-        return;
-    }
-    morla_utils::Hasher held;
-    held.write_usize(m.file() ? 1 : 0);
-    if (m.file()) held.write_u64(m.file()->raw());
-    scope_identity_hash(m.scope(), held);
-    if (m.file()) content::content_hash(m.content(), held);
-    const morla_utils::Hash128 hash = held.finish128();
-    inner.hash_lo.store(hash.lo, std::memory_order_relaxed);
-    inner.hash_hi.store(hash.hi, std::memory_order_relaxed);
-    inner.hashed.store(true, std::memory_order_release);
-    h.write_hash(hash);
+    h.write_hash(m.inner().hash.get([&m] {
+        morla_utils::Hasher held;
+        held.write_usize(m.file() ? 1 : 0);
+        if (m.file()) held.write_u64(m.file()->raw());
+        scope_identity_hash(m.scope(), held);
+        if (m.file()) content::content_hash(m.content(), held);
+        return held.finish128();
+    }));
 }
 
 void args_identity_hash(const args::Args& a, morla_utils::Hasher& h) {

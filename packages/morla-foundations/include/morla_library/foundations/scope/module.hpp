@@ -1,8 +1,6 @@
 #pragma once
 // Module: a named scope with content. Copies share one record; the name is
 // an interned handle (8 bytes), so a module value fits a `Value` payload.
-#include <atomic>
-#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -10,6 +8,7 @@
 #include "morla_library/foundations/scope/scope.hpp"
 #include "morla_syntax/path.hpp"
 #include "morla_utils/arc.hpp"
+#include "morla_utils/lazy_hash.hpp"
 #include "morla_utils/pico.hpp"
 
 namespace morla_library::foundations::module {
@@ -21,13 +20,10 @@ struct ModuleInner : morla_utils::RefCounted {
     // The identity hash of the three above, made on first use: every closure
     // that captures a module hashes it, and a library module holds hundreds
     // of symbols. A change goes through Module::scope_mut, which forgets it.
-    mutable std::atomic<bool> hashed{false};
-    mutable std::atomic<std::uint64_t> hash_lo{0};
-    mutable std::atomic<std::uint64_t> hash_hi{0};
+    morla_utils::LazyHash128 hash;
 
     ModuleInner(scope::Scope s, content::Content c, std::optional<morla_syntax::path::PathId> f)
         : scope(std::move(s)), content(std::move(c)), file(f) {}
-    ModuleInner(const ModuleInner& o) : RefCounted(o), scope(o.scope), content(o.content), file(o.file) {}
 };
 
 class Module {
@@ -48,7 +44,7 @@ public:
     // The scope for changing (copies a shared record first).
     scope::Scope& scope_mut() {
         ModuleInner& inner = inner_.make_mut();
-        inner.hashed.store(false, std::memory_order_relaxed);
+        inner.hash.reset();
         return inner.scope;
     }
     const content::Content& content() const noexcept { return inner_->content; }
