@@ -122,6 +122,28 @@ TEST(FontBook, FallbackSkipsSpacesAndIgnorables) {
     EXPECT_EQ(font_book_select_fallback(book, nullptr, v, ""), std::nullopt);
 }
 
+// The coverage index is made on the first question: a face filed after it
+// is found, and a copy (made before or after) answers as the book does.
+TEST(FontBook, FallbackFindsFacesFiledAfterTheFirstQuestion) {
+    const FontVariant v = variant(FontStyle::Normal, 400);
+    FontBook book;
+    const FontBook empty_copy = book;
+    EXPECT_EQ(font_book_select_fallback(empty_copy, nullptr, v, "x"), std::nullopt);
+    book.push(face("Latin", FontStyle::Normal, 400, {}, 0, {'x', 0x4E16}));
+    EXPECT_EQ(font_book_select_fallback(book, nullptr, v, "x"), 0u);
+    EXPECT_EQ(font_book_select_fallback(book, nullptr, v, "\u00E9"), std::nullopt);
+    EXPECT_FALSE(font_book_covers(book, 0x1F600, false));
+    const FontBook before = book;
+    book.push(face("Accents", FontStyle::Normal, 400, {}, 0, {0xE9, 0x1F600}));
+    EXPECT_EQ(font_book_select_fallback(book, nullptr, v, "\u00E9"), 1u);
+    EXPECT_TRUE(font_book_covers(book, 0x1F600, false));
+    EXPECT_EQ(font_book_select_fallback(book, nullptr, v, "\u4E16"), 0u);
+    const FontBook after = book;
+    EXPECT_EQ(font_book_select_fallback(after, nullptr, v, "\u00E9"), 1u);
+    EXPECT_EQ(font_book_select_fallback(before, nullptr, v, "\u00E9"), std::nullopt);
+    EXPECT_EQ(font_book_select_fallback(before, nullptr, v, "\u4E16"), 0u);
+}
+
 TEST(FontBook, FallbackPrefersFacesLikeTheOneFallenFrom) {
     const FontInfo like = face("Code Mono Sans", FontStyle::Normal, 400, {}, FontFlags::kMonospace);
     const FontVariant v = variant(FontStyle::Normal, 400);

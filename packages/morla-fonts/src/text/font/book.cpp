@@ -111,9 +111,9 @@ void FontBook::push(FontInfo info) {
         ids.push_back(it->second);
     }
     word_ids_.push_back(std::move(ids));
-    index_coverage(index, info.coverage);
     infos_.push_back(std::move(info));
     hash_.reset();
+    index_.reset();
 }
 
 void FontBook::answer_for(std::size_t index, std::string_view family) {
@@ -145,9 +145,23 @@ std::uint32_t FontBook::word_id(std::string_view word) const {
     return it == words_.end() ? kNoWord : it->second;
 }
 
-void FontBook::index_coverage(std::uint32_t face, const Coverage& coverage) {
+const FontBook::BlockIndex& FontBook::block_index() const {
+    if (const BlockIndex* built = index_.built.load(std::memory_order_acquire)) return *built;
+    const std::lock_guard<std::mutex> lock(index_.making);
+    if (const BlockIndex* built = index_.built.load(std::memory_order_relaxed)) return *built;
+    auto made = std::make_unique<BlockIndex>();
+    for (std::size_t i = 0; i < infos_.size(); ++i)
+        index_coverage(*made, static_cast<std::uint32_t>(i), infos_[i].coverage);
+    index_.owned = std::move(made);
+    index_.built.store(index_.owned.get(), std::memory_order_release);
+    return *index_.owned;
+}
+
+void FontBook::index_coverage(BlockIndex& index, std::uint32_t face, const Coverage& coverage) {
     constexpr std::uint32_t kPending = kFull - 1;
-    if (blocks_.empty()) blocks_.resize(kBlocks);
+    auto& blocks = index.blocks;
+    auto& bitmaps = index.bitmaps;
+    if (blocks.empty()) blocks.resize(kBlocks);
     const auto& runs = coverage.runs();
     std::uint64_t at = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -159,17 +173,17 @@ void FontBook::index_coverage(std::uint32_t face, const Coverage& coverage) {
             const auto block = static_cast<std::uint32_t>(lo >> 8);
             const std::uint64_t block_start = std::uint64_t(block) << 8;
             const std::uint64_t hi = std::min(end, block_start + 256);
-            auto& list = blocks_[block];
+            auto& list = blocks[block];
             if (list.empty() || list.back().face != face) list.push_back(BlockEntry{face, kPending});
             BlockEntry& e = list.back();
             if (e.bits == kPending && lo == block_start && hi == block_start + 256) {
                 e.bits = kFull;  // ranges are disjoint: nothing else of this face lands here
             } else {
                 if (e.bits == kPending) {
-                    e.bits = static_cast<std::uint32_t>(bitmaps_.size());
-                    bitmaps_.push_back({});
+                    e.bits = static_cast<std::uint32_t>(bitmaps.size());
+                    bitmaps.push_back({});
                 }
-                auto& bits = bitmaps_[e.bits];
+                auto& bits = bitmaps[e.bits];
                 for (std::uint64_t c = lo; c < hi; ++c) bits[(c >> 6) & 3] |= std::uint64_t(1) << (c & 63);
             }
             lo = hi;
@@ -177,9 +191,10 @@ void FontBook::index_coverage(std::uint32_t face, const Coverage& coverage) {
     }
 }
 
-const std::vector<FontBook::BlockEntry>* FontBook::block(std::uint32_t c) const noexcept {
-    if (blocks_.empty() || c >= 0x110000) return nullptr;
-    return &blocks_[c >> 8];
+const std::vector<FontBook::BlockEntry>* FontBook::block(std::uint32_t c) const {
+    const BlockIndex& index = block_index();
+    if (index.blocks.empty() || c >= 0x110000) return nullptr;
+    return &index.blocks[c >> 8];
 }
 
 morla_utils::Hash128 FontBook::hash() const {

@@ -3,9 +3,12 @@
 // face is known by its position (its font index); the loaded font comes from
 // the world by that index. Built once, then shared read-only.
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,9 +57,14 @@ public:
         std::uint32_t bits;  // index into the bitmaps; kFull for a whole block
     };
     static constexpr std::uint32_t kFull = 0xFFFFFFFF;
-    const std::vector<BlockEntry>* block(std::uint32_t c) const noexcept;
+    // Made on the first question, from the infos: filing a face costs little
+    // then, and most documents never ask for a fallback.
+    const std::vector<BlockEntry>* block(std::uint32_t c) const;
+    // For an entry that block() gave.
     bool block_has(const BlockEntry& e, std::uint32_t c) const noexcept {
-        return e.bits == kFull || ((bitmaps_[e.bits][(c >> 6) & 3] >> (c & 63)) & 1) != 0;
+        return e.bits == kFull ||
+               ((index_.built.load(std::memory_order_acquire)->bitmaps[e.bits][(c >> 6) & 3] >> (c & 63)) &
+                1) != 0;
     }
     // The interned words of a face's family (see font_family_words).
     const std::vector<std::uint32_t>& family_word_ids(std::size_t index) const { return word_ids_[index]; }
@@ -65,15 +73,35 @@ public:
     std::uint32_t word_id(std::string_view word) const;
 
 private:
-    void index_coverage(std::uint32_t face, const Coverage& coverage);
+    struct BlockIndex {
+        std::vector<std::vector<BlockEntry>> blocks;
+        std::vector<std::array<std::uint64_t, 4>> bitmaps;
+    };
+    // The block index once made; a copy of the book makes its own.
+    struct LazyBlockIndex {
+        LazyBlockIndex() = default;
+        LazyBlockIndex(const LazyBlockIndex&) noexcept {}
+        LazyBlockIndex& operator=(const LazyBlockIndex&) noexcept {
+            reset();
+            return *this;
+        }
+        void reset() noexcept {
+            built.store(nullptr, std::memory_order_release);
+            owned.reset();
+        }
+        std::atomic<const BlockIndex*> built{nullptr};
+        std::unique_ptr<BlockIndex> owned;
+        std::mutex making;
+    };
+    const BlockIndex& block_index() const;
+    static void index_coverage(BlockIndex& index, std::uint32_t face, const Coverage& coverage);
 
     std::map<std::string, std::vector<std::size_t>, std::less<>> families_;
     std::map<std::string, std::vector<std::size_t>, std::less<>> stand_ins_;
     std::map<std::size_t, std::vector<std::string>> answers_for_;
     std::vector<FontInfo> infos_;
     morla_utils::LazyHash128 hash_;
-    std::vector<std::vector<BlockEntry>> blocks_;
-    std::vector<std::array<std::uint64_t, 4>> bitmaps_;
+    mutable LazyBlockIndex index_;
     std::vector<std::vector<std::uint32_t>> word_ids_;
     std::unordered_map<std::string, std::uint32_t> words_;
 };
