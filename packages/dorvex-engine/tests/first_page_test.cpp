@@ -85,6 +85,18 @@ Job job_of(const std::string& path, const dorvex_core::options::ConvertOptions& 
     return job;
 }
 
+// An engine of one worker reporting to `sink`, drawing first pages beside
+// the export or not.
+Engine start_engine(const std::shared_ptr<RecordingSink>& sink, bool alongside) {
+    EngineSeams seams;
+    seams.sink = sink;
+    seams.typeset = kSettings;
+    seams.first_page_alongside = alongside;
+    return worker::render_worker_start(EngineConfig{1, 64 << 20, dorvex_core::i18n::Lang::En, std::nullopt},
+                                       std::move(seams))
+        .value();
+}
+
 TEST(FirstPage, DrawnBesideTheExportItIsTheSavedFilesFirstPage) {
     const fixtures::TempDir dir;
     dir.file("gradient.png", gradient_png());
@@ -92,14 +104,7 @@ TEST(FirstPage, DrawnBesideTheExportItIsTheSavedFilesFirstPage) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(std::string(c.name) + ".md", c.text);
         auto sink = std::make_shared<RecordingSink>();
-        EngineSeams seams;
-        seams.sink = sink;
-        seams.typeset = kSettings;
-        seams.first_page_alongside = true;
-        const Engine engine =
-            worker::render_worker_start(EngineConfig{1, 64 << 20, dorvex_core::i18n::Lang::En, std::nullopt},
-                                        std::move(seams))
-                .value();
+        const Engine engine = start_engine(sink, true);
         const JobId id = engine.insert_job(job_of(path, c.options));
         const auto events = sink->wait(1);
         ASSERT_EQ(events.size(), 1u);
@@ -156,14 +161,7 @@ TEST(FirstPage, AskedForWhileDrawnItIsTheSamePicture) {
     const fixtures::TempDir dir;
     const std::string path = dir.file("report.md", pages_of_prose(20));
     auto sink = std::make_shared<RecordingSink>();
-    EngineSeams seams;
-    seams.sink = sink;
-    seams.typeset = kSettings;
-    seams.first_page_alongside = true;
-    const Engine engine =
-        worker::render_worker_start(EngineConfig{1, 64 << 20, dorvex_core::i18n::Lang::En, std::nullopt},
-                                    std::move(seams))
-            .value();
+    const Engine engine = start_engine(sink, true);
     for (std::uint32_t n = 1; n <= 3; ++n) {
         const JobId id = engine.insert_job(job_of(path, {}));
         const auto events = sink->wait(n);
@@ -190,14 +188,7 @@ TEST(FirstPage, DrawnAtTheWidthLastAskedAndOnlyBesideAnotherProcessor) {
     for (const bool alongside : {true, false}) {
         SCOPED_TRACE(alongside);
         auto sink = std::make_shared<RecordingSink>();
-        EngineSeams seams;
-        seams.sink = sink;
-        seams.typeset = kSettings;
-        seams.first_page_alongside = alongside;
-        const Engine engine =
-            worker::render_worker_start(EngineConfig{1, 64 << 20, dorvex_core::i18n::Lang::En, std::nullopt},
-                                        std::move(seams))
-                .value();
+        const Engine engine = start_engine(sink, alongside);
         const JobId one = engine.insert_job(job_of(path, {}));
         sink->wait(1);
         ASSERT_TRUE(
@@ -215,14 +206,7 @@ TEST(FirstPage, AOnePageDocumentIsNotExportedTwice) {
     const fixtures::TempDir dir;
     const std::string path = dir.file("note.md", "# Note\n\nOne short page.\n");
     auto sink = std::make_shared<RecordingSink>();
-    EngineSeams seams;
-    seams.sink = sink;
-    seams.typeset = kSettings;
-    seams.first_page_alongside = true;
-    const Engine engine =
-        worker::render_worker_start(EngineConfig{1, 64 << 20, dorvex_core::i18n::Lang::En, std::nullopt},
-                                    std::move(seams))
-            .value();
+    const Engine engine = start_engine(sink, true);
     const JobId id = engine.insert_job(job_of(path, {}));
     ASSERT_TRUE(std::holds_alternative<events::RenderedEvent>(sink->wait(1).at(0)));
     engine.stop_workers();

@@ -124,6 +124,8 @@ private:
         return h ^ (h >> 32);
     }
 
+    // An empty catalogue with room for `count` entries.
+    static Catalogue sized(std::size_t count);
     void insert_or_assign(std::string key, Entry entry);
 
     std::vector<std::pair<std::string, Entry>> entries_;

@@ -46,19 +46,24 @@ Result<Catalogue, std::string> Catalogue::read(std::string_view document) {
         return err(std::string(e.what()));
     }
     if (!root.is_object()) return err(std::string("not a JSON object"));
-    Catalogue catalogue;
-    // At most half full, so that a probe ends soon.
-    std::size_t capacity = 16;
-    while (capacity < 2 * root.size()) capacity *= 2;
-    catalogue.slots_.resize(capacity);
-    catalogue.mask_ = capacity - 1;
-    catalogue.entries_.reserve(root.size());
+    Catalogue catalogue = sized(root.size());
     // The reader has already kept the last of a key given twice.
     for (auto& [key, value] : root.items()) {
         auto entry = read_entry(key, value);
         if (!entry) return err(std::move(entry).error());
         catalogue.insert_or_assign(key, std::move(entry).value());
     }
+    return catalogue;
+}
+
+Catalogue Catalogue::sized(std::size_t count) {
+    Catalogue catalogue;
+    // At most half full, so that a probe ends soon.
+    std::size_t capacity = 16;
+    while (capacity < 2 * count) capacity *= 2;
+    catalogue.slots_.resize(capacity);
+    catalogue.mask_ = capacity - 1;
+    catalogue.entries_.reserve(count);
     return catalogue;
 }
 
@@ -80,12 +85,7 @@ void Catalogue::insert_or_assign(std::string key, Entry entry) {
 }
 
 Catalogue Catalogue::from_compiled(std::span<const CompiledEntry> entries) {
-    Catalogue catalogue;
-    std::size_t capacity = 16;
-    while (capacity < 2 * entries.size()) capacity *= 2;
-    catalogue.slots_.resize(capacity);
-    catalogue.mask_ = capacity - 1;
-    catalogue.entries_.reserve(entries.size());
+    Catalogue catalogue = sized(entries.size());
     for (const CompiledEntry& e : entries) {
         Entry entry = Text{std::string(e.other)};
         if (e.plural) {
