@@ -383,8 +383,7 @@ void forget_after_running_out() noexcept {
 }
 
 morla_utils::Result<RenderedDoc, EngineError> typeset_guarded(TypesetInput input,
-                                                              const TypesetSettings& settings,
-                                                              const LaidOut& laid_out) {
+                                                              const TypesetSettings& settings) {
     const dorvex_render::RenderSettings render{settings.fixed_date, settings.system_fonts,
                                                settings.deterministic};
     auto files = math_fallback::world_files(input.document);
@@ -399,9 +398,6 @@ morla_utils::Result<RenderedDoc, EngineError> typeset_guarded(TypesetInput input
     }
     dorvex_emit::math::take_formula_slot(input.warnings,
                                          dorvex_emit::math::formula_slot_count(input.document.warnings));
-    const dorvex_render::ExportSwitches switches{settings.deterministic, input.pdf_a, input.pdf_ua};
-    // Before the checks, which only read the document too.
-    if (laid_out) laid_out(compiled.value(), switches);
 
     dorvex_render::diagnose::DocumentCheck check =
         dorvex_render::diagnose::collect_template_warnings(compiled.value().document, TEMPLATE_LIMITS);
@@ -410,6 +406,7 @@ morla_utils::Result<RenderedDoc, EngineError> typeset_guarded(TypesetInput input
     // page's frames going once written.
     // A new list, not `= {}`, which would keep the old one's room.
     check.texts = std::vector<dorvex_render::diagnose::TextFinding>();
+    const dorvex_render::ExportSwitches switches{settings.deterministic, input.pdf_a, input.pdf_ua};
     auto pdf = dorvex_render::export_pdf(std::move(compiled).value(), switches);
     if (pdf.is_err()) return morla_utils::err(EngineError::from_render_failure(pdf.error()));
     RenderedDoc out;
@@ -429,14 +426,13 @@ morla_utils::Result<RenderedDoc, EngineError> typeset_guarded(TypesetInput input
 }  // namespace
 
 morla_utils::Result<RenderedDoc, EngineError> typeset_document(TypesetInput input,
-                                                               const TypesetSettings& settings,
-                                                               const LaidOut& laid_out) {
+                                                               const TypesetSettings& settings) {
     morla_utils::CaughtPanicScope caught;
     // Made first: once memory has run out, there may be none to make it in.
     EngineError stopped = EngineError::render(std::string(TYPESETTER_STOPPED));
     // A panic, or memory running out, fails this document, not the process.
     try {
-        return typeset_guarded(std::move(input), settings, laid_out);
+        return typeset_guarded(std::move(input), settings);
     } catch (const std::bad_alloc&) {
         forget_after_running_out();
         return morla_utils::err(std::move(stopped));

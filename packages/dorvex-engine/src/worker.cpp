@@ -221,8 +221,7 @@ morla_utils::Result<convert::TypesetInput, EngineError> convert_merged(const con
     return in;
 }
 
-RenderAttempt render_guarded(const Engine& engine, const RenderRequest& request,
-                             const convert::LaidOut& laid_out) {
+RenderAttempt render_guarded(const Engine& engine, const RenderRequest& request) {
     images::ImageCacheHandle& images = engine.state().scaled_images;
     morla_utils::Result<convert::TypesetInput, EngineError> in =
         std::holds_alternative<source::SharedSource>(request.sources)
@@ -230,7 +229,7 @@ RenderAttempt render_guarded(const Engine& engine, const RenderRequest& request,
                                         request.lang, images)
             : convert_merged(std::get<convert::MergedSources>(request.sources), request, images);
     if (in.is_err()) return morla_utils::err(events::ErrorView::from_error(in.error(), request.lang));
-    auto doc = convert::typeset_document(std::move(in).value(), engine.state().seams.typeset, laid_out);
+    auto doc = convert::typeset_document(std::move(in).value(), engine.state().seams.typeset);
     if (doc.is_err()) return morla_utils::err(events::ErrorView::from_error(doc.error(), request.lang));
     convert::RenderedDoc out = std::move(doc).value();
     out.rev = request.rev;
@@ -243,23 +242,14 @@ events::ErrorView stopped_view(dorvex_core::i18n::Lang lang) {
 
 }  // namespace
 
-namespace {
-
-RenderAttempt render_attempt(const Engine& engine, const RenderRequest& request,
-                             const convert::LaidOut& laid_out) {
+RenderAttempt render_revision(const Engine& engine, JobId, const RenderRequest& request) {
     morla_utils::CaughtPanicScope caught;
     try {
-        return render_guarded(engine, request, laid_out);
+        return render_guarded(engine, request);
     } catch (...) {
         // The payload is dropped: a panic's text may hold document text.
         return morla_utils::err(stopped_view(request.lang));
     }
-}
-
-}  // namespace
-
-RenderAttempt render_revision(const Engine& engine, JobId, const RenderRequest& request) {
-    return render_attempt(engine, request, {});
 }
 
 }  // namespace dorvex_engine
@@ -294,9 +284,6 @@ RenderOutcome outcome_of(RenderAttempt attempt, const RenderRequest& request) {
 struct Claim {
     JobId job;
     RenderRequest request;
-    // The job holds no outcome of the document yet: the window is about to
-    // show its first page.
-    bool first_showing = false;
 };
 
 // Under the lock: the next job that needs a render, claimed; none when the
@@ -321,9 +308,8 @@ std::optional<Claim> next_claim(EngineState& s, std::unique_lock<std::mutex>& lo
         if (!job.queued || job.rendering) continue;
         job.queued = false;
         if (!doc) continue;
-        const auto result = job.results.find(*doc);
-        if (result != job.results.end() && result->second.rev() >= job.rev) continue;
-        const bool first_showing = result == job.results.end();
+        if (const auto r = job.results.find(*doc); r != job.results.end() && r->second.rev() >= job.rev)
+            continue;
         job.rendering = std::pair{job.rev, *doc};
         RenderRequest request{job.options, {}, *doc, job.rev, job.lang};
         if (doc->is_file()) {
@@ -353,7 +339,7 @@ std::optional<Claim> next_claim(EngineState& s, std::unique_lock<std::mutex>& lo
             merged.name = job.output.stem;
             request.sources = std::move(merged);
         }
-        return Claim{id, std::move(request), first_showing};
+        return Claim{id, std::move(request)};
     }
 }
 
@@ -391,20 +377,10 @@ bool render_one(const Engine& engine) {
 
     RenderOutcome outcome;
     std::optional<events::RenderEvent> event;
-    const RenderStep& step = s.seams.render;
-    // Its first page is drawn beside the export of the rest.
-    std::optional<preview::FirstPagePreview> first;
-    if (!step && claim->first_showing && s.seams.first_page_alongside.value_or(preview::can_draw_alongside()))
-        first.emplace(engine, claim->job, claim->request.doc, claim->request.rev);
     try {
-        convert::LaidOut laid_out;
-        if (first)
-            laid_out = [&first](const dorvex_render::Compiled& compiled,
-                                const dorvex_render::ExportSwitches& switches) {
-                first->start(compiled, switches);
-            };
+        const RenderStep& step = s.seams.render;
         outcome = outcome_of(step ? step(engine, claim->job, claim->request)
-                                  : render_attempt(engine, claim->request, laid_out),
+                                  : render_revision(engine, claim->job, claim->request),
                              claim->request);
         event = events::render_event(claim->job, claim->request.doc, outcome, claim->request.lang);
     } catch (...) {
@@ -416,7 +392,6 @@ bool render_one(const Engine& engine) {
 
     std::vector<std::pair<DocId, Rev>> taken;
     bool fresh = false;
-    const bool rendered = std::holds_alternative<RenderOutcome::Rendered>(outcome.value);
     lock.lock();
     const auto it = s.jobs.find(claim->job);
     if (it != s.jobs.end()) {
@@ -449,7 +424,6 @@ bool render_one(const Engine& engine) {
     } catch (...) {
         // What stays is evicted by a later render.
     }
-    if (first) first->settle(fresh && rendered);
     return true;
 }
 

@@ -6,7 +6,6 @@
 
 #include "dorvex_core/engine_info.hpp"
 #include "morla_kit/clock.hpp"
-#include "morla_library/layout/frame_item.hpp"
 #include "morla_pdf/export.hpp"
 #include "morla_timing/timing.hpp"
 #include "morla_utils/panic.hpp"
@@ -114,8 +113,8 @@ namespace {
 
 template <class Document>
 morla_utils::Result<std::string, RenderFailure> export_with(Document&& document,
-                                                            const ExportSwitches& switches,
-                                                            const morla_pdf::PdfOptions& options) {
+                                                            const ExportSwitches& switches) {
+    const morla_pdf::PdfOptions options = export_options(switches);
     auto bytes = [&] {
         MORLA_TIMING_SCOPE("pdf");
         return morla_pdf::export_document(std::forward<Document>(document), options);
@@ -131,45 +130,12 @@ morla_utils::Result<std::string, RenderFailure> export_with(Document&& document,
 
 morla_utils::Result<std::string, RenderFailure> export_pdf(const Compiled& compiled,
                                                            const ExportSwitches& switches) {
-    return export_with(compiled.document, switches, export_options(switches));
+    return export_with(compiled.document, switches);
 }
 
 morla_utils::Result<std::string, RenderFailure> export_pdf(Compiled&& compiled,
                                                            const ExportSwitches& switches) {
-    return export_with(std::move(compiled.document), switches, export_options(switches));
-}
-
-namespace {
-
-namespace frame = morla_library::layout::frame;
-
-bool holds_repeat(const frame::Frame& f) {
-    for (const frame::FrameEntry& entry : f.entries()) {
-        if (entry.item.get_if<frame::RepeatItem>()) return true;
-        if (const auto* group = entry.item.get_if<frame::GroupItem>(); group && holds_repeat(group->frame))
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-morla_utils::Result<std::string, RenderFailure> export_first_page(const Compiled& compiled,
-                                                                  const ExportSwitches& switches) {
-    const morla_layout::pages::PagedDocument& whole = compiled.document;
-    if (whole.pages.empty()) return morla_utils::err(RenderFailure{"the document has no page", {}, {}, {}});
-    // Untagged, as a page's tags may close on a later one: tags draw
-    // nothing, but a repeat's copies are written as one run outside marked
-    // content, which places them a little apart from the tagged file's.
-    if (holds_repeat(whole.pages[0].frame))
-        return morla_utils::err(RenderFailure{"the first page holds a repeat", {}, {}, {}});
-    morla_pdf::PdfOptions options = export_options(switches);
-    options.tagged = false;
-    // The page's frame is shared, not copied; links to later pages go, as
-    // they have nowhere to lead.
-    morla_layout::pages::PagedDocument first{morla_utils::CowVec<morla_layout::pages::Page>{whole.pages[0]},
-                                             whole.info, whole.introspector};
-    return export_with(std::move(first), switches, options);
+    return export_with(std::move(compiled.document), switches);
 }
 
 std::optional<ExportIssue> classify_export_error(std::string_view message, const ExportSwitches& switches) {

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "dorvex_render/probe.hpp"
-
 namespace {
 
 using namespace dorvex_render;
@@ -156,49 +154,3 @@ TEST(Export, ADocumentGivenUpExportsAsOneKept) {
 }
 
 }  // namespace
-
-// The first page exported alone draws as the whole file's first page; a
-// page with a repeat, or a document without tags where it needs them, is
-// not exported alone.
-TEST(Export, TheFirstPageAloneDrawsAsTheWholeFilesFirstPage) {
-    const std::string links =
-        "#set page(height: 300pt)\n#set heading(numbering: \"1.\")\n= One <one>\n#lorem(120)\n"
-        "#link(<two>)[ahead] #box(fill: gradient.linear(red, blue), width: 3cm, height: 1cm)\n"
-        "$ sum_(k=1)^n k = (n(n+1))/2 $\n#pagebreak()\n= Two <two>\nSee @one. #lorem(60)\n";
-    const std::string counted =
-        "#set page(height: 300pt, numbering: \"1 of 1\")\n= Counted\n"
-        "#context [This document has #counter(page).final().first() pages.]\n#lorem(400)\n";
-    const struct {
-        const char* name;
-        std::string text;
-        ExportSwitches switches;
-        bool alone;
-    } cases[] = {
-        {"links", links, {true, false, false}, true},
-        {"counted", counted, {true, false, false}, true},
-        {"archival", counted, {true, true, false}, true},
-        {"accessible", counted, {true, false, true}, false},
-        {"outline",
-         "#set page(height: 300pt)\n#outline()\n= One\n#lorem(200)\n= Two\n#lorem(200)\n",
-         {true, false, false},
-         false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto compiled = compile_with_world(c.text, {}, {std::nullopt, false, true});
-        ASSERT_TRUE(compiled.is_ok()) << compiled.error().message;
-        ASSERT_GE(compiled.value().document.pages.size(), 2u);
-        auto first = export_first_page(compiled.value(), c.switches);
-        ASSERT_EQ(first.is_ok(), c.alone) << (first.is_err() ? first.error().message : "");
-        if (!c.alone) continue;
-        auto whole = export_pdf(compiled.value(), c.switches);
-        ASSERT_TRUE(whole.is_ok());
-        auto one = open_preview_pdf(platform_pdf::make_blob(std::move(first).value())).value();
-        auto all = open_preview_pdf(platform_pdf::make_blob(std::move(whole).value())).value();
-        ASSERT_EQ(one.pages().size(), 1u);
-        for (const uint32_t width : {400u, 800u, 2400u})
-            EXPECT_EQ(rasterise_pdf_page(one, 0, width).value(), rasterise_pdf_page(all, 0, width).value())
-                << width;
-    }
-    EXPECT_TRUE(export_first_page(Compiled{}, {}).is_err());
-}

@@ -22,11 +22,6 @@
 #include "morla_utils/result.hpp"
 #include "platform_pdf/blob.hpp"
 
-namespace dorvex_render {
-struct Compiled;
-struct ExportSwitches;
-}  // namespace dorvex_render
-
 namespace dorvex_engine {
 
 // Fixed when the engine starts.
@@ -191,15 +186,10 @@ struct RenderedDoc : morla_utils::RefCounted {
     ids::Rev rev;
 };
 
-// Handed the laid-out document as soon as the compile has made it, before
-// its checks and export, which wait for nothing it does.
-using LaidOut = std::function<void(const dorvex_render::Compiled&, const dorvex_render::ExportSwitches&)>;
-
 // Compiles (at most three passes), checks the pages and exports. Never
 // panics outward.
 morla_utils::Result<RenderedDoc, EngineError> typeset_document(TypesetInput input,
-                                                               const TypesetSettings& settings,
-                                                               const LaidOut& laid_out = {});
+                                                               const TypesetSettings& settings);
 
 // Sizes for people: "1 KB", "1.0 MB", "10 MB".
 std::string format_size(std::uint64_t bytes, Lang lang);

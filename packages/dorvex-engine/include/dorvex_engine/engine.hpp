@@ -2,7 +2,6 @@
 // The engine: the job table and render queue behind one lock, the preview
 // and scaled-image caches behind their own, and the render workers that
 // take queued jobs.
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -68,9 +67,6 @@ struct EngineSeams {
     std::shared_ptr<const intake::scan::FileSystem> file_system;
     // The calls saving a PDF makes; the real ones when null.
     std::shared_ptr<save::atomic::FileSystem> save_file_system;
-    // Whether a render's first page is drawn beside the export of the rest;
-    // when unset, whenever this process may run on more than one processor.
-    std::optional<bool> first_page_alongside;
 };
 
 // max(1, logical processors / 2).
@@ -97,10 +93,6 @@ struct EngineState {
 
     const EngineSeams seams;
     preview::PreviewCache previews;
-    preview::PendingPreviews pending_previews;
-    // The width of the last first page asked for, which a render's first
-    // page is drawn at beside its export.
-    std::atomic<std::uint32_t> first_page_width{800};
     images::ScaledImageCache scaled_images;
     intake::LoadBudget loaded_bytes;
 

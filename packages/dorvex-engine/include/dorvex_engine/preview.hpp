@@ -3,15 +3,9 @@
 // cache of image documents beside it.
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <unordered_map>
 #include <variant>
 #include <vector>
-
-#include <pthread.h>
 
 #include "dorvex_engine/budget_cache.hpp"
 #include "dorvex_engine/convert.hpp"
@@ -84,24 +78,6 @@ private:
     BudgetCache<PreviewKey, Png, PreviewKeyHash> cache_;
 };
 
-// First pages being drawn beside their render's export (FirstPagePreview),
-// each under its preview key, so that a request for one waits for it
-// rather than drawing the page a second time. Its own lock.
-class PendingPreviews {
-public:
-    struct Pending;
-    std::shared_ptr<Pending> begin(const PreviewKey& key);
-    // The drawn page, or none when it could not be drawn; wakes the waiters.
-    static void finish(Pending& pending, std::optional<Png> png);
-    // What the page being drawn under `key` came to; none when none is.
-    std::optional<Png> wait(const PreviewKey& key);
-    void end(const PreviewKey& key, const std::shared_ptr<Pending>& pending);
-
-private:
-    std::mutex mutex_;
-    std::unordered_map<PreviewKey, std::shared_ptr<Pending>, PreviewKeyHash> pending_;
-};
-
 struct NotCurrent {
     ids::Rev rev;
 };
@@ -113,40 +89,6 @@ using PreviewResult = std::variant<Png, NotCurrent, NotFound, RasterFailed>;
 
 PreviewResult preview_page(const Engine& engine, std::uint32_t job, std::uint32_t doc, std::uint32_t rev,
                            std::uint32_t page, std::uint32_t width);
-
-// The first page's preview of one render, drawn on a thread of its own
-// from the laid-out document while the rest of it is exported, at the
-// width the window last asked a first page at. Only its render's worker
-// uses it; its preview enters the cache only when the render is stored as
-// the current one.
-class FirstPagePreview {
-public:
-    FirstPagePreview(const Engine& engine, ids::JobId job, ids::DocId doc, ids::Rev rev);
-    ~FirstPagePreview();
-    FirstPagePreview(const FirstPagePreview&) = delete;
-    FirstPagePreview& operator=(const FirstPagePreview&) = delete;
-
-    // Exports the first page alone and draws it; false for a document of
-    // one page, or when no thread could be made for it.
-    bool start(const dorvex_render::Compiled& compiled,
-               const dorvex_render::ExportSwitches& switches) noexcept;
-    // Once the render's outcome is stored (`current`) or dropped: waits for
-    // the drawing and keeps it when current.
-    void settle(bool current);
-
-private:
-    bool launch(const dorvex_render::Compiled& compiled, const dorvex_render::ExportSwitches& switches);
-    void join();
-
-    const Engine& engine_;
-    PreviewKey key_;
-    std::shared_ptr<PendingPreviews::Pending> pending_;
-    std::optional<pthread_t> thread_;
-};
-
-// Whether this process may run on more than one processor: one alone would
-// draw a first page early only by taking the time from its export.
-bool can_draw_alongside() noexcept;
 
 // What the render workers drop of a replaced or pruned result.
 void forget_pages(const Engine& engine, ids::JobId job, std::optional<std::pair<ids::DocId, ids::Rev>> only);

@@ -29,14 +29,6 @@ morla_utils::Result<std::string, RenderFailure> export_pdf(const Compiled& compi
 morla_utils::Result<std::string, RenderFailure> export_pdf(Compiled&& compiled,
                                                            const ExportSwitches& switches);
 
-// The first page alone, written as export_pdf writes it but untagged: the
-// same content and fonts (only the page's own glyphs), so that it draws as
-// the whole file's first page does, and its preview can be made while the
-// rest is exported. An error when the document has no page, or when the
-// page would not draw alike (a repeat on it; PDF/UA, which needs tags).
-morla_utils::Result<std::string, RenderFailure> export_first_page(const Compiled& compiled,
-                                                                  const ExportSwitches& switches);
-
 // None unless PDF/A or PDF/UA was asked for.
 std::optional<ExportIssue> classify_export_error(std::string_view message, const ExportSwitches& switches);
 
