@@ -56,6 +56,10 @@ def first_frame(d, label, colour, shot):
     early = d.ok(op="snapshot", label=label, path=shot + "-first.png")
     assert early["pixel"] == colour, early
     d.page_ready(label)
+    # Home's launch splash draws its mark over the middle for about 2 s:
+    # the page as it stays is what is left once it has gone.
+    d.wait_for("the splash gone", lambda: d.eval(
+        label, "!document.querySelector('[aria-label=\"Dorvex is starting\"]')"))
     loaded = d.ok(op="snapshot", label=label, path=shot + ".png")
     assert loaded["pixel"] == colour, loaded
 
