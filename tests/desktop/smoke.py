@@ -56,10 +56,13 @@ def first_frame(d, label, colour, shot):
     early = d.ok(op="snapshot", label=label, path=shot + "-first.png")
     assert early["pixel"] == colour, early
     d.page_ready(label)
-    # Home's launch splash draws its mark over the middle for about 2 s:
-    # the page as it stays is what is left once it has gone.
+    # Home's launch splash (or the cover it starts as, before the settings
+    # answer) lies over the page for about 2 s: the page as it stays is
+    # what is left once neither is there, two frames on.
     d.wait_for("the splash gone", lambda: d.eval(
-        label, "!document.querySelector('[aria-label=\"Dorvex is starting\"]')"))
+        label, "document.querySelector('[data-screen]') !== null && !document.querySelector("
+        "'[data-slot=\"splash-cover\"], [role=\"status\"][aria-label=\"Dorvex is starting\"]')"))
+    d.eval_async(label, "new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(1))))")
     loaded = d.ok(op="snapshot", label=label, path=shot + ".png")
     assert loaded["pixel"] == colour, loaded
 
