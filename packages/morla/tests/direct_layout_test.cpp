@@ -298,6 +298,16 @@ TEST(Items, DirectBodiesEqualTheGeneralLayout) {
     std::string deep;
     for (int i = 0; i < 60; ++i) deep += std::string(static_cast<std::size_t>(2 * i), ' ') + "- level\n";
     expect_as_general("#set text(font: \"Source Serif 4\")\n" + deep, "deep");
+    // Long lists of each kind whose items share their levels, just within
+    // the depth allowed and past it.
+    std::string many;
+    for (int i = 0; i < 40; ++i) many += "+ item " + std::to_string(i) + "\n- point\n";
+    for (const int depth : {60, 62}) {
+        std::string nested = many;
+        for (int i = 0; i < depth; ++i) nested = "#block[\n" + nested + "]\n";
+        expect_as_general("#set text(font: \"Source Serif 4\")\n" + nested,
+                          "nested " + std::to_string(depth));
+    }
 }
 
 // Children of many kinds, for a stack.
