@@ -158,18 +158,16 @@ SourceResult<Fragment> layout_grid_cell(const lg::Cell& cell, Engine& engine, Lo
         } else if (frames.size() == 1) {
             // One list of the exact length: the frame may be kept as it is
             // (a measured cell until its row is laid out).
+            // The entries move over when the frame's block is its own (a
+            // fresh layout), the block staying the frame's.
             Frame& f = frames[0];
             std::vector<FrameEntry> all;
             all.reserve(f.size_entries() + 2);
             all.push_back(std::move(start));
-            for (const FrameEntry& e : f.entries()) all.push_back(e);
+            std::vector<FrameEntry>& mine = f.items_make_mut();
+            for (FrameEntry& e : mine) all.push_back(std::move(e));
             all.push_back(std::move(end));
-            Frame tagged_frame;
-            tagged_frame.set_size(f.size());
-            tagged_frame.set_kind(f.kind());
-            tagged_frame.set_baseline(f.baseline());
-            tagged_frame.items_make_mut() = std::move(all);
-            f = std::move(tagged_frame);
+            mine = std::move(all);
         } else {
             for (Frame& f : frames) f.wrap_with_parent(location, 0);
             std::vector<FrameEntry> front;
