@@ -238,11 +238,19 @@ public:
         return ok_ ? &*route_ : nullptr;
     }
     // The link of `styles` on `parent`, kept while the items' texts share
-    // it (its digest is made once).
+    // it (its digest is made once). `parent` may be another copy of the
+    // same link each time (the caller's own): the kept link then stands on
+    // the one given.
     const StyleChain& chain(const Styles& styles, const StyleChain* parent) {
-        if (!chain_ || chain_->entries != styles.entries().data() || chain_->len != styles.size() ||
-            chain_->parent != parent)
+        const bool same_parent = chain_ && parent_entries_ == parent->entries && parent_len_ == parent->len &&
+                                 parent_parent_ == parent->parent;
+        if (!same_parent || chain_->entries != styles.entries().data() || chain_->len != styles.size()) {
             chain_.emplace(styles, parent);
+            parent_entries_ = parent->entries;
+            parent_len_ = parent->len;
+            parent_parent_ = parent->parent;
+        }
+        chain_->parent = parent;
         return *chain_;
     }
 
@@ -261,6 +269,10 @@ private:
     std::optional<lib::engine::Route> route_;
     bool ok_ = false;
     std::optional<StyleChain> chain_;
+    // The link the kept one stands on (its copies share these).
+    const lib::foundations::styles::StyleEntry* parent_entries_ = nullptr;
+    std::size_t parent_len_ = 0;
+    const StyleChain* parent_parent_ = nullptr;
 };
 
 // A marker tag around styled plain text (a plain number, an item's plain
