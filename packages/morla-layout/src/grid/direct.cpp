@@ -267,7 +267,7 @@ Frame place_in_region(Frame frame, const lib::layout::ResolvedAlignment& align, 
 template <class Cell>
 std::optional<Fragment> direct_body(const Content& content, Engine& engine, Locator locator,
                                     StyleChain styles, const Regions& regions, DirectChainCache* known,
-                                    bool texts_once, CellLevels* levels) {
+                                    bool texts_once) {
     const Cell& cell = content.as<Cell>();
     DirectChainCache::Answer fresh;
     const DirectChainCache::Answer* answer = known ? known->find(content.elem(), styles) : nullptr;
@@ -323,23 +323,13 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
     if (!finite_where_expanded(regions)) return std::nullopt;
 
     // The body's flow, then the show rules' levels within it.
-    CellLevels own;
-    CellLevels& lv = levels ? *levels : own;
-    if (!lv.flow) {
-        lv.flow.emplace(engine.route, std::nullopt, 1);
-        lv.flow_fits = !lib::engine::layout_depth_check(lib::engine::TrackedRoute(*lv.flow)).is_err();
-    }
-    if (!lv.flow_fits) return std::nullopt;
+    const lib::engine::Route route(engine.route, std::nullopt, 1);
     Engine inner{engine.routines, engine.world, engine.introspector, engine.sink,
-                 lib::engine::TrackedRoute(*lv.flow)};
+                 lib::engine::TrackedRoute(route)};
+    if (lib::engine::layout_depth_check(inner.route).is_err()) return std::nullopt;
     const bool padded = rules::inset_pads(inset);
-    const std::size_t rule_levels = padded || wrapper.elem ? 2 : 1;
-    std::optional<bool>& rules_fit = lv.rules_fit[rule_levels - 1];
-    if (!rules_fit) {
-        const lib::engine::Route shows(inner.route, std::nullopt, rule_levels);
-        rules_fit = !lib::engine::show_rule_depth_check(lib::engine::TrackedRoute(shows)).is_err();
-    }
-    if (!*rules_fit) return std::nullopt;
+    const lib::engine::Route shows(inner.route, std::nullopt, padded || wrapper.elem ? 2 : 1);
+    if (lib::engine::show_rule_depth_check(lib::engine::TrackedRoute(shows)).is_err()) return std::nullopt;
 
     if (!padded) {
         std::optional<Frame> run = tagged_run(inner, wrapper, pieces, locator, regions, chain);
@@ -379,9 +369,9 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
         body.span().is_detached() && align.is_auto() ? content.span() : body.span();
     const Locator collected = lib::introspection::locator::SiblingLocator(locator).next(flow::kFixedKey);
     const Locator block = lib::introspection::locator::SiblingLocator(collected).next(span_key(span));
-    if (!lv.block) lv.block.emplace(inner.route, std::nullopt, 1);
+    const lib::engine::Route body_route(inner.route, std::nullopt, 1);
     Engine body_engine{engine.routines, engine.world, engine.introspector, engine.sink,
-                       lib::engine::TrackedRoute(*lv.block)};
+                       lib::engine::TrackedRoute(body_route)};
     std::optional<Frame> run;
     {
         const platform_memo::BodyLevelScope block_level;
@@ -454,7 +444,7 @@ bool DirectChainCache::keep(Answer& answer, const StyleChain& chain) {
 
 std::optional<Fragment> direct_cell_body(const Content& cell, Engine& engine, Locator locator,
                                          StyleChain styles, const Regions& regions, DirectChainCache* known,
-                                         bool texts_once, CellLevels* levels) {
+                                         bool texts_once) {
     if (!g_direct_cells.load(std::memory_order_relaxed)) return std::nullopt;
     if (cell.label() || cell.location() || cell.is_rule_applied(0)) return std::nullopt;
     const auto& e = cell.elem();
@@ -463,9 +453,9 @@ std::optional<Fragment> direct_cell_body(const Content& cell, Engine& engine, Lo
         return std::nullopt;
     if (!flow::native_rules_pass(engine, &native_rules_known)) return std::nullopt;
     if (cell.is<TableCell>())
-        return direct_body<TableCell>(cell, engine, locator, styles, regions, known, texts_once, levels);
+        return direct_body<TableCell>(cell, engine, locator, styles, regions, known, texts_once);
     if (cell.is<GridCell>())
-        return direct_body<GridCell>(cell, engine, locator, styles, regions, known, texts_once, levels);
+        return direct_body<GridCell>(cell, engine, locator, styles, regions, known, texts_once);
     return std::nullopt;
 }
 

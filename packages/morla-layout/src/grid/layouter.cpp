@@ -86,7 +86,7 @@ SourceResult<Abs> GridLayouter::measure_cell_width(const lg::Cell& cell, Engine&
             watch.inset_pad = rules::cell_body_padded(cell.body, styles);
             SourceResult<Fragment> laid = [&] {
                 const inline_layout::WidthWatchScope scope(watch);
-                return layout_cell(cell, inner, locator, pod, false, true, false);
+                return layout_cell(cell, inner, locator, pod, false);
             }();
             MORLA_TRY_ASSIGN(Fragment frags, std::move(laid));
             if (frags.size() != 1) morla_utils::panic("a measured grid cell gave more than one frame");

@@ -171,39 +171,22 @@ private:
     std::vector<std::unique_ptr<Answer>> answers_;
 };
 
-// The levels a direct cell body opens below the grid (the body's flow, the
-// cell's and the padding's rules in it, the padding's block's flow), for the
-// cells laid out with the grid's own engine (not those measured inside an
-// entry of their own): the depth is checked once, and what the segments
-// learn of the depth outside answers every cell's layout, where segments of
-// each cell's own would ask (and record) the same questions again.
-struct CellLevels {
-    std::optional<morla_library::engine::Route> flow;
-    std::optional<morla_library::engine::Route> block;
-    bool flow_fits = false;
-    // Whether one and two rule levels below the flow fit, once asked.
-    std::optional<bool> rules_fit[2];
-};
-
 // A cell element whose body is plain text, laid out as its show rule and
 // the flows around it would lay it out, without them (direct.cpp); none
 // where anything could make that differ, and the caller lays it out. With
 // `known`, the answers about the chain are taken from it and kept in it.
 // With `texts_once`, the cell's row is laid out once (not a header's or a
 // footer's, which repeat): the text of a padded cell is shaped without
-// keeping it in the shape cache unless it recurs. With `levels`, the grid's,
-// opened on `engine`'s route.
+// keeping it in the shape cache unless it recurs.
 std::optional<Fragment> direct_cell_body(const Content& cell, Engine& engine, Locator locator,
                                          StyleChain styles, const Regions& regions,
-                                         DirectChainCache* known = nullptr, bool texts_once = false,
-                                         CellLevels* levels = nullptr);
+                                         DirectChainCache* known = nullptr, bool texts_once = false);
 // A grid cell laid out, as the public entry, with the grid's answers about
 // its chain. With `texts_once`, a process that compiles once lays a padded
 // body out without an entry of its own.
 SourceResult<Fragment> layout_grid_cell(const lg::Cell& cell, Engine& engine, Locator locator,
                                         StyleChain styles, Regions regions, bool is_repetition,
-                                        DirectChainCache* known, bool texts_once = false,
-                                        CellLevels* levels = nullptr);
+                                        DirectChainCache* known, bool texts_once = false);
 // Whether plain cells are laid out so (on; off for tests that compare).
 void set_direct_cells(bool on) noexcept;
 // Whether the texts of padded plain cells are shaped without keeping them
@@ -244,14 +227,11 @@ public:
     Locator cell_locator(std::size_t x, std::size_t y, std::size_t disambiguator) const;
     // A cell laid out under the grid's chain, with its answers about it;
     // `once` when nothing lays it out again but its row's layout (not a
-    // cell spanning rows, not a row of an unbreakable group measured first);
-    // `own_engine` when `engine` has the grid's route (the one `run` got).
+    // cell spanning rows, not a row of an unbreakable group measured first).
     SourceResult<Fragment> layout_cell(const lg::Cell& cell, Engine& engine, Locator locator,
-                                       const Regions& pod, bool is_repetition, bool once = true,
-                                       bool own_engine = true) const {
+                                       const Regions& pod, bool is_repetition, bool once = true) const {
         return layout_grid_cell(cell, engine, locator, styles, pod, is_repetition, &direct_chain,
-                                once && !row.placing_repeatable && !relaid_row,
-                                own_engine ? &cell_levels : nullptr);
+                                once && !row.placing_repeatable && !relaid_row);
     }
 
     // Cells independent of each other, laid out one after the other by
@@ -337,8 +317,6 @@ public:
     // ---- state ----------------------------------------------------------------------------------
     // What the direct path found of `styles` for the cells.
     mutable DirectChainCache direct_chain;
-    // The direct cells' levels below the grid, on the route `run` got.
-    mutable CellLevels cell_levels;
     Regions regions;
     // By y * cols + x; positions without a cell are not set.
     std::vector<Locator> cell_locators;

@@ -55,26 +55,25 @@ bool tag_copy(Content& copy, bool is_repetition) {
 // unpadded body's children are cached one by one, as in any flow.)
 SourceResult<Fragment> cell_body_fragment(const Content& body, Engine& engine, Locator locator,
                                           StyleChain styles, Regions regions, DirectChainCache* known,
-                                          bool texts_once, CellLevels* levels) {
+                                          bool texts_once) {
     if (!rules::cell_body_padded(body, styles)) {
         if (std::optional<Fragment> direct =
-                direct_cell_body(body, engine, locator, styles, regions, known, texts_once, levels))
+                direct_cell_body(body, engine, locator, styles, regions, known, texts_once))
             return std::move(*direct);
         return flow::layout_fragment_uncached(engine, body, locator, styles, regions);
     }
     if (platform_memo::passes_through()) {
         const platform_memo::BodyLevelScope level;
         if (std::optional<Fragment> direct =
-                direct_cell_body(body, engine, locator, styles, regions, known, texts_once, levels))
+                direct_cell_body(body, engine, locator, styles, regions, known, texts_once))
             return std::move(*direct);
         return flow::layout_fragment_uncached(engine, body, locator, styles, regions);
     }
     // What the entry's body does; the padding's block is covered by it.
-    // `own`: the grid's levels, when `e` has the grid's route.
-    const auto laid = [&](Engine& e, CellLevels* own) -> SourceResult<Fragment> {
+    const auto laid = [&](Engine& e) -> SourceResult<Fragment> {
         const platform_memo::BypassScope bypass(1);
         if (std::optional<Fragment> direct =
-                direct_cell_body(body, e, locator, styles, regions, known, texts_once, own))
+                direct_cell_body(body, e, locator, styles, regions, known, texts_once))
             return std::move(*direct);
         return flow::layout_fragment_uncached(e, body, locator, styles, regions);
     };
@@ -85,7 +84,7 @@ SourceResult<Fragment> cell_body_fragment(const Content& body, Engine& engine, L
     // table's cells would be held to the pass's end for nothing.
     if (texts_once && platform_memo::single_compile()) {
         const platform_memo::BodyLevelScope level;
-        return laid(engine, levels);
+        return laid(engine);
     }
     static platform_memo::Memo<SourceResult<Fragment>>& memo =
         *new platform_memo::Memo<SourceResult<Fragment>>("morla_layout::grid::cell");
@@ -101,7 +100,7 @@ SourceResult<Fragment> cell_body_fragment(const Content& body, Engine& engine, L
         [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
             const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) -> SourceResult<Fragment> {
             Engine inner{engine.routines, w, i, s, r};
-            return laid(inner, nullptr);
+            return laid(inner);
         },
         engine.world, engine.introspector, engine.sink, engine.route);
 }
@@ -122,13 +121,12 @@ SourceResult<Fragment> layout_table(const flow::Content& elem, Engine& engine, L
 
 SourceResult<Fragment> layout_grid_cell(const lg::Cell& cell, Engine& engine, Locator locator,
                                         StyleChain styles, Regions regions, bool is_repetition) {
-    return layout_grid_cell(cell, engine, locator, styles, std::move(regions), is_repetition, nullptr, false,
-                            nullptr);
+    return layout_grid_cell(cell, engine, locator, styles, std::move(regions), is_repetition, nullptr);
 }
 
 SourceResult<Fragment> layout_grid_cell(const lg::Cell& cell, Engine& engine, Locator locator,
                                         StyleChain styles, Regions regions, bool is_repetition,
-                                        DirectChainCache* known, bool texts_once, CellLevels* levels) {
+                                        DirectChainCache* known, bool texts_once) {
     SiblingLocator split(locator);
     const Content& body = cell.body;
     std::optional<Content> tagged;
@@ -146,8 +144,8 @@ SourceResult<Fragment> layout_grid_cell(const lg::Cell& cell, Engine& engine, Lo
         tagged = std::move(copy);
     }
     const Locator body_locator = split.next(span_key(body.span()));
-    MORLA_TRY_ASSIGN(Fragment frames, cell_body_fragment(body, engine, body_locator, styles, regions, known,
-                                                         texts_once, levels));
+    MORLA_TRY_ASSIGN(Fragment frames,
+                     cell_body_fragment(body, engine, body_locator, styles, regions, known, texts_once));
     if (tagged && !frames.empty()) {
         const lib::introspection::tag::TagMarks marks{true, true};
         FrameEntry start(Point{}, FrameItem(Tag::start_at(std::move(*tagged), location, marks)));

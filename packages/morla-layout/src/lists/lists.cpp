@@ -222,59 +222,6 @@ Content bare_marker(const Content& tagged) {
     return out;
 }
 
-// The level an item's direct layout opens below the list (the container's
-// layout; the marker's or the body's rule below it is only checked), with
-// the chain of the items' shared text styles on the list's. Made once for
-// the items laid out with the list's own engine: the depth is checked once,
-// and what the segment learns of the depth outside it answers every item's
-// layout, where a segment of each item's own would ask (and record) the
-// same questions again.
-class ItemLevels {
-public:
-    // The segment, or none where the depth is exceeded; `outer` is the
-    // route of the list's engine, the same handle on every call.
-    const lib::engine::Route* open(const lib::engine::TrackedRoute& outer) {
-        if (!route_) ok_ = open_levels(outer, route_);
-        return ok_ ? &*route_ : nullptr;
-    }
-    // The link of `styles` on `parent`, kept while the items' texts share
-    // it (its digest is made once). `parent` may be another copy of the
-    // same link each time (the caller's own): the kept link then stands on
-    // the one given.
-    const StyleChain& chain(const Styles& styles, const StyleChain* parent) {
-        const bool same_parent = chain_ && parent_entries_ == parent->entries && parent_len_ == parent->len &&
-                                 parent_parent_ == parent->parent;
-        if (!same_parent || chain_->entries != styles.entries().data() || chain_->len != styles.size()) {
-            chain_.emplace(styles, parent);
-            parent_entries_ = parent->entries;
-            parent_len_ = parent->len;
-            parent_parent_ = parent->parent;
-        }
-        chain_->parent = parent;
-        return *chain_;
-    }
-
-    // The levels opened on `outer` into `route`; false where the depth is
-    // exceeded.
-    static bool open_levels(const lib::engine::TrackedRoute& outer,
-                            std::optional<lib::engine::Route>& route) {
-        route.emplace(outer, std::nullopt, 1);
-        const lib::engine::TrackedRoute layout(*route);
-        if (lib::engine::layout_depth_check(layout).is_err()) return false;
-        const lib::engine::Route shown(layout, std::nullopt, 1);
-        return !lib::engine::show_rule_depth_check(lib::engine::TrackedRoute(shown)).is_err();
-    }
-
-private:
-    std::optional<lib::engine::Route> route_;
-    bool ok_ = false;
-    std::optional<StyleChain> chain_;
-    // The link the kept one stands on (its copies share these).
-    const lib::foundations::styles::StyleEntry* parent_entries_ = nullptr;
-    std::size_t parent_len_ = 0;
-    const StyleChain* parent_parent_ = nullptr;
-};
-
 // A marker tag around styled plain text (a plain number, an item's plain
 // body) laid out as realisation and the body's flow lay it out, without
 // them: its one line between the tags of the marker. None where that is
@@ -284,24 +231,20 @@ private:
 // `paragraph`: the text is a paragraph of its own (a list's marker), whose
 // tags go inside the marker's. `model`, if given: the frame of the same text
 // on the same chain in the same regions, laid out before, which then only
-// takes this one's tags; none yet is made so. `levels`, if given, are the
-// list's, opened on `engine`'s route.
+// takes this one's tags; none yet is made so.
 std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
                                    const lib::foundations::content::StyledElem& styled, Locator locator,
                                    StyleChain styles, const Regions& regions,
                                    std::optional<Abs> narrower_than, bool recurring, bool paragraph,
-                                   std::optional<Frame>* model = nullptr, ItemLevels* levels = nullptr) {
+                                   std::optional<Frame>* model = nullptr) {
     // The levels the container's layout opens, then the marker's rule.
-    std::optional<lib::engine::Route> own;
-    const lib::engine::Route* route = levels ? levels->open(engine.route)
-                                      : ItemLevels::open_levels(engine.route, own) ? &*own
-                                                                                   : nullptr;
-    if (!route) return std::nullopt;
+    const lib::engine::Route route(engine.route, std::nullopt, 1);
     Engine inner{engine.routines, engine.world, engine.introspector, engine.sink,
-                 lib::engine::TrackedRoute(*route)};
-    std::optional<StyleChain> own_chain;
-    const StyleChain& chain =
-        levels ? levels->chain(styled.styles, &styles) : own_chain.emplace(styled.styles, &styles);
+                 lib::engine::TrackedRoute(route)};
+    if (lib::engine::layout_depth_check(inner.route).is_err()) return std::nullopt;
+    const lib::engine::Route shown(inner.route, std::nullopt, 1);
+    if (lib::engine::show_rule_depth_check(lib::engine::TrackedRoute(shown)).is_err()) return std::nullopt;
+    const StyleChain chain(styled.styles, &styles);
     // A table's measure watches each paragraph it lays out: the line is
     // laid out for it.
     if (model && inline_layout::width_watch()) model = nullptr;
@@ -386,7 +329,7 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
 // A plain marker laid out directly, in the column of `available`.
 std::optional<SourceResult<Frame>> direct_marker(Engine& engine, const Content& marker, Locator locator,
                                                  StyleChain styles, Abs available, bool paragraph,
-                                                 std::optional<Frame>* model, ItemLevels* levels) {
+                                                 std::optional<Frame>* model) {
     if (!g_direct_markers.load(std::memory_order_relaxed) || !available.is_finite()) return std::nullopt;
     const std::optional<PlainMarker> plain = plain_marker(marker);
     if (!plain) return std::nullopt;
@@ -395,16 +338,15 @@ std::optional<SourceResult<Frame>> direct_marker(Engine& engine, const Content& 
     const platform_memo::BodyLevelScope level;
     std::optional<Frame> out = direct_tagged(engine, marker, *plain->styled, locator, styles,
                                              Regions::one({Size{available, Abs::inf()}, {false, false}}),
-                                             available, true, paragraph, model, levels);
+                                             available, true, paragraph, model);
     if (!out) return std::nullopt;
     return SourceResult<Frame>(std::move(*out));
 }
 
 // An item's body of plain text under styles without show rules, laid out
 // directly (a tight list's: a wide one's ends in a paragraph break).
-// `levels`, if given, are the list's, opened on `engine`'s route.
-std::optional<Fragment> direct_body_in(Engine& engine, const Content& body, Locator locator,
-                                       StyleChain styles, const Regions& regions, ItemLevels* levels) {
+std::optional<Fragment> direct_body(Engine& engine, const Content& body, Locator locator, StyleChain styles,
+                                    const Regions& regions) {
     if (!g_direct_markers.load(std::memory_order_relaxed)) return std::nullopt;
     if (!body.is<lib::pdf::PdfMarkerTag>() || body.label() || body.location() || body.is_rule_applied(0))
         return std::nullopt;
@@ -412,16 +354,11 @@ std::optional<Fragment> direct_body_in(Engine& engine, const Content& body, Loca
     if (!inner.is<fc::StyledElem>() || inner.label() || inner.location()) return std::nullopt;
     if (lib::foundations::styles::style_chain_has_recipes(styles)) return std::nullopt;
     std::optional<Frame> out = direct_tagged(engine, body, inner.as<fc::StyledElem>(), locator, styles,
-                                             regions, std::nullopt, false, false, nullptr, levels);
+                                             regions, std::nullopt, false, false);
     if (!out) return std::nullopt;
     Fragment frags;
     frags.push_back(std::move(*out));
     return frags;
-}
-
-std::optional<Fragment> direct_body(Engine& engine, const Content& body, Locator locator, StyleChain styles,
-                                    const Regions& regions) {
-    return direct_body_in(engine, body, locator, styles, regions, nullptr);
 }
 
 // `plain`: the marker is text that no show rule can touch, so that its
@@ -430,7 +367,7 @@ std::optional<Fragment> direct_body(Engine& engine, const Content& body, Locator
 // whose first direct layout in place `model` keeps for the others.
 SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marker, Locator locator,
                                             StyleChain styles, Abs available, bool plain, bool same,
-                                            std::optional<Frame>& model, ItemLevels& levels) {
+                                            std::optional<Frame>& model) {
     static platform_memo::Memo<SourceResult<MeasuredMarker>>& memo =
         *new platform_memo::Memo<SourceResult<MeasuredMarker>>("morla_layout::lists::measure_marker");
     const auto key_of = [&] {
@@ -447,8 +384,6 @@ SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marke
     // Only a body run in place, whose reads its caller's entry records
     // with the model's, shares the model.
     std::optional<Frame>* shared = nullptr;
-    // So do the list's levels, opened on its engine's route.
-    ItemLevels* in_place = nullptr;
     const auto body = [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
                           const lib::engine::TrackedSink& s,
                           const lib::engine::TrackedRoute& r) -> SourceResult<MeasuredMarker> {
@@ -459,7 +394,7 @@ SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marke
         std::optional<inline_layout::UnkeptShapingScope> unkept;
         if (plain && !same) unkept.emplace();
         std::optional<SourceResult<Frame>> direct;
-        if (plain) direct = direct_marker(inner, marker, locator, styles, available, same, shared, in_place);
+        if (plain) direct = direct_marker(inner, marker, locator, styles, available, same, shared);
         MORLA_TRY_ASSIGN(Frame f, direct ? std::move(*direct)
                                          : flow::layout_single_frame(inner, marker, locator, styles,
                                                                      SingleRegion{{available, Abs::inf()}}));
@@ -476,7 +411,6 @@ SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marke
     if (plain && platform_memo::single_compile()) {
         const platform_memo::BodyLevelScope level;
         if (same) shared = &model;
-        in_place = &levels;
         return body(engine.world, engine.introspector, engine.sink, engine.route);
     }
     return memo.call(key_of(), body, engine.world, engine.introspector, engine.sink, engine.route);
@@ -502,13 +436,13 @@ Frame place_marker(Frame measured, Abs width, inline_layout::HAlign align) {
 // layout of the list again within the pass seldom repeats: a process that
 // compiles once lays it out in place, as a body its list's entry covers.
 SourceResult<Fragment> layout_body(Engine& engine, const Content& body, Locator locator, StyleChain styles,
-                                   const Regions& regions, ItemLevels& levels) {
+                                   const Regions& regions) {
     if (!platform_memo::single_compile() || platform_memo::passes_through() ||
         !flow::finite_where_expanded(regions))
         return flow::layout_fragment_or_direct(engine, body, locator, styles, regions, &direct_body);
     {
         const platform_memo::BodyLevelScope level;
-        if (std::optional<Fragment> d = direct_body_in(engine, body, locator, styles, regions, &levels))
+        if (std::optional<Fragment> d = direct_body(engine, body, locator, styles, regions))
             return std::move(*d);
     }
     return flow::layout_fragment_in_block(engine, body, locator, styles, regions);
@@ -553,13 +487,10 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, ListEntries entries, E
     Abs widest;
     // The markers of a list are alike: laid out once, with each item's tags.
     std::optional<Frame> model;
-    // The markers' and the bodies' levels (each set laid out on `engine`).
-    ItemLevels marker_levels;
-    ItemLevels body_levels;
     for (ListEntry& e : entries) {
         MORLA_TRY_ASSIGN(MeasuredMarker m,
                          measure_marker(engine, e.marker, e.marker_locator, styles, available,
-                                        setup.plain_markers, setup.same_markers, model, marker_levels));
+                                        setup.plain_markers, setup.same_markers, model));
         widest = std::max(widest, m.width);
         e.measured = std::move(m.frame);
     }
@@ -611,8 +542,8 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, ListEntries entries, E
         Regions body_regions = state.regions;
         body_regions.size.x = body_width;
         body_regions.expand = {setup.body_width ? true : state.regions.expand.x, false};
-        MORLA_TRY_ASSIGN(Fragment body, layout_body(engine, body_content, entry.body_locator, styles,
-                                                    body_regions, body_levels));
+        MORLA_TRY_ASSIGN(Fragment body,
+                         layout_body(engine, body_content, entry.body_locator, styles, body_regions));
         std::size_t carrier = carrier_index(body);
         Abs marker_dy;
         Abs body_dy;
@@ -622,8 +553,8 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, ListEntries entries, E
                 marker_dy = d;
             } else if (d.to_raw() < 0) {
                 body_regions.size.y = body_regions.size.y + d;
-                MORLA_TRY_ASSIGN(body, layout_body(engine, body_content, entry.body_locator, styles,
-                                                   body_regions, body_levels));
+                MORLA_TRY_ASSIGN(body,
+                                 layout_body(engine, body_content, entry.body_locator, styles, body_regions));
                 carrier = carrier_index(body);
                 body_dy = -d;
             }
