@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -491,6 +492,46 @@ void word_cuts(std::string_view text, const CutChars& at, std::vector<std::uint3
 
 namespace {
 
+// One word shaped on its own, as HarfBuzz gives it: its glyphs' infos and
+// then their positions after the count, in one block. A run is assembled
+// from hundreds of words, each looked up where the last left the cache:
+// with the glyphs behind the word's own record rather than in two lists
+// of their own, a word costs one miss, not two after each other.
+class WordGlyphs final : public morla_utils::RefCounted {
+public:
+    static morla_utils::Arc<WordGlyphs> make(const hb_glyph_info_t* infos,
+                                             const hb_glyph_position_t* positions, std::size_t n) {
+        void* at =
+            ::operator new(sizeof(WordGlyphs) + n * (sizeof(hb_glyph_info_t) + sizeof(hb_glyph_position_t)));
+        auto* w = new (at) WordGlyphs(n);
+        if (n != 0) {
+            std::memcpy(w->info_data(), infos, n * sizeof(hb_glyph_info_t));
+            std::memcpy(w->position_data(), positions, n * sizeof(hb_glyph_position_t));
+        }
+        return morla_utils::Arc<WordGlyphs>::adopt(w);
+    }
+    // Made by `make` only, in a block of its glyphs' size.
+    WordGlyphs(const WordGlyphs&) = delete;
+    WordGlyphs& operator=(const WordGlyphs&) = delete;
+    static void operator delete(void* p) { ::operator delete(p); }
+
+    std::size_t size() const noexcept { return n_; }
+    const hb_glyph_info_t* infos() const noexcept { return info_data(); }
+    const hb_glyph_position_t* positions() const noexcept { return position_data(); }
+
+private:
+    explicit WordGlyphs(std::size_t n) noexcept : n_(n) {}
+    hb_glyph_info_t* info_data() const noexcept {
+        return reinterpret_cast<hb_glyph_info_t*>(const_cast<WordGlyphs*>(this) + 1);
+    }
+    hb_glyph_position_t* position_data() const noexcept {
+        return reinterpret_cast<hb_glyph_position_t*>(info_data() + n_);
+    }
+    std::size_t n_;
+};
+static_assert(sizeof(WordGlyphs) % alignof(hb_glyph_info_t) == 0 &&
+              sizeof(hb_glyph_info_t) % alignof(hb_glyph_position_t) == 0);
+
 // The words a thread shaped last, in front of the shared cache: a word
 // found here skips the key's hashing and the shared table. Shaping a word
 // reads nothing tracked, so an answer kept here is the cache's answer.
@@ -604,11 +645,7 @@ bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_fon
             unsigned int n = 0;
             const hb_glyph_info_t* gi = hb_buffer_get_glyph_infos(buf, &n);
             const hb_glyph_position_t* gp = hb_buffer_get_glyph_positions(buf, &n);
-            auto out = morla_utils::make_arc<WordGlyphs>();
-            auto& o = const_cast<WordGlyphs&>(*out);
-            o.infos.assign(gi, gi + n);
-            o.positions.assign(gp, gp + n);
-            return morla_utils::Arc<WordGlyphs>(std::move(out));
+            return WordGlyphs::make(gi, gp, n);
         });
     };
     // Caching off, every word is shaped afresh.
@@ -635,10 +672,10 @@ bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_fon
             }
             shaped = held.get();
         }
-        std::size_t from = 0, to = shaped->infos.size();
+        std::size_t from = 0, to = shaped->size();
         // After a cut the word begins with its space, before one it ends
         // with it: the space is taken once, from the word after it.
-        const auto& gi = shaped->infos;
+        const hb_glyph_info_t* gi = shaped->infos();
         if (k > 0 && (to == 0 || gi[0].cluster != 0 || (to > 1 && gi[1].cluster == 0))) return fail();
         if (!last) {
             const std::size_t space = end - 1 - start;
@@ -648,11 +685,11 @@ bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_fon
         }
         if (from >= to && !last) return fail();
         const std::size_t at = infos.size();
-        infos.insert(infos.end(), shaped->infos.begin() + from, shaped->infos.begin() + to);
-        positions.insert(positions.end(), shaped->positions.begin() + from, shaped->positions.begin() + to);
+        infos.insert(infos.end(), gi + from, gi + to);
+        positions.insert(positions.end(), shaped->positions() + from, shaped->positions() + to);
         for (std::size_t i = at; i < infos.size(); ++i) infos[i].cluster += static_cast<unsigned int>(start);
         if (k > 0) infos[at].mask |= space_flags;
-        if (!last) space_flags = shaped->infos[to].mask & HB_GLYPH_FLAG_DEFINED;
+        if (!last) space_flags = gi[to].mask & HB_GLYPH_FLAG_DEFINED;
         start = end - 1;
     }
     return true;

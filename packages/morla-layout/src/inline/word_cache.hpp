@@ -69,12 +69,6 @@ void word_cuts(std::string_view text, const CutChars& at, std::vector<std::uint3
 bool pieces_recur(morla_utils::Hash128 plan_key, std::string_view text,
                   const std::vector<std::uint32_t>& cuts);
 
-// One word shaped on its own, as HarfBuzz gives it.
-struct WordGlyphs {
-    std::vector<hb_glyph_info_t> infos;
-    std::vector<hb_glyph_position_t> positions;
-};
-
 // Appends the glyphs of `text` shaped with `plan` (whose properties,
 // features and font instance `plan_key` identifies) and `font` under
 // `props` and `features`, cut at `cuts`: each piece with the characters at
