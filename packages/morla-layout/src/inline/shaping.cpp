@@ -1922,11 +1922,15 @@ bool is_cjk_punctuation(const ShapedGlyph& g) noexcept {
            is_cjk_center_aligned_punctuation(g.c, CjkPunctStyle::Gb);
 }
 
+// (Every character of both sets is from U+2018 on: asked at each line end,
+// the others leave at once.)
 bool is_cjk_opening_punctuation(char32_t c) noexcept {
+    if (c < 0x2018) return false;
     return one_of(c, kOpening) || c == 0x2018 || c == 0x201C;
 }
 
 bool is_cjk_closing_punctuation(char32_t c) noexcept {
+    if (c < 0x2018) return false;
     return one_of(c, kClosing) || one_of(c, kStops) || c == 0x2019 || c == 0x201D || c == 0xFF01 ||
            c == 0xFF1F;
 }
