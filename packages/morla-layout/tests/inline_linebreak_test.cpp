@@ -678,6 +678,30 @@ TEST(InlineOptimizedBreaker, ApproximatePassGivesThePlainPasssBound) {
     EXPECT_GT(finite, 20u);
 }
 
+// Whatever paragraph the thread broke before (a long one, one of no
+// text), the pass gives the bound a fresh pass gives.
+TEST(InlineOptimizedBreaker, ApproximatePassAfterALongerParagraphGivesThePlainPasssBound) {
+    std::string long_text;
+    for (int i = 0; i < 6; ++i)
+        long_text +=
+            "When typesetting moved to computers, a program could weigh the whole paragraph at once. ";
+    std::vector<std::string_view> texts{long_text, "", "Short words, a few of them."};
+    for (const std::string_view text : kBreakerTexts) {
+        texts.push_back(long_text);
+        texts.push_back(text);
+    }
+    for (const std::string_view text : texts) {
+        il::ParBase base;
+        base.justify = true;
+        with_hyphenated(text, base, [&](TestEngine& te, Prepared& p) {
+            const il::CostMetrics m = il::cost_metrics(p.config);
+            EXPECT_EQ(il::linebreak_optimized_approximate(te.engine, p.p, Abs::pt(150), m),
+                      plain_approximate_bound(te, p.p, Abs::pt(150), m))
+                << text;
+        });
+    }
+}
+
 // The pass stops weighing the later starts of an opportunity once a loose
 // line's badness alone exceeds the best cost: on awkward text, with glyphs
 // narrowed below nothing and with penalties that reward, where that stop
