@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -128,11 +129,12 @@ bool hyphenate_at(const Preparation& p, std::size_t offset) {
 
 // A thread's recent hyphenations of short words: a paragraph's words recur
 // in the next, and hyphenating one is a pure function of its language and
-// letters. Emptied when full, so it holds at most a few hundred kilobytes.
+// letters. A slot a word, found by a hash of both (a word asked about
+// takes its slot from the one there), about 128 KB a thread.
 class HyphenMemo {
 public:
     static constexpr std::size_t kMaxWord = 24;
-    static constexpr std::size_t kMaxEntries = 2048;
+    static constexpr std::size_t kSlots = 2048;
 
     void hyphenate(const morla_hyphen::Language& language, std::string_view word,
                    std::vector<std::uint32_t>& breaks) {
@@ -140,27 +142,41 @@ public:
             language.hyphenate(word, breaks);
             return;
         }
-        key_.assign(language.code());
-        key_.append(word);
-        if (const auto it = map_.find(key_); it != map_.end()) {
-            breaks.assign(it->second.at.begin(), it->second.at.begin() + it->second.count);
+        const std::string_view code = language.code();
+        std::uint64_t h = 0xcbf29ce484222325ull;
+        for (const char c : code) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+        for (const char c : word) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+        // Zero marks an empty slot.
+        h |= 1;
+        if (!slots_) slots_ = std::make_unique<std::array<Slot, kSlots>>();
+        Slot& slot = (*slots_)[(h ^ h >> 29) % kSlots];
+        if (slot.hash == h && slot.length == word.size() && code == std::string_view(slot.code, 2) &&
+            std::memcmp(slot.word, word.data(), word.size()) == 0) {
+            breaks.assign(slot.at, slot.at + slot.count);
             return;
         }
         language.hyphenate(word, breaks);
-        if (map_.size() >= kMaxEntries) map_.clear();
-        Breaks kept;
-        for (const std::uint32_t b : breaks) kept.at[kept.count++] = static_cast<std::uint8_t>(b);
-        map_.emplace(key_, kept);
+        // (Fewer breaks than bytes: each is inside the word.)
+        if (breaks.size() > kMaxWord) return;
+        slot.hash = h;
+        slot.length = static_cast<std::uint8_t>(word.size());
+        std::memcpy(slot.code, code.data(), 2);
+        std::memcpy(slot.word, word.data(), word.size());
+        slot.count = static_cast<std::uint8_t>(breaks.size());
+        for (std::size_t k = 0; k < breaks.size(); ++k) slot.at[k] = static_cast<std::uint8_t>(breaks[k]);
     }
 
 private:
-    // Offsets inside a word of at most kMaxWord bytes, so fewer than it.
-    struct Breaks {
-        std::array<std::uint8_t, kMaxWord> at{};
+    // A word of at most kMaxWord bytes and its breaks, offsets inside it.
+    struct Slot {
+        std::uint64_t hash = 0;
+        char word[kMaxWord];
+        char code[2];
+        std::uint8_t length = 0;
         std::uint8_t count = 0;
+        std::uint8_t at[kMaxWord];
     };
-    std::unordered_map<std::string, Breaks> map_;
-    std::string key_;
+    std::unique_ptr<std::array<Slot, kSlots>> slots_;
 };
 
 HyphenMemo& hyphen_memo() {
