@@ -242,33 +242,6 @@ Bytes8 signature_and_header(std::uint32_t width, std::uint32_t height, std::uint
     return out;
 }
 
-// Deflates `raw` (the rows with their filter bytes) whole into IDAT chunks.
-bool deflate_all(IdatWriter& idat, const std::uint8_t* raw, std::size_t size) {
-    Deflater d;
-    if (deflateInit(&d.z, Z_BEST_SPEED) != Z_OK) return false;
-    d.open = true;
-    std::size_t pos = 0;
-    for (;;) {
-        // zlib counts its input in 32 bits: the rows go in pieces of 1 GiB.
-        if (d.z.avail_in == 0 && pos < size) {
-            const std::size_t take = std::min<std::size_t>(size - pos, std::size_t{1} << 30);
-            d.z.next_in = const_cast<std::uint8_t*>(raw + pos);
-            d.z.avail_in = static_cast<uInt>(take);
-            pos += take;
-        }
-        d.z.next_out = idat.buf.data() + idat.fill;
-        d.z.avail_out = static_cast<uInt>(IdatWriter::kChunk - idat.fill);
-        const int r = deflate(&d.z, pos == size ? Z_FINISH : Z_NO_FLUSH);
-        idat.fill = IdatWriter::kChunk - d.z.avail_out;
-        if (idat.fill == IdatWriter::kChunk) idat.flush();
-        if (r == Z_STREAM_END) {
-            idat.flush();
-            return true;
-        }
-        if (r != Z_OK && r != Z_BUF_ERROR) return false;
-    }
-}
-
 // The fewest channels that hold every pixel as it is: grey (1) when all are
 // opaque with R = G = B, RGB (3) when all are opaque, else RGBA (4). White
 // padding changes none of these.
@@ -315,6 +288,158 @@ void pack_row(const std::uint8_t* src, std::uint32_t have, std::uint32_t width, 
     }
     std::memset(out, 0xff, std::size_t{width - have} * channels);
 }
+
+// The preview's deflate stream: one block of the fixed codes, whose
+// matches are runs of the byte before, of the pixel before and of the row
+// above. A page is mostly paper and rows like the one above it, which
+// these find in a few instructions a byte; zlib's search at its fastest
+// level took a quarter of a preview's time for a stream about half as
+// long. Rows are given one at a time with the row before.
+class PreviewDeflate {
+public:
+    // Rows of `row_size` bytes (the filter byte included), pixels of `bpp`.
+    PreviewDeflate(std::size_t row_size, std::uint32_t bpp, Bytes8& out)
+        : out_(out), row_size_(row_size), bpp_(bpp), above_(row_size <= kWindow) {
+        out_.push_back(0x78);  // deflate, 32 KiB window
+        out_.push_back(0x01);  // no dictionary, fastest
+        put(1, 1);             // the last block
+        put(1, 2);             // of fixed codes
+        static const Codes codes;
+        codes_ = &codes;
+    }
+
+    void row(const std::uint8_t* row, const std::uint8_t* above) {
+        adler_ = adler32_z(adler_, row, row_size_);
+        const std::size_t n = row_size_;
+        std::size_t i = 0;
+        while (i < n) {
+            std::size_t best = 0, distance = 0;
+            auto consider = [&](const std::uint8_t* from, std::size_t d) {
+                if (from[i] != row[i]) return;
+                const std::size_t len = same(row + i, from + i, n - i);
+                if (len > best) best = len, distance = d;
+            };
+            if (above && above_) consider(above, n);
+            if (i >= bpp_ && bpp_ > 1) consider(row - bpp_, bpp_);
+            if (i >= 1) consider(row - 1, 1);
+            if (best < 3) {
+                literal(row[i++]);
+                continue;
+            }
+            i += best;
+            while (best >= 3) {
+                const std::size_t take = best <= 258 ? best : best - 258 >= 3 ? 258 : best - 3;
+                match(take, distance);
+                best -= take;  // never left at 1 or 2
+            }
+        }
+    }
+
+    // The end of the block, the stream's checksum.
+    void finish() {
+        put(0, 7);  // end of block: code 256 is seven zero bits
+        while (bits_ > 0) {
+            out_.push_back(static_cast<std::uint8_t>(acc_));
+            acc_ >>= 8;
+            bits_ = bits_ > 8 ? bits_ - 8 : 0;
+        }
+        put_be32(out_, static_cast<std::uint32_t>(adler_));
+    }
+
+private:
+    static constexpr std::size_t kWindow = 32768;
+
+    // Each code as written (bits reversed, extra bits after), and its length.
+    struct Code {
+        std::uint32_t bits = 0;
+        std::uint32_t count = 0;
+    };
+    struct Codes {
+        Code literal[256];
+        Code length[259];  // by match length, 3 to 258
+        Codes() {
+            for (std::uint32_t v = 0; v < 256; ++v)
+                literal[v] = v < 144 ? Code{reversed(0x30 + v, 8), 8} : Code{reversed(0x190 + v - 144, 9), 9};
+            for (std::uint32_t len = 3; len <= 258; ++len) {
+                std::uint32_t symbol, extra = 0, value = 0;
+                if (len == 258) {
+                    symbol = 285;
+                } else if (len < 11) {
+                    symbol = 254 + len;
+                } else {
+                    const std::uint32_t v = len - 3;
+                    const std::uint32_t top = 31 - static_cast<std::uint32_t>(__builtin_clz(v));
+                    extra = top - 2;
+                    symbol = 257 + 4 * (top - 1) + ((v >> extra) & 3);
+                    value = v & ((1u << extra) - 1);
+                }
+                const Code code = symbol < 280 ? Code{reversed(symbol - 256, 7), 7}
+                                               : Code{reversed(0xC0 + symbol - 280, 8), 8};
+                length[len] = Code{code.bits | value << code.count, code.count + extra};
+            }
+        }
+    };
+
+    static std::uint32_t reversed(std::uint32_t code, std::uint32_t count) {
+        std::uint32_t r = 0;
+        for (std::uint32_t k = 0; k < count; ++k) r |= ((code >> k) & 1) << (count - 1 - k);
+        return r;
+    }
+
+    // A distance's five-bit code and extra bits.
+    static Code distance_code(std::size_t d) {
+        if (d <= 4) return Code{reversed(static_cast<std::uint32_t>(d - 1), 5), 5};
+        const auto v = static_cast<std::uint32_t>(d - 1);
+        const std::uint32_t top = 31 - static_cast<std::uint32_t>(__builtin_clz(v));
+        const std::uint32_t extra = top - 1;
+        const std::uint32_t symbol = 2 * top + ((v >> extra) & 1);
+        return Code{reversed(symbol, 5) | (v & ((1u << extra) - 1)) << 5, 5 + extra};
+    }
+
+    // How many bytes from the start `a` and `b` have alike, at most `n`.
+    static std::size_t same(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+        std::size_t k = 0;
+        for (; k + 8 <= n; k += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a + k, 8);
+            std::memcpy(&y, b + k, 8);
+            if (x != y) return k + static_cast<std::size_t>(__builtin_ctzll(x ^ y)) / 8;
+        }
+        while (k < n && a[k] == b[k]) ++k;
+        return k;
+    }
+
+    void put(std::uint64_t bits, std::uint32_t count) {
+        acc_ |= bits << bits_;
+        bits_ += count;
+        if (bits_ >= 32) {
+            const auto word = static_cast<std::uint32_t>(acc_);
+            const std::uint8_t b[4] = {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
+                                       static_cast<std::uint8_t>(word >> 16),
+                                       static_cast<std::uint8_t>(word >> 24)};
+            out_.insert(out_.end(), b, b + 4);
+            acc_ >>= 32;
+            bits_ -= 32;
+        }
+    }
+    void literal(std::uint8_t v) { put(codes_->literal[v].bits, codes_->literal[v].count); }
+    void match(std::size_t len, std::size_t d) {
+        if (d != last_distance_) last_distance_ = d, last_code_ = distance_code(d);
+        put(codes_->length[len].bits, codes_->length[len].count);
+        put(last_code_.bits, last_code_.count);
+    }
+
+    Bytes8& out_;
+    const Codes* codes_ = nullptr;
+    std::size_t row_size_;
+    std::uint32_t bpp_;
+    bool above_;  // whether the row above lies within the window
+    std::uint64_t acc_ = 0;
+    std::uint32_t bits_ = 0;
+    uLong adler_ = adler32(0, nullptr, 0);
+    std::size_t last_distance_ = 0;
+    Code last_code_;
+};
 
 }  // namespace
 
@@ -369,12 +494,15 @@ morla_utils::Result<Bytes8, std::string> encode_rgba(const std::uint8_t* pixels,
     const std::uint32_t rows = pixels ? std::min(have_h, height) : 0;
     const std::uint32_t cols = pixels ? std::min(have_w, width) : 0;
     const std::uint32_t channels = preview_channels(pixels, stride, cols, rows);
-    // Unfiltered at level 1: of the filters and levels, the fastest here,
-    // and no larger than the others on pages of text.
+    // Unfiltered: the deflate's matches against the row above do what the
+    // Up filter would. Two rows are held, not the image.
     const std::size_t n = std::size_t{width} * channels;
-    Bytes8 raw((n + 1) * height);
+    Bytes8 stream;
+    stream.reserve(std::min<std::size_t>((n + 1) * height / 8, std::size_t{64} << 20) + 64);
+    PreviewDeflate deflate(n + 1, channels, stream);
+    Bytes8 two(2 * (n + 1));
     for (std::uint32_t y = 0; y < height; ++y) {
-        std::uint8_t* row = raw.data() + y * (n + 1);
+        std::uint8_t* row = two.data() + (y % 2) * (n + 1);
         row[0] = 0;
         const std::uint8_t* src = y < rows ? pixels + y * stride : nullptr;
         const std::uint32_t have = y < rows ? cols : 0;
@@ -382,11 +510,14 @@ morla_utils::Result<Bytes8, std::string> encode_rgba(const std::uint8_t* pixels,
             pack_row<2>(src, have, width, channels, row + 1);
         else
             pack_row<0>(src, have, width, channels, row + 1);
+        deflate.row(row, y == 0 ? nullptr : two.data() + ((y + 1) % 2) * (n + 1));
     }
+    deflate.finish();
     Bytes8 out = signature_and_header(width, height, channels);
-    out.reserve(out.size() + raw.size() / 8 + 1024);
-    IdatWriter idat{out};
-    if (!deflate_all(idat, raw.data(), raw.size())) return morla_utils::err(std::string("deflate failed"));
+    out.reserve(out.size() + stream.size() + 12 * (stream.size() / (std::size_t{1} << 30) + 1) + 12);
+    // A chunk holds less than 2 GiB: the stream goes in chunks of 1 GiB.
+    for (std::size_t at = 0; at < stream.size(); at += std::size_t{1} << 30)
+        put_chunk(out, "IDAT", stream.data() + at, std::min(stream.size() - at, std::size_t{1} << 30));
     put_chunk(out, "IEND", nullptr, 0);
     return out;
 }

@@ -2,12 +2,14 @@
 // is the pixels given, white where they fall short.
 #include "platform_pdf/png.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 namespace {
 
@@ -105,6 +107,116 @@ TEST(PreviewPng, DecodesToThePixelsGivenInTheFewestChannels) {
                     }
             }
         }
+    }
+}
+
+// The image data inflated by zlib, which checks the stream and its sum.
+std::vector<std::uint8_t> inflated(const std::vector<std::uint8_t>& png) {
+    std::vector<std::uint8_t> stream;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t n = std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 |
+                              std::size_t{png[at + 2]} << 8 | png[at + 3];
+        if (std::equal(png.begin() + at + 4, png.begin() + at + 8, "IDAT"))
+            stream.insert(stream.end(), png.begin() + at + 8, png.begin() + at + 8 + n);
+        at += 12 + n;
+    }
+    std::vector<std::uint8_t> out(1 << 20);
+    z_stream z{};
+    EXPECT_EQ(inflateInit(&z), Z_OK);
+    z.next_in = stream.data();
+    z.avail_in = static_cast<uInt>(stream.size());
+    int r = Z_OK;
+    std::size_t made = 0;
+    while (r == Z_OK) {
+        if (made == out.size()) out.resize(out.size() * 2);
+        z.next_out = out.data() + made;
+        z.avail_out = static_cast<uInt>(out.size() - made);
+        r = inflate(&z, Z_FINISH);
+        made = out.size() - z.avail_out;
+        if (r == Z_BUF_ERROR && z.avail_out == 0) r = Z_OK;
+    }
+    EXPECT_EQ(r, Z_STREAM_END) << (z.msg ? z.msg : "");
+    EXPECT_EQ(z.avail_in, 0u);
+    inflateEnd(&z);
+    out.resize(made);
+    return out;
+}
+
+// The preview's stream matches runs of a byte, of a pixel and rows like
+// the one above: lengths about the longest match, rows past the window in
+// which a match may reach back, noise and single pixels all come back
+// whole from zlib's inflate, as unfiltered rows of the pixels given.
+TEST(PreviewPng, TheStreamInflatesToTheRowsGiven) {
+    using Px = std::array<std::uint8_t, 4>;
+    struct Case {
+        const char* name;
+        std::uint32_t w, h;
+        Px (*pixel)(std::uint32_t, std::uint32_t);
+        std::uint32_t channels;
+    };
+    const Case cases[] = {
+        {"white", 300, 40,
+         [](std::uint32_t, std::uint32_t) -> Px {
+             return {255, 255, 255, 255};
+         },
+         1},
+        {"runs about 258 long", 1100, 12,
+         [](std::uint32_t x, std::uint32_t y) -> Px {
+             const std::uint32_t cut = 254 + y;  // runs of 254 to 265
+             const auto v = static_cast<std::uint8_t>(x / cut * 40);
+             return {v, v, v, 255};
+         },
+         1},
+        {"rows like the one above, shifted now and then", 257, 50,
+         [](std::uint32_t x, std::uint32_t y) -> Px {
+             const auto v = static_cast<std::uint8_t>((x + y / 7) * 37);
+             return {v, static_cast<std::uint8_t>(v ^ 0x55), static_cast<std::uint8_t>(v + 1), 255};
+         },
+         3},
+        {"a repeated colour", 90, 9,
+         [](std::uint32_t x, std::uint32_t y) -> Px {
+             return x % 31 == y ? Px{1, 2, 3, 255} : Px{51, 76, 204, 255};
+         },
+         3},
+        {"noise, translucent", 61, 33,
+         [](std::uint32_t x, std::uint32_t y) -> Px {
+             std::uint32_t h = (x * 2654435761u) ^ (y * 40503u + 0x9e37u);
+             h ^= h >> 13;
+             h *= 0x5bd1e995u;
+             return {static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8),
+                     static_cast<std::uint8_t>(h >> 16), static_cast<std::uint8_t>(h >> 24)};
+         },
+         4},
+        // Rows of 36,001 bytes: the row above is out of the window.
+        {"wider than the window", 9000, 4,
+         [](std::uint32_t x, std::uint32_t y) -> Px {
+             return {static_cast<std::uint8_t>(x % 3 ? 0 : y), 9, 9,
+                     static_cast<std::uint8_t>(x % 5 ? 255 : 7)};
+         },
+         4},
+        {"one pixel", 1, 1,
+         [](std::uint32_t, std::uint32_t) -> Px {
+             return {7, 7, 7, 255};
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::uint8_t> px = image_of(c.w, c.h, 0, c.pixel);
+        auto bytes =
+            png::encode_rgba(px.data(), std::size_t{c.w} * 4, c.w, c.h, c.w, c.h, png::PixelOrder::Rgba);
+        ASSERT_TRUE(bytes.is_ok()) << c.name;
+        std::vector<std::uint8_t> want;
+        for (std::uint32_t y = 0; y < c.h; ++y) {
+            want.push_back(0);
+            for (std::uint32_t x = 0; x < c.w; ++x) {
+                const Px p = c.pixel(x, y);
+                want.insert(want.end(), p.begin(), p.begin() + c.channels);
+            }
+        }
+        const std::vector<std::uint8_t> got = inflated(bytes.value());
+        ASSERT_EQ(got.size(), want.size()) << c.name;
+        EXPECT_TRUE(got == want) << c.name;
+        EXPECT_EQ(decode(bytes.value()).width, c.w) << c.name;
     }
 }
 
