@@ -17,7 +17,9 @@ enum class PixelOrder : std::uint8_t { Rgba, Bgra };
 // `have_w` × `have_h` pixels of 4 bytes in `order`, `stride` bytes a row, as
 // a `width` × `height` PNG, white where they fall short, in grey, RGB or
 // RGBA: the fewest channels that hold the pixels unchanged. Speed over
-// size: level 1 and no row filters. The writer's error text on failure.
+// size: no row filters, and a deflate stream of fixed codes whose matches
+// are runs of the byte, the pixel or the row before. The writer's error
+// text on failure.
 morla_utils::Result<std::vector<std::uint8_t>, std::string> encode_rgba(
     const std::uint8_t* pixels, std::size_t stride, std::uint32_t have_w, std::uint32_t have_h,
     std::uint32_t width, std::uint32_t height, PixelOrder order);
