@@ -266,6 +266,25 @@ TEST(Preview, SizesAndPixels) {
     EXPECT_TRUE(is(blank.at(500, 700), 255));
 }
 
+// The preview is sized by the boxes the renderer draws in: a turn that is
+// no multiple of a quarter is drawn as none, so the page stays upright and
+// whole (sized as turned, it came out cut to a landscape strip).
+TEST(Preview, AnOddTurnIsSizedAsDrawn) {
+    const PreviewPdf pdf =
+        preview_of({{"0 0 612 792", "", 100, kUpperLeft}, {"0 0 612 792", "", -270, kUpperLeft}});
+    const Png odd = preview(pdf, 0, 612);
+    ASSERT_EQ(odd.width, 612u);
+    ASSERT_EQ(odd.height, 792u);
+    EXPECT_EQ(odd.at(10, 10)[0], 0);
+    EXPECT_EQ(odd.at(300, 780)[0], 255);
+    // A quarter backwards three times is a quarter clockwise.
+    const Png quarter = preview(pdf, 1, 612);
+    ASSERT_EQ(quarter.width, 612u);
+    ASSERT_EQ(quarter.height, 473u);
+    EXPECT_EQ(quarter.at(601, 10)[0], 0);
+    EXPECT_EQ(quarter.at(10, 10)[0], 255);
+}
+
 TEST(Preview, Errors) {
     const PreviewPdf pdf = preview_of({{}, {"0 0 1 300", "", 0, ""}, {"0 0 100 2000", "", 0, ""}});
     struct Case {

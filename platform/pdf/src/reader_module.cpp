@@ -86,8 +86,10 @@ void open_file(const uint8_t* data, std::size_t size, const char* password, bool
             read_rect(page.getCropBox(), info.crop);
             QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
             if (rotate.isInteger()) {
+                // A turn by no multiple of a quarter is drawn as none by
+                // viewers and by our renderer: the page is sized as drawn.
                 const long long r = rotate.getIntValue() % 360;
-                info.rotate = static_cast<int>(r < 0 ? r + 360 : r) / 90 * 90;
+                info.rotate = r % 90 != 0 ? 0 : static_cast<int>(r < 0 ? r + 360 : r);
             }
             doc->pages.push_back(info);
         }
