@@ -103,6 +103,20 @@ Lines::Lines(std::string text) : text_(std::move(text)) {
             marks_.push_back({i, chars, utf16});
             next_mark += kMarkStride;
         }
+        // A run of ASCII that breaks no line, up to the next mark, at once.
+        const std::size_t stop = std::min<std::size_t>(s.size(), next_mark);
+        std::size_t j = i;
+        while (j < stop) {
+            const auto a = static_cast<unsigned char>(s[j]);
+            if (a >= 0x80 || (a >= 0x0A && a <= 0x0D)) break;
+            ++j;
+        }
+        if (j > i) {
+            chars += j - i;
+            utf16 += j - i;
+            i = j;
+            continue;
+        }
         ++chars;
         const auto b = static_cast<unsigned char>(s[i]);
         char32_t c;
