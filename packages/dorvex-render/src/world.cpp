@@ -5,6 +5,7 @@
 #include <string>
 
 #include "morla_syntax/package.hpp"
+#include "morla_syntax/stored_tree.hpp"
 #include "morla_utils/panic.hpp"
 
 namespace dorvex_render::world {
@@ -51,13 +52,26 @@ struct Builtins {
     std::vector<DataFile> data;
 };
 
+// A template's source from the tree the build stored, read back over its
+// text; parsed here where there is none (or it does not fit the text).
+morla_syntax::Source template_source(PathId id, const BuiltinFile& f) {
+    auto lines = morla_utils::make_arc<morla_syntax::Lines>(std::string(f.text));
+    for (const StoredTemplateTree& t : stored_template_trees()) {
+        if (t.path != f.path) continue;
+        if (auto root = morla_syntax::stored_tree::decode(t.tree, lines->text()))
+            return morla_syntax::source::source_of_tree(id, std::move(lines), std::move(*root));
+        break;
+    }
+    return morla_syntax::source::source_of_lines(id, std::move(lines));
+}
+
 const Builtins& builtins() {
     static const Builtins b = [] {
         Builtins out;
         for (const BuiltinFile& f : builtin_files()) {
             const PathId id = virtual_path(f.path);
             if (f.path.ends_with(".mrl")) {
-                morla_syntax::Source source = morla_syntax::source::source_new(id, std::string(f.text));
+                morla_syntax::Source source = template_source(id, f);
                 Bytes bytes(morla_utils::make_arc<SourceBytes>(source));
                 out.templates.push_back({id, std::move(source), std::move(bytes)});
             } else {

@@ -8,6 +8,7 @@
 
 #include "dorvex_render/compile.hpp"
 #include "dorvex_render/export.hpp"
+#include "morla_syntax/stored_tree.hpp"
 
 namespace {
 
@@ -69,6 +70,41 @@ TEST(World, EveryBuiltinFileIsServedByItsPath) {
             EXPECT_EQ(src.error().kind, FileError::Kind::NotFound);
             EXPECT_EQ(src.error().detail.view(), f.path.substr(1));
         }
+    }
+}
+
+// The same spans, node for node, over trees of one shape.
+void expect_same_spans(const morla_syntax::SyntaxNode& a, const morla_syntax::SyntaxNode& b) {
+    using namespace morla_syntax::node;
+    ASSERT_EQ(node_span(a).raw(), node_span(b).raw());
+    ASSERT_EQ(node_children(a).size(), node_children(b).size());
+    for (std::size_t i = 0; i < node_children(a).size(); ++i)
+        expect_same_spans(node_children(a)[i], node_children(b)[i]);
+}
+
+TEST(World, EveryTemplateIsServedAsTheTreeParsingItsTextGives) {
+    const RenderWorld w = make_world("");
+    for (const BuiltinFile& f : builtin_files()) {
+        if (!f.path.ends_with(".mrl")) continue;
+        SCOPED_TRACE(std::string(f.path));
+        const PathId id = virtual_path(f.path);
+        auto src = w.source(id);
+        ASSERT_TRUE(src.is_ok());
+        const morla_syntax::Source parsed = morla_syntax::source::source_new(id, std::string(f.text));
+        const auto expected = morla_syntax::stored_tree::encode(morla_syntax::source::source_root(parsed));
+        // Every template parses without errors, so the build stored each.
+        ASSERT_TRUE(expected);
+        std::size_t stored = 0;
+        for (const StoredTemplateTree& t : stored_template_trees()) {
+            if (t.path != f.path) continue;
+            ++stored;
+            EXPECT_EQ(t.tree, *expected);
+        }
+        EXPECT_EQ(stored, 1u);
+        EXPECT_EQ(morla_syntax::stored_tree::encode(morla_syntax::source::source_root(src.value())),
+                  expected);
+        expect_same_spans(morla_syntax::source::source_root(src.value()),
+                          morla_syntax::source::source_root(parsed));
     }
 }
 

@@ -13,7 +13,10 @@ Source source_new(path::PathId id, std::string text) {
 
 Source source_of_lines(path::PathId id, morla_utils::Arc<Lines> lines) {
     MORLA_TIMING_SCOPE("create source");
-    SyntaxNode root = parser::parse(lines->text());
+    return source_of_tree(id, lines, parser::parse(lines->text()));
+}
+
+Source source_of_tree(path::PathId id, morla_utils::Arc<Lines> lines, SyntaxNode root) {
     if (node::node_numberize(root, id, Span::kNumberingLo, Span::kNumberingHi).is_err()) {
         morla_utils::panic("source tree is too large to number");
     }

@@ -52,6 +52,13 @@ struct BuiltinFile {
 };
 // Every file of the templates folder, by path.
 std::span<const BuiltinFile> builtin_files() noexcept;
+// The trees the build parsed of the template files (.mrl) that parse
+// without errors, by path, as stored trees (morla_syntax::stored_tree).
+struct StoredTemplateTree {
+    std::string_view path;
+    std::string_view tree;
+};
+std::span<const StoredTemplateTree> stored_template_trees() noexcept;
 
 // The id of a path of the program's own in the project root: empty
 // components and "." are skipped, ".." drops the last component kept. A

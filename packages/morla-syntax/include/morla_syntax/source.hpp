@@ -43,6 +43,9 @@ Source source_new(path::PathId id, std::string text);
 // The same from text already indexed: parsing is deterministic, so a source
 // made again from the lines of another has its tree and its numbers.
 Source source_of_lines(path::PathId id, morla_utils::Arc<Lines> lines);
+// The same over `root`, the tree parsing the lines' text gives (as a stored
+// tree gives it back), numbered here.
+Source source_of_tree(path::PathId id, morla_utils::Arc<Lines> lines, SyntaxNode root);
 
 inline path::PathId source_id(const Source& s) noexcept { return s.data().id; }
 inline const SyntaxNode& source_root(const Source& s) noexcept { return s.data().root; }
