@@ -236,4 +236,22 @@ TEST(FontBook, FamilyWords) {
     EXPECT_EQ(texts, (std::vector<std::string>{"Noto", "Sans", "CJK", "JP", "2"}));
 }
 
+// Words are interned by their spelling: faces of one family share them, a
+// family spelt otherwise under the same key has its own.
+TEST(FontBook, FacesOfAFamilyShareItsWords) {
+    FontBook book;
+    for (const char* family : {"Noto Sans", "Noto Sans", "noto sans", "Noto Sans", "Noto Serif"})
+        book.push(face(family, FontStyle::Normal, 400));
+    const auto ids = [&](std::size_t i) { return book.family_word_ids(i); };
+    ASSERT_EQ(ids(0).size(), 2u);
+    EXPECT_EQ(ids(1), ids(0));
+    ASSERT_EQ(ids(2).size(), 2u);
+    EXPECT_NE(ids(2)[0], ids(0)[0]);
+    EXPECT_NE(ids(2)[1], ids(0)[1]);
+    EXPECT_EQ(ids(3), ids(0));
+    ASSERT_EQ(ids(4).size(), 2u);
+    EXPECT_EQ(ids(4)[0], ids(0)[0]);
+    EXPECT_NE(ids(4)[1], ids(0)[1]);
+}
+
 }  // namespace

@@ -104,12 +104,20 @@ Words font_family_words(std::string_view family) {
 
 void FontBook::push(FontInfo info) {
     const auto index = static_cast<std::uint32_t>(infos_.size());
-    families_[font_family_key(info.family)].push_back(index);
+    std::vector<std::size_t>& same_key = families_[font_family_key(info.family)];
+    // The faces of a family share its words: they are found for the first
+    // (or where the last face under the key spells its family otherwise).
     std::vector<std::uint32_t> ids;
-    for (auto [start, len] : font_family_words(info.family)) {
-        const auto it = words_.emplace(info.family.substr(start, len), std::uint32_t(words_.size())).first;
-        ids.push_back(it->second);
+    if (!same_key.empty() && infos_[same_key.back()].family == info.family) {
+        ids = word_ids_[same_key.back()];
+    } else {
+        for (auto [start, len] : font_family_words(info.family)) {
+            const auto it =
+                words_.emplace(info.family.substr(start, len), std::uint32_t(words_.size())).first;
+            ids.push_back(it->second);
+        }
     }
+    same_key.push_back(index);
     word_ids_.push_back(std::move(ids));
     infos_.push_back(std::move(info));
     hash_.reset();
