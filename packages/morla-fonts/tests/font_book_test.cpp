@@ -236,6 +236,27 @@ TEST(FontBook, FamilyWords) {
     EXPECT_EQ(texts, (std::vector<std::string>{"Noto", "Sans", "CJK", "JP", "2"}));
 }
 
+// Families of ASCII letters, digits, spaces and hyphens are split without
+// the word breaker: each gives what the breaker gives, as a family that
+// ends in a word the breaker must read shows.
+TEST(FontBook, PlainFamiliesHaveTheWordsOfWordBreaking) {
+    const auto texts = [](const std::string& family) {
+        std::vector<std::string> out;
+        for (auto [start, len] : font_family_words(family)) out.push_back(family.substr(start, len));
+        return out;
+    };
+    for (const std::string family :
+         {"Noto Sans", "DejaVu Sans Mono", "Source Sans 3", "Font2Go 10pt", "a-b--c", "  lead trail  ", "-",
+          "X", "123 456", "ab12cd 3e4", "Noto Sans-CJK  JP 2"}) {
+        SCOPED_TRACE(family);
+        std::vector<std::string> broken = texts(family + " \u00E9t\u00E9");
+        ASSERT_FALSE(broken.empty());
+        EXPECT_EQ(broken.back(), "\u00E9t\u00E9");
+        broken.pop_back();
+        EXPECT_EQ(texts(family), broken);
+    }
+}
+
 // Words are interned by their spelling: faces of one family share them, a
 // family spelt otherwise under the same key has its own.
 TEST(FontBook, FacesOfAFamilyShareItsWords) {

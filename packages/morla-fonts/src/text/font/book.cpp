@@ -72,9 +72,36 @@ constexpr std::uint32_t kBlocks = 0x110000 >> 8;
 
 }  // namespace
 
+namespace {
+
+// Whether `family` holds only ASCII letters, digits, spaces and hyphens.
+// Word breaking then keeps each run of letters and digits together (they
+// join across letter-digit boundaries) and breaks at every space and
+// hyphen, which are words without a letter: the runs are its words.
+bool plain_ascii_family(std::string_view family) noexcept {
+    return std::all_of(family.begin(), family.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
+               c == '-';
+    });
+}
+
+}  // namespace
+
 Words font_family_words(std::string_view family) {
     Words out;
     if (family.empty()) return out;
+    if (plain_ascii_family(family)) {
+        for (std::size_t i = 0; i < family.size();) {
+            if (family[i] == ' ' || family[i] == '-') {
+                ++i;
+                continue;
+            }
+            const std::size_t start = i;
+            while (i < family.size() && family[i] != ' ' && family[i] != '-') ++i;
+            out.emplace_back(std::uint32_t(start), std::uint32_t(i - start));
+        }
+        return out;
+    }
     UErrorCode status = U_ZERO_ERROR;
     thread_local std::unique_ptr<icu::BreakIterator> words(
         icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
