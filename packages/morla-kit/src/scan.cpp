@@ -162,6 +162,7 @@ std::optional<InfoTables> read_info_tables(File& file, std::uint32_t index) {
 std::vector<FaceRef> faces_of(FcFontSet* set, std::set<std::pair<std::string, int>>& seen) {
     std::vector<FaceRef> out;
     if (!set) return out;
+    out.reserve(static_cast<std::size_t>(std::max(set->nfont, 0)));
     for (int i = 0; i < set->nfont; ++i) {
         FcChar8* file = nullptr;
         int index = 0;

@@ -360,7 +360,9 @@ std::vector<ScanEntry> scan_with_cache(std::span<const FaceRef> faces,
     std::vector<std::size_t> read_at;
     std::size_t hits = 0;
     for (std::size_t i = 0; i < faces.size(); ++i) {
-        if (i > 0 && faces[i].first == faces[i - 1].first) {
+        // The same file as the face before (by its text: a path compares
+        // component by component).
+        if (i > 0 && faces[i].first.native() == faces[i - 1].first.native()) {
             stamps[i] = stamps[i - 1];
         } else {
             stamps[i] = stamp_of(faces[i].first);
