@@ -263,6 +263,41 @@ TEST(RegexTest, RepeatedClassRunsMatchAsTheWholePattern) {
     EXPECT_EQ(compile("[[:alpha:]]{2,}").find_at("1ab2")->start(), 1u);
 }
 
+// Runs over one class held at once share its compiled form and the answers
+// it keeps; each still matches as its own whole pattern, whichever asked
+// about a character first.
+TEST(RegexTest, RunsOverOneClassHeldAtOnceMatchAsTheirOwnPatterns) {
+    const std::string kClass = R"((?:[\p{Latin}\p{Greek}]|[^\s\pZ\P{Common}]))";
+    const std::vector<std::string> texts = {
+        "",
+        "a",
+        "ab c",
+        "\xCE\xB1\xCE\xB2\xCE\xB3 \xCE\xB4",
+        "\xE6\x97\xA5\xE6\x9C\xAC x",
+        "xyz\xE2\x80\x94\xCE\xB1\xCE\xB2 12345",
+        "\xD0\x96\xD0\x96\xD0\x96 abc def ghi",
+        std::string(40, 'q') + " " + std::string(31, 'r'),
+        "\xF0\x9F\x98\x80\xF0\x9F\x98\x80 ok",
+    };
+    std::vector<std::pair<Regex, Regex>> held;
+    for (const char* count : {"{1,}", "{3,}", "{30,}", "{1,}"})
+        held.emplace_back(compile(kClass + count), compile("(?:" + kClass + count + ")"));
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& text : texts) {
+            for (std::size_t k = 0; k < held.size(); ++k) {
+                const auto& [run, whole] = held[(k + round) % held.size()];
+                const auto a = run.find_at(text);
+                const auto b = whole.find_at(text);
+                ASSERT_EQ(a.has_value(), b.has_value()) << text << " " << k;
+                if (a) {
+                    EXPECT_EQ(a->start(), b->start()) << text << " " << k;
+                    EXPECT_EQ(a->end(), b->end()) << text << " " << k;
+                }
+            }
+        }
+    }
+}
+
 TEST(RegexTest, SharedAcrossThreads) {
     Regex re = compile("b+c");
     std::vector<std::thread> threads;

@@ -1,12 +1,15 @@
 // Regex values over RE2, and the match records of plain-string searches.
 #include "morla_library/foundations/str/regex.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,50 +26,21 @@ namespace morla_library::foundations::str {
 
 namespace {
 
-// A pattern that is one character class repeated at least `least` times:
-// `[…]{n,}`, or brackets joined by `|` in `(?:…){n,}`. RE2 builds a copy of
-// the class for every repetition, which for classes of whole scripts costs
-// more than laying out a short document; such a pattern is matched by a scan
-// for a run of the class instead, each character tested against the class
-// alone and the answer kept. Each bracket matches exactly one character, so
-// the leftmost match is the first run of `least` characters or more, whole.
-class ClassRun {
+// The class itself, compiled alone, with the answers kept: shared by every
+// run pattern over the same class (`[…]{30,}` and `[…]{1,}` compile it once).
+class ClassMembers {
 public:
-    ClassRun(std::unique_ptr<re2::RE2> one, std::size_t least) : one_(std::move(one)), least_(least) {
+    explicit ClassMembers(std::unique_ptr<re2::RE2> one) : one_(std::move(one)) {
         for (unsigned b = 0; b < 0x80; ++b) {
             const char c = static_cast<char>(b);
             ascii_[b] = test(std::string_view(&c, 1));
         }
     }
-    ClassRun(const ClassRun&) = delete;
-    ClassRun& operator=(const ClassRun&) = delete;
-    ~ClassRun() { delete answers_.load(std::memory_order_acquire); }
+    ClassMembers(const ClassMembers&) = delete;
+    ClassMembers& operator=(const ClassMembers&) = delete;
+    ~ClassMembers() { delete answers_.load(std::memory_order_acquire); }
 
-    // The byte range of the leftmost match at or after `from`.
-    std::optional<std::pair<std::size_t, std::size_t>> find(std::string_view text, std::size_t from) const {
-        std::size_t start = from;
-        std::size_t count = 0;
-        std::size_t i = from;
-        while (i < text.size()) {
-            std::size_t len = 1;
-            if (!member_at(text, i, len)) {
-                count = 0;
-                i += len;
-                continue;
-            }
-            if (count++ == 0) start = i;
-            i += len;
-            if (count < least_) continue;
-            while (i < text.size() && member_at(text, i, len)) i += len;
-            return std::pair{start, i};
-        }
-        return std::nullopt;
-    }
-
-private:
-    bool test(std::string_view bytes) const {
-        return re2::RE2::FullMatch(re2::StringPiece(bytes.data(), bytes.size()), *one_);
-    }
+    int program_size() const { return one_->ProgramSize(); }
 
     // Whether the character at byte i is in the class; `len` its bytes. A
     // byte that starts no well-formed sequence counts alone, as the full
@@ -109,6 +83,7 @@ private:
         return in;
     }
 
+private:
     static constexpr std::size_t kAstralSlots = 1024;
     // The answers kept: for the basic plane by code point (0 not yet asked,
     // 1 no, 2 yes); above it in slots holding the point shifted by 2, bit 1
@@ -128,10 +103,79 @@ private:
         return *a;
     }
 
+    bool test(std::string_view bytes) const {
+        return re2::RE2::FullMatch(re2::StringPiece(bytes.data(), bytes.size()), *one_);
+    }
+
     std::unique_ptr<re2::RE2> one_;
-    std::size_t least_;
     std::array<bool, 0x80> ascii_{};
     mutable std::atomic<Answers*> answers_{nullptr};
+};
+
+// The classes compiled alone that some regex still holds, by their pattern
+// (compiled with the one set of options `Regex::compile` uses).
+std::shared_ptr<const ClassMembers> class_members(const std::string& alone,
+                                                  const re2::RE2::Options& options) {
+    static std::mutex mutex;
+    static std::map<std::string, std::weak_ptr<const ClassMembers>, std::less<>> known;
+    static std::size_t prune_at = 64;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto it = known.find(alone);
+        if (it != known.end()) {
+            if (auto held = it->second.lock()) return held;
+        }
+    }
+    auto one = std::make_unique<re2::RE2>(re2::StringPiece(alone.data(), alone.size()), options);
+    if (!one->ok() || one->NumberOfCapturingGroups() != 0) return nullptr;
+    auto members = std::make_shared<const ClassMembers>(std::move(one));
+    const std::lock_guard<std::mutex> lock(mutex);
+    // Classes no regex holds any more are forgotten as others come (the
+    // whole table looked over only as often as it doubles).
+    if (known.size() >= prune_at) {
+        std::erase_if(known, [](const auto& entry) { return entry.second.expired(); });
+        prune_at = std::max<std::size_t>(64, 2 * known.size());
+    }
+    known[alone] = members;
+    return members;
+}
+
+// A pattern that is one character class repeated at least `least` times:
+// `[…]{n,}`, or brackets joined by `|` in `(?:…){n,}`. RE2 builds a copy of
+// the class for every repetition, which for classes of whole scripts costs
+// more than laying out a short document; such a pattern is matched by a scan
+// for a run of the class instead, each character tested against the class
+// alone and the answer kept. Each bracket matches exactly one character, so
+// the leftmost match is the first run of `least` characters or more, whole.
+class ClassRun {
+public:
+    ClassRun(std::shared_ptr<const ClassMembers> members, std::size_t least)
+        : members_(std::move(members)), least_(least) {}
+
+    // The byte range of the leftmost match at or after `from`.
+    std::optional<std::pair<std::size_t, std::size_t>> find(std::string_view text, std::size_t from) const {
+        std::size_t start = from;
+        std::size_t count = 0;
+        std::size_t i = from;
+        while (i < text.size()) {
+            std::size_t len = 1;
+            if (!members_->member_at(text, i, len)) {
+                count = 0;
+                i += len;
+                continue;
+            }
+            if (count++ == 0) start = i;
+            i += len;
+            if (count < least_) continue;
+            while (i < text.size() && members_->member_at(text, i, len)) i += len;
+            return std::pair{start, i};
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::shared_ptr<const ClassMembers> members_;
+    std::size_t least_;
 };
 
 // The brackets and the count of a class-run pattern, or none. Only plain
@@ -322,12 +366,12 @@ diag::StrResult<Regex> Regex::compile(std::string_view pattern) {
         std::string alone = "(?:";
         alone += form->brackets;
         alone += ')';
-        auto one = std::make_unique<re2::RE2>(re2::StringPiece(alone.data(), alone.size()), options);
         // The repeated program, with a copy per repetition, stays well within
         // the engine's size limit, so the whole pattern would compile too.
-        if (one->ok() && one->NumberOfCapturingGroups() == 0 &&
-            form->least * static_cast<std::size_t>(one->ProgramSize()) <= kClassRunProgramLimit)
-            program->run.emplace(std::move(one), form->least);
+        std::shared_ptr<const ClassMembers> members = class_members(alone, options);
+        if (members &&
+            form->least * static_cast<std::size_t>(members->program_size()) <= kClassRunProgramLimit)
+            program->run.emplace(std::move(members), form->least);
     }
     if (!program->run) {
         program->re = std::make_unique<re2::RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
