@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <pthread.h>
+#include <sched.h>
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
@@ -35,29 +36,47 @@ public:
 };
 
 struct Pool {
-    std::size_t threads;
     tbb::global_control stack{tbb::global_control::thread_stack_size, kWorkerStack};
     tbb::task_arena arena;
     NamingObserver observer;
 
-    explicit Pool(std::size_t n)
-        : threads(n), arena(n == 0 ? tbb::task_arena::automatic : static_cast<int>(n)), observer(arena) {}
+    explicit Pool(std::size_t width) : arena(static_cast<int>(width)), observer(arena) {}
 };
 
 std::mutex g_mutex;
 std::size_t g_threads = 0;
+// The threads the pool has, the caller's included; 0 until asked.
+std::size_t g_width = 0;
 std::shared_ptr<Pool> g_pool;
 
-// Asked once: the answer costs a system call that reads a file, and
-// realisation asks for every long sequence it meets.
-std::size_t hardware_threads() noexcept {
-    static const std::size_t n = std::thread::hardware_concurrency();
-    return n;
+// The cores the process may run on, not the machine's: a process confined
+// to one core (a pinned job, a container) has no thread to lend, and
+// helpers laid out for it would only queue behind the caller.
+std::size_t usable_cores() noexcept {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return static_cast<std::size_t>(n);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Kept from the first question after the setting: realisation asks for
+// every long sequence it meets.
+std::size_t width_locked() noexcept {
+    if (g_width == 0) g_width = g_threads == 0 ? usable_cores() : g_threads;
+    return g_width;
+}
+
+std::size_t pool_width() noexcept {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return width_locked();
 }
 
 std::shared_ptr<Pool> pool() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_pool) g_pool = std::make_shared<Pool>(g_threads);
+    if (!g_pool) g_pool = std::make_shared<Pool>(width_locked());
     return g_pool;
 }
 
@@ -67,6 +86,7 @@ void set_layout_threads(std::size_t threads) {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (threads == g_threads && g_pool) return;
     g_threads = threads;
+    g_width = 0;
     g_pool.reset();
 }
 
@@ -77,7 +97,7 @@ std::size_t layout_threads() noexcept {
 
 void parallel_for_index(std::size_t n, const std::function<void(std::size_t)>& f_here) {
     if (n == 0) return;
-    if (n == 1 || layout_threads() == 1) {
+    if (n == 1 || pool_width() == 1) {
         for (std::size_t i = 0; i < n; ++i) f_here(i);
         return;
     }
@@ -91,8 +111,7 @@ void parallel_for_index(std::size_t n, const std::function<void(std::size_t)>& f
     // The race checker cannot see into the uninstrumented pool (its task
     // objects and allocator): under it, plain threads take the items, so
     // that our own code is what gets checked.
-    const std::size_t want = layout_threads() == 0 ? hardware_threads() : layout_threads();
-    const std::size_t workers = std::max<std::size_t>(1, std::min(want, n));
+    const std::size_t workers = std::max<std::size_t>(1, std::min(pool_width(), n));
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> threads;
     std::exception_ptr failure;
@@ -120,12 +139,7 @@ void parallel_for_index(std::size_t n, const std::function<void(std::size_t)>& f
 #endif
 }
 
-std::size_t layout_helper_threads() noexcept {
-    const std::size_t n = layout_threads();
-    if (n == 1) return 0;
-    const std::size_t all = n == 0 ? hardware_threads() : n;
-    return all > 1 ? all - 1 : 0;
-}
+std::size_t layout_helper_threads() noexcept { return pool_width() - 1; }
 
 void run_alongside(std::size_t helpers, const std::function<void(const std::atomic<bool>& over)>& helper,
                    const std::function<void()>& main) {

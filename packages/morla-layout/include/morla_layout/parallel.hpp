@@ -9,8 +9,8 @@
 
 namespace morla_layout {
 
-// How many threads the pool uses: 0 for one per core, 1 to run every item
-// in order on the calling thread.
+// How many threads the pool uses: 0 for one per core the process may run
+// on, 1 to run every item in order on the calling thread.
 void set_layout_threads(std::size_t threads);
 std::size_t layout_threads() noexcept;
 
