@@ -9,6 +9,7 @@
 // otherwise than the walk (a location not foreseen) has another key, and
 // the walk applies its rule itself, as it does where a thread is still at
 // it after a short wait.
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -27,6 +28,12 @@ using lib::introspection::location::Location;
 // A sequence shorter than this, or with fewer costly elements, is walked
 // as it is.
 constexpr std::size_t kMinAhead = 16;
+// Three threads applying rules keep ahead of the walk through a long
+// outline; more only run further ahead while their locks, counts and the
+// foresight they queue for make each rule dearer (on eight cores seven
+// took a third to a half more processor time for the same rules, and the
+// walk's own share stayed the same within noise).
+constexpr std::size_t kHelpersAhead = 3;
 
 using RuleMemo = platform_memo::Memo<SourceResult<PreparedRule>>;
 
@@ -347,7 +354,7 @@ Status realize_children(RealizeState& s, std::span<const Content> children, cons
         }
     };
     Status out;
-    s.engine.routines->run_alongside(ahead.children.size(), helper, [&] {
+    s.engine.routines->run_alongside(std::min(ahead.children.size(), kHelpersAhead), helper, [&] {
         for (const Content& child : ahead.children) {
             out = realize_node(s, child, chain);
             if (out.is_err()) break;
