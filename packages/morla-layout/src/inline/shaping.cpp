@@ -279,6 +279,10 @@ PlanChoice shared_shape_plan(const Font& f, hb_direction_t dir, hb_script_t scri
         auto it = cache.plans.find(slot);
         if (it != cache.plans.end()) return it->second;
     }
+    // Made under the lock, after a second look: threads that missed at once
+    // each made the plan, and HarfBuzz the face's tables for it, to keep one.
+    std::unique_lock lock(cache.mutex);
+    if (auto it = cache.plans.find(slot); it != cache.plans.end()) return it->second;
     hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
     props.direction = dir;
     props.script = script;
@@ -294,15 +298,9 @@ PlanChoice shared_shape_plan(const Font& f, hb_direction_t dir, hb_script_t scri
         fractions = fractions || (ft.value != 0 && (ft.tag == HB_TAG('f', 'r', 'a', 'c') ||
                                                     ft.tag == HB_TAG('n', 'u', 'm', 'r') ||
                                                     ft.tag == HB_TAG('d', 'n', 'o', 'm')));
-    std::unique_lock lock(cache.mutex);
-    auto [it, inserted] = cache.plans.emplace(slot, choice);
-    if (inserted) {
-        cache.faces.push_back(hb_face_reference(face));
-        it->second.cuts =
-            cache.cuts.emplace_back(std::make_unique<PlanCuts>(choice.plan, face, fractions)).get();
-    } else {
-        hb_shape_plan_destroy(choice.plan);
-    }
+    auto it = cache.plans.emplace(slot, choice).first;
+    cache.faces.push_back(hb_face_reference(face));
+    it->second.cuts = cache.cuts.emplace_back(std::make_unique<PlanCuts>(choice.plan, face, fractions)).get();
     return it->second;
 }
 
