@@ -11,6 +11,7 @@
 #include <string>
 #include <variant>
 
+#include "build_tool.hpp"
 #include "i18n/catalogue.hpp"
 
 namespace {
@@ -23,23 +24,6 @@ using namespace dorvex_core::i18n::detail;
     std::exit(1);
 }
 
-// A string literal of any bytes: printable ASCII as itself, the rest as
-// three-digit octal escapes (which, unlike hex ones, never run on).
-std::string literal(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7F && c != '"' && c != '\\' && c != '?') {
-            out += c;
-        } else {
-            char buf[5];
-            std::snprintf(buf, sizeof buf, "\\%03o", b);
-            out += buf;
-        }
-    }
-    return out + "\"";
-}
-
 std::string entries_of(const char* path, const char* name) {
     std::ifstream in(path, std::ios::binary);
     if (!in) fail(std::string("cannot read ") + path);
@@ -48,15 +32,15 @@ std::string entries_of(const char* path, const char* name) {
     if (!read) fail(std::string(path) + ": " + read.error());
     std::string out = std::string("constexpr CompiledEntry ") + name + "[] = {\n";
     read->for_each([&](std::string_view key, const Entry& entry) {
-        out += "    {" + literal(key) + ", ";
+        out += "    {" + build_tool::c_literal(key) + ", ";
         if (const Text* text = std::get_if<Text>(&entry)) {
-            out += literal(text->text) + ", {}, {}, false, false, false},\n";
+            out += build_tool::c_literal(text->text) + ", {}, {}, false, false, false},\n";
             return;
         }
         const Plural& p = std::get<Plural>(entry);
-        out += literal(p.other) + ", " + (p.one ? literal(*p.one) : "{}") + ", " +
-               (p.many ? literal(*p.many) : "{}") + ", true, " + (p.one ? "true" : "false") + ", " +
-               (p.many ? "true" : "false") + "},\n";
+        out += build_tool::c_literal(p.other) + ", " + (p.one ? build_tool::c_literal(*p.one) : "{}") + ", " +
+               (p.many ? build_tool::c_literal(*p.many) : "{}") + ", true, " + (p.one ? "true" : "false") +
+               ", " + (p.many ? "true" : "false") + "},\n";
     });
     return out + "};\n";
 }

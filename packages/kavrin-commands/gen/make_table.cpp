@@ -10,25 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "build_tool.hpp"
+
 namespace {
 
 const char* const kContexts[] = {"none",      "is-math",  "is-matrix",  "is-cases",
                                  "is-figure", "is-table", "is-itemize", "is-enumerate"};
-
-std::string literal(const std::string& text) {
-    static const std::string plain = " .,:;!?+-=<>()[]{}|/_*@#$%&^~'";
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c < 0x80 && (std::isalnum(c) || plain.find(static_cast<char>(c)) != std::string::npos)) {
-            out += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\%03o", c);
-            out += buf;
-        }
-    }
-    return out + "\"";
-}
 
 [[noreturn]] void fail(const std::string& where, const std::string& what) {
     std::cerr << where << ": " << what << "\n";
@@ -104,9 +91,9 @@ int main(int argc, char** argv) {
         } else if (alias != "-") {
             fail(where, "alias must be '-' or start with '='");
         }
-        rows << "    {" << literal(name) << ", ArgsKind::" << kind << ", " << len << ", " << literal(glob)
-             << ", " << env << ", " << (has_alias ? "true" : "false") << ", " << literal(alias_text)
-             << "},\n";
+        rows << "    {" << build_tool::c_literal(name) << ", ArgsKind::" << kind << ", " << len << ", "
+             << build_tool::c_literal(glob) << ", " << env << ", " << (has_alias ? "true" : "false") << ", "
+             << build_tool::c_literal(alias_text) << "},\n";
     }
     std::ofstream out(argv[2], std::ios::binary);
     out << "// Generated from data/commands.tsv by gen/make_table.cpp; do not edit.\n" << rows.str();

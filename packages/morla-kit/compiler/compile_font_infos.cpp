@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "build_tool.hpp"
 #include "morla_library/foundations/collections/bytes.hpp"
 #include "morla_library/text/font/face.hpp"
 #include "morla_library/text/font/font.hpp"
@@ -30,22 +31,6 @@ using namespace morla_library::text::font;
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "morla-kit-compile-font-infos: %s\n", message.c_str());
     std::exit(1);
-}
-
-// A string literal: printable ASCII as it is, every other byte in octal.
-std::string literal(std::string_view s) {
-    std::string out = "\"";
-    for (const char c : s) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7F && c != '"' && c != '\\' && c != '?') {
-            out += c;
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\%03o", b);
-            out += buf;
-        }
-    }
-    return out + "\"";
 }
 
 void words(std::string& out, const std::string& name, const std::vector<std::uint32_t>& values) {
@@ -97,8 +82,9 @@ int main(int argc, char** argv) {
             if (!axes.empty()) words(arrays, "kAxes" + id, axes);
             if (!runs.empty()) words(arrays, "kRuns" + id, runs);
             faces += "    {" + std::to_string(f - 2) + ", " + std::to_string(i) + ", " +
-                     literal(info.family) + ", " + std::to_string(static_cast<unsigned>(info.variant.style)) +
-                     ", " + std::to_string(info.variant.weight.to_number()) + ", " +
+                     build_tool::c_literal(info.family) + ", " +
+                     std::to_string(static_cast<unsigned>(info.variant.style)) + ", " +
+                     std::to_string(info.variant.weight.to_number()) + ", " +
                      std::to_string(info.variant.stretch.to_per_mille()) + ", " +
                      std::to_string(info.flags.bits) + ", " + (axes.empty() ? "nullptr" : "kAxes" + id) +
                      ", " + std::to_string(info.axes.size()) + ", " +
