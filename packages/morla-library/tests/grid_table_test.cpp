@@ -427,4 +427,36 @@ TEST(GridTable, HashesFollowFieldsAndChildren) {
     EXPECT_NE(hash(cell), hash(repeated));
 }
 
+// A boxed field hashes as its value, the hash made once per box: cells
+// given equal looks in boxes of their own hash alike, and any change of
+// the look tells them apart.
+TEST(GridTable, BoxedFieldsHashAsTheirValueWhicheverBoxHoldsThem) {
+    const auto& cell = element_of<lg::GridCell>();
+    auto hash = [](const Content& c) { return c.elem().hash(c); };
+    auto made = [&](Value inset, Value fill, Value stroke) {
+        return built(cell, ArgsBuilder()
+                               .pos(native_test::S("a"))
+                               .named("inset", std::move(inset))
+                               .named("fill", std::move(fill))
+                               .named("stroke", std::move(stroke)));
+    };
+    const Content a = made(pt(3), red(), pt(1));
+    const Content b = made(pt(3), red(), pt(1));
+    ASSERT_FALSE(a.as<lg::GridCell>().inset->ptr_eq(*b.as<lg::GridCell>().inset));
+    EXPECT_EQ(hash(a), hash(b));
+    EXPECT_EQ(hash(a), hash(a));
+    EXPECT_NE(hash(a), hash(made(pt(4), red(), pt(1))));
+    EXPECT_NE(hash(a), hash(made(pt(3), blue(), pt(1))));
+    EXPECT_NE(hash(a), hash(made(pt(3), red(), pt(2))));
+    // A copy changed in another field keeps the boxes and hashes apart.
+    Content moved = a;
+    moved.as_mut<lg::GridCell>().x = fnd::smart::Smart<std::uint64_t>::custom(1);
+    EXPECT_NE(hash(a), hash(moved));
+
+    const fnd::Shared<int> one(7), other(7), third(8);
+    EXPECT_EQ(one.value_hash(), other.value_hash());
+    EXPECT_NE(one.value_hash(), third.value_hash());
+    EXPECT_EQ(one.value_hash(), one.value_hash());
+}
+
 }  // namespace
