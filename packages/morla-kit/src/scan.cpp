@@ -1,8 +1,12 @@
 // System font search: fontconfig lists the faces of the font folders; we
 // read each face's tables ourselves (never mapping a file: a file truncated
 // by another program while mapped would kill the process) and compute its
-// info.
+// info. A run whose configuration and font folders are as the last listing
+// found them takes that listing from our cache without starting fontconfig.
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -11,6 +15,7 @@
 #include <utility>
 
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 
 #include "morla_kit/fonts.hpp"
 #include "morla_library/text/font/face.hpp"
@@ -185,9 +190,207 @@ std::vector<ScanEntry> entries_of(const std::vector<FaceRef>& faces) {
     return out;
 }
 
+std::atomic<std::size_t> listings{0};
+
+// The variables fontconfig reads to find its configuration, its font
+// folders and the user's own files.
+constexpr const char* kFontconfigVariables[] = {
+    "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME",
+    "XDG_CONFIG_HOME", "XDG_DATA_HOME",   "XDG_CACHE_HOME"};
+constexpr const char* kCwd = "cwd";
+
+std::optional<std::string> fact(const std::vector<detail::SystemFact>& facts, std::string_view name) {
+    for (const detail::SystemFact& f : facts)
+        if (f.name == name) return f.value;
+    return std::nullopt;
+}
+
+std::vector<std::string> strings_of(FcStrList* list) {
+    std::vector<std::string> out;
+    if (!list) return out;
+    while (FcChar8* s = FcStrListNext(list)) out.emplace_back(reinterpret_cast<const char*>(s));
+    FcStrListDone(list);
+    return out;
+}
+
+// Configuration files larger than this are not searched for what they
+// include, and the state is then not kept.
+constexpr std::uintmax_t kMaxConfigFile = 4u << 20;
+
+// The text of an element, or none where it holds markup or a character
+// reference this search does not decode.
+std::optional<std::string> element_text(std::string_view raw) {
+    std::string out;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '<') return std::nullopt;
+        if (raw[i] != '&') {
+            out.push_back(raw[i]);
+            continue;
+        }
+        static constexpr std::pair<std::string_view, char> kEntities[] = {
+            {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+        bool known = false;
+        for (const auto& [entity, c] : kEntities) {
+            if (raw.substr(i, entity.size()) == entity) {
+                out.push_back(c);
+                i += entity.size() - 1;
+                known = true;
+                break;
+            }
+        }
+        if (!known) return std::nullopt;
+    }
+    const auto first = out.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return std::string();
+    return out.substr(first, out.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The value of an attribute in an element's opening tag.
+std::string attribute(std::string_view tag, std::string_view name) {
+    for (std::size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
+        if (at == 0 ||
+            (tag[at - 1] != ' ' && tag[at - 1] != '\t' && tag[at - 1] != '\n' && tag[at - 1] != '\r'))
+            continue;
+        std::size_t i = at + name.size();
+        while (i < tag.size() && (tag[i] == ' ' || tag[i] == '\t' || tag[i] == '\n' || tag[i] == '\r')) ++i;
+        if (i >= tag.size() || tag[i] != '=') continue;
+        ++i;
+        while (i < tag.size() && (tag[i] == ' ' || tag[i] == '\t' || tag[i] == '\n' || tag[i] == '\r')) ++i;
+        if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;
+        const std::size_t end = tag.find(tag[i], i + 1);
+        if (end == std::string_view::npos) return {};
+        return std::string(tag.substr(i + 1, end - i - 1));
+    }
+    return {};
+}
+
+// What fontconfig read and looked for as it listed the system's faces: the
+// paths of `config` (its configuration files and folders, its font folders
+// with their subfolders) and every path an include of those files or the
+// main file's name could have named (tried in the order fontconfig tries
+// them), present or not. More paths than fontconfig looked at cost only a
+// `stat` each; fewer would miss a change. None where a file cannot be
+// searched.
+std::optional<detail::SystemState> state_of(FcConfig* config, std::vector<detail::SystemFact> facts,
+                                            std::int64_t listed_at_ns) {
+    const std::optional<std::string> home = fact(facts, "HOME");
+    const std::optional<std::string> xdg_config = fact(facts, "XDG_CONFIG_HOME");
+    const std::optional<std::string> sysroot = fact(facts, "FONTCONFIG_SYSROOT");
+    const std::vector<std::string> files = strings_of(FcConfigGetConfigFiles(config));
+    std::vector<std::string> search;
+    if (const auto path = fact(facts, "FONTCONFIG_PATH")) {
+        for (std::size_t at = 0; at <= path->size();) {
+            const std::size_t end = std::min(path->find(':', at), path->size());
+            if (end > at) search.push_back(path->substr(at, end - at));
+            at = end + 1;
+        }
+    }
+    if (!files.empty()) search.push_back(std::filesystem::path(files.front()).parent_path().native());
+    // Where Debian's fontconfig looks when nothing says otherwise.
+    search.push_back("/etc/fonts");
+
+    std::set<std::string> paths(files.begin(), files.end());
+    for (std::string& dir : strings_of(FcConfigGetFontDirs(config))) paths.insert(std::move(dir));
+    bool on_cwd = false;
+    const auto names = [&](std::string_view from, std::string_view prefix, const std::string& text) {
+        std::vector<std::string> out;
+        if (prefix == "xdg") {
+            if (xdg_config && !xdg_config->empty() && xdg_config->front() == '/') {
+                out.push_back(*xdg_config + "/" + text);
+            } else if (home) {
+                out.push_back(*home + "/.config/" + text);
+            }
+        } else if (!text.empty() && text.front() == '~') {
+            if (home) out.push_back(*home + text.substr(1));
+        } else if (!text.empty() && text.front() == '/') {
+            out.push_back(text);
+        } else {
+            if (prefix == "cwd") on_cwd = true;
+            for (const std::string& dir : search) out.push_back(dir + "/" + text);
+            if (!from.empty()) out.push_back(std::filesystem::path(from).parent_path().native() + "/" + text);
+        }
+        if (sysroot && !sysroot->empty()) {
+            const std::size_t n = out.size();
+            for (std::size_t i = 0; i < n; ++i) out.push_back(*sysroot + out[i]);
+        }
+        return out;
+    };
+    for (std::string& name : names({}, {}, fact(facts, "FONTCONFIG_FILE").value_or("fonts.conf")))
+        paths.insert(std::move(name));
+    for (const std::string& file : files) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec)) continue;
+        if (std::filesystem::file_size(file, ec) > kMaxConfigFile || ec) return std::nullopt;
+        std::ifstream in(file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.eof() && in.fail()) return std::nullopt;
+        static constexpr std::pair<std::string_view, std::string_view> kElements[] = {
+            {"<include", "</include>"}, {"<dir", "</dir>"}};
+        for (const auto& [open, close] : kElements) {
+            for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+                const std::size_t after = at + open.size();
+                if (after >= text.size() ||
+                    (text[after] != '>' && text[after] != ' ' && text[after] != '\t' && text[after] != '\n' &&
+                     text[after] != '\r'))
+                    continue;
+                const std::size_t tag_end = text.find('>', after);
+                if (tag_end == std::string::npos) break;
+                const std::string_view tag = std::string_view(text).substr(at, tag_end - at);
+                if (tag.back() == '/') continue;
+                const std::size_t end = text.find(close, tag_end);
+                if (end == std::string::npos) break;
+                const std::optional<std::string> body =
+                    element_text(std::string_view(text).substr(tag_end + 1, end - tag_end - 1));
+                if (!body) return std::nullopt;
+                const std::string prefix = attribute(tag, "prefix");
+                if (open == "<include") {
+                    for (std::string& name : names(file, prefix, *body)) paths.insert(std::move(name));
+                } else if (prefix == "cwd" || ((prefix.empty() || prefix == "default") && !body->empty() &&
+                                               body->front() != '/' && body->front() != '~')) {
+                    // A font folder relative to the current folder: which one
+                    // it is changes with it.
+                    on_cwd = true;
+                }
+            }
+        }
+    }
+    detail::SystemState state;
+    for (detail::SystemFact& f : facts)
+        if (f.name != kCwd || on_cwd) state.facts.push_back(std::move(f));
+    state.paths.reserve(paths.size());
+    for (const std::string& path : paths) state.paths.emplace_back(path, detail::stamp_path(path));
+    state.listed_at_ns = listed_at_ns;
+    return state;
+}
+
+std::int64_t realtime_ns() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
 }  // namespace
 
 namespace detail {
+
+std::size_t fontconfig_listings() noexcept { return listings.load(); }
+
+// What a listing depends on besides paths: the variables, the user, the
+// library's version and the current folder (which only configurations with
+// folders relative to it record).
+std::vector<SystemFact> current_facts() {
+    std::vector<SystemFact> out;
+    for (const char* name : kFontconfigVariables) {
+        const char* v = std::getenv(name);
+        out.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
+    }
+    out.push_back({"uid", std::to_string(::geteuid())});
+    out.push_back({"fontconfig", std::to_string(FcGetVersion())});
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::current_path(ec);
+    out.push_back({kCwd, ec ? std::nullopt : std::optional<std::string>(cwd.native())});
+    return out;
+}
 
 std::vector<std::optional<FontInfo>> read_face_infos(std::span<const FaceRef> faces) {
     std::vector<std::optional<FontInfo>> out(faces.size());
@@ -213,14 +416,25 @@ std::vector<std::optional<FontInfo>> read_face_infos(std::span<const FaceRef> fa
 
 std::vector<ScanEntry> scan_system_fonts() {
     MORLA_TIMING_SCOPE("scan system fonts");
+    // Reading every face's tables costs far more than the rest of a short
+    // conversion, and fontconfig's start (its configuration parsed, its
+    // caches read) most of what is left: the infos are kept in the user's
+    // cache folder with what the listing was made from.
+    const std::optional<std::filesystem::path> cache = detail::font_info_cache_file();
+    std::vector<detail::SystemFact> facts = detail::current_facts();
+    if (cache) {
+        if (auto unchanged = detail::unchanged_system_scan(*cache, facts)) return std::move(*unchanged);
+    }
+    listings.fetch_add(1);
+    const std::int64_t listed_at = realtime_ns();
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config) return {};
     std::set<std::pair<std::string, int>> seen;
     auto faces = faces_of(FcConfigGetFonts(config, FcSetSystem), seen);
+    std::optional<detail::SystemState> state;
+    if (cache) state = state_of(config, std::move(facts), listed_at);
     FcConfigDestroy(config);
-    // Reading every face's tables costs far more than the rest of a short
-    // conversion; the infos are kept in the user's cache folder instead.
-    if (auto cache = detail::font_info_cache_file()) return detail::scan_with_cache(faces, *cache);
+    if (cache) return detail::scan_with_cache(faces, *cache, nullptr, state ? &*state : nullptr);
     return entries_of(faces);
 }
 

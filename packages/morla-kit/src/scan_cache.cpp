@@ -2,16 +2,20 @@
 //   "DVXFINF\0", u32 format, u32 0, u64 fingerprint of the info reader,
 //   u64 payload length, u64 payload checksum, then the payload:
 //   u32 count, and per face: u32 path length, path, u32 index, u64 size,
-//   i64 mtime (ns), u8 has info, [info].
+//   i64 mtime (ns), u8 has info, [info]; then u8 has state, [state]: u32
+//   count, per fact: name, u8 has value, [value]; u32 count, per path:
+//   path, u8 kind, u64 size, i64 mtime (ns).
 // Anything that does not read back exactly is ignored whole.
 #include "scan_cache.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,9 +41,14 @@ using morla_library::text::font::FontWeight;
 
 constexpr char kMagic[8] = {'D', 'V', 'X', 'F', 'I', 'N', 'F', '\0'};
 // Raise when what is stored of an info, or how it is read from a face,
-// changes in a way the fingerprint below might not show.
-constexpr std::uint32_t kFormat = 1;
+// changes in a way the fingerprint below might not show, and when the
+// system scan keeps other faces of fontconfig's listing or records another
+// state.
+constexpr std::uint32_t kFormat = 2;
 constexpr std::size_t kHeader = 8 + 4 + 4 + 8 + 8 + 8;
+// How long before fontconfig was asked a modification must lie for the
+// listing to be sure to have seen it.
+constexpr std::int64_t kSettled = 2'000'000'000;
 
 // The built-in faces' infos were read at build time by the same reader the
 // scan uses: a change to that reader changes them, and so this hash.
@@ -204,11 +213,18 @@ std::optional<Stamp> stamp_of(const std::filesystem::path& path) {
                  std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
-struct Cached {
+// A face as the file keeps it.
+struct Kept {
+    std::string path;
+    std::uint32_t index = 0;
     Stamp stamp;
     std::optional<FontInfo> info;
 };
-using CacheMap = std::map<std::pair<std::string, std::uint32_t>, Cached>;
+
+struct Decoded {
+    std::vector<Kept> faces;  // in the order they were listed
+    std::optional<SystemState> state;
+};
 
 // The whole file, or nothing when it is missing, not a regular file or too
 // large.
@@ -234,10 +250,10 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
     return out;
 }
 
-// The faces of a cache file; empty for a file that is not ours, of another
+// What a cache file holds; none for a file that is not ours, of another
 // format or reader, or damaged in any way.
-CacheMap decode(std::string_view file) {
-    if (file.size() < kHeader || std::memcmp(file.data(), kMagic, 8) != 0) return {};
+std::optional<Decoded> decode(std::string_view file) {
+    if (file.size() < kHeader || std::memcmp(file.data(), kMagic, 8) != 0) return std::nullopt;
     Reader h(file.substr(8, kHeader - 8));
     const std::uint32_t format = h.u32();
     const std::uint32_t zero = h.u32();
@@ -246,28 +262,65 @@ CacheMap decode(std::string_view file) {
     const std::uint64_t sum = h.u64();
     if (format != kFormat || zero != 0 || fingerprint != reader_fingerprint() ||
         length != file.size() - kHeader)
-        return {};
+        return std::nullopt;
     const std::string_view payload = file.substr(kHeader);
-    if (checksum(payload) != sum) return {};
+    if (checksum(payload) != sum) return std::nullopt;
     Reader r(payload);
     const std::uint32_t count = r.u32();
-    CacheMap out;
+    Decoded out;
+    // Every face takes at least 25 bytes.
+    if (!r.ok() || count > r.left() / 25) return std::nullopt;
+    out.faces.reserve(count);
+    std::set<std::pair<std::string_view, std::uint32_t>> seen;
     for (std::uint32_t i = 0; i < count && r.ok(); ++i) {
-        std::string path(r.bytes());
-        const std::uint32_t index = r.u32();
-        Cached c;
-        c.stamp.size = r.u64();
-        c.stamp.mtime_ns = std::int64_t(r.u64());
+        const std::string_view path = r.bytes();
+        Kept k;
+        k.index = r.u32();
+        k.stamp.size = r.u64();
+        k.stamp.mtime_ns = std::int64_t(r.u64());
         const std::uint8_t has = r.u8();
         if (has > 1) r.fail();
         if (has == 1) {
-            c.info = read_info(r);
-            if (!c.info) r.fail();
+            k.info = read_info(r);
+            if (!k.info) r.fail();
         }
-        if (r.ok() && !out.emplace(std::pair(std::move(path), index), std::move(c)).second) r.fail();
+        if (!r.ok() || !seen.emplace(path, k.index).second) return std::nullopt;
+        k.path = std::string(path);
+        out.faces.push_back(std::move(k));
     }
-    if (!r.done()) return {};
+    const std::uint8_t has_state = r.u8();
+    if (has_state > 1) r.fail();
+    if (has_state == 1) {
+        SystemState state;
+        const std::uint32_t facts = r.u32();
+        if (!r.ok() || facts > r.left() / 5) return std::nullopt;
+        for (std::uint32_t i = 0; i < facts && r.ok(); ++i) {
+            SystemFact f{std::string(r.bytes()), std::nullopt};
+            const std::uint8_t set = r.u8();
+            if (set > 1) r.fail();
+            if (set == 1) f.value = std::string(r.bytes());
+            state.facts.push_back(std::move(f));
+        }
+        const std::uint32_t paths = r.u32();
+        if (!r.ok() || paths > r.left() / 21) return std::nullopt;
+        for (std::uint32_t i = 0; i < paths && r.ok(); ++i) {
+            std::string path(r.bytes());
+            PathStamp p;
+            const std::uint8_t kind = r.u8();
+            if (kind > PathStamp::Unreadable) r.fail();
+            p.kind = PathStamp::Kind(kind);
+            p.size = r.u64();
+            p.mtime_ns = std::int64_t(r.u64());
+            state.paths.emplace_back(std::move(path), p);
+        }
+        out.state = std::move(state);
+    }
+    if (!r.done()) return std::nullopt;
     return out;
+}
+
+bool same_state(const SystemState& a, const SystemState& b) {
+    return a.facts == b.facts && a.paths == b.paths;
 }
 
 struct Record {
@@ -276,7 +329,7 @@ struct Record {
     const std::optional<FontInfo>* info;
 };
 
-std::string encode(const std::vector<Record>& records) {
+std::string encode(const std::vector<Record>& records, const SystemState* state) {
     Writer w;
     w.str().append(kHeader, '\0');
     w.u32(static_cast<std::uint32_t>(records.size()));
@@ -287,6 +340,22 @@ std::string encode(const std::vector<Record>& records) {
         w.u64(std::uint64_t(rec.stamp.mtime_ns));
         w.u8(rec.info->has_value() ? 1 : 0);
         if (*rec.info) write_info(w, **rec.info);
+    }
+    w.u8(state ? 1 : 0);
+    if (state) {
+        w.u32(static_cast<std::uint32_t>(state->facts.size()));
+        for (const SystemFact& f : state->facts) {
+            w.bytes(f.name);
+            w.u8(f.value ? 1 : 0);
+            if (f.value) w.bytes(*f.value);
+        }
+        w.u32(static_cast<std::uint32_t>(state->paths.size()));
+        for (const auto& [path, stamp] : state->paths) {
+            w.bytes(path);
+            w.u8(stamp.kind);
+            w.u64(stamp.size);
+            w.u64(std::uint64_t(stamp.mtime_ns));
+        }
     }
     std::string out = std::move(w.str());
     const std::string_view payload = std::string_view(out).substr(kHeader);
@@ -346,11 +415,57 @@ std::optional<std::filesystem::path> font_info_cache_file() {
     return std::nullopt;
 }
 
-std::vector<ScanEntry> scan_with_cache(std::span<const FaceRef> faces,
-                                       const std::filesystem::path& cache_file, CacheStats* stats) {
+PathStamp stamp_path(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return PathStamp{errno == ENOENT || errno == ENOTDIR ? PathStamp::Absent : PathStamp::Unreadable};
+    const std::int64_t mtime = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    if (S_ISREG(st.st_mode)) return PathStamp{PathStamp::File, std::uint64_t(st.st_size), mtime};
+    // A folder's size says nothing its modification time does not.
+    return PathStamp{S_ISDIR(st.st_mode) ? PathStamp::Folder : PathStamp::Other, 0, mtime};
+}
+
+std::optional<std::vector<ScanEntry>> unchanged_system_scan(const std::filesystem::path& cache_file,
+                                                            std::span<const SystemFact> facts) {
     MORLA_TIMING_SCOPE("font info cache");
-    CacheMap cached;
-    if (auto bytes = read_file(cache_file)) cached = decode(*bytes);
+    const std::optional<std::string> bytes = read_file(cache_file);
+    if (!bytes) return std::nullopt;
+    std::optional<Decoded> kept = decode(*bytes);
+    if (!kept || !kept->state) return std::nullopt;
+    for (const SystemFact& was : kept->state->facts) {
+        const auto now =
+            std::find_if(facts.begin(), facts.end(), [&](const SystemFact& f) { return f.name == was.name; });
+        if (now == facts.end() || now->value != was.value) return std::nullopt;
+    }
+    for (const auto& [path, stamp] : kept->state->paths)
+        if (stamp_path(path) != stamp) return std::nullopt;
+    std::optional<Stamp> stamp;
+    for (std::size_t i = 0; i < kept->faces.size(); ++i) {
+        const Kept& face = kept->faces[i];
+        if (i == 0 || face.path != kept->faces[i - 1].path) stamp = stamp_of(face.path);
+        if (!stamp || *stamp != face.stamp) return std::nullopt;
+    }
+    std::vector<ScanEntry> out;
+    out.reserve(kept->faces.size());
+    for (Kept& face : kept->faces)
+        if (face.info) out.push_back(ScanEntry{std::move(face.path), face.index, std::move(*face.info)});
+    return out;
+}
+
+std::vector<ScanEntry> scan_with_cache(std::span<const FaceRef> faces,
+                                       const std::filesystem::path& cache_file, CacheStats* stats,
+                                       const SystemState* state) {
+    MORLA_TIMING_SCOPE("font info cache");
+    std::optional<Decoded> kept;
+    if (auto bytes = read_file(cache_file)) kept = decode(*bytes);
+    std::map<std::pair<std::string, std::uint32_t>, Kept> cached;
+    if (kept) {
+        for (Kept& k : kept->faces) {
+            const std::uint32_t index = k.index;
+            std::string path = k.path;
+            cached.emplace(std::pair(std::move(path), index), std::move(k));
+        }
+    }
 
     // Each face's stamp, its answer from the cache or a place among those to
     // read.
@@ -383,17 +498,34 @@ std::vector<ScanEntry> scan_with_cache(std::span<const FaceRef> faces,
 
     // Faces whose file could not be stamped are read every time: without a
     // stamp nothing would tell that they changed.
-    bool changed = hits != cached.size();
     std::vector<Record> records;
     records.reserve(faces.size());
     for (std::size_t i = 0; i < faces.size(); ++i) {
         if (!stamps[i]) continue;
         records.push_back(Record{&faces[i], *stamps[i], answers[i]});
     }
-    changed = changed || records.size() != hits;
+    // A face left out of the file would be missing from a run that takes
+    // the file for the system's listing.
+    if (state && records.size() != faces.size()) state = nullptr;
+    if (state) {
+        // File systems' clocks step coarsely, some by whole seconds.
+        const std::int64_t settled = state->listed_at_ns - kSettled;
+        const bool fresh = std::any_of(state->paths.begin(), state->paths.end(),
+                                       [&](const auto& p) {
+                                           return p.second.kind != PathStamp::Absent &&
+                                                  p.second.kind != PathStamp::Unreadable &&
+                                                  p.second.mtime_ns >= settled;
+                                       }) ||
+                           std::any_of(records.begin(), records.end(),
+                                       [&](const Record& rec) { return rec.stamp.mtime_ns >= settled; });
+        if (fresh) state = nullptr;
+    }
+    const SystemState* was = kept && kept->state ? &*kept->state : nullptr;
+    const bool changed = hits != cached.size() || records.size() != hits ||
+                         (was != nullptr) != (state != nullptr) || (state && !same_state(*state, *was));
     bool written = false;
     if (changed) {
-        const std::string bytes = encode(records);
+        const std::string bytes = encode(records, state);
         if (bytes.size() <= kMaxFontInfoCache) written = replace_file(cache_file, bytes);
     }
 
