@@ -208,8 +208,11 @@ TEST(SystemListing, AnyChangeToWhatTheListingReadScansAgain) {
          {"JetBrains Mono", "JetBrains Mono bold", "SourceSans3VF"}},
         {"a font replaced in place, its folder's time kept",
          [&](System& s) {
+             // Written over in place, as fontconfig's per-folder cache would
+             // not notice.
+             const auto folder = fs::last_write_time(s.root() / "fonts");
              copy("JetBrainsMono-Regular.ttf", s.root() / "fonts" / "JetBrainsMono-Bold.ttf");
-             set_mtime(s.root() / "fonts", std::chrono::hours(1));
+             EXPECT_EQ(fs::last_write_time(s.root() / "fonts"), folder);
          },
          {"JetBrains Mono", "SourceSans3VF"}},
         {"the configuration file touched",
