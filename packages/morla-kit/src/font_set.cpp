@@ -95,7 +95,7 @@ FontSlot::FontSlot(FontData loaded) {
     std::call_once(once_, [&] { value_ = std::move(loaded); });
 }
 
-FontSlot::FontSlot(std::filesystem::path path, std::uint32_t index) : path_(std::move(path)), index_(index) {}
+FontSlot::FontSlot(std::string path, std::uint32_t index) : path_(std::move(path)), index_(index) {}
 
 FontSlot::FontSlot(Bytes bytes, std::uint32_t index, FontInfo info)
     : index_(index), static_bytes_(std::move(bytes)), static_info_(std::move(info)) {}

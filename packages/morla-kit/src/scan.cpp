@@ -185,7 +185,8 @@ std::vector<ScanEntry> entries_of(const std::vector<FaceRef>& faces) {
     std::vector<std::optional<FontInfo>> infos = detail::read_face_infos(faces);
     std::vector<ScanEntry> out;
     for (std::size_t i = 0; i < faces.size(); ++i) {
-        if (infos[i]) out.push_back(ScanEntry{faces[i].first, faces[i].second, std::move(*infos[i])});
+        if (infos[i])
+            out.push_back(ScanEntry{faces[i].first.native(), faces[i].second, std::move(*infos[i])});
     }
     return out;
 }

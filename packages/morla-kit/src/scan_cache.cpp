@@ -206,7 +206,7 @@ struct Stamp {
     friend bool operator==(const Stamp&, const Stamp&) = default;
 };
 
-std::optional<Stamp> stamp_of(const std::filesystem::path& path) {
+std::optional<Stamp> stamp_of(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return Stamp{std::uint64_t(st.st_size),
@@ -302,7 +302,7 @@ std::optional<Decoded> decode(std::string_view file) {
             state.facts.push_back(std::move(f));
         }
         const std::uint32_t paths = r.u32();
-        if (!r.ok() || paths > r.left() / 21) return std::nullopt;
+        if (!r.ok() || paths > r.left() / 21 || paths > kMaxWatchedPaths) return std::nullopt;
         for (std::uint32_t i = 0; i < paths && r.ok(); ++i) {
             std::string path(r.bytes());
             PathStamp p;
@@ -480,7 +480,7 @@ std::vector<ScanEntry> scan_with_cache(std::span<const FaceRef> faces,
         if (i > 0 && faces[i].first.native() == faces[i - 1].first.native()) {
             stamps[i] = stamps[i - 1];
         } else {
-            stamps[i] = stamp_of(faces[i].first);
+            stamps[i] = stamp_of(faces[i].first.native());
         }
         if (stamps[i]) {
             const auto it = cached.find(std::pair(faces[i].first.native(), faces[i].second));
@@ -506,7 +506,7 @@ std::vector<ScanEntry> scan_with_cache(std::span<const FaceRef> faces,
     }
     // A face left out of the file would be missing from a run that takes
     // the file for the system's listing.
-    if (state && records.size() != faces.size()) state = nullptr;
+    if (state && (records.size() != faces.size() || state->paths.size() > kMaxWatchedPaths)) state = nullptr;
     if (state) {
         // File systems' clocks step coarsely, some by whole seconds.
         const std::int64_t settled = state->listed_at_ns - kSettled;
@@ -532,7 +532,8 @@ std::vector<ScanEntry> scan_with_cache(std::span<const FaceRef> faces,
     std::vector<ScanEntry> out;
     out.reserve(faces.size());
     for (std::size_t i = 0; i < faces.size(); ++i) {
-        if (*answers[i]) out.push_back(ScanEntry{faces[i].first, faces[i].second, std::move(**answers[i])});
+        if (*answers[i])
+            out.push_back(ScanEntry{faces[i].first.native(), faces[i].second, std::move(**answers[i])});
     }
     if (stats) *stats = CacheStats{to_read.size(), hits, written};
     return out;

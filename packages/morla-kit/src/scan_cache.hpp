@@ -86,6 +86,10 @@ std::vector<SystemFact> current_facts();
 std::optional<std::vector<ScanEntry>> unchanged_system_scan(const std::filesystem::path& cache_file,
                                                             std::span<const SystemFact> facts);
 
+// A state of more paths than this is neither kept nor taken: each costs a
+// `stat` on every start.
+inline constexpr std::size_t kMaxWatchedPaths = 1u << 16;
+
 // Cache files larger than this are ignored, and none larger is written.
 inline constexpr std::uint64_t kMaxFontInfoCache = 64ull << 20;
 

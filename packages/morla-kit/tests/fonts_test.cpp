@@ -216,7 +216,8 @@ TEST(SystemScan, TemporaryFolders) {
     dir.write("colour.ttf", sfnt_test::build(colour));
     const std::vector<ScanEntry> entries = scan_font_folders({dir.path(), dir.path() / "missing"});
     std::map<std::string, std::pair<std::string, std::uint32_t>> found;
-    for (const ScanEntry& e : entries) found[e.info.family] = {e.path.filename().string(), e.index};
+    for (const ScanEntry& e : entries)
+        found[e.info.family] = {std::filesystem::path(e.path).filename().string(), e.index};
     EXPECT_EQ(entries.size(), 5u);
     EXPECT_EQ(found["Plain Sans"], std::make_pair(std::string("plain.ttf"), 0u));
     EXPECT_EQ(found["Hidden Serif"], std::make_pair(std::string("noextension"), 0u));
@@ -292,7 +293,7 @@ TEST(SystemScan, ConcurrentFirstRequestsShareOneLoad) {
     EXPECT_TRUE(entries.empty());
     const auto path = dir.write("one.ttf", named_font(u"One"));
     FontSet set;
-    set.push_lazy(ScanEntry{path, 0, {}});
+    set.push_lazy(ScanEntry{path.native(), 0, {}});
     std::vector<std::optional<FontData>> got(8);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < got.size(); ++i) threads.emplace_back([&, i] { got[i] = set.font(0); });

@@ -92,7 +92,7 @@ std::vector<ScanEntry> fresh(std::span<const FaceRef> faces) {
     const auto infos = morla_kit::fonts::detail::read_face_infos(faces);
     std::vector<ScanEntry> out;
     for (std::size_t i = 0; i < faces.size(); ++i)
-        if (infos[i]) out.push_back(ScanEntry{faces[i].first, faces[i].second, *infos[i]});
+        if (infos[i]) out.push_back(ScanEntry{faces[i].first.native(), faces[i].second, *infos[i]});
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,9 +40,11 @@ std::span<const EmbeddedFont> embedded_fonts() noexcept;
 // written or added is left out.
 std::size_t register_embedded_fonts_with_fontconfig(const std::filesystem::path& cache_dir);
 
-// One usable face found on the system.
+// One usable face found on the system. The path is kept as text: a set
+// files hundreds and loads few, and a filesystem path splits itself into
+// components as it is made.
 struct ScanEntry {
-    std::filesystem::path path;
+    std::string path;
     std::uint32_t index = 0;
     FontInfo info;
 };
@@ -64,7 +67,7 @@ std::optional<FontData> load_font(const std::filesystem::path& path, std::uint32
 class FontSlot {
 public:
     explicit FontSlot(FontData loaded);
-    FontSlot(std::filesystem::path path, std::uint32_t index);
+    FontSlot(std::string path, std::uint32_t index);
     // `bytes` are of the program (shared by the faces of a file, so that
     // their hash is computed once); `info` is the face's own.
     FontSlot(morla_library::foundations::bytes::Bytes bytes, std::uint32_t index, FontInfo info);
@@ -74,7 +77,7 @@ public:
     const std::optional<FontData>& get() const;
 
 private:
-    std::filesystem::path path_;
+    std::string path_;
     std::uint32_t index_ = 0;
     std::optional<morla_library::foundations::bytes::Bytes> static_bytes_;
     mutable std::optional<FontInfo> static_info_;  // moved into the face once loaded
