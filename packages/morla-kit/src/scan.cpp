@@ -293,15 +293,18 @@ std::optional<detail::SystemState> state_of(FcConfig* config, std::vector<detail
     std::set<std::string> paths(files.begin(), files.end());
     for (std::string& dir : strings_of(FcConfigGetFontDirs(config))) paths.insert(std::move(dir));
     bool on_cwd = false;
-    const auto names = [&](std::string_view from, std::string_view prefix, const std::string& text) {
+    const auto names = [&](std::string_view from, std::string_view prefix, std::string text) {
         std::vector<std::string> out;
         if (prefix == "xdg") {
-            if (xdg_config && !xdg_config->empty() && xdg_config->front() == '/') {
-                out.push_back(*xdg_config + "/" + text);
+            if (xdg_config && !xdg_config->empty()) {
+                text = *xdg_config + "/" + text;
             } else if (home) {
-                out.push_back(*home + "/.config/" + text);
+                text = *home + "/.config/" + text;
+            } else {
+                return out;
             }
-        } else if (!text.empty() && text.front() == '~') {
+        }
+        if (!text.empty() && text.front() == '~') {
             if (home) out.push_back(*home + text.substr(1));
         } else if (!text.empty() && text.front() == '/') {
             out.push_back(text);

@@ -103,11 +103,12 @@ public:
         fs::create_directories(root_ / "home");
         write_file(root_ / "fonts" / "JetBrainsMono-Bold.ttf", embedded("JetBrainsMono-Bold.ttf"));
         write_file(root_ / "fonts" / "sub" / "SourceSans3.ttf", embedded("SourceSans3.ttf"));
-        write_text(root_ / "fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" +
-                                             (root_ / "fonts").native() + "</dir>\n  <cachedir>" +
-                                             (root_ / "fc-cache").native() +
-                                             "</cachedir>\n  <include ignore_missing=\"yes\">" +
-                                             (root_ / "extra.conf").native() + "</include>\n</fontconfig>\n");
+        write_text(root_ / "fonts.conf",
+                   "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" + (root_ / "fonts").native() +
+                       "</dir>\n  <cachedir>" + (root_ / "fc-cache").native() +
+                       "</cachedir>\n  <include ignore_missing=\"yes\">" + (root_ / "extra.conf").native() +
+                       "</include>\n  <include ignore_missing=\"yes\" "
+                       "prefix=\"xdg\">fontconfig/fonts.conf</include>\n</fontconfig>\n");
         backdate(root_, std::chrono::hours(1));
     }
     ~System() { fs::remove_all(root_); }
@@ -225,6 +226,15 @@ TEST(SystemListing, AnyChangeToWhatTheListingReadScansAgain) {
                         "<fontconfig><dir>" + (s.root() / "more").native() + "</dir></fontconfig>");
              backdate(s.root() / "more", std::chrono::minutes(30));
              set_mtime(s.root() / "extra.conf", std::chrono::minutes(30));
+         },
+         {"JetBrains Mono", "JetBrains Mono bold", "SourceSans3VF"}},
+        {"the user's own configuration appears",
+         [&](System& s) {
+             const fs::path user = s.root() / "home" / ".config" / "fontconfig";
+             fs::create_directories(user);
+             copy("JetBrainsMono-Regular.ttf", s.root() / "home" / "JetBrainsMono-Regular.ttf");
+             write_text(user / "fonts.conf",
+                        "<fontconfig><dir>" + (s.root() / "home").native() + "</dir></fontconfig>");
          },
          {"JetBrains Mono", "JetBrains Mono bold", "SourceSans3VF"}},
         {"a variable fontconfig reads changed", [](System& s) { s.data().set((s.root() / "data").c_str()); },
