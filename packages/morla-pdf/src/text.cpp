@@ -1,5 +1,7 @@
 // Text runs: shaped glyphs in one font, filled and stroked.
+#include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "items.hpp"
 #include "morla_library/text/font/font.hpp"
@@ -51,6 +53,24 @@ WriterFont writer_font(const Font& font, morla_utils::Hash128 key) {
 bool same_fill_key(const FillKey& a, const FillKey& b) {
     return a.valid && b.valid && a.space == b.space &&
            std::memcmp(a.components.data(), b.components.data(), sizeof a.components) == 0;
+}
+
+// The distance between consecutive copies when they are evenly spaced
+// along the line (each within a millionth of a point of its place), more
+// than one and moving forward.
+std::optional<double> even_step(std::span<const Point> copies) {
+    constexpr double kTolerance = 1e-6;
+    if (copies.size() < 2) return std::nullopt;
+    const double x0 = copies[0].x.to_pt(), y0 = copies[0].y.to_pt();
+    const double step = (copies.back().x.to_pt() - x0) / static_cast<double>(copies.size() - 1);
+    if (!(step > 0) || !std::isfinite(step)) return std::nullopt;
+    for (std::size_t k = 1; k < copies.size(); ++k) {
+        const Point& at = copies[k];
+        if (!(std::fabs(at.x.to_pt() - (x0 + static_cast<double>(k) * step)) <= kTolerance) ||
+            !(std::fabs(at.y.to_pt() - y0) <= kTolerance))
+            return std::nullopt;
+    }
+    return step;
 }
 
 }  // namespace
@@ -157,6 +177,16 @@ SourceResult<void> handle_text(FrameContext& fc,
                                         ctx.last_text_alpha / 255.0f});
     if (!copies.empty()) {
         if (marked || stroke) morla_utils::panic("copies of a run that is marked or stroked");
+        surface.set_stroke(std::nullopt);
+        const auto at_copies = writer_transform(pre_translate(fc.top().transform, copies[0].x, copies[0].y));
+        // A glyph at a fixed step along the line (a row of dots): one
+        // string, each copy advanced by the step.
+        if (const std::optional<double> step = even_step(copies);
+            step && glyphs.size() == 1 && glyphs[0].y_advance == 0) {
+            surface.draw_glyph_copies_at(at_copies, font, size, glyphs[0], text.text.view(), copies.size(),
+                                         *step);
+            return {};
+        }
         // The first copy's glyphs where its own run puts them; each next
         // copy's moved along the line by its distance from the first, each
         // glyph placed by its offset alone, so that no pen sums the
@@ -194,9 +224,7 @@ SourceResult<void> handle_text(FrameContext& fc,
             }
             text_at += static_cast<std::uint32_t>(one.size());
         }
-        surface.set_stroke(std::nullopt);
-        surface.draw_glyphs_at(writer_transform(pre_translate(fc.top().transform, copies[0].x, copies[0].y)),
-                               font, size, run, ctx.copy_text);
+        surface.draw_glyphs_at(at_copies, font, size, run, ctx.copy_text);
         return {};
     }
     const bool separate = stroke && !surface.fill_is_opaque();

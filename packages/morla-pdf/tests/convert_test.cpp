@@ -167,7 +167,9 @@ TEST(Convert, TilingRepeatsItsFrame) {
 // one text filled with a colour are one text object that looks and reads
 // as its expansion: a first copy at the origin and at minus zero, two
 // fills of the same piece, one after the other, and a fill in a group that
-// skews it.
+// skews it; a glyph stepping forward is one string spaced by the step (a
+// run of two glyphs and copies stepping back place each copy), and the
+// text after the fill on its line keeps its own spacing.
 TEST(Convert, RepeatCopiesAreWrittenAsTheirExpandedEntries) {
     const char* dejavu = pdf_test::kDejaVu;
     const tf::Font font = engine_font(dejavu);
@@ -183,6 +185,8 @@ TEST(Convert, RepeatCopiesAreWrittenAsTheirExpandedEntries) {
         bool twice = false;
         lf::Transform group{};  // around the fill
         bool one_run = false;   // the copies written as one text object
+        std::string text = ".";
+        double gap = 1.65;
     };
     lf::Transform skew = lf::Transform::scale(Ratio(1.5), Ratio(0.75));
     skew.kx = Ratio(0.3);
@@ -196,6 +200,8 @@ TEST(Convert, RepeatCopiesAreWrittenAsTheirExpandedEntries) {
           Case{1, false, 0.0, Kind::Plain, false, 3}, Case{1, false, 0.0, Kind::Plain, false, -1},
           Case{1, false, 0.0, Kind::Plain, false, 0, true, none, true},
           Case{1, false, 0.25, Kind::Plain, false, 0, false, skew, true},
+          Case{1, false, 0.0, Kind::Plain, false, 0, false, none, true, ".."},
+          Case{1, false, 120.0, Kind::Plain, false, 0, false, none, true, ".", -6.0},
           Case{1, false, 0.0, Kind::Plain, false, 0, false, lf::Transform::scale(Ratio(1e30), Ratio(1))}}) {
         SCOPED_TRACE(testing::Message() << c.entries << " " << static_cast<int>(c.kind) << " " << c.tagged
                                         << " " << c.far << " " << c.twice);
@@ -204,7 +210,7 @@ TEST(Convert, RepeatCopiesAreWrittenAsTheirExpandedEntries) {
             vz::Paint fill = vz::Color();
             if (c.kind == Kind::Gradient)
                 fill = linear({{rgb(1, 0, 0), Ratio(0)}, {rgb(0, 0, 1), Ratio(1)}}, srgb);
-            lf::TextItem text = text_item(font, dejavu, 11, ".", std::move(fill));
+            lf::TextItem text = text_item(font, dejavu, 11, c.text, std::move(fill));
             if (c.kind == Kind::Stroked) text.stroke = vz::FixedStroke::layout_default();
             piece.push_item(at(0.3 * k, 9 + 0.1 * k), std::move(text));
             if (c.entries > 1) piece.push_item(at(1, 0.5 * k), rect_item(sz(1, 1), vz::Paint(rgb(0, 0, 1))));
@@ -217,7 +223,7 @@ TEST(Convert, RepeatCopiesAreWrittenAsTheirExpandedEntries) {
             advance = pt(extent / 4).to_raw();
             first = c.far > 0 ? pt(extent * (1 - (c.far + 0.5) / 4)).to_raw() : pt(extent + 1).to_raw();
         }
-        lf::RepeatItem item{piece, 40, first, advance, pt(1.65).to_raw()};
+        lf::RepeatItem item{piece, 40, first, advance, pt(c.gap).to_raw()};
         lf::Frame fill = lf::Frame::soft(sz(200, 12));
         fill.push_repeat(item);
         if (c.twice) fill.push_repeat(item);
@@ -226,8 +232,10 @@ TEST(Convert, RepeatCopiesAreWrittenAsTheirExpandedEntries) {
         morla_pdf::PdfOptions options;
         options.tagged = c.tagged;
         const auto page = [&](const lf::Frame& f) {
-            lf::Frame frame = lf::Frame::hard(sz(220, 60));
+            lf::Frame frame = lf::Frame::hard(sz(260, 60));
             frame.push_item(at(0, 0), rect_item(sz(2, 2), vz::Paint(rgb(1, 0, 0))));
+            // Text on the fill's line after it.
+            frame.push_item(at(205, 39.25), text_item(font, dejavu, 11, "after"));
             if (c.group.is_identity()) {
                 frame.push_child(at(10.5, 30.25), f);
             } else {
@@ -251,10 +259,21 @@ TEST(Convert, RepeatCopiesAreWrittenAsTheirExpandedEntries) {
         expect_valid(walked_path);
         // A second fill pushed into a frame not empty is its copies.
         const std::size_t copies = c.twice ? 80 : 40;
-        EXPECT_EQ(count(pdf_test::uncompressed(walked_path), "\nBT\n"), copies - 39);
-        EXPECT_EQ(count(pdf_test::uncompressed(eager_path), "\nBT\n"), copies);
+        const std::string content = pdf_test::uncompressed(walked_path);
+        EXPECT_EQ(count(content, "\nBT\n"), copies - 39 + 1);
+        EXPECT_EQ(count(pdf_test::uncompressed(eager_path), "\nBT\n"), copies + 1);
+        // The fill one string, spaced by the step; the text after it
+        // unspaced.
+        const bool spaced = c.text.size() == 1 && c.gap > -3.07;
+        EXPECT_EQ(count(content, " Tc\n"), spaced ? 1u : 0u);
+        for (std::size_t at = content.find(" Tc\n"); at != std::string::npos;
+             at = content.find(" Tc\n", at + 1))
+            EXPECT_EQ(pdf_test::spaced_strings(content, at), 1u);
+        EXPECT_EQ(count(content, "0 Tc\n"), 0u);
         const std::string text = run("pdftotext " + q(walked_path) + " -").out;
-        EXPECT_GE(count(text, "."), 30u) << text;
+        // (Copies stepping back overlap as a reader reads them.)
+        if (c.gap > -3.07) EXPECT_GE(count(text, "."), 30u) << text;
+        EXPECT_NE(text.find("after"), std::string::npos) << text;
         EXPECT_EQ(text, run("pdftotext " + q(eager_path) + " -").out);
         // The same pixels but where a glyph's place rounds to another part
         // of a pixel: at its edges, by a part of the ink.

@@ -723,7 +723,8 @@ std::string without_streams(std::string raw) {
 }
 
 // A fill in its repeat's artifact, inside a figure of PDF/UA-1, is one
-// text object; the tree, the figure's box included, is its copies'.
+// text object, one string of its dots spaced by their step; the tree, the
+// figure's box included, is its copies'.
 TEST(Tags, AFillInItsArtifactIsOneRunWithTheTreeOfItsCopies) {
     const auto export_fill = [](bool held) {
         Doc d;
@@ -746,7 +747,9 @@ TEST(Tags, AFillInItsArtifactIsOneRunWithTheTreeOfItsCopies) {
     const std::string held = export_fill(true), copies = export_fill(false);
     const std::string raw = raw_text(held), raw_copies = raw_text(copies);
     EXPECT_EQ(pdf_test::count(raw, "\nBT\n"), 1u);
+    EXPECT_EQ(pdf_test::spaced_strings(raw), 1u);
     EXPECT_EQ(pdf_test::count(raw_copies, "\nBT\n"), 40u);
+    EXPECT_EQ(pdf_test::count(raw_copies, " Tc\n"), 0u);
     EXPECT_EQ(pdf_test::count(raw, "/Artifact"), 1u);
     EXPECT_NE(raw.find("/BBox ["), std::string::npos);
     EXPECT_EQ(struct_text(held), struct_text(copies));

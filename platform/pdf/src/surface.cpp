@@ -441,6 +441,8 @@ public:
             }
         }
     }
+    // Ends the string, if open: the next code begins another.
+    void end_string() { close_string(); }
     // Closes the array, if open, and writes `then` (a few bytes) after it.
     void end(std::string_view then = {}) {
         if (!open_) {
@@ -609,13 +611,120 @@ std::size_t write_plain_glyphs(const PlainGlyphs& glyph_run, std::size_t i, Text
     return i;
 }
 
+// A string of copies of one glyph is split before a string grows past
+// what archival readers take (32,767 bytes).
+constexpr std::size_t kMaxStringCodes = 8000;
+
+// A real as a reader takes it from what put_real writes.
+double as_written(double v) {
+    char buf[kRealRoom];
+    const char* const end = put_real(buf, v);
+    double r = 0;
+    std::from_chars(buf, end, r);
+    return r;
+}
+
+// Copies of one glyph each placed on its own, as a run of their own: the
+// first at the origin, each next `step` further along the line.
+void expand_spaced(std::span<const Glyph> glyphs, std::string_view text, float size,
+                   const SurfaceImpl::Spaced& spaced, std::vector<Glyph>& run, std::string& texts) {
+    run.reserve(spaced.count * glyphs.size());
+    texts.reserve(spaced.count * text.size());
+    const auto length = static_cast<uint32_t>(text.size());
+    for (std::size_t k = 0; k < spaced.count; ++k) {
+        const auto dx = static_cast<float>(static_cast<double>(k) * spaced.step / size);
+        float x = 0, y = 0;
+        for (const Glyph& g : glyphs) {
+            Glyph c = g;
+            c.x_offset = dx + (x + g.x_offset);
+            c.y_offset = y + g.y_offset;
+            c.x_advance = 0;
+            c.y_advance = 0;
+            c.text_start = static_cast<uint32_t>(k) * length + g.text_start;
+            c.text_end = static_cast<uint32_t>(k) * length + g.text_end;
+            run.push_back(c);
+            x += g.x_advance;
+            y += g.y_advance;
+        }
+        texts.append(text);
+    }
+}
+
+// The character spacing of copies `step` apart: what the step leaves of
+// the glyph's width as a reader takes it (the widths and the size as
+// written). Written to eight decimals, so that a row of thousands of
+// copies ends within a thousandth of a point of its place.
+void write_spacing(SurfaceImpl& s, const Font::Impl& fi, uint16_t gid, float size, double step) {
+    const double width = as_written(fi.width1000(gid)) / 1000.0 * as_written(size);
+    const double tc = step - width;
+    if (s.doc->limits.strict && std::fabs(tc) > Limits::kMaxReal) s.doc->limits.real_too_large = true;
+    char buf[64];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf - 4, tc, std::chars_format::fixed, 8);
+    char* p = r.ptr;
+    if (r.ec != std::errc{}) {
+        p = put_real(buf, tc);
+    } else {
+        while (p[-1] == '0') --p;
+        if (p[-1] == '.') --p;
+        if (p - buf == 2 && buf[0] == '-' && buf[1] == '0') {
+            buf[0] = '0';
+            p = buf + 1;
+        }
+    }
+    double written = 0;
+    std::from_chars(buf, p, written);
+    if (written == s.em.char_spacing) return;
+    std::memcpy(p, " Tc\n", 4);
+    s.out.append(buf, static_cast<std::size_t>(p + 4 - buf));
+    s.em.char_spacing = written;
+}
+
 }  // namespace
 
+void SurfaceImpl::write_spaced(const Font::Impl& fi, uint16_t gid, float size, const Glyph& g,
+                               const Spaced& spaced) {
+    write_spacing(*this, fi, gid, size, spaced.step);
+    // Where a run of the glyph alone would begin.
+    char tm[9 + 2 * (kRealRoom + 1) + 3];
+    std::memcpy(tm, "1 0 0 -1 ", 9);
+    char* p = put_num(tm + 9, g.x_offset * size);
+    p = put_num(p, -g.y_offset * size);
+    std::memcpy(p, "Tm\n", 3);
+    out.append(tm, static_cast<std::size_t>(p + 3 - tm));
+    char tj_buf[TjWriter::kRoom];
+    TjWriter tj(out, tj_buf, doc->settings.readable);
+    tj.begin();
+    const uint32_t code = fi.cid(gid);
+    for (std::size_t k = 0; k < spaced.count; ++k) {
+        if (k && k % kMaxStringCodes == 0) tj.end_string();
+        tj.code(code, 2);
+    }
+    tj.end("ET\n");
+}
+
 void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const Glyph> glyphs,
-                            std::string_view text, const Fill* f, const Stroke* s) {
+                            std::string_view text, const Fill* f, const Stroke* s, const Spaced* spaced) {
     detail::FontUsage& usage = doc->font_usage(font);
     const Font::Impl& fi = *usage.f;
     bool type3 = fi.embedding == FontEmbedding::OutlineType3 || fi.embedding == FontEmbedding::BitmapType3;
+    uint16_t spaced_gid = 0;
+    if (spaced) {
+        // One string only where its code stands for the glyph's text and
+        // the font's widths place it; else each copy placed on its own.
+        const Glyph& g = glyphs[0];
+        spaced_gid = fi.clamp(g.id);
+        const bool fits =
+            glyphs.size() == 1 && !type3 && f && !s && std::holds_alternative<Color>(f->paint) &&
+            spaced_gid != 0 && g.text_start < g.text_end && g.text_end <= text.size() &&
+            claim_text(usage, &spaced_gid, 1, text.substr(g.text_start, g.text_end - g.text_start));
+        if (!fits) {
+            std::vector<Glyph> run;
+            std::string texts;
+            expand_spaced(glyphs, text, size, *spaced, run, texts);
+            draw_text(font, size, run, texts, f, s);
+            return;
+        }
+    }
 
     // Bounds for soft masks: the run's advance by the font's box. Only a
     // gradient asks for them; a colour has no mask.
@@ -692,6 +801,19 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
             run_head.size = size;
             run_head.ops.assign(out, head_at);
         }
+    }
+    if (spaced) {
+        write_spaced(fi, spaced_gid, size, glyphs[0], *spaced);
+        usage.used[spaced_gid] = 1;
+        if (mask) {
+            out += "Q\n";
+            em = std::move(*before);
+        }
+        return;
+    }
+    if (em.char_spacing != 0) {
+        out += "0 Tc\n";
+        em.char_spacing = 0;
     }
 
     char tj_buf[TjWriter::kRoom];
@@ -1052,6 +1174,34 @@ void write_last_run_each(SurfaceImpl& s, std::span<const Transform> ts) {
     s.out.append(buf, static_cast<std::size_t>(p - buf));
 }
 
+// What push_transform(t), `draw` and pop write for a saved level, without
+// a level of its own: nothing that draws a run looks at them.
+template <class Draw>
+void draw_at_saved_level(SurfaceImpl& s, const Transform& t, Draw&& draw) {
+    const Transform ctm_before = s.ctm;
+    const SurfaceImpl::Emitted em_before = s.em;
+    ++s.saved_depth;
+    s.note_depth(0);
+    {
+        char head[kMatrixRoom + 8];
+        char* p = head;
+        *p++ = 'q';
+        *p++ = '\n';
+        if (!t.is_identity()) {
+            p = put_matrix(p, t, s.place_texts);
+            std::memcpy(p, " cm\n", 4);
+            p += 4;
+        }
+        s.out.append(head, static_cast<std::size_t>(p - head));
+    }
+    s.ctm = ctm_before.pre_concat(t);
+    draw();
+    s.out += "Q\n";
+    s.em = em_before;
+    --s.saved_depth;
+    s.ctm = ctm_before;
+}
+
 }  // namespace
 
 void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float size,
@@ -1070,48 +1220,46 @@ void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float si
         pop();
         return;
     }
-    // What push_transform, draw_glyphs and pop write for a saved level,
-    // without a level of its own: nothing that draws a run looks at them.
     const Color* color = s.fill && !s.stroke && font ? std::get_if<Color>(&s.fill->paint) : nullptr;
-    const Transform ctm_before = s.ctm;
-    const SurfaceImpl::Emitted em_before = s.em;
-    ++s.saved_depth;
-    s.note_depth(0);
-    {
-        char head[kMatrixRoom + 8];
-        char* p = head;
-        *p++ = 'q';
-        *p++ = '\n';
-        if (!t.is_identity()) {
-            p = put_matrix(p, t, s.place_texts);
-            std::memcpy(p, " cm\n", 4);
-            p += 4;
+    draw_at_saved_level(s, t, [&] {
+        const std::size_t start = s.out.size();
+        if (color) {
+            last.valid = false;
+            last.before = s.em;
         }
-        s.out.append(head, static_cast<std::size_t>(p - head));
+        s.run_plain = false;
+        draw_glyphs(font, size, glyphs, text);
+        if (color && s.run_plain && glyphs.size() <= SurfaceImpl::LastRun::kMaxGlyphs) {
+            last.valid = true;
+            last.font = font;
+            last.size = size;
+            last.glyphs.assign(glyphs.begin(), glyphs.end());
+            last.text.assign(text);
+            last.color = *color;
+            last.opacity = s.fill->opacity;
+            last.ops_at = start;
+            last.ops_size = s.out.size() - start;
+        }
+    });
+}
+
+void Surface::draw_glyph_copies_at(const Transform& t, const Arc<Font>& font, float size, const Glyph& glyph,
+                                   std::string_view text, std::size_t count, double step) {
+    auto& s = *impl_;
+    const SurfaceImpl::Spaced spaced{count, step};
+    const std::span<const Glyph> one(&glyph, 1);
+    if (!font || !finite_positive(size) || !std::isfinite(step) || count == 0 || !s.fill || s.stroke ||
+        !std::holds_alternative<Color>(s.fill->paint) || s.saved_depth >= SurfaceImpl::kMaxSaved) {
+        std::vector<Glyph> run;
+        std::string texts;
+        expand_spaced(one, text, size, spaced, run, texts);
+        draw_glyphs_at(t, font, size, run, texts);
+        return;
     }
-    s.ctm = ctm_before.pre_concat(t);
-    const std::size_t start = s.out.size();
-    if (color) {
-        last.valid = false;
-        last.before = s.em;
-    }
-    s.run_plain = false;
-    draw_glyphs(font, size, glyphs, text);
-    if (color && s.run_plain && glyphs.size() <= SurfaceImpl::LastRun::kMaxGlyphs) {
-        last.valid = true;
-        last.font = font;
-        last.size = size;
-        last.glyphs.assign(glyphs.begin(), glyphs.end());
-        last.text.assign(text);
-        last.color = *color;
-        last.opacity = s.fill->opacity;
-        last.ops_at = start;
-        last.ops_size = s.out.size() - start;
-    }
-    s.out += "Q\n";
-    s.em = em_before;
-    --s.saved_depth;
-    s.ctm = ctm_before;
+    draw_at_saved_level(s, t, [&] {
+        s.run_plain = false;
+        s.draw_text(font, size, one, text, &*s.fill, nullptr, &spaced);
+    });
 }
 
 void Surface::draw_glyphs_at_each(std::span<const Transform> ts, const Arc<Font>& font, float size,

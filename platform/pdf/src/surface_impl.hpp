@@ -60,6 +60,7 @@ struct SurfaceImpl {
         int32_t font = -1;  // object number of the font set by Tf
         float font_size = -1;
         int render_mode = 0;
+        float char_spacing = 0;  // Tc, in text space
         friend bool operator==(const Emitted&, const Emitted&) = default;
     };
 
@@ -213,8 +214,17 @@ struct SurfaceImpl {
     std::optional<Ref> paint_mask(const Paint& paint, const Rect& bounds);
     void write_path(const Path& path);
     void draw_path_once(const Path& path, const Fill* f, const Stroke* s);
+    // Copies of a run's one glyph along its line, each `step` (text space)
+    // after the one before: one string whose character spacing makes the
+    // step.
+    struct Spaced {
+        std::size_t count = 0;
+        double step = 0;
+    };
     void draw_text(const morla_utils::Arc<Font>& font, float size, std::span<const Glyph> glyphs,
-                   std::string_view text, const Fill* f, const Stroke* s);
+                   std::string_view text, const Fill* f, const Stroke* s, const Spaced* spaced = nullptr);
+    // The spaced copies' spacing, place and string, after the run's set-up.
+    void write_spaced(const Font::Impl& fi, uint16_t gid, float size, const Glyph& g, const Spaced& spaced);
     void num(float v) {
         char buf[kRealRoom + 1];
         out.append(buf, static_cast<std::size_t>(put_num(buf, v) - buf));

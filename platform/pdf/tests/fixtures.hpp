@@ -201,6 +201,43 @@ inline std::size_t count(std::string_view hay, std::string_view needle) {
     return n;
 }
 
+// How many strings the TJ array at the start of `ops` holds when it holds
+// nothing else; 0 when it holds a number.
+inline std::size_t strings_alone(std::string_view ops) {
+    std::size_t strings = 0, i = 1;
+    if (ops.empty() || ops[0] != '[') return 0;
+    while (i < ops.size() && ops[i] != ']') {
+        if (ops[i] == ' ') {
+            ++i;
+        } else if (ops[i] == '<') {
+            i = ops.find('>', i);
+            if (i == std::string_view::npos) return 0;
+            ++i;
+            ++strings;
+        } else if (ops[i] == '(') {
+            for (++i; i < ops.size() && ops[i] != ')'; ++i)
+                if (ops[i] == '\\') ++i;
+            ++i;
+            ++strings;
+        } else {
+            return 0;
+        }
+    }
+    return ops.substr(i, 4) == "]TJ\n" ? strings : 0;
+}
+
+// How many strings the array after the spacing set at `from` on (the
+// first ` Tc`, its text position and the array of a row of copies) holds
+// when it holds nothing else; 0 when there is no spacing or the array
+// holds a number.
+inline std::size_t spaced_strings(std::string_view ops, std::size_t from = 0) {
+    const std::size_t tc = ops.find(" Tc\n", from);
+    if (tc == std::string_view::npos) return 0;
+    const std::size_t tm = ops.find(" Tm\n", tc);
+    if (tm == std::string_view::npos || ops.substr(tc + 4, 9) != "1 0 0 -1 ") return 0;
+    return strings_alone(ops.substr(tm + 4));
+}
+
 // Pixels held in memory, RGB with an optional alpha plane, of 8 or 16 bits.
 class Pixels final : public platform_pdf::PixelSource {
 public:

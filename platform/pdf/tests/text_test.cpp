@@ -750,6 +750,150 @@ TEST(Text, RunsDrawnAtEachTransformWriteWhatDrawingAtEachWrites) {
     }
 }
 
+// The word boxes pdftotext reads, each as its text and four numbers.
+std::vector<std::pair<std::string, std::array<double, 4>>> word_boxes(const fs::path& pdf) {
+    const std::string html = run("pdftotext -bbox " + q(pdf) + " -").out;
+    static const std::regex word(
+        "<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" "
+        "yMax=\"([-0-9.]+)\">([^<]*)</word>");
+    std::vector<std::pair<std::string, std::array<double, 4>>> out;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        out.push_back({m[5], {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])}});
+    }
+    return out;
+}
+
+Settings readable_settings() {
+    Settings s;
+    s.readable = true;
+    return s;
+}
+
+// Copies of one glyph at a fixed step are one string whose character
+// spacing makes the step: they read as each copy placed on its own and
+// land where those do (the last of 5,000 within a thousandth of a point),
+// at sizes written with decimals, in archival output and with codes
+// written literally; a string is split before archival readers' limit, and
+// the spacing goes with the copies (a run after them on their line keeps
+// its own). What one string cannot write is written as each copy placed on
+// its own: a Type 3 glyph, a stroke, a nesting past the saved levels, a
+// glyph that stands for another text already, no copies.
+TEST(Text, CopiesOfAGlyphAtAStepAreOneStringSpacedByIt) {
+    enum class Form { String, Apart };
+    struct Case {
+        const char* font;
+        std::string text;
+        std::size_t copies;
+        double step;
+        float size = 10;
+        Form form = Form::String;
+        bool stroke = false;
+        int depth = 0;
+        bool other_text = false;  // the glyph drawn for another text first
+        Settings settings = readable_settings();
+    };
+    Settings archival = readable_settings();
+    archival.pdfa = 3;
+    const std::string ring = "\xC3\x85";  // drawn with the glyph of A
+    const std::vector<Case> cases = {
+        {kDejaVu, ".", 40, 4.25},
+        {kDejaVu, ".", 57, 3.07 + 1.65, 10.95f},
+        {kDejaVu, ".", 30, 2.5, 10, Form::String, false, 0, false, archival},
+        {kDejaVu, ".", 30, 2.5, 10, Form::String, false, 0, false, Settings{}},
+        {kStix, ".", 25, 5.125, 11},
+        {kDejaVu, ".", 5000, 0.11, 1},
+        {kDejaVu, ".", 20000, 0.0275, 1},
+        {kDejaVu, ".", 1, 4},
+        {kEmoji, "\xF0\x9F\x98\x80", 6, 12, 10, Form::Apart},
+        {kDejaVu, ".", 20, 4, 10, Form::Apart, true},
+        {kDejaVu, ".", 20, 4, 10, Form::Apart, false, 24},
+        {kDejaVu, ring, 20, 8, 10, Form::Apart, false, 0, true},
+        {kDejaVu, ".", 0, 4, 10, Form::Apart},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.font << " " << c.copies << " " << c.step << " " << c.size);
+        const char* shaped = c.text == ring ? "A" : c.text.c_str();
+        const Glyph one = [&] {
+            Glyph g = shape(c.font, shaped)[0];
+            g.text_end = static_cast<uint32_t>(c.text.size());
+            return g;
+        }();
+        const float page_width = static_cast<float>(c.step * static_cast<double>(c.copies)) + 80;
+        // The copies, one run placing each copy, or each copy its own run.
+        enum class Draw { Copies, OneRun, EachOwn };
+        const auto draw = [&](Draw how) {
+            Document doc(c.settings);
+            auto font = load_font(c.font);
+            auto page = doc.start_page(page_size(page_width, 100));
+            page.set_fill(Fill{Color(Rgb{0, 0, 0})});
+            if (c.other_text)
+                page.draw_glyphs_at(Transform::translate(5, 20), font, 10, shape(c.font, "A"), "A");
+            for (int d = 0; d < c.depth; ++d) page.push_transform(Transform::translate(0.5f, 0.25f));
+            page.set_stroke(c.stroke ? std::optional<Stroke>(Stroke{Color(Rgb{255, 0, 0}), 0.5f})
+                                     : std::nullopt);
+            const Transform at = Transform::translate(10, 50);
+            if (how == Draw::Copies) {
+                page.draw_glyph_copies_at(at, font, c.size, one, c.text, c.copies, c.step);
+            } else if (how == Draw::OneRun) {
+                std::vector<Glyph> run;
+                std::string texts;
+                for (std::size_t k = 0; k < c.copies; ++k) {
+                    Glyph g = one;
+                    g.x_offset = static_cast<float>(static_cast<double>(k) * c.step / c.size) + one.x_offset;
+                    g.x_advance = 0;
+                    g.text_start = static_cast<uint32_t>(texts.size());
+                    texts += c.text;
+                    g.text_end = static_cast<uint32_t>(texts.size());
+                    run.push_back(g);
+                }
+                page.draw_glyphs_at(at, font, c.size, run, texts);
+            } else {
+                std::vector<Transform> each;
+                for (std::size_t k = 0; k < c.copies; ++k)
+                    each.push_back(
+                        Transform::translate(static_cast<float>(10 + static_cast<double>(k) * c.step), 50));
+                page.draw_glyphs_at_each(each, font, c.size, std::span<const Glyph>(&one, 1), c.text);
+            }
+            // A run after them on their line.
+            page.set_stroke(std::nullopt);
+            const float after = 20 + static_cast<float>(c.step * static_cast<double>(c.copies));
+            page.draw_glyphs_at(Transform::translate(after, 50), font, 10, shape(c.font, "xyz"), "xyz");
+            for (int d = 0; d < c.depth; ++d) page.pop();
+            doc.finish_page(std::move(page));
+            return finished_or_errors(doc);
+        };
+        const std::string copies = draw(Draw::Copies);
+        ASSERT_NE(copies.rfind("errors:", 0), 0u) << copies;
+        if (c.form == Form::Apart) {
+            EXPECT_EQ(copies, draw(Draw::OneRun));
+            continue;
+        }
+        // Each copy in a text object of its own is where the copies go
+        // (one run placing each copy drifts by hundredths of a point over
+        // thousands of copies).
+        const std::string apart = draw(Draw::EachOwn);
+        const auto path = write_pdf(copies, "copies.pdf"), apart_path = write_pdf(apart, "apart.pdf");
+        expect_valid(path);
+        const std::string content = uncompressed(path);
+        EXPECT_EQ(count(content, " Tc\n"), 1u);
+        // One array of strings with no adjustment between the copies.
+        EXPECT_EQ(spaced_strings(content), (c.copies + 7999) / 8000);
+        const auto words = word_boxes(path), apart_words = word_boxes(apart_path);
+        ASSERT_EQ(words.size(), apart_words.size());
+        ASSERT_FALSE(words.empty());
+        double worst = 0;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            EXPECT_EQ(words[i].first, apart_words[i].first);
+            for (int k = 0; k < 4; ++k)
+                worst = std::max(worst, std::fabs(words[i].second[k] - apart_words[i].second[k]));
+        }
+        EXPECT_LE(worst, 1e-3);
+        EXPECT_EQ(words.back().first, "xyz");
+        EXPECT_EQ(run("pdftotext " + q(path) + " -").out, run("pdftotext " + q(apart_path) + " -").out);
+    }
+}
+
 // The adjustments' rounding is std::round's: halves away from zero, the
 // edges of the exact range, values past it and not finite; then a sweep of
 // every 4099th bit pattern.

@@ -267,6 +267,12 @@ public:
     // would write it (the dots of a row, written without a check each).
     void draw_glyphs_at_each(std::span<const Transform> ts, const morla_utils::Arc<Font>& font, float size,
                              std::span<const Glyph> glyphs, std::string_view text);
+    // `count` copies of a run of one glyph (with the text it shows) under
+    // `t`, the first where the run would be and each next `step` further
+    // along its line: in a colour, unstroked, one string whose character
+    // spacing makes the step; else each copy placed on its own.
+    void draw_glyph_copies_at(const Transform& t, const morla_utils::Arc<Font>& font, float size,
+                              const Glyph& glyph, std::string_view text, std::size_t count, double step);
     // One glyph's outline under `t` (font units to the current space),
     // filled and stroked as set.
     void draw_glyph_outline(const morla_utils::Arc<Font>& font, uint16_t glyph, const Transform& t);
