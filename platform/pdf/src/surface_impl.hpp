@@ -60,7 +60,7 @@ struct SurfaceImpl {
         int32_t font = -1;  // object number of the font set by Tf
         float font_size = -1;
         int render_mode = 0;
-        float char_spacing = 0;  // Tc, in text space
+        double char_spacing = 0;  // Tc, in text space, as written
         friend bool operator==(const Emitted&, const Emitted&) = default;
     };
 
