@@ -1,6 +1,7 @@
 #pragma once
 // The converters of single frame items, called by the frame walk with the
 // item's drawing state on top of the frame context.
+#include <optional>
 #include <span>
 
 #include "context.hpp"
@@ -20,13 +21,18 @@ SourceResult<void> handle_shape(FrameContext& fc, const morla_library::visualize
                                 std::uint8_t artifact_kind);
 // With `copies`, the run is drawn at each of those places (in the frame
 // the top transform maps) as one text object: a fill of dots is one run of
-// its glyphs, not a text object for each. Only for a run filled with a
-// colour and unstroked, outside marked content (untagged, in a tiling or in
-// an artifact), under a transform that places every copy.
+// its glyphs, not a text object for each, and one glyph at a fixed step
+// (`copies_step`) one string spaced by the step. Only for a run filled with
+// a colour and unstroked, outside marked content (untagged, in a tiling or
+// in an artifact), under a transform that places every copy.
 SourceResult<void> handle_text(FrameContext& fc,
                                const morla_utils::Arc<morla_library::layout::frame::TextItem>& item,
                                platform_pdf::Surface& surface, ExportContext& ctx,
                                std::span<const morla_library::layout::Point> copies = {});
+// The distance between consecutive copies when they step forward along
+// one line, each within a millionth of a point of its place; none for
+// fewer than two.
+std::optional<double> copies_step(std::span<const morla_library::layout::Point> copies);
 SourceResult<void> handle_link(FrameContext& fc, ExportContext& ctx,
                                const morla_library::model::link::LinkDest& dest, Size size);
 SourceResult<void> handle_image_item(ExportContext& ctx, FrameContext& fc,

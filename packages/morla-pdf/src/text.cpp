@@ -55,10 +55,9 @@ bool same_fill_key(const FillKey& a, const FillKey& b) {
            std::memcmp(a.components.data(), b.components.data(), sizeof a.components) == 0;
 }
 
-// The distance between consecutive copies when they are evenly spaced
-// along the line (each within a millionth of a point of its place), more
-// than one and moving forward.
-std::optional<double> even_step(std::span<const Point> copies) {
+}  // namespace
+
+std::optional<double> copies_step(std::span<const Point> copies) {
     constexpr double kTolerance = 1e-6;
     if (copies.size() < 2) return std::nullopt;
     const double x0 = copies[0].x.to_pt(), y0 = copies[0].y.to_pt();
@@ -72,8 +71,6 @@ std::optional<double> even_step(std::span<const Point> copies) {
     }
     return step;
 }
-
-}  // namespace
 
 SourceResult<void> handle_text(FrameContext& fc,
                                const morla_utils::Arc<morla_library::layout::frame::TextItem>& item,
@@ -181,7 +178,7 @@ SourceResult<void> handle_text(FrameContext& fc,
         const auto at_copies = writer_transform(pre_translate(fc.top().transform, copies[0].x, copies[0].y));
         // A glyph at a fixed step along the line (a row of dots): one
         // string, each copy advanced by the step.
-        if (const std::optional<double> step = even_step(copies);
+        if (const std::optional<double> step = copies_step(copies);
             step && glyphs.size() == 1 && glyphs[0].y_advance == 0) {
             surface.draw_glyph_copies_at(at_copies, font, size, glyphs[0], text.text.view(), copies.size(),
                                          *step);

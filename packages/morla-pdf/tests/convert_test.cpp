@@ -6,6 +6,7 @@
 
 #include "context.hpp"
 #include "doc_fixtures.hpp"
+#include "items.hpp"
 #include "morla_library/layout/transform.hpp"
 #include "morla_library/visualize/tiling_data.hpp"
 #include "morla_utils/stack.hpp"
@@ -288,6 +289,52 @@ TEST(Convert, RepeatCopiesAreWrittenAsTheirExpandedEntries) {
         }
         EXPECT_LE(worst, 96);
         EXPECT_GT(inked, 40u);
+    }
+}
+
+// Copies step forward along one line, each within a millionth of a point
+// of its place, or have no step: those a fill lays out (summed from its
+// first, far from the origin too), copies a hair or more off their place
+// or their line, stepping back or standing still, fewer than two, and
+// places that are not numbers.
+TEST(Convert, OnlyCopiesEvenlyAlongTheirLineHaveAStep) {
+    const auto row = [](double first, double step, int n) {
+        std::vector<morla_library::layout::Point> out;
+        double x = first;
+        for (int k = 0; k < n; ++k, x = x + step) out.push_back(at(x, 9.5));
+        return out;
+    };
+    struct Case {
+        std::vector<morla_library::layout::Point> copies;
+        std::optional<double> step;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<Case> cases = {
+        {row(0, 4.72, 40), 4.72},
+        {row(12000.125, 0.37, 3000), 0.37},
+        {row(3, 4.72, 2), 4.72},
+        {row(0, -2.93, 40), std::nullopt},
+        {row(5, 0, 10), std::nullopt},
+        {row(5, 4.72, 1), std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const auto& [k, dx, dy] : {std::tuple{17, 2e-6, 0.0},
+                                    {17, 0.0, 2e-6},
+                                    {39, 0.5, 0.0},
+                                    {5, nan, 0.0},
+                                    {5, 0.0, nan},
+                                    {17, 5e-7, -5e-7}}) {
+        Case c{row(0, 4.72, 40), std::nullopt};
+        c.copies[k] = at(c.copies[k].x.to_pt() + dx, c.copies[k].y.to_pt() + dy);
+        // Within the tolerance the step stands.
+        if (dx == 5e-7) c.step = 4.72;
+        cases.push_back(std::move(c));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.copies.size() << " copies");
+        const std::optional<double> step = morla_pdf::copies_step(c.copies);
+        ASSERT_EQ(step.has_value(), c.step.has_value());
+        if (step) EXPECT_NEAR(*step, *c.step, 1e-9);
     }
 }
 
