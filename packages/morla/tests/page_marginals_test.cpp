@@ -162,3 +162,31 @@ TEST(PageMarginals, APageUnderAFooterSharesItsBodyWithTheMemo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Footers that read what settles only in a later pass: the page count, the
+// heading they stand under (numbered, behind an outline whose length moves
+// every page on). Laid out without an entry of their own, every pass still
+// gives what the memo off gives, cold, warm and on threads, and the last
+// page's footer reads the settled values.
+TEST(PageMarginals, FootersThatReadLateValuesGiveWhatTheMemoOffGives) {
+    std::string text =
+        "#set text(font: \"Source Serif 4\", size: 10pt)\n#set heading(numbering: \"1.\")\n"
+        "#set page(width: 8cm, height: 6cm, footer: context {\n"
+        "  let before = query(heading.where(level: 1).before(here()))\n"
+        "  let under = if before.len() > 0 { counter(heading).at(before.last().location()).first() } else { 0 }\n"
+        "  [#counter(page).display() of #counter(page).final().first() under #under]\n"
+        "})\n#outline()\n";
+    for (int i = 0; i < 12; ++i)
+        text += "= Part " + std::to_string(i) + "\n" + std::string(i % 4 * 40 + 20, 'w') + "\n\n";
+    const std::string general = compile_test::uncached_dump(text);
+    ASSERT_NE(general.find(" of "), std::string::npos);
+    compile_test::expect_through_single_compile_caches(text, general, text);
+    const compile_test::Compiled c = compile_test::compile_as_written(text);
+    ASSERT_TRUE(c.warnings.empty()) << c.warnings.front().message.view();
+    const std::string pages = std::to_string(c.doc.pages.size());
+    EXPECT_EQ(c.runs.back().text, pages + " of " + pages + " under 12");
+}
+
+}  // namespace

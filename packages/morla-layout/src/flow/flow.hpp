@@ -428,8 +428,9 @@ SourceResult<Fragment> layout_fragment_uncached(Engine& engine, const Content& c
 // out only under the block memo: the block's key holds the body, the styles,
 // the locator and the regions the body's are made from, and its entry
 // records every read of the body, so an entry of its own would never hit
-// where the block's misses. Its chain's key is made as `layout_fragment`
-// makes it, so the entries further down stay the same.
+// where the block's misses; and for a page's header, footer, background
+// and foreground (`layout_marginal`). Its chain's key is made as
+// `layout_fragment` makes it, so the entries further down stay the same.
 SourceResult<Fragment> layout_fragment_in_block(Engine& engine, const Content& content, Locator locator,
                                                 StyleChain styles, Regions regions);
 // The fragment of content that makes only lines and spacing, laid out
