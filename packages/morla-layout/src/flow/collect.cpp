@@ -140,8 +140,7 @@ struct Collector {
             } else if (i >= 2 && i + 2 == n && widows) {
                 need = h(n - 2) + leading + h(n - 1);
             }
-            LineEntry& e = arena.lines.emplace_back(LineEntry{std::move(frames[i]), need, align});
-            out.push_back({FlowChild::Kind::Line, 0, 0.0, {}, &e});
+            out.push_back(FlowChild::line(arena.lines.emplace_back(std::move(frames[i])), need, align));
         }
     }
 

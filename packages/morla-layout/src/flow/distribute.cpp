@@ -239,20 +239,21 @@ struct Distributor {
                 fr(c.ratio, c.byte);
                 return std::nullopt;
             case FlowChild::Kind::Line: {
-                LineEntry& line = *c.line();
-                if (!abs_fits(regions.size.y, line.frame.height()) && regions.can_advance()) {
+                const Frame& line = c.line();
+                const Abs need = c.line_need();
+                if (!abs_fits(regions.size.y, line.height()) && regions.can_advance()) {
                     return FlowStop::end_region(false);
                 }
-                if (!abs_fits(regions.size.y, line.need)) {
+                if (!abs_fits(regions.size.y, need)) {
                     std::optional<Abs> next;
                     if (!regions.backlog.empty()) {
                         next = regions.backlog.front();
                     } else if (regions.last) {
                         next = regions.last;
                     }
-                    if (next && abs_fits(*next, line.need)) return FlowStop::end_region(false);
+                    if (next && abs_fits(*next, need)) return FlowStop::end_region(false);
                 }
-                return record_frame(line.frame, line.align, false, false);
+                return record_frame(line, c.line_align(), false, false);
             }
             case FlowChild::Kind::Unbreakable: {
                 UnbreakableBlock& b = *c.unbreakable();

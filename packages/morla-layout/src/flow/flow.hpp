@@ -68,12 +68,6 @@ struct FixedAlign {
     AxisAlignment y = AxisAlignment::Start;
 };
 
-struct LineEntry {
-    Frame frame;
-    Abs need;
-    FixedAlign align;
-};
-
 // The style chain's part of the block and fragment memo keys: its digest
 // (style_chain_digest), so that a body's chain with one link more hashes
 // that link on its block's key instead of the chain again.
@@ -160,15 +154,23 @@ struct FlowChild {
         ColumnBreak
     };
     Kind kind = Kind::Flush;
-    std::uint8_t byte = 0;  // weakness, or the column break's weak flag
+    std::uint8_t byte = 0;  // weakness, the column break's weak flag, or a line's alignment
     double ratio = 0.0;     // relative part or fraction
+    // A spacing's length, or the room a line needs (with the lines kept
+    // with it): a line is this child and its frame, which a whole run's
+    // prose holds tens of thousands of.
     Abs abs;
     const void* ptr = nullptr;
 
     // A tag child points at its element's shared tag.
     const morla_utils::Arc<Tag>& shared_tag() const { return *static_cast<const morla_utils::Arc<Tag>*>(ptr); }
     const Tag* tag() const { return shared_tag().get(); }
-    LineEntry* line() const { return static_cast<LineEntry*>(const_cast<void*>(ptr)); }
+    // A line child points at its frame.
+    const Frame& line() const { return *static_cast<const Frame*>(ptr); }
+    Abs line_need() const { return abs; }
+    FixedAlign line_align() const {
+        return {static_cast<AxisAlignment>(byte & 3), static_cast<AxisAlignment>(byte >> 2)};
+    }
     UnbreakableBlock* unbreakable() const { return static_cast<UnbreakableBlock*>(const_cast<void*>(ptr)); }
     BreakableBlock* breakable() const { return static_cast<BreakableBlock*>(const_cast<void*>(ptr)); }
     PlacedEntry* placed() const { return static_cast<PlacedEntry*>(const_cast<void*>(ptr)); }
@@ -179,12 +181,17 @@ struct FlowChild {
     static FlowChild fr(double fr, std::uint8_t weakness) {
         return {Kind::FrSpacing, weakness, fr, {}, nullptr};
     }
+    static FlowChild line(const Frame& frame, Abs need, FixedAlign align) {
+        const auto packed =
+            static_cast<std::uint8_t>(static_cast<unsigned>(align.x) | static_cast<unsigned>(align.y) << 2);
+        return {Kind::Line, packed, 0.0, need, &frame};
+    }
 };
 
 // The records behind the children of one flow; addresses stay put. A
 // nested flow mostly has one or two children of a kind, held in place.
 struct FlowArena {
-    morla_utils::InlineStableList<LineEntry, 4> lines;
+    morla_utils::InlineStableList<Frame, 4> lines;
     morla_utils::InlineStableList<UnbreakableBlock, 2> unbreakables;
     morla_utils::InlineStableList<BreakableBlock, 2> breakables;
     morla_utils::InlineStableList<PlacedEntry, 1> placed;
