@@ -887,19 +887,11 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
     std::size_t filled = 0, item_end = 0;
     double width_sum = 0, stretch_sum = 0, shrink_sum = 0;
     std::int64_t justifiable_sum = 0;
-    const auto fill = [&](std::size_t n) {
+    const auto fill_any = [&](std::size_t n) __attribute__((noinline)) {
         if (filled + n > item_end) n = item_end > filled ? item_end - filled : 0;
         if (filled + n >= sums.size()) sums.resize(filled + n + 1);
         Totals* v = sums.data() + filled + 1;
         filled += n;
-        // Mostly one byte a glyph.
-        if (n == 1) {
-            v->width = width_sum;
-            v->stretch = stretch_sum;
-            v->shrink = shrink_sum;
-            v->justifiables = justifiable_sum;
-            return;
-        }
         for (std::size_t k = 0; k < n; ++k) {
             v[k].width = width_sum;
             v[k].stretch = stretch_sum;
@@ -907,12 +899,43 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
             v[k].justifiables = justifiable_sum;
         }
     };
+    const auto fill = [&](std::size_t n) {
+        // Mostly one byte a glyph, within the item and with room.
+        if (n == 1 && filled < item_end && filled + 1 < sums.size()) {
+            Totals& v = sums[++filled];
+            v.width = width_sum;
+            v.stretch = stretch_sum;
+            v.shrink = shrink_sum;
+            v.justifiables = justifiable_sum;
+            return;
+        }
+        fill_any(n);
+    };
     // Whether no part of a line is negative: then a later start gives a
     // shorter line, whose ratio is no less.
     bool no_negative_parts = true;
     for (const PreparedItem& it : p.items) {
         item_end = it.end;
-        if (const auto* t = std::get_if<ShapedText>(&it.item)) {
+        const auto* t = std::get_if<ShapedText>(&it.item);
+        // Kept glyphs from the start of their block, before any total has
+        // grown: the totals are the block's prefix sums, which the exact
+        // search sums the same way and needs as well.
+        const bool from_zero = t && t->block && t->begin + t->kept_begin == 0 &&
+                               std::bit_cast<std::uint64_t>(width_sum) == 0 &&
+                               std::bit_cast<std::uint64_t>(stretch_sum) == 0 &&
+                               std::bit_cast<std::uint64_t>(shrink_sum) == 0 && justifiable_sum == 0;
+        if (from_zero && t->block->prefix_sums().size() > t->kept_len() && t->block->prefix_nonnegative) {
+            const GlyphSums* pre = t->block->prefix_sums().data() + 1;
+            const ShapedGlyph* g = t->kept_data();
+            const std::size_t n = t->kept_len();
+            for (std::size_t k = 0; k < n; ++k) {
+                width_sum = pre[k].width;
+                stretch_sum = pre[k].stretch;
+                shrink_sum = pre[k].shrink;
+                justifiable_sum = static_cast<std::int64_t>(pre[k].justifiables);
+                fill(g[k].range_end - g[k].range_start);
+            }
+        } else if (t) {
             for (const ShapedGlyph *g = t->kept_data(), *e = g + t->kept_len(); g != e; ++g) {
                 const double sz = g->size.to_raw();
                 const double w = g->width_raw();

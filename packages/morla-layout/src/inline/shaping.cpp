@@ -66,25 +66,33 @@ ShapedGlyph* ShapedText::glyphs_make_mut() {
 
 namespace {
 
-// Adds a glyph to running sums.
-void add_glyph(GlyphSums& acc, const ShapedGlyph& g) noexcept {
+// Adds a glyph to running sums; whether none of its parts is negative.
+bool add_glyph(GlyphSums& acc, const ShapedGlyph& g) noexcept {
     const double sz = g.size.to_raw();
-    acc.width += g.width_raw();
-    acc.stretch += finite_or_zero((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz);
-    acc.shrink += finite_or_zero((g.adjustability.shrink_left + g.adjustability.shrink_right) * sz);
+    const double w = g.width_raw();
+    const double stretch =
+        finite_or_zero((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz);
+    const double shrink = finite_or_zero((g.adjustability.shrink_left + g.adjustability.shrink_right) * sz);
+    acc.width += w;
+    acc.stretch += stretch;
+    acc.shrink += shrink;
     acc.justifiables += g.is_justifiable;
+    return (w >= 0) & (stretch >= 0) & (shrink >= 0);
 }
 
-void build_prefix(const std::vector<ShapedGlyph>& glyphs, std::vector<GlyphSums>& prefix) {
+// The prefix sums; whether no glyph has a negative part.
+bool build_prefix(const std::vector<ShapedGlyph>& glyphs, std::vector<GlyphSums>& prefix) {
     // Appended, not zeroed first: a long paragraph's sums are written once.
     prefix.clear();
     prefix.reserve(glyphs.size() + 1);
     GlyphSums acc;
     prefix.push_back(acc);
+    bool nonnegative = true;
     for (const ShapedGlyph& g : glyphs) {
-        add_glyph(acc, g);
+        nonnegative &= add_glyph(acc, g);
         prefix.push_back(acc);
     }
+    return nonnegative;
 }
 
 }  // namespace
@@ -102,14 +110,18 @@ GlyphSums GlyphBlock::sum(std::size_t a, std::size_t b) const {
         return {nan_to_zero(whole.width - 0.0), nan_to_zero(whole.stretch - 0.0),
                 nan_to_zero(whole.shrink - 0.0), whole.justifiables};
     }
-    if (!prefix_valid) {
-        build_prefix(glyphs, prefix);
-        prefix_valid = true;
-    }
-    const GlyphSums& x = prefix[a];
+    const GlyphSums& x = prefix_sums()[a];
     const GlyphSums& y = prefix[b];
     return {nan_to_zero(y.width - x.width), nan_to_zero(y.stretch - x.stretch),
             nan_to_zero(y.shrink - x.shrink), y.justifiables - x.justifiables};
+}
+
+const std::vector<GlyphSums>& GlyphBlock::prefix_sums() const {
+    if (!prefix_valid) {
+        prefix_nonnegative = build_prefix(glyphs, prefix);
+        prefix_valid = true;
+    }
+    return prefix;
 }
 
 std::size_t GlyphBlock::lower_bound(std::size_t offset) const {

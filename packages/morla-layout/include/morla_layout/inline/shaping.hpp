@@ -85,6 +85,9 @@ struct GlyphBlock final : morla_utils::RefCounted {
     std::vector<ShapedGlyph> glyphs;
     mutable std::vector<GlyphSums> prefix;
     mutable bool prefix_valid = false;
+    // With the prefix sums: whether no glyph's width, stretch or shrink is
+    // negative.
+    mutable bool prefix_nonnegative = false;
     // The sums of all glyphs, summed directly while there are no prefix
     // sums: a run that stays whole (a line that fits) needs no more.
     mutable GlyphSums whole;
@@ -97,6 +100,8 @@ struct GlyphBlock final : morla_utils::RefCounted {
     mutable bool starts_valid = false;
 
     GlyphSums sum(std::size_t a, std::size_t b) const;
+    // The prefix sums, one more than the glyphs (made first if need be).
+    const std::vector<GlyphSums>& prefix_sums() const;
     // The first glyph whose range starts at or after `offset`.
     std::size_t lower_bound(std::size_t offset) const;
 };
