@@ -193,6 +193,11 @@ TEST(InlineBreakOpportunities, HyphenatesAlphabeticWordsOnly) {
     EXPECT_EQ(ops("hyphenation", true, "eng"), "11:M");
     // German from a Latin-1 pattern file.
     EXPECT_NE(ops("Silbentrennung", true, "de").find(":H"), std::string::npos);
+    // Letters at either end of the ASCII ranges, and a word with a letter
+    // beyond ASCII, whose counts are of characters, not bytes.
+    EXPECT_EQ(ops("organization", true), "2:H2/10 4:H4/8 6:H6/6 8:H8/4 12:M");
+    EXPECT_EQ(ops("ZIGZAGGING", true), ops("zigzagging", true));
+    EXPECT_EQ(ops("caract\xC3\xA9ristique", true, "fr"), "2:H2/13 5:H5/10 8:H7/8 11:H10/5 16:M");
 }
 
 // A thread keeps its recent hyphenations: a word hyphenated again, in the

@@ -101,13 +101,28 @@ bool is_alphabetic(char32_t c) noexcept {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
 }
 
-bool all_alphabetic(std::string_view s) noexcept {
+// Whether every character of `s` is alphabetic, ASCII letters taken a byte
+// at a time; `ascii` whether all of them are ASCII.
+bool all_alphabetic(std::string_view s, bool& ascii) noexcept {
+    ascii = true;
     for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            if ((b | 0x20) < 'a' || (b | 0x20) > 'z') return false;
+            ++i;
+            continue;
+        }
+        ascii = false;
         const char32_t c = decode_at(s, i);
         if (!is_alphabetic(c)) return false;
         i += utf8_len(c);
     }
     return true;
+}
+
+bool all_alphabetic(std::string_view s) noexcept {
+    bool ascii = true;
+    return all_alphabetic(s, ascii);
 }
 
 std::size_t char_count(std::string_view s) noexcept {
@@ -193,7 +208,8 @@ struct Walker {
     std::optional<Lang> last_lang;
     std::optional<morla_hyphen::Language> last_language;
 
-    void hyphenate_word(std::size_t o, std::string_view w) {
+    // `ascii`: the word is ASCII, a character a byte.
+    void hyphenate_word(std::size_t o, std::string_view w, bool ascii) {
         std::optional<Lang> lang = p.config->lang;
         if (!lang) {
             const auto* t = std::get_if<ShapedText>(&p.item_at(o).item);
@@ -207,11 +223,11 @@ struct Walker {
         }
         if (!last_language) return;
         hyphen_memo().hyphenate(*last_language, w, breaks);
-        const std::size_t count = char_count(w);
+        const std::size_t count = ascii ? w.size() : char_count(w);
         std::size_t chars = 0, prev = 0;
         for (std::uint32_t b : breaks) {
             if (b >= w.size()) break;
-            chars += char_count(w.substr(prev, b - prev));
+            chars += ascii ? b - prev : char_count(w.substr(prev, b - prev));
             prev = b;
             const std::size_t at = o + b;
             if (!hyphenate_at(p, at)) continue;
@@ -297,17 +313,25 @@ private:
     std::size_t pos_ = 0;
 };
 
+// By byte, for the scan: 0 outside it, 1 an ASCII letter, a digit or a
+// space, 2 a separator.
+constexpr std::array<std::uint8_t, 256> kPlainBreakClass = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = 1;
+    for (int c = '0'; c <= '9'; ++c) t[c] = 1;
+    t[' '] = 1;
+    for (const char c : {'.', ',', ':', ';', '-'}) t[static_cast<unsigned char>(c)] = 2;
+    return t;
+}();
+
 }  // namespace
 
 bool is_plain_break_text(std::string_view text) noexcept {
     char prev = 0;
     for (const char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        const bool separator = c == '.' || c == ',' || c == ':' || c == ';' || c == '-';
+        const std::uint8_t k = kPlainBreakClass[static_cast<unsigned char>(ch)];
         // A separator after a space has rules of its own.
-        if (separator && prev == ' ') return false;
-        if (!separator && !((c | 0x20) >= 'a' && (c | 0x20) <= 'z') && !(c >= '0' && c <= '9') && c != ' ')
-            return false;
+        if (k == 0 || (k == 2 && prev == ' ')) return false;
         prev = ch;
     }
     return true;
@@ -439,7 +463,8 @@ void find_opportunities(const Preparation& p, F&& f) {
                     std::size_t end = e == icu::BreakIterator::DONE ? at : std::min<std::size_t>(e, at);
                     if (end <= s) end = at;
                     const std::string_view seg = text.substr(s, end - s);
-                    if (!seg.empty() && all_alphabetic(seg)) w.hyphenate_word(s, seg);
+                    bool ascii = true;
+                    if (!seg.empty() && all_alphabetic(seg, ascii)) w.hyphenate_word(s, seg, ascii);
                     s = end;
                 }
             }
