@@ -21,7 +21,7 @@ char32_t decode_sequence_at(std::string_view s, std::size_t i) noexcept {
     return 0xFFFD;
 }
 
-char32_t decode_before(std::string_view s, std::size_t i, std::size_t* start) noexcept {
+char32_t decode_sequence_before(std::string_view s, std::size_t i, std::size_t* start) noexcept {
     if (i == 0) {
         if (start) *start = 0;
         return 0;

@@ -29,8 +29,17 @@ inline char32_t decode_at(std::string_view s, std::size_t i) noexcept {
     if (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) return static_cast<unsigned char>(s[i]);
     return decode_sequence_at(s, i);
 }
+// The code point of more than one byte, or none, ending at byte `i`, and
+// its start.
+char32_t decode_sequence_before(std::string_view s, std::size_t i, std::size_t* start) noexcept;
 // The code point ending at byte `i` and its start.
-char32_t decode_before(std::string_view s, std::size_t i, std::size_t* start = nullptr) noexcept;
+inline char32_t decode_before(std::string_view s, std::size_t i, std::size_t* start = nullptr) noexcept {
+    if (i > 0 && i <= s.size() && static_cast<unsigned char>(s[i - 1]) < 0x80) {
+        if (start) *start = i - 1;
+        return static_cast<unsigned char>(s[i - 1]);
+    }
+    return decode_sequence_before(s, i, start);
+}
 constexpr std::size_t utf8_len(char32_t c) noexcept {
     return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
 }
