@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "morla_kit/fonts.hpp"
+#include "same_entries.hpp"
 #include "sfnt_builder.hpp"
 
 namespace {
@@ -96,22 +97,6 @@ std::vector<ScanEntry> fresh(std::span<const FaceRef> faces) {
     return out;
 }
 
-void expect_same(const std::vector<ScanEntry>& got, const std::vector<ScanEntry>& want) {
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        EXPECT_EQ(got[i].path, want[i].path);
-        EXPECT_EQ(got[i].index, want[i].index);
-        EXPECT_EQ(got[i].info.family, want[i].info.family);
-        EXPECT_EQ(got[i].info.variant, want[i].info.variant);
-        EXPECT_EQ(got[i].info.flags, want[i].info.flags);
-        EXPECT_EQ(got[i].info.axes, want[i].info.axes);
-        EXPECT_EQ(got[i].info.coverage.runs(), want[i].info.coverage.runs());
-        // The coverage's index is rebuilt, not only its runs.
-        for (std::uint32_t c : {0x20u, 0x41u, 0x2211u, 0x1D400u})
-            EXPECT_EQ(got[i].info.coverage.contains(c), want[i].info.coverage.contains(c));
-    }
-}
-
 TEST(FontInfoCache, RoundTripGivesTheFreshScan) {
     Fonts fonts;
     TempDir cache;
@@ -126,13 +111,13 @@ TEST(FontInfoCache, RoundTripGivesTheFreshScan) {
     EXPECT_TRUE(axes && math);
 
     CacheStats cold, warm;
-    expect_same(scan_with_cache(fonts.faces, file, &cold), want);
+    expect_same_entries(scan_with_cache(fonts.faces, file, &cold), want);
     EXPECT_EQ(cold.read, fonts.faces.size());
     EXPECT_EQ(cold.reused, 0u);
     EXPECT_TRUE(cold.written);
     const std::string written = read_all(file);
 
-    expect_same(scan_with_cache(fonts.faces, file, &warm), want);
+    expect_same_entries(scan_with_cache(fonts.faces, file, &warm), want);
     // Only the file that is gone, which has nothing to key it by, is tried again.
     EXPECT_EQ(warm.read, 1u);
     EXPECT_EQ(warm.reused, fonts.faces.size() - 1);
@@ -153,7 +138,7 @@ TEST(FontInfoCache, ChangedFontsAreReadAgainAndOnlyThey) {
     // A new modification time: the collection's three faces are read again.
     const fs::path ttc = fonts.dir.path() / "three.ttc";
     fs::last_write_time(ttc, fs::last_write_time(ttc) + std::chrono::seconds(5));
-    expect_same(scan_with_cache(fonts.faces, file, &s), fresh(fonts.faces));
+    expect_same_entries(scan_with_cache(fonts.faces, file, &s), fresh(fonts.faces));
     EXPECT_EQ(s.read, 3u + 1);
     EXPECT_EQ(s.reused, n - 4);
     EXPECT_TRUE(s.written);
@@ -166,7 +151,7 @@ TEST(FontInfoCache, ChangedFontsAreReadAgainAndOnlyThey) {
     auto got = scan_with_cache(fonts.faces, file, &s);
     EXPECT_EQ(s.read, 1u + 1);
     EXPECT_TRUE(s.written);
-    expect_same(got, fresh(fonts.faces));
+    expect_same_entries(got, fresh(fonts.faces));
     EXPECT_TRUE(std::any_of(got.begin(), got.end(),
                             [](const ScanEntry& e) { return e.info.family == "Renamed Sans Longer"; }));
 
@@ -180,7 +165,7 @@ TEST(FontInfoCache, ChangedFontsAreReadAgainAndOnlyThey) {
     EXPECT_FALSE(s.written);
     write_file(fonts.dir.path() / "new.ttf", named(u"New Face"));
     fewer.emplace_back(fonts.dir.path() / "new.ttf", 0);
-    expect_same(scan_with_cache(fewer, file, &s), fresh(fewer));
+    expect_same_entries(scan_with_cache(fewer, file, &s), fresh(fewer));
     EXPECT_EQ(s.read, 1u + 1);
     EXPECT_EQ(s.reused, n - 2);
     EXPECT_TRUE(s.written);
@@ -233,7 +218,7 @@ TEST(FontInfoCache, DamagedForeignOrOversizedFilesFallBack) {
         SCOPED_TRACE(name);
         damage();
         CacheStats s;
-        expect_same(scan_with_cache(fonts.faces, file, &s), want);
+        expect_same_entries(scan_with_cache(fonts.faces, file, &s), want);
         EXPECT_EQ(s.reused, 0u);
         EXPECT_EQ(s.read, fonts.faces.size());
         if (!fs::is_regular_file(file)) {
@@ -253,7 +238,7 @@ TEST(FontInfoCache, UnwritableFolderScansAsWithout) {
     const fs::path file = cache.path() / "plainfile" / "dorvex" / "font-infos.bin";
     for (int i = 0; i < 2; ++i) {
         CacheStats s;
-        expect_same(scan_with_cache(fonts.faces, file, &s), fresh(fonts.faces));
+        expect_same_entries(scan_with_cache(fonts.faces, file, &s), fresh(fonts.faces));
         EXPECT_EQ(s.read, fonts.faces.size());
         EXPECT_FALSE(s.written);
     }
@@ -274,7 +259,7 @@ TEST(FontInfoCache, ConcurrentWritersLeaveAValidFile) {
             for (int i = 0; i < 20; ++i) {
                 const bool odd = (t + i) % 2 == 1;
                 const auto got = scan_with_cache(odd ? some : all, file);
-                expect_same(got, odd ? want_some : want_all);
+                expect_same_entries(got, odd ? want_some : want_all);
             }
         });
     }
@@ -347,8 +332,8 @@ TEST(FontInfoCache, SystemScanSameWithAndWithoutCache) {
     cold = scan_system_fonts();
     EXPECT_TRUE(fs::exists(cache.path() / "dorvex" / "font-infos.bin"));
     warm = scan_system_fonts();
-    expect_same(cold, without);
-    expect_same(warm, without);
+    expect_same_entries(cold, without);
+    expect_same_entries(warm, without);
 }
 
 }  // namespace

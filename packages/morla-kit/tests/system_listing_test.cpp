@@ -15,6 +15,7 @@
 
 #include "morla_kit/fonts.hpp"
 #include "morla_utils/hash.hpp"
+#include "same_entries.hpp"
 #include "scan_cache.hpp"
 
 namespace {
@@ -148,19 +149,6 @@ std::vector<std::string> families(const std::vector<ScanEntry>& entries) {
     return out;
 }
 
-void expect_same(const std::vector<ScanEntry>& got, const std::vector<ScanEntry>& want) {
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        EXPECT_EQ(got[i].path, want[i].path);
-        EXPECT_EQ(got[i].index, want[i].index);
-        EXPECT_EQ(got[i].info.family, want[i].info.family);
-        EXPECT_EQ(got[i].info.variant, want[i].info.variant);
-        EXPECT_EQ(got[i].info.flags, want[i].info.flags);
-        EXPECT_EQ(got[i].info.axes, want[i].info.axes);
-        EXPECT_EQ(got[i].info.coverage.runs(), want[i].info.coverage.runs());
-    }
-}
-
 TEST(SystemListing, AnUnchangedSystemIsTakenFromTheCacheWithoutFontconfig) {
     System system;
     std::vector<ScanEntry> without;
@@ -174,11 +162,11 @@ TEST(SystemListing, AnUnchangedSystemIsTakenFromTheCacheWithoutFontconfig) {
     ASSERT_EQ(families(without), (std::vector<std::string>{"JetBrains Mono bold", "SourceSans3VF"}));
     const Scan cold = scan();
     EXPECT_TRUE(cold.listed);
-    expect_same(cold.entries, without);
+    expect_same_entries(cold.entries, without);
     for (int i = 0; i < 2; ++i) {
         const Scan warm = scan();
         EXPECT_FALSE(warm.listed);
-        expect_same(warm.entries, without);
+        expect_same_entries(warm.entries, without);
     }
 }
 
@@ -278,7 +266,7 @@ TEST(SystemListing, ADamagedCacheIsScannedAgainAndRewritten) {
         write_text(system.cache_file(), good.substr(0, cut));
         const Scan again = scan();
         ASSERT_TRUE(again.listed);
-        expect_same(again.entries, cold.entries);
+        expect_same_entries(again.entries, cold.entries);
         const Scan warm = scan();
         ASSERT_FALSE(warm.listed);
         EXPECT_EQ(read_all(system.cache_file()), good);
@@ -324,7 +312,7 @@ TEST(SystemListing, AHostileStateGivesTheListingOrIsRefused) {
             const auto kept = morla_kit::fonts::detail::unchanged_system_scan(
                 system.cache_file(), morla_kit::fonts::detail::current_facts());
             if (kept) {
-                expect_same(*kept, cold.entries);
+                expect_same_entries(*kept, cold.entries);
                 ++taken;
             } else {
                 ++refused;
