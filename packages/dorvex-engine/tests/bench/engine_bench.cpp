@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "dorvex_engine/engine.hpp"
+#include "scratch_folder.hpp"
 
 namespace {
 
@@ -19,10 +20,8 @@ using namespace dorvex_engine;
 namespace fs = std::filesystem;
 
 fs::path scratch() {
-    const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    const fs::path dir = base / ("dvx-engine-bench-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    return dir;
+    static const dorvex_engine_bench::ScratchFolder folder("dvx-engine-bench");
+    return folder.path();
 }
 
 class CountingSink final : public events::EventSink {

@@ -9,27 +9,19 @@
 #include <unistd.h>
 
 #include "dorvex_engine/engine.hpp"
+#include "scratch_folder.hpp"
 
 namespace {
 
 using namespace dorvex_engine;
 namespace fs = std::filesystem;
 
-// Removed when the benchmarks end.
-struct Scratch {
-    fs::path dir;
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
-
 // 50 folders of 100 files each under one root, and one flat folder of
 // 5,000, made once.
 const fs::path& tree() {
-    static const Scratch root{[] {
-        const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        const fs::path dir = base / ("dvx-intake-bench-" + std::to_string(::getpid()));
+    static const dorvex_engine_bench::ScratchFolder root("dvx-intake-bench");
+    static const bool made = [] {
+        const fs::path& dir = root.path();
         for (int f = 0; f < 50; ++f)
             for (int i = 0; i < 100; ++i) {
                 const fs::path folder = dir / "tree" / ("chapter " + std::to_string(f));
@@ -41,9 +33,10 @@ const fs::path& tree() {
         for (int i = 0; i < 5'000; ++i)
             std::ofstream(dir / "flat" / ("note " + std::to_string(i) + ".md"))
                 << "# Note " << i << "\n\nWords.\n";
-        return dir;
-    }()};
-    return root.dir;
+        return true;
+    }();
+    (void)made;
+    return root.path();
 }
 
 void BM_ScanFoldersAndSort5000(benchmark::State& state) {
