@@ -17,10 +17,19 @@ inline constexpr std::string_view kPng{
     "\x03\x00\x3e\xd6\x05\xfb\x58\x82\xcf\x46\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
     74};
 
+// A folder in memory where the system has one (for benchmarks that write
+// many files), else the temporary folder.
+inline std::filesystem::path memory_or_temp_folder() {
+    return std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
+}
+
 class TempDir {
 public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "dorvex-engine-XXXXXX").string();
+    TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+    // Below `base` (benchmarks take one in memory, where the system has it).
+    explicit TempDir(const std::filesystem::path& base) {
+        std::string tmpl = (base / "dorvex-engine-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) std::abort();
         path_ = tmpl;
     }

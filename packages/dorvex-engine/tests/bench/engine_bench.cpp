@@ -11,16 +11,17 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include "../fixtures.hpp"
 #include "dorvex_engine/engine.hpp"
-#include "scratch_folder.hpp"
 
 namespace {
 
 using namespace dorvex_engine;
 namespace fs = std::filesystem;
 
+// One folder for the process, removed as it ends.
 fs::path scratch() {
-    static const dorvex_engine_bench::ScratchFolder folder("dvx-engine-bench");
+    static const dorvex_engine::fixtures::TempDir folder(dorvex_engine::fixtures::memory_or_temp_folder());
     return folder.path();
 }
 

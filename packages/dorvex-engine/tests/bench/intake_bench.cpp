@@ -8,8 +8,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include "../fixtures.hpp"
 #include "dorvex_engine/engine.hpp"
-#include "scratch_folder.hpp"
 
 namespace {
 
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 // 50 folders of 100 files each under one root, and one flat folder of
 // 5,000, made once.
 const fs::path& tree() {
-    static const dorvex_engine_bench::ScratchFolder root("dvx-intake-bench");
+    static const dorvex_engine::fixtures::TempDir root(dorvex_engine::fixtures::memory_or_temp_folder());
     static const bool made = [] {
         const fs::path& dir = root.path();
         for (int f = 0; f < 50; ++f)
