@@ -11,8 +11,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include "../fixtures.hpp"
 #include "dorvex_engine/engine.hpp"
+#include "fixtures.hpp"
 
 namespace {
 
