@@ -2,13 +2,16 @@
 // takes memory all the time; mimalloc hands freed memory back to the
 // system 25 ms after the first free, but each further free puts that off,
 // so what was freed stayed resident beside what was taken next (5-10 MiB
-// of a long document's peak). Here what lies free is handed back 10 ms
+// of a long document's peak). Here what lies free is handed back 2 ms
 // after the first free, however many follow. Its 2 MiB OS pages stay off,
 // as mimalloc has them: such a page is resident while any part of it is
 // used, and the peak stays up with them; long conversions are no faster
 // with them (a 10,000-row CSV slower). Memory handed back costs a page
 // fault (about 1.7 us) when it is taken again: a shorter delay keeps less
-// resident and takes more time; at 10 ms the time is within noise.
+// resident and takes more time. 2 ms against 10 takes 2-6 MiB off a long
+// document's peak for about 1.5 times the faults (2,000 pages of prose:
+// 43,000 -> 64,000, some 35 ms of 2 s); below 2 ms the faults rise faster
+// than the peak falls.
 // A setting in the environment, under its name or its former one, is left
 // to win.
 //
@@ -34,7 +37,7 @@ struct Setting {
 };
 
 constexpr Setting kSettings[] = {
-    {mi_option_decommit_delay, 10, "MIMALLOC_DECOMMIT_DELAY", "MIMALLOC_RESET_DELAY"},
+    {mi_option_decommit_delay, 2, "MIMALLOC_DECOMMIT_DELAY", "MIMALLOC_RESET_DELAY"},
     {mi_option_decommit_extend_delay, 0, "MIMALLOC_DECOMMIT_EXTEND_DELAY", nullptr},
 };
 
