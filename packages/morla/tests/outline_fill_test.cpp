@@ -81,6 +81,40 @@ TEST(OutlineFill, AsWithoutCaches) {
     }
 }
 
+// The keys a cold compile on one thread leaves in the cache of `name`
+// (work done ahead on others would leave what the timing leaves).
+std::size_t keys_of(const std::string& doc, std::string_view name) {
+    morla_layout::set_layout_threads(1);
+    platform_memo::evict(0);
+    EXPECT_TRUE(compile_source(doc).doc.is_ok());
+    morla_layout::set_layout_threads(0);
+    const std::string digest = platform_memo::key_digest();
+    const std::string line = std::string(name) + " ";
+    for (std::size_t at = digest.find(line); at != std::string::npos; at = digest.find(line, at + 1))
+        if (at == 0 || digest[at - 1] == '\n') return std::stoul(digest.substr(at + line.size()));
+    return 0;
+}
+
+// A fill's box and the repeat's block are laid out in place: what an
+// outline keeps beside what it keeps without fills (the piece they share,
+// and what its other passes leave) grows by less than one entry for each
+// entry of the outline (two before); and as a compile-once process lays it
+// out, it is what a compile without caches makes.
+TEST(OutlineFill, FillsKeepNoEntryOfTheirOwn) {
+    const auto doc = [](const char* fill, int n) {
+        return std::string(kPreamble) + fill + "#outline()\n" + headings(n);
+    };
+    for (const char* cache : {"morla_layout::layout_fragment", "block"}) {
+        std::vector<long> more;
+        for (const int n : {20, 40})
+            more.push_back(static_cast<long>(keys_of(doc("", n), cache)) -
+                           static_cast<long>(keys_of(doc("#set outline.entry(fill: none)\n", n), cache)));
+        EXPECT_LT(more[1] - more[0], 20) << cache;
+    }
+    EXPECT_GE(keys_of(doc("", 20), "morla_layout::repeat_piece"), 1u);
+    compile_test::expect_through_single_compile_caches(doc("", 40), uncached(doc("", 40)), "compile once");
+}
+
 // One document after another in one process: a piece laid out for one set of
 // styles must not serve a fill under another.
 TEST(OutlineFill, EditsBetweenCompiles) {

@@ -10,11 +10,13 @@
 #include "morla_library/foundations/func/args.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/frame_item.hpp"
+#include "morla_library/layout/repeat.hpp"
 #include "morla_library/text/font/book.hpp"
 #include "morla_library/text/font/provider.hpp"
 #include "morla_library/text/resolve.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_timing/timing.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace morla_layout::inline_layout {
 
@@ -97,6 +99,14 @@ morla_library::diag::SourceResult<Frame> layout_box(const Content& elem, Engine&
     Frame frame;
     const std::optional<Content> body = el::get_resolved<&BoxElem::body>(box, styles);
     if (body) {
+        // A fill (a box of one `repeat`, as outline entries have) is laid
+        // out in place: the entries of its body and of the repeat's block
+        // are keyed on its place and on the width its line leaves, which no
+        // other layout asks for again, so each would hold a frame for
+        // nothing. The piece it repeats, one level deeper, keeps its entry.
+        std::optional<platform_memo::BypassScope> in_place;
+        if (body->is<morla_library::layout::repeat::RepeatElem>() && !platform_memo::passes_through())
+            in_place.emplace(2);
         auto laid =
             engine.routines_ref().layout_frame(engine, *body, locator, styles, region, expand_x, expand_y);
         if (laid.is_err()) return morla_utils::err(std::move(laid).error());
