@@ -100,10 +100,11 @@ morla_library::diag::SourceResult<Frame> layout_box(const Content& elem, Engine&
     const std::optional<Content> body = el::get_resolved<&BoxElem::body>(box, styles);
     if (body) {
         // A fill (a box of one `repeat`, as outline entries have) is laid
-        // out in place: the entries of its body and of the repeat's block
-        // are keyed on its place and on the width its line leaves, which no
-        // other layout asks for again, so each would hold a frame for
-        // nothing. The piece it repeats, one level deeper, keeps its entry.
+        // out in place: the entries of its body and of the repeat's block,
+        // the two levels passed through, are keyed on its place and on the
+        // width its line leaves, which no other layout asks for again, so
+        // each would hold a frame for nothing. The piece it repeats, a
+        // level deeper, keeps its one entry for every fill.
         std::optional<platform_memo::BypassScope> in_place;
         if (body->is<morla_library::layout::repeat::RepeatElem>() && !platform_memo::passes_through())
             in_place.emplace(2);
