@@ -59,6 +59,26 @@ private:
     PagedIntrospectorInput input_;
 };
 
+// The same input with its elements given apart, as layout gives those of
+// its pages: the keys in reverse document order, each after a stale key of
+// the same element that it replaces.
+inline PagedIntrospectorInput given_apart(PagedIntrospectorInput in) {
+    auto& lists = in.lists;
+    for (PagedElement& e : in.elements) {
+        lists.locations.push_back(e.location ? *e.location : *e.content.location());
+        lists.ends.push_back(static_cast<std::uint32_t>(e.end));
+        lists.places.push_back({std::move(e.content), e.position});
+    }
+    for (std::size_t i = in.elements.size(); i-- > 0;) {
+        const std::optional<morla_utils::Hash128> key = in.elements[i].key;
+        if (!key) continue;
+        lists.keys.emplace_back(static_cast<std::uint32_t>(i), morla_utils::Hash128{~key->lo, key->hi});
+        lists.keys.emplace_back(static_cast<std::uint32_t>(i), *key);
+    }
+    in.elements.clear();
+    return in;
+}
+
 // Every element on page 1, each carrying its location already.
 class DocIntrospector : public PagedIntrospector {
 public:

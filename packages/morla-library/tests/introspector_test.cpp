@@ -68,12 +68,19 @@ morla_library::model::numbering::Numbering pattern(std::string_view p) {
 //   3     heading "two" <a> (loc 4)       page 2
 //   4 heading "three" (loc 5)             page 3
 //   (loc 1 again, a repeated header: dropped)
-// `placed`: the elements do not carry their locations, which are given
+// `Placed`: the elements do not carry their locations, which are given
 // beside them, as layout gives those it shares with the place they came
-// from; every answer must be the same.
+// from; `Apart`: so given, each field in a list of its own (as layout gives
+// its pages' elements); every answer must be the same.
+enum class Form { Carried, Placed, Apart };
+constexpr Form kForms[] = {Form::Carried, Form::Placed, Form::Apart};
+std::ostream& operator<<(std::ostream& os, Form f) {
+    return os << (f == Form::Carried ? "carried" : f == Form::Placed ? "placed" : "apart");
+}
 struct Doc {
     std::unique_ptr<intro::PagedIntrospector> i;
-    explicit Doc(bool placed = false) {
+    explicit Doc(Form form = Form::Carried) {
+        const bool placed = form != Form::Carried;
         intro_test::DocBuilder b;
         const auto id = [&](std::uint64_t n) { return placed ? 0 : n; };
         const auto at = [&](std::uint64_t n) {
@@ -94,7 +101,8 @@ struct Doc {
         b.pages(3);
         b.input().page_numberings = {pattern("1"), std::nullopt, pattern("i")};
         b.input().page_supplements = {text("p1"), text("p2")};
-        i = std::make_unique<intro::PagedIntrospector>(b.take());
+        i = std::make_unique<intro::PagedIntrospector>(form == Form::Apart ? intro_test::given_apart(b.take())
+                                                                           : b.take());
     }
 };
 
@@ -118,7 +126,7 @@ Selector and_of(std::vector<Selector> v) {
 }
 
 TEST(PagedIntrospector, QueriesEverySelectorKind) {
-    for (const bool placed : {false, true}) {
+    for (const Form placed : kForms) {
         const Doc d(placed);
         const intro::Introspector& i = *d.i;
         EXPECT_EQ(d.i->element_count(), 5u);
@@ -231,7 +239,7 @@ TEST(PagedIntrospector, ThreadsAskingAtOnceShareOneAnswer) {
 }
 
 TEST(PagedIntrospector, SingleAnswersAndTheirFailures) {
-    for (const bool placed : {false, true}) {
+    for (const Form placed : kForms) {
         SCOPED_TRACE(placed);
         const Doc d(placed);
         const intro::Introspector& i = *d.i;
@@ -275,39 +283,47 @@ TEST(PagedIntrospector, SingleAnswersAndTheirFailures) {
 }
 
 TEST(PagedIntrospector, LocatorPrefersTheFirstAtOrAfterTheBase) {
-    const Doc d;
-    const intro::Introspector& i = *d.i;
-    EXPECT_EQ(i.locator({9, 9}, loc(3)), loc(4));
-    EXPECT_EQ(i.locator({9, 9}, loc(2)), loc(2));
-    // All candidates before the base: the earliest; an unknown base too.
-    EXPECT_EQ(i.locator({7, 7}, loc(5)), loc(1));
-    EXPECT_EQ(i.locator({9, 9}, loc(99)), loc(2));
-    EXPECT_FALSE(i.locator({1, 2}, loc(1)));
+    for (const Form form : kForms) {
+        SCOPED_TRACE(form);
+        const Doc d(form);
+        const intro::Introspector& i = *d.i;
+        EXPECT_EQ(i.locator({9, 9}, loc(3)), loc(4));
+        EXPECT_EQ(i.locator({9, 9}, loc(2)), loc(2));
+        // All candidates before the base: the earliest; an unknown base too.
+        EXPECT_EQ(i.locator({7, 7}, loc(5)), loc(1));
+        EXPECT_EQ(i.locator({9, 9}, loc(99)), loc(2));
+        EXPECT_FALSE(i.locator({1, 2}, loc(1)));
+        EXPECT_FALSE(i.locator({~std::uint64_t{9}, 9}, loc(1))) << "a replaced key is not kept";
+    }
 }
 
 TEST(PagedIntrospector, PagesPositionsAndTheirNumbering) {
-    const Doc d;
-    const intro::Introspector& i = *d.i;
-    EXPECT_EQ(i.pages(loc(99)), 3u);
-    EXPECT_EQ(i.page(loc(4)), 2u);
-    EXPECT_EQ(i.page(loc(1)), 1u);  // where it first appeared
-    EXPECT_FALSE(i.page(loc(99)));
-    const auto pos = i.position(loc(2));
-    ASSERT_TRUE(pos);
-    EXPECT_EQ(pos->page, 1u);
-    EXPECT_DOUBLE_EQ(pos->point.x.to_pt(), 72.4);
-    EXPECT_FALSE(i.position(loc(99)));
+    for (const Form form : kForms) {
+        SCOPED_TRACE(form);
+        const Doc d(form);
+        const intro::Introspector& i = *d.i;
+        EXPECT_EQ(i.pages(loc(99)), 3u);
+        EXPECT_EQ(i.page(loc(4)), 2u);
+        EXPECT_EQ(i.page(loc(1)), 1u);  // where it first appeared
+        EXPECT_FALSE(i.page(loc(99)));
+        const auto pos = i.position(loc(2));
+        ASSERT_TRUE(pos);
+        EXPECT_EQ(pos->page, 1u);
+        EXPECT_DOUBLE_EQ(pos->point.x.to_pt(), 72.4);
+        EXPECT_FALSE(i.position(loc(99)));
 
-    ASSERT_NE(i.page_numbering(loc(2)), nullptr);
-    EXPECT_EQ(morla_library::model::numbering::numbering_to_value(*i.page_numbering(loc(5))).as_str().view(),
-              "i");
-    EXPECT_EQ(i.page_numbering(loc(4)), nullptr);  // page 2 has none
-    EXPECT_EQ(i.page_numbering(loc(99)), nullptr);
-    ASSERT_NE(i.page_supplement(loc(3)), nullptr);
-    EXPECT_EQ(i.page_supplement(loc(5)), nullptr);  // past the list
-    EXPECT_FALSE(i.anchor(loc(2)));
-    EXPECT_FALSE(i.document(loc(2)));
-    EXPECT_FALSE(i.document_path(loc(2)));
+        ASSERT_NE(i.page_numbering(loc(2)), nullptr);
+        EXPECT_EQ(
+            morla_library::model::numbering::numbering_to_value(*i.page_numbering(loc(5))).as_str().view(),
+            "i");
+        EXPECT_EQ(i.page_numbering(loc(4)), nullptr);  // page 2 has none
+        EXPECT_EQ(i.page_numbering(loc(99)), nullptr);
+        ASSERT_NE(i.page_supplement(loc(3)), nullptr);
+        EXPECT_EQ(i.page_supplement(loc(5)), nullptr);  // past the list
+        EXPECT_FALSE(i.anchor(loc(2)));
+        EXPECT_FALSE(i.document(loc(2)));
+        EXPECT_FALSE(i.document_path(loc(2)));
+    }
 }
 
 TEST(PagedIntrospector, DeepNestingAndOddSpans) {
@@ -360,7 +376,8 @@ TEST(PagedIntrospector, ManyElementsAnswerAsAWalkOverTheirList) {
         c.set_location(Location(g.location));
         b.add(std::move(c), g.page).input().elements.back().key = g.key;
     }
-    const intro::PagedIntrospector doc(b.take());
+    const intro::PagedIntrospector whole(b.input());
+    const intro::PagedIntrospector apart(intro_test::given_apart(b.take()));
 
     // The walk: first appearances in order, their pages, and the kept
     // elements under each locator key.
@@ -374,39 +391,45 @@ TEST(PagedIntrospector, ManyElementsAnswerAsAWalkOverTheirList) {
         if (g.key) under_key[g.key->lo].push_back(kept.size());
         kept.push_back(g.location);
     }
-    ASSERT_EQ(doc.element_count(), kept.size());
-    for (const morla_utils::Hash128& h : kept) {
-        const Location l(h);
-        ASSERT_EQ(doc.page(l), page[h]);
-        ASSERT_EQ(doc.query_first(Selector::location(l))->location(), l);
-        ASSERT_EQ(ids(doc.query(Selector::location(l))), (Ids{h.lo}));
-        // A twin never given is not found, though it mixes alike.
-        const morla_utils::Hash128 other = twin(twin(h));
-        if (!index.count(other)) ASSERT_FALSE(doc.position(Location(other)));
-    }
-    for (const auto& [k, at] : under_key) {
-        for (std::size_t base : {std::size_t(0), kept.size() / 3, kept.size() - 1, at.back(), at.front()}) {
-            auto next = std::lower_bound(at.begin(), at.end(), base);
-            const std::size_t want = next == at.end() ? at.front() : *next;
-            EXPECT_EQ(doc.locator({k, 1}, Location(kept[base])), Location(kept[want])) << k << " " << base;
+    for (const intro::PagedIntrospector* given_as : {&whole, &apart}) {
+        const intro::PagedIntrospector& doc = *given_as;
+        SCOPED_TRACE(given_as == &apart ? "apart" : "whole");
+        ASSERT_EQ(doc.element_count(), kept.size());
+        for (const morla_utils::Hash128& h : kept) {
+            const Location l(h);
+            ASSERT_EQ(doc.page(l), page[h]);
+            ASSERT_EQ(doc.query_first(Selector::location(l))->location(), l);
+            ASSERT_EQ(ids(doc.query(Selector::location(l))), (Ids{h.lo}));
+            // A twin never given is not found, though it mixes alike.
+            const morla_utils::Hash128 other = twin(twin(h));
+            if (!index.count(other)) ASSERT_FALSE(doc.position(Location(other)));
         }
-        EXPECT_EQ(doc.locator({k, 1}, Location(morla_utils::Hash128{7, 7})), Location(kept[at.front()]));
+        for (const auto& [k, at] : under_key) {
+            for (std::size_t base :
+                 {std::size_t(0), kept.size() / 3, kept.size() - 1, at.back(), at.front()}) {
+                auto next = std::lower_bound(at.begin(), at.end(), base);
+                const std::size_t want = next == at.end() ? at.front() : *next;
+                EXPECT_EQ(doc.locator({k, 1}, Location(kept[base])), Location(kept[want]))
+                    << k << " " << base;
+            }
+            EXPECT_EQ(doc.locator({k, 1}, Location(morla_utils::Hash128{7, 7})), Location(kept[at.front()]));
+        }
+        EXPECT_FALSE(doc.locator({99, 1}, Location(kept[0])));
     }
-    EXPECT_FALSE(doc.locator({99, 1}, Location(kept[0])));
 }
 
 // The element kept at a location is the one placed there (not a copy), the
 // first of a repeated header's; unknown locations and the empty
 // introspector give none.
 TEST(PagedIntrospector, ElementAtGivesTheKeptElement) {
-    for (const bool placed : {false, true}) {
+    for (const Form placed : kForms) {
         Doc d(placed);
         const Content* two = d.i->element_at(loc(4));
         ASSERT_NE(two, nullptr) << placed;
         EXPECT_TRUE(two->is<morla_library::model::heading::HeadingElem>());
         EXPECT_EQ(two->label(), lbl("a"));
         EXPECT_EQ(two, d.i->element_at(loc(4))) << "kept, not made for the asker";
-        EXPECT_EQ(two->location().has_value(), !placed);
+        EXPECT_EQ(two->location().has_value(), placed == Form::Carried);
         ASSERT_NE(d.i->element_at(loc(1)), nullptr);
         EXPECT_TRUE(d.i->element_at(loc(1))->is<morla_library::model::strong::StrongElem>());
         EXPECT_EQ(d.i->element_at(loc(99)), nullptr);

@@ -659,6 +659,23 @@ TEST(Grid, MeasuredCellsPlaceAsTheirRowLayout) {
     }
 }
 
+// What queries find of a table over pages and of figures nested in figures,
+// and the pages they stand on: the introspector made from the pages gives
+// each element where it was laid out and the elements inside each.
+TEST(Grid, QueriesFindWhatIsInsideATableAndWhereItStands) {
+    const Compiled c = compile(
+        "#set page(width: 200pt, height: 120pt, margin: 10pt)\n"
+        "#table(columns: 2, ..range(40).map(i => if calc.rem(i, 4) == 0 [*s#i*] else [c#i]))\n"
+        "#figure([*a* #figure([*c*], caption: [x])], caption: [y])\n"
+        "#context [T#query(selector(strong).within(table)).len()"
+        " F#query(selector(strong).within(figure)).len()"
+        " N#query(selector(figure).within(figure)).len() S#query(strong).len()"
+        " P#query(selector(strong).within(table)).map(s => str(s.location().page())).join(\"-\")]\n");
+    ASSERT_TRUE(c.ok) << c.error;
+    for (const char* answer : {"T10", "F2", "N1", "S12", "P1-1-1-2-2-3-3-3-4-4"})
+        EXPECT_TRUE(c.pages.back().has(answer)) << answer;
+}
+
 // A cell's own inset padding is laid out afresh while it is measured, but a
 // padding inside it may be found in the cache from an earlier pass, and
 // what that padding holds then says nothing of whether it read the width:

@@ -26,16 +26,6 @@ namespace sel = foundations::selector;
 namespace fnd = foundations;
 
 struct PagedIntrospector::Impl {
-    struct Entry {
-        Content content;
-        PagedPosition position;
-        // The element's record beside it: a scan by element type reads this
-        // list only, not every element's own allocation.
-        const fnd::content::ElementRecord* elem;
-        // The location's hash, which a lookup compares here, in the entry
-        // it goes on to read anyway.
-        Hash128 location;
-    };
     static constexpr std::uint32_t kNone = morla_utils::IndexTable::kNone;
 
     // A locator key and the first and last elements given it; the others
@@ -89,9 +79,15 @@ struct PagedIntrospector::Impl {
         std::mutex writer_;
     };
 
-    std::vector<Entry> elements;
-    // One past the last element laid out inside each, by index.
+    // By element index, in document order: the lists given, kept as they
+    // came.
+    std::vector<PagedPlace> elements;
+    std::vector<Location> element_locations;
+    // One past the last element laid out inside each.
     std::vector<std::uint32_t> ends;
+    // Each element's record: a scan by element type reads this list only,
+    // not every element's own allocation.
+    std::vector<const fnd::content::ElementRecord*> records;
     morla_utils::IndexTable locations;
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> labels;
     std::vector<KeyChain> keys;
@@ -108,7 +104,7 @@ struct PagedIntrospector::Impl {
     mutable std::recursive_mutex compute_lock;
 
     auto location_of() const {
-        return [this](std::uint32_t i) -> const Hash128& { return elements[i].location; };
+        return [this](std::uint32_t i) { return element_locations[i].hash(); };
     }
     std::uint32_t find(Location l) const { return locations.find(l.hash(), location_of()); }
 
@@ -116,10 +112,10 @@ struct PagedIntrospector::Impl {
     // location (shared with the place it came from) is located for the
     // asker, which is rare next to keeping a located copy of each.
     Content answer(std::uint32_t i) const {
-        const Entry& e = elements[i];
-        if (e.content.location()) return e.content;
-        Content located = e.content;
-        located.set_location(Location(e.location));
+        const Content& c = elements[i].content;
+        if (c.location()) return c;
+        Content located = c;
+        located.set_location(element_locations[i]);
         return located;
     }
     bool matches(const Selector& selector, std::uint32_t i) const {
@@ -179,7 +175,7 @@ struct PagedIntrospector::Impl {
                 const auto& e = *selector.get_if<sel::ElemSelector>();
                 std::vector<std::uint32_t> hits;
                 for (std::size_t i = 0; i < elements.size(); ++i) {
-                    if (elements[i].elem != e.elem) continue;
+                    if (records[i] != e.elem) continue;
                     if (e.has_filters && !matches(selector, static_cast<std::uint32_t>(i))) continue;
                     hits.push_back(static_cast<std::uint32_t>(i));
                 }
@@ -301,60 +297,116 @@ struct PagedIntrospector::Impl {
         return answer(it->second.front());
     }
 
-    const Entry* entry(Location l) const {
+    const PagedPlace* entry(Location l) const {
         const std::uint32_t s = find(l);
         return s == kNone ? nullptr : &elements[s];
     }
 };
 
-PagedIntrospector::PagedIntrospector(PagedIntrospectorInput input) : impl_(std::make_unique<Impl>()) {
-    Impl& m = *impl_;
-    const std::size_t given = input.elements.size();
+namespace {
+
+// Whole records given apart, as the introspector keeps them.
+PagedElementLists lists_of(std::vector<PagedElement> elements) {
+    PagedElementLists lists;
+    const std::size_t given = elements.size();
     if (given >= std::numeric_limits<std::uint32_t>::max())
         morla_utils::panic("too many located elements for one introspector");
-    // kept[i]: the index the i-th given element has among those kept (for
-    // a dropped one, the index the next kept one gets).
-    std::vector<std::uint32_t> kept(given + 1);
-    std::vector<std::uint32_t> labelled;
-    m.elements.reserve(given);
-    m.ends.reserve(given);
-    m.key_next.reserve(given);
-    m.locations.reserve(given);
-    std::size_t keyed = 0;
-    for (const PagedElement& e : input.elements) keyed += e.key.has_value();
-    m.key_table.reserve(keyed);
-    m.keys.reserve(keyed);
+    lists.places.reserve(given);
+    lists.locations.reserve(given);
+    lists.ends.reserve(given);
     for (std::size_t i = 0; i < given; ++i) {
-        PagedElement& e = input.elements[i];
-        kept[i] = static_cast<std::uint32_t>(m.elements.size());
+        PagedElement& e = elements[i];
         const std::optional<Location> loc = e.location ? e.location : e.content.location();
         if (!loc) morla_utils::panic("an introspector was given an element without a location");
-        const auto index = static_cast<std::uint32_t>(m.elements.size());
-        if (m.locations.insert(loc->hash(), index, m.location_of()) != Impl::kNone) continue;
-        if (const auto label = e.content.label()) {
-            m.labels[label->raw()].push_back(index);
-            labelled.push_back(index);
-        }
-        m.key_next.push_back(Impl::kNone);
-        if (e.key) {
-            const auto chain = static_cast<std::uint32_t>(m.keys.size());
-            const std::uint32_t known = m.key_table.insert(
-                *e.key, chain, [&m](std::uint32_t k) -> const Hash128& { return m.keys[k].key; });
-            if (known == Impl::kNone) {
-                m.keys.push_back(Impl::KeyChain{*e.key, index, index});
-            } else {
-                m.key_next[m.keys[known].last] = index;
-                m.keys[known].last = index;
-            }
-        }
-        // For now an index of the given list; made one of ours below.
-        m.ends.push_back(static_cast<std::uint32_t>(std::min(std::max(e.end, i + 1), given)));
-        const fnd::content::ElementRecord* record = &e.content.elem();
-        m.elements.push_back(Impl::Entry{std::move(e.content), e.position, record, loc->hash()});
+        if (e.key) lists.keys.emplace_back(static_cast<std::uint32_t>(i), *e.key);
+        lists.locations.push_back(*loc);
+        lists.ends.push_back(static_cast<std::uint32_t>(std::min(e.end, given)));
+        lists.places.push_back(PagedPlace{std::move(e.content), e.position});
     }
-    kept[given] = static_cast<std::uint32_t>(m.elements.size());
-    for (std::size_t i = 0; i < m.elements.size(); ++i)
-        m.ends[i] = std::max<std::uint32_t>(kept[m.ends[i]], static_cast<std::uint32_t>(i + 1));
+    return lists;
+}
+
+}  // namespace
+
+PagedIntrospector::PagedIntrospector(PagedIntrospectorInput input) : impl_(std::make_unique<Impl>()) {
+    Impl& m = *impl_;
+    if (!input.elements.empty() && !input.lists.places.empty())
+        morla_utils::panic("an introspector was given its elements in two forms");
+    PagedElementLists lists =
+        input.elements.empty() ? std::move(input.lists) : lists_of(std::move(input.elements));
+    input.elements = std::vector<PagedElement>();
+    const std::size_t given = lists.places.size();
+    if (given >= std::numeric_limits<std::uint32_t>::max())
+        morla_utils::panic("too many located elements for one introspector");
+    if (lists.locations.size() != given || (!lists.ends.empty() && lists.ends.size() != given))
+        morla_utils::panic("an introspector's element lists differ in length");
+    if (lists.ends.empty()) lists.ends.assign(given, 0);
+    // The lists become the introspector's own, packed in place where an
+    // element is dropped. kept[i]: the index the i-th given element has
+    // among those kept (for a dropped one, the index the next kept one
+    // gets).
+    m.elements = std::move(lists.places);
+    m.element_locations = std::move(lists.locations);
+    m.ends = std::move(lists.ends);
+    std::vector<std::uint32_t> kept(given + 1);
+    std::vector<std::uint32_t> labelled;
+    m.records.reserve(given);
+    m.locations.reserve(given);
+    std::uint32_t w = 0;
+    for (std::size_t i = 0; i < given; ++i) {
+        kept[i] = w;
+        // The table reads the locations of those kept so far, all below w.
+        if (m.locations.insert(m.element_locations[i].hash(), w, m.location_of()) != Impl::kNone) continue;
+        if (w != i) {
+            m.elements[w] = std::move(m.elements[i]);
+            m.element_locations[w] = m.element_locations[i];
+        }
+        const Content& c = m.elements[w].content;
+        if (const auto label = c.label()) {
+            m.labels[label->raw()].push_back(w);
+            labelled.push_back(w);
+        }
+        m.records.push_back(&c.elem());
+        // For now an index of the given list; made one of ours below.
+        m.ends[w] =
+            static_cast<std::uint32_t>(std::min<std::size_t>(std::max<std::size_t>(m.ends[i], i + 1), given));
+        ++w;
+    }
+    kept[given] = w;
+    if (w != given) {
+        m.elements.erase(m.elements.begin() + w, m.elements.end());
+        m.element_locations.resize(w);
+        m.ends.resize(w);
+    }
+    for (std::uint32_t i = 0; i < w; ++i) m.ends[i] = std::max<std::uint32_t>(kept[m.ends[i]], i + 1);
+    // Key chains in document order, the later key of an element holding:
+    // each kept element's pick among the keys first, as they come in any
+    // order.
+    auto& keys = lists.keys;
+    std::vector<std::uint32_t> key_at(w, Impl::kNone);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const std::uint32_t given_index = keys[k].first;
+        if (given_index >= given || kept[given_index + 1] == kept[given_index]) continue;
+        key_at[kept[given_index]] = static_cast<std::uint32_t>(k);
+    }
+    m.key_next.assign(w, Impl::kNone);
+    m.key_table.reserve(keys.size());
+    m.keys.reserve(keys.size());
+    for (std::uint32_t index = 0; index < w; ++index) {
+        if (key_at[index] == Impl::kNone) continue;
+        const Hash128 key = keys[key_at[index]].second;
+        const auto chain = static_cast<std::uint32_t>(m.keys.size());
+        const std::uint32_t known =
+            m.key_table.insert(key, chain, [&m](std::uint32_t c) -> const Hash128& { return m.keys[c].key; });
+        if (known == Impl::kNone) {
+            m.keys.push_back(Impl::KeyChain{key, index, index});
+        } else {
+            m.key_next[m.keys[known].last] = index;
+            m.keys[known].last = index;
+        }
+    }
+    keys = std::vector<std::pair<std::uint32_t, Hash128>>();
+    key_at = std::vector<std::uint32_t>();
     m.labelled = m.make_list(std::move(labelled));
     m.page_numberings = std::move(input.page_numberings);
     m.page_supplements = std::move(input.page_supplements);
@@ -419,30 +471,30 @@ std::optional<Location> PagedIntrospector::locator(Hash128 key, Location base) c
             }
         }
     }
-    return Location(m.elements[pick].location);
+    return m.element_locations[pick];
 }
 
 std::size_t PagedIntrospector::pages(Location) const { return impl_->page_count; }
 
 std::optional<std::uint64_t> PagedIntrospector::page(Location location) const {
-    if (const Impl::Entry* e = impl_->entry(location)) return e->position.page;
+    if (const PagedPlace* e = impl_->entry(location)) return e->position.page;
     return std::nullopt;
 }
 
 std::optional<PagedPosition> PagedIntrospector::position(Location location) const {
-    if (const Impl::Entry* e = impl_->entry(location)) return e->position;
+    if (const PagedPlace* e = impl_->entry(location)) return e->position;
     return std::nullopt;
 }
 
 const model::numbering::Numbering* PagedIntrospector::page_numbering(Location location) const {
-    const Impl::Entry* e = impl_->entry(location);
+    const PagedPlace* e = impl_->entry(location);
     if (!e || e->position.page == 0 || e->position.page > impl_->page_numberings.size()) return nullptr;
     const auto& n = impl_->page_numberings[e->position.page - 1];
     return n ? &*n : nullptr;
 }
 
 const Content* PagedIntrospector::page_supplement(Location location) const {
-    const Impl::Entry* e = impl_->entry(location);
+    const PagedPlace* e = impl_->entry(location);
     if (!e || e->position.page == 0 || e->position.page > impl_->page_supplements.size()) return nullptr;
     return &impl_->page_supplements[e->position.page - 1];
 }
@@ -452,7 +504,7 @@ std::optional<Location> PagedIntrospector::document(Location) const { return std
 std::optional<CompactStr> PagedIntrospector::document_path(Location) const { return std::nullopt; }
 
 const Content* PagedIntrospector::element_at(Location location) const {
-    const Impl::Entry* e = impl_->entry(location);
+    const PagedPlace* e = impl_->entry(location);
     return e ? &e->content : nullptr;
 }
 

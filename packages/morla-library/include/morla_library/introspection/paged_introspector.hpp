@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "morla_library/introspection/introspector.hpp"
@@ -28,8 +29,32 @@ struct PagedElement {
     std::optional<Location> location;
 };
 
+// A located element and where it stands.
+struct PagedPlace {
+    Content content;
+    PagedPosition position;
+};
+
+// The located elements with what each has beside it, each in a list of its
+// own, which the introspector keeps as they come: a long table has an
+// element for every cell, and a list of whole records would be a second
+// copy of all of them while the introspector is made.
+struct PagedElementLists {
+    std::vector<PagedPlace> places;  // document order
+    // Each element's location, by index (the element need not carry it).
+    std::vector<Location> locations;
+    // One past the last element laid out inside each, by index; 0 for one
+    // with nothing located inside. Empty: none has.
+    std::vector<std::uint32_t> ends;
+    // The keys realisation located elements under: an element's index and
+    // its key; where an index comes twice the later key holds.
+    std::vector<std::pair<std::uint32_t, morla_utils::Hash128>> keys;
+};
+
 struct PagedIntrospectorInput {
     std::vector<PagedElement> elements;  // document order
+    // The same elements given apart, in place of `elements`.
+    PagedElementLists lists;
     // One entry per page; a page past the lists has no numbering and no
     // supplement.
     std::vector<std::optional<model::numbering::Numbering>> page_numberings;
