@@ -402,7 +402,9 @@ TEST(PagedIntrospector, ManyElementsAnswerAsAWalkOverTheirList) {
             ASSERT_EQ(ids(doc.query(Selector::location(l))), (Ids{h.lo}));
             // A twin never given is not found, though it mixes alike.
             const morla_utils::Hash128 other = twin(twin(h));
-            if (!index.count(other)) ASSERT_FALSE(doc.position(Location(other)));
+            if (!index.count(other)) {
+                ASSERT_FALSE(doc.position(Location(other)));
+            }
         }
         for (const auto& [k, at] : under_key) {
             for (std::size_t base :
@@ -415,6 +417,39 @@ TEST(PagedIntrospector, ManyElementsAnswerAsAWalkOverTheirList) {
             EXPECT_EQ(doc.locator({k, 1}, Location(morla_utils::Hash128{7, 7})), Location(kept[at.front()]));
         }
         EXPECT_FALSE(doc.locator({99, 1}, Location(kept[0])));
+    }
+}
+
+// Keys as realisation makes them, uniform hashes, many elements under each:
+// the locator finds the first of a key's elements at or after the base,
+// given whole or apart.
+TEST(PagedIntrospector, LocatorFindsEachOfManyKeysInDocumentOrder) {
+    constexpr std::uint64_t kCount = 5000, kKeys = 700;
+    const auto mixed = [](std::uint64_t v) {
+        v = (v ^ (v >> 31)) * 0x7FB5D329728EA185ull;
+        return v ^ (v >> 27);
+    };
+    const auto key_of = [&](std::uint64_t n) {
+        const std::uint64_t k = mixed(n * 7 % kKeys + 1);
+        return morla_utils::Hash128{mixed(k), k};
+    };
+    intro_test::DocBuilder b;
+    std::map<morla_utils::Hash128, std::vector<std::uint64_t>> under;
+    for (std::uint64_t n = 1; n <= kCount; ++n) {
+        b.add(strong(n)).key(key_of(n));
+        under[key_of(n)].push_back(n);
+    }
+    const intro::PagedIntrospector whole(b.input());
+    const intro::PagedIntrospector apart(intro_test::given_apart(b.take()));
+    for (const intro::PagedIntrospector* doc : {&whole, &apart}) {
+        for (const auto& [key, at] : under) {
+            for (const std::uint64_t base : {std::uint64_t{1}, at.front(), at.back(), kCount / 2, kCount}) {
+                const auto next = std::lower_bound(at.begin(), at.end(), base);
+                ASSERT_EQ(doc->locator(key, loc(base)), loc(next == at.end() ? at.front() : *next))
+                    << (doc == &apart) << " " << base;
+            }
+        }
+        EXPECT_FALSE(doc->locator(morla_utils::Hash128{1, 2}, loc(1)));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <limits>
 #include <mutex>
 #include <shared_mutex>
@@ -28,12 +29,13 @@ namespace fnd = foundations;
 struct PagedIntrospector::Impl {
     static constexpr std::uint32_t kNone = morla_utils::IndexTable::kNone;
 
-    // A locator key and the first and last elements given it; the others
-    // follow in document order through `key_next`.
-    struct KeyChain {
+    // An element under the locator key it was given.
+    struct Keyed {
         Hash128 key;
-        std::uint32_t first;
-        std::uint32_t last;
+        std::uint32_t index;
+        friend bool operator<(const Keyed& a, const Keyed& b) noexcept {
+            return a.key != b.key ? a.key < b.key : a.index < b.index;
+        }
     };
 
     // The query cache's reader-writer lock. Readers mark themselves in a
@@ -90,9 +92,9 @@ struct PagedIntrospector::Impl {
     std::vector<const fnd::content::ElementRecord*> records;
     morla_utils::IndexTable locations;
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> labels;
-    std::vector<KeyChain> keys;
-    morla_utils::IndexTable key_table;
-    std::vector<std::uint32_t> key_next;  // by element index; kNone ends a chain
+    // By key, the elements of each in document order: a long table has a
+    // key for every cell, held in fewer bytes sorted than hashed.
+    std::vector<Keyed> keyed;
     std::vector<std::optional<model::numbering::Numbering>> page_numberings;
     std::vector<Content> page_supplements;
     std::size_t page_count = 1;
@@ -305,6 +307,33 @@ struct PagedIntrospector::Impl {
 
 namespace {
 
+using Keyed = PagedIntrospector::Impl::Keyed;
+
+// Sorted by key, then document order. Keys are uniform hashes: spread by
+// their top bits into about one bucket an element, each bucket is sorted on
+// its own (a comparison sort of a long table's keys cost more than the rest
+// of making its introspector).
+void sort_by_key(std::vector<Keyed>& keyed) {
+    const std::size_t n = keyed.size();
+    if (n < 64) {
+        std::sort(keyed.begin(), keyed.end());
+        return;
+    }
+    const int bits = std::bit_width(n) - 1;
+    const int shift = 64 - bits;
+    std::vector<std::uint32_t> start((std::size_t{1} << bits) + 1, 0);
+    for (const Keyed& k : keyed) ++start[(k.key.hi >> shift) + 1];
+    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    std::vector<Keyed> spread(n);
+    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    for (const Keyed& k : keyed) spread[next[k.key.hi >> shift]++] = k;
+    for (std::size_t b = 0; b + 1 < start.size(); ++b) {
+        const auto first = spread.begin() + start[b], last = spread.begin() + start[b + 1];
+        if (last - first > 1) std::sort(first, last);
+    }
+    keyed.swap(spread);
+}
+
 // Whole records given apart, as the introspector keeps them.
 PagedElementLists lists_of(std::vector<PagedElement> elements) {
     PagedElementLists lists;
@@ -379,9 +408,8 @@ PagedIntrospector::PagedIntrospector(PagedIntrospectorInput input) : impl_(std::
         m.ends.resize(w);
     }
     for (std::uint32_t i = 0; i < w; ++i) m.ends[i] = std::max<std::uint32_t>(kept[m.ends[i]], i + 1);
-    // Key chains in document order, the later key of an element holding:
-    // each kept element's pick among the keys first, as they come in any
-    // order.
+    // Each kept element's key, the later one holding where an element is
+    // given two (they come in any order), then the elements by key.
     auto& keys = lists.keys;
     std::vector<std::uint32_t> key_at(w, Impl::kNone);
     for (std::size_t k = 0; k < keys.size(); ++k) {
@@ -389,24 +417,15 @@ PagedIntrospector::PagedIntrospector(PagedIntrospectorInput input) : impl_(std::
         if (given_index >= given || kept[given_index + 1] == kept[given_index]) continue;
         key_at[kept[given_index]] = static_cast<std::uint32_t>(k);
     }
-    m.key_next.assign(w, Impl::kNone);
-    m.key_table.reserve(keys.size());
-    m.keys.reserve(keys.size());
+    std::size_t picked = 0;
+    for (std::uint32_t k : key_at) picked += k != Impl::kNone;
+    m.keyed.reserve(picked);
     for (std::uint32_t index = 0; index < w; ++index) {
-        if (key_at[index] == Impl::kNone) continue;
-        const Hash128 key = keys[key_at[index]].second;
-        const auto chain = static_cast<std::uint32_t>(m.keys.size());
-        const std::uint32_t known =
-            m.key_table.insert(key, chain, [&m](std::uint32_t c) -> const Hash128& { return m.keys[c].key; });
-        if (known == Impl::kNone) {
-            m.keys.push_back(Impl::KeyChain{key, index, index});
-        } else {
-            m.key_next[m.keys[known].last] = index;
-            m.keys[known].last = index;
-        }
+        if (key_at[index] != Impl::kNone) m.keyed.push_back(Impl::Keyed{keys[key_at[index]].second, index});
     }
     keys = std::vector<std::pair<std::uint32_t, Hash128>>();
     key_at = std::vector<std::uint32_t>();
+    sort_by_key(m.keyed);
     m.labelled = m.make_list(std::move(labelled));
     m.page_numberings = std::move(input.page_numberings);
     m.page_supplements = std::move(input.page_supplements);
@@ -455,23 +474,16 @@ std::size_t PagedIntrospector::label_count(Label label) const {
 
 std::optional<Location> PagedIntrospector::locator(Hash128 key, Location base) const {
     const Impl& m = *impl_;
-    const std::uint32_t chain =
-        m.key_table.find(key, [&m](std::uint32_t k) -> const Hash128& { return m.keys[k].key; });
-    if (chain == Impl::kNone) return std::nullopt;
+    const auto first = std::lower_bound(m.keyed.begin(), m.keyed.end(), Impl::Keyed{key, 0});
+    if (first == m.keyed.end() || first->key != key) return std::nullopt;
     // In document order: the first at or after the base, else the first of
     // all (that one too for an unknown base).
-    const std::uint32_t first = m.keys[chain].first;
-    std::uint32_t pick = first;
-    const std::uint32_t b = m.find(base);
-    if (b != Impl::kNone) {
-        for (std::uint32_t i = first; i != Impl::kNone; i = m.key_next[i]) {
-            if (i >= b) {
-                pick = i;
-                break;
-            }
-        }
+    auto pick = first;
+    if (const std::uint32_t b = m.find(base); b != Impl::kNone) {
+        const auto at = std::lower_bound(first, m.keyed.end(), Impl::Keyed{key, b});
+        if (at != m.keyed.end() && at->key == key) pick = at;
     }
-    return m.element_locations[pick];
+    return m.element_locations[pick->index];
 }
 
 std::size_t PagedIntrospector::pages(Location) const { return impl_->page_count; }
