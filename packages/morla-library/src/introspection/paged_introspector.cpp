@@ -329,7 +329,7 @@ void sort_by_key(std::vector<Keyed>& keyed) {
     for (const Keyed& k : keyed) spread[next[k.key.hi >> shift]++] = k;
     for (std::size_t b = 0; b + 1 < start.size(); ++b) {
         const auto first = spread.begin() + start[b], last = spread.begin() + start[b + 1];
-        if (last - first > 1) std::sort(first, last);
+        if (last - first > 1 && !std::is_sorted(first, last)) std::sort(first, last);
     }
     keyed.swap(spread);
 }
