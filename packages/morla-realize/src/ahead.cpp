@@ -144,7 +144,17 @@ SourceResult<PreparedRule> remembered_rule(const lib::native_rules::NativeShowRu
         fnd::styles::styles_hash(map, h);
         fnd::styles::style_chain_hash(h, chain);
     });
+    const bool kept = !platform_memo::single_compile() || !shows_pass_numbers(original);
     if (found) {
+        // An entry no cache holds is taken up outside the walk's run: the
+        // run would otherwise note it as used and hold it, its reads and
+        // its mutations with it, until the whole body it serves is laid out.
+        std::optional<platform_memo::ContextScope> outside;
+        if (!kept) {
+            platform_memo::ThreadContext context = platform_memo::thread_context();
+            context.run = nullptr;
+            outside.emplace(context);
+        }
         if (std::optional<SourceResult<PreparedRule>> out =
                 memo.adopt(*found, key, engine.world, engine.introspector, engine.sink, engine.route))
             return std::move(*out);
@@ -160,15 +170,14 @@ SourceResult<PreparedRule> remembered_rule(const lib::native_rules::NativeShowRu
         return out;
     };
     if (keep)
-        return memo.call_made_if(key, *keep, !platform_memo::single_compile() || !shows_pass_numbers(original),
-                                 body, engine.world, engine.introspector, engine.sink, engine.route);
+        return memo.call_made_if(key, *keep, kept, body, engine.world, engine.introspector, engine.sink,
+                                 engine.route);
     // A heading shows its number, an outline entry its heading's number and
     // page: in a single compile each pass reads them anew of the last
     // pass's introspection, which changes until the passes agree, and the
     // last pass's entries are never asked for (an entry could serve only a
     // pass after the numbers settle while pages still move). The walk's own
     // outcome is not kept for them; its reads still go to the recorders.
-    const bool kept = !platform_memo::single_compile() || !shows_pass_numbers(original);
     if (kept) return memo.call(key, body, engine.world, engine.introspector, engine.sink, engine.route);
     // The next pass applies the rule again, so the entries it uses (the
     // number's shaping, say) are wanted then: its memoised calls count as

@@ -640,6 +640,69 @@ TEST(RealizeAcrossPasses, WhatAnUnkeptRuleUsedStaysForTheNextPass) {
     platform_memo::evict(0);
 }
 
+lib::diag::SourceResult<Content> spacing_rule(const Content&, lib::engine::Engine&, const StyleChain&) {
+    lib::layout::spacing::VElem v;
+    v.amount = lib::layout::Spacing::rel(
+        lib::layout::Rel::from_length(lib::layout::Length::from_em(lib::layout::Em(1.0))));
+    return content_new(std::move(v));
+}
+lib::native_rules::NativeRuleMap heading_spacing_rules() {
+    lib::native_rules::NativeRuleMap map;
+    lib::native_rules::native_rule_add(map, fnd::content::element_of<lib::model::heading::HeadingElem>(),
+                                       fnd::target::Target::Paged, &spacing_rule, true);
+    return map;
+}
+
+// In a single compile a heading's rule applied ahead is taken up by the
+// walk and kept by no cache: once the walk holds the outcome, the entry
+// made for it goes, even inside a memoised body that is still running (a
+// page body, laid out after its realisation).
+TEST(RealizeAcrossPasses, WhatTheWalkTookFromAheadIsNotHeldForTheBody) {
+    platform_memo::evict(0);
+    platform_memo::set_single_compile(true);
+    {
+        platform_memo::Passes passes;
+        passes.begin(0);
+        Realization run;
+        run.routines.native_rules = &heading_spacing_rules;
+        run.routines.helper_threads = []() noexcept -> std::size_t { return 1; };
+        // The helper applies every rule before the walk starts.
+        run.routines.run_alongside = [](std::size_t,
+                                        const std::function<void(const std::atomic<bool>&)>& helper,
+                                        const std::function<void()>& main) {
+            const std::atomic<bool> over{false};
+            helper(over);
+            main();
+        };
+        std::vector<Content> headings;
+        for (int i = 0; i < 20; ++i) {
+            lib::model::heading::HeadingElem h;
+            h.body = text("h" + std::to_string(i));
+            headings.push_back(content_new(std::move(h)));
+        }
+        const Content body = seq(std::move(headings));
+        static platform_memo::Memo<int>& page =
+            *new platform_memo::Memo<int>("morla_realize::test::page_body");
+        const int held = page.call(Hash128{7, 7}, [&] {
+            ContainerKind kind = ContainerKind::Block;
+            auto pieces = run(RealizeMode::container_body(kind), body);
+            if (pieces.is_err()) return -1;
+            int outcomes = 0;
+            int shared = 0;
+            for (const auto& p : pieces.value()) {
+                if (!p.content->is<lib::layout::spacing::VElem>()) continue;
+                ++outcomes;
+                if (!p.content->is_unique()) ++shared;
+            }
+            return outcomes == 20 ? shared : -2;
+        });
+        EXPECT_EQ(held, 0);
+        passes.end();
+    }
+    platform_memo::set_single_compile(false);
+    platform_memo::evict(0);
+}
+
 }  // namespace
 
 namespace {
