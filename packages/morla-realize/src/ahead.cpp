@@ -386,8 +386,12 @@ SourceResult<PreparedRule> apply_native_rule(RealizeState& s, const lib::native_
     // Being applied ahead right now: waited for briefly rather than done
     // twice; the memo keeps one of two equal outcomes.
     const bool ahead = s.ahead->states[i].take();
-    return remembered_rule(rule, original, key, given, map, chain, s.engine, nullptr,
-                           ahead ? &s.ahead->made[i] : nullptr);
+    SourceResult<PreparedRule> out = remembered_rule(rule, original, key, given, map, chain, s.engine,
+                                                     nullptr, ahead ? &s.ahead->made[i] : nullptr);
+    // What the walk took of the entry made ahead, it holds itself: the entry
+    // goes now rather than with the sequence, which may be a whole document.
+    if (ahead) s.ahead->made[i] = RuleMemo::Made{};
+    return out;
 }
 
 }  // namespace morla_realize::detail

@@ -640,26 +640,49 @@ TEST(RealizeAcrossPasses, WhatAnUnkeptRuleUsedStaysForTheNextPass) {
     platform_memo::evict(0);
 }
 
+// The outcomes a heading rule made, and how many of them something besides
+// the walk still held when the walk reached the marker after them.
+std::vector<const fnd::content::ContentHeader*>& spacing_outcomes() {
+    static std::vector<const fnd::content::ContentHeader*> made;
+    return made;
+}
+int& held_at_marker() {
+    static int held = -1;
+    return held;
+}
 lib::diag::SourceResult<Content> spacing_rule(const Content&, lib::engine::Engine&, const StyleChain&) {
     lib::layout::spacing::VElem v;
     v.amount = lib::layout::Spacing::rel(
         lib::layout::Rel::from_length(lib::layout::Length::from_em(lib::layout::Em(1.0))));
-    return content_new(std::move(v));
+    Content out = content_new(std::move(v));
+    spacing_outcomes().push_back(&out.header());
+    return out;
+}
+lib::diag::SourceResult<Content> marker_rule(const Content&, lib::engine::Engine&, const StyleChain&) {
+    int held = 0;
+    for (const fnd::content::ContentHeader* h : spacing_outcomes()) held += h->arc_is_unique() ? 0 : 1;
+    held_at_marker() = held;
+    return Content::empty();
 }
 lib::native_rules::NativeRuleMap heading_spacing_rules() {
     lib::native_rules::NativeRuleMap map;
     lib::native_rules::native_rule_add(map, fnd::content::element_of<lib::model::heading::HeadingElem>(),
                                        fnd::target::Target::Paged, &spacing_rule, true);
+    lib::native_rules::native_rule_add(map, fnd::content::element_of<lib::model::par::ParbreakElem>(),
+                                       fnd::target::Target::Paged, &marker_rule, false);
     return map;
 }
 
 // In a single compile a heading's rule applied ahead is taken up by the
 // walk and kept by no cache: once the walk holds the outcome, the entry
-// made for it goes, even inside a memoised body that is still running (a
-// page body, laid out after its realisation).
-TEST(RealizeAcrossPasses, WhatTheWalkTookFromAheadIsNotHeldForTheBody) {
+// made for it goes, neither kept to the end of the sequence (which may be
+// a whole document) nor held for the memoised body the walk serves (a page
+// body, laid out after its realisation).
+TEST(RealizeAcrossPasses, WhatTheWalkTookFromAheadIsHeldByTheWalkAlone) {
     platform_memo::evict(0);
     platform_memo::set_single_compile(true);
+    spacing_outcomes().clear();
+    held_at_marker() = -1;
     {
         platform_memo::Passes passes;
         passes.begin(0);
@@ -674,13 +697,14 @@ TEST(RealizeAcrossPasses, WhatTheWalkTookFromAheadIsNotHeldForTheBody) {
             helper(over);
             main();
         };
-        std::vector<Content> headings;
+        std::vector<Content> children;
         for (int i = 0; i < 20; ++i) {
             lib::model::heading::HeadingElem h;
             h.body = text("h" + std::to_string(i));
-            headings.push_back(content_new(std::move(h)));
+            children.push_back(content_new(std::move(h)));
         }
-        const Content body = seq(std::move(headings));
+        children.push_back(parbreak());
+        const Content body = seq(std::move(children));
         static platform_memo::Memo<int>& page =
             *new platform_memo::Memo<int>("morla_realize::test::page_body");
         const int held = page.call(Hash128{7, 7}, [&] {
@@ -696,9 +720,12 @@ TEST(RealizeAcrossPasses, WhatTheWalkTookFromAheadIsNotHeldForTheBody) {
             }
             return outcomes == 20 ? shared : -2;
         });
+        EXPECT_EQ(spacing_outcomes().size(), 20u);
+        EXPECT_EQ(held_at_marker(), 0);
         EXPECT_EQ(held, 0);
         passes.end();
     }
+    spacing_outcomes().clear();
     platform_memo::set_single_compile(false);
     platform_memo::evict(0);
 }
