@@ -108,9 +108,10 @@ public:
     std::vector<Call>& muts() noexcept { return muts_; }
 
     // Forgets every record, keeping the storage for the next run (a large
-    // index is let go: clearing it would cost more than it saves; so is a
-    // long list of reads, which a pooled run would otherwise hold for the
-    // rest of the process, under small computations).
+    // index is let go: clearing it would cost more than it saves; so are
+    // long lists of reads and of mutations, which a pooled run would
+    // otherwise hold for the rest of the process, under small computations:
+    // a whole pass's page body leaves one of megabytes).
     void clear() noexcept {
         if (reads_.capacity() > kKeptReads) {
             std::vector<ReadRecord>().swap(reads_);
@@ -125,7 +126,11 @@ public:
                 std::fill(table_.begin(), table_.end(), 0);
             }
         }
-        muts_.clear();
+        if (muts_.capacity() > kKeptMuts) {
+            std::vector<Call>().swap(muts_);
+        } else {
+            muts_.clear();
+        }
         if (!once_.empty()) std::unordered_set<OnceKey, OnceKeyHash>().swap(once_);
     }
 
@@ -150,6 +155,7 @@ private:
     static constexpr std::size_t kFirstTable = 64;
     static constexpr std::size_t kKeptTable = 4096;
     static constexpr std::size_t kKeptReads = 4096;
+    static constexpr std::size_t kKeptMuts = 4096;
 
     void add_read_locked(const Call& call, Hash128 call_hash, Hash128 answer) {
         if (!indexed_) {
