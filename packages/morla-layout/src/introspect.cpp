@@ -1,8 +1,10 @@
 // The introspection walk over finished pages.
 #include "morla_layout/introspect.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_timing/timing.hpp"
@@ -95,14 +97,24 @@ Transform compose(const Transform& a, const Transform& g) {
 }
 
 struct Builder {
-    // No group has a parent: every entry goes straight to the tables, in
-    // the order of the walk, and the tables tell which starts were seen.
+    // No group has a parent: every entry goes straight to the lists, in
+    // the order of the walk, and the location table tells which starts
+    // were seen.
     bool direct = false;
     std::vector<std::vector<Entry>> saved;
     std::vector<Entry> current;
     SeenSet seen;
     std::unordered_map<morla_utils::Hash128, std::vector<std::vector<Entry>>, CheapHash> insertions;
+    // End tags whose key waits for its element: the key's slot in
+    // `lists.keys` and the tag.
+    struct PendingKey {
+        std::uint32_t at;
+        const Tag* tag;
+    };
+    std::vector<PendingKey> pending;
     PageIntrospection out;
+
+    static constexpr std::uint32_t kUnresolved = morla_utils::IndexTable::kNone;
 
     void discover(const Frame& frame, const Transform& ts, std::uint64_t page) {
         for (const auto& e : frame.entries()) {
@@ -132,46 +144,99 @@ struct Builder {
             } else if (const auto* t = e.item.get_if<Tag>()) {
                 if (!t->marks.findable) continue;
                 if (t->kind() == Tag::Kind::Start) {
-                    const morla_utils::Hash128 h = t->location.hash();
-                    if (direct ? out.locations.find(h) != nullptr : !seen.insert(h)) continue;
-                    take(Entry{t, PagedPosition{page, apply(ts, e.pos)}});
+                    const Entry entry{t, PagedPosition{page, apply(ts, e.pos)}};
+                    if (direct) {
+                        start(entry);
+                    } else if (seen.insert(t->location.hash())) {
+                        current.push_back(entry);
+                    }
+                } else if (direct) {
+                    end(*t);
                 } else {
-                    out.end_keys.emplace_back(t->key(), t->location);
-                    take(Entry{t, {}});
+                    // The keys keep the order of the walk; the elements
+                    // are known once the insertions are in place.
+                    defer_key(*t);
+                    current.push_back(Entry{t, {}});
                 }
             }
         }
     }
 
-    void take(const Entry& entry) {
-        if (direct) {
-            add(entry);
+    // Keeps a start tag whose location was not seen: false for one seen.
+    bool start(const Entry& entry) {
+        const Tag& tag = *entry.tag;
+        const MaybeContent& content = tag.elem();
+        const std::size_t index = content ? out.lists.places.size() : out.place_only.size();
+        if (index >= PageIntrospection::kPlaceOnly - 1)
+            morla_utils::panic("too many located elements for one introspector");
+        const std::uint32_t slot = content
+                                       ? static_cast<std::uint32_t>(index)
+                                       : static_cast<std::uint32_t>(index) | PageIntrospection::kPlaceOnly;
+        if (out.locations.insert(tag.location.hash(), slot, out.location_of()) !=
+            morla_utils::IndexTable::kNone)
+            return false;
+        if (content) {
+            out.lists.places.push_back(
+                lib::introspection::introspector::PagedPlace{*content, entry.position});
+            out.lists.locations.push_back(tag.location);
+            out.lists.ends.push_back(0);
         } else {
-            current.push_back(entry);
+            out.place_only.push_back(tag.location);
         }
+        return true;
+    }
+
+    // The element of the end tag, if found, has everything kept since its
+    // start inside it (the last end tag holds).
+    std::uint32_t close(const Tag& tag) {
+        const std::uint32_t i = out.find(tag.location);
+        if (i == morla_utils::IndexTable::kNone) return i;
+        const std::size_t kept = out.lists.places.size();
+        out.lists.ends[i] = kept > std::size_t{i} + 1 ? static_cast<std::uint32_t>(kept) : 0;
+        return i;
+    }
+
+    void end(const Tag& tag) {
+        const std::uint32_t i = close(tag);
+        if (i != morla_utils::IndexTable::kNone) {
+            out.lists.keys.emplace_back(i, tag.key());
+        } else if (out.locations.find(tag.location.hash(), out.location_of()) ==
+                   morla_utils::IndexTable::kNone) {
+            // Its start may come later.
+            defer_key(tag);
+        }
+    }
+
+    void defer_key(const Tag& tag) {
+        pending.push_back(PendingKey{static_cast<std::uint32_t>(out.lists.keys.size()), &tag});
+        out.lists.keys.emplace_back(kUnresolved, tag.key());
     }
 
     void add(const Entry& entry) {
-        if (entry.tag->kind() == Tag::Kind::Start) {
-            const Location loc = entry.tag->location;
-            const std::size_t idx = out.elements.size();
-            out.locations[loc.hash()] = {idx, idx + 1};
-            const MaybeContent& content = entry.tag->elem();
-            if (content)
-                if (auto label = content->label()) out.labels[label->raw()].push_back(idx);
-            out.elements.push_back(IntrospectedElem{content, entry.position});
-            auto it = insertions.find(loc.hash());
-            if (it != insertions.end()) {
-                std::vector<std::vector<Entry>> lists = std::move(it->second);
-                insertions.erase(it);
-                for (const auto& list : lists) {
-                    for (const Entry& e : list) add(e);
-                }
-            }
-        } else {
-            if (auto* range = out.locations.find(entry.tag->location.hash()))
-                range->second = out.elements.size();
+        if (entry.tag->kind() != Tag::Kind::Start) {
+            close(*entry.tag);
+            return;
         }
+        if (!start(entry)) return;
+        auto it = insertions.find(entry.tag->location.hash());
+        if (it != insertions.end()) {
+            std::vector<std::vector<Entry>> lists = std::move(it->second);
+            insertions.erase(it);
+            for (const auto& list : lists) {
+                for (const Entry& e : list) add(e);
+            }
+        }
+    }
+
+    // The keys that waited for their elements, those never found left out.
+    void resolve_keys() {
+        if (pending.empty()) return;
+        auto& keys = out.lists.keys;
+        for (const PendingKey& p : pending) keys[p.at].first = out.find(p.tag->location);
+        pending = std::vector<PendingKey>();
+        keys.erase(
+            std::remove_if(keys.begin(), keys.end(), [](const auto& k) { return k.first == kUnresolved; }),
+            keys.end());
     }
 };
 
@@ -204,14 +269,19 @@ PageIntrospection introspect_pages(std::span<const pages::Page> pages) {
     TagCount tags;
     for (const pages::Page& p : pages) count_tags(p.frame, tags);
     b.direct = tags.parents == 0;
+    auto reserve = [&b](std::size_t starts) {
+        b.out.locations.reserve(starts);
+        b.out.lists.places.reserve(starts);
+        b.out.lists.locations.reserve(starts);
+        b.out.lists.ends.reserve(starts);
+    };
     if (b.direct) {
-        b.out.locations.reserve(tags.starts);
-        b.out.elements.reserve(tags.starts);
+        reserve(tags.starts);
     } else {
         b.current.reserve(tags.starts + tags.ends);
         b.seen.reserve(tags.starts);
     }
-    b.out.end_keys.reserve(tags.ends);
+    b.out.lists.keys.reserve(tags.ends);
     b.out.page_numberings.reserve(pages.size());
     b.out.page_supplements.reserve(pages.size());
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -220,14 +290,14 @@ PageIntrospection introspect_pages(std::span<const pages::Page> pages) {
         if (pages[i].frame.holds_tags_or_links()) b.discover(pages[i].frame, Transform::identity(), i + 1);
     }
     if (!b.direct) {
-        // The set of locations seen goes before the tables are made.
+        // The set of locations seen goes before the lists are made.
         const std::size_t seen = b.seen.size();
         b.seen = SeenSet();
-        b.out.locations.reserve(seen);
-        b.out.elements.reserve(seen);
+        reserve(seen);
         const std::vector<Entry> top = std::move(b.current);
         for (const Entry& e : top) b.add(e);
     }
+    b.resolve_keys();
     b.out.pages = std::max<std::size_t>(pages.size(), 1);
     return std::move(b.out);
 }
@@ -237,8 +307,9 @@ SearchResult search_by_location(std::span<const Content> list, std::size_t targe
     auto key = [&](std::size_t i) {
         const auto loc = list[i].location();
         if (!loc) morla_utils::panic("a query match without a location");
-        const auto* range = in.locations.find(loc->hash());
-        return range ? range->first : std::numeric_limits<std::size_t>::max();
+        const std::uint32_t at = in.find(*loc);
+        return at == morla_utils::IndexTable::kNone ? std::numeric_limits<std::size_t>::max()
+                                                    : std::size_t{at};
     };
     if (list.empty()) return {false, 0};
     std::size_t size = list.size(), base = 0;

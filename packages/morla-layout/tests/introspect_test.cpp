@@ -50,7 +50,17 @@ morla_layout::pages::Page page_of(Frame f) {
 
 std::vector<std::uint64_t> order(const morla_layout::introspect::PageIntrospection& in) {
     std::vector<std::uint64_t> out;
-    for (const auto& e : in.elements) out.push_back(e.content->location()->hash().lo);
+    for (const Location& l : in.lists.locations) out.push_back(l.hash().lo);
+    return out;
+}
+
+constexpr std::uint32_t kNone = morla_utils::IndexTable::kNone;
+
+// The key and element index of each key the walk kept, in its order.
+std::vector<std::pair<std::uint64_t, std::uint32_t>> keys_of(
+    const morla_layout::introspect::PageIntrospection& in) {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> out;
+    for (const auto& [index, key] : in.lists.keys) out.emplace_back(key.lo, index);
     return out;
 }
 
@@ -81,18 +91,17 @@ TEST(Introspect, ElementsInDocumentOrderWithInsertionsAfterTheirParent) {
     const auto in = morla_layout::introspect::introspect_pages(pages);
 
     EXPECT_EQ(order(in), (std::vector<std::uint64_t>{1, 3, 2}));
-    EXPECT_EQ(in.elements[0].position.page, 1u);
-    EXPECT_EQ(in.elements[0].position.point, at(5, 5));
-    EXPECT_EQ(in.elements[1].position.page, 2u);
-    EXPECT_EQ(in.elements[1].position.point, at(31, 42));
-    EXPECT_EQ(in.locations.at(loc(1).hash()), (std::pair<std::size_t, std::size_t>{0, 3}));
-    EXPECT_EQ(in.locations.at(loc(2).hash()), (std::pair<std::size_t, std::size_t>{2, 3}));
-    EXPECT_FALSE(in.locations.count(loc(9).hash()));
-    std::vector<Location> ends_of_102;
-    for (const auto& [key, location] : in.end_keys) {
-        if (key == morla_utils::Hash128{102, 0}) ends_of_102.push_back(location);
-    }
-    EXPECT_EQ(ends_of_102, std::vector<Location>{loc(2)});
+    EXPECT_EQ(in.lists.places[0].position.page, 1u);
+    EXPECT_EQ(in.lists.places[0].position.point, at(5, 5));
+    EXPECT_EQ(in.lists.places[1].position.page, 2u);
+    EXPECT_EQ(in.lists.places[1].position.point, at(31, 42));
+    // A holds C and B; B holds nothing; the lost group's element is nowhere.
+    EXPECT_EQ(in.find(loc(1)), 0u);
+    EXPECT_EQ(in.find(loc(2)), 2u);
+    EXPECT_EQ(in.find(loc(9)), kNone);
+    EXPECT_EQ(in.lists.ends, (std::vector<std::uint32_t>{3, 0, 0}));
+    EXPECT_EQ(keys_of(in),
+              (std::vector<std::pair<std::uint64_t, std::uint32_t>>{{102, 2}, {101, 0}, {103, 1}}));
     EXPECT_TRUE(in.link_targets.count(loc(5).hash()));
     EXPECT_EQ(in.pages, 3u);
 
@@ -138,16 +147,55 @@ TEST(Introspect, PagesWithoutInsertionsGiveTheSameTables) {
     EXPECT_EQ(order(direct), (std::vector<std::uint64_t>{1, 2, 3, 4}));
     EXPECT_EQ(order(walked), order(direct));
     for (const auto* in : {&direct, &walked}) {
-        EXPECT_EQ(in->locations.at(loc(1).hash()), (std::pair<std::size_t, std::size_t>{0, 3}));
-        EXPECT_EQ(in->locations.at(loc(2).hash()), (std::pair<std::size_t, std::size_t>{1, 2}));
-        EXPECT_EQ(in->locations.at(loc(3).hash()), (std::pair<std::size_t, std::size_t>{2, 3}));
-        EXPECT_EQ(in->locations.at(loc(4).hash()), (std::pair<std::size_t, std::size_t>{3, 4}));
-        EXPECT_FALSE(in->locations.count(loc(9).hash()));
-        EXPECT_EQ(in->elements[1].position.point, at(10, 20));
-        EXPECT_EQ(in->elements[2].position.point, at(31, 42));
-        EXPECT_EQ(in->elements[3].position.page, 2u);
+        for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(in->find(loc(i + 1)), i);
+        EXPECT_EQ(in->find(loc(9)), kNone);
+        EXPECT_EQ(in->lists.ends, (std::vector<std::uint32_t>{3, 0, 0, 0}));
+        EXPECT_EQ(in->lists.places[1].position.point, at(10, 20));
+        EXPECT_EQ(in->lists.places[2].position.point, at(31, 42));
+        EXPECT_EQ(in->lists.places[3].position.page, 2u);
     }
-    EXPECT_EQ(direct.end_keys, walked.end_keys);
+    EXPECT_EQ(keys_of(direct), keys_of(walked));
+}
+
+// End tags find their elements wherever these start: one before its start
+// keeps its key in walk order (the later key of an element holds), one of
+// a start that knows only its place or of an element never started leaves
+// no key, and a start that knows only its place hides a later element at
+// its location, with or without insertions.
+TEST(Introspect, EndTagsKeyTheElementsTheyCloseInWalkOrder) {
+    const auto make = [](bool with_parent) {
+        const auto end_key = [](Frame& f, std::uint64_t n, std::uint64_t key) {
+            f.push_item({}, FrameItem(Tag::end_of(loc(n), morla_utils::Hash128{key, 0}, {})));
+        };
+        Frame p1 = Frame::hard({Abs::pt(100), Abs::pt(100)});
+        end_key(p1, 1, 101);
+        start(p1, 1, at(5, 5));
+        p1.push_item(at(6, 6), FrameItem(Tag::start(loc(2))));
+        start(p1, 2, at(7, 7));
+        end_key(p1, 2, 202);
+        start(p1, 3, at(8, 8));
+        end_key(p1, 3, 103);
+        end_key(p1, 1, 111);
+        end_key(p1, 8, 108);
+        if (with_parent) {
+            Frame lost = Frame::soft({});
+            start(lost, 9);
+            p1.push_item(at(0, 0), FrameItem(GroupItem(group_frame(std::move(lost), at(0, 0), loc(77)))));
+        }
+        std::vector<morla_layout::pages::Page> pages;
+        pages.push_back(page_of(std::move(p1)));
+        return morla_layout::introspect::introspect_pages(pages);
+    };
+    for (const bool with_parent : {false, true}) {
+        SCOPED_TRACE(with_parent);
+        const auto in = make(with_parent);
+        EXPECT_EQ(order(in), (std::vector<std::uint64_t>{1, 3}));
+        EXPECT_EQ(in.find(loc(2)), kNone);
+        EXPECT_EQ(in.lists.places[1].position.point, at(8, 8));
+        EXPECT_EQ(in.lists.ends, (std::vector<std::uint32_t>{2, 0}));
+        EXPECT_EQ(keys_of(in),
+                  (std::vector<std::pair<std::uint64_t, std::uint32_t>>{{101, 0}, {103, 1}, {111, 0}}));
+    }
 }
 
 TEST(Introspect, TransformsPlaceElementsInPageCoordinates) {
@@ -162,15 +210,15 @@ TEST(Introspect, TransformsPlaceElementsInPageCoordinates) {
     pages.push_back(page_of(group_frame(inner, at(5, 5), std::nullopt, scale)));
     pages.push_back(page_of(Frame::hard({})));
     const auto in = morla_layout::introspect::introspect_pages(pages);
-    ASSERT_EQ(in.elements.size(), 1u);
-    EXPECT_EQ(in.elements[0].position.point, at(25, 5));
+    ASSERT_EQ(in.lists.places.size(), 1u);
+    EXPECT_EQ(in.lists.places[0].position.point, at(25, 5));
     // A non-finite factor counts as 0, never as NaN.
     std::vector<morla_layout::pages::Page> odd;
     Frame inner2 = Frame::soft({Abs::pt(10), Abs::pt(10)});
     start(inner2, 2, at(10, 0));
     odd.push_back(page_of(group_frame(inner2, at(5, 5), std::nullopt, broken)));
     const auto in2 = morla_layout::introspect::introspect_pages(odd);
-    EXPECT_EQ(in2.elements[0].position.point, at(5, 5));
+    EXPECT_EQ(in2.lists.places[0].position.point, at(5, 5));
     // No pages: a page count of 1.
     EXPECT_EQ(morla_layout::introspect::introspect_pages({}).pages, 1u);
 }

@@ -4,16 +4,15 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <stdexcept>
-#include <unordered_map>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 #include "morla_layout/pages/document.hpp"
 #include "morla_library/casts/elem_casts.hpp"
 #include "morla_library/foundations/content/location.hpp"
 #include "morla_library/introspection/introspector.hpp"
+#include "morla_library/introspection/paged_introspector.hpp"
+#include "morla_utils/index_table.hpp"
 
 namespace morla_layout::introspect {
 
@@ -33,89 +32,36 @@ struct CheapHash {
     }
 };
 
-// A map from uniform 128-bit hashes, open addressing with linear probing;
-// the zero hash is never a key.
-template <class V>
-class HashMap {
-public:
-    V* find(morla_utils::Hash128 k) {
-        if (keys_.empty()) return nullptr;
-        for (std::size_t i = slot(k);; i = (i + 1) & mask()) {
-            if (keys_[i] == k) return &values_[i];
-            if (keys_[i] == morla_utils::Hash128{}) return nullptr;
-        }
-    }
-    const V* find(morla_utils::Hash128 k) const { return const_cast<HashMap*>(this)->find(k); }
-    bool count(morla_utils::Hash128 k) const { return find(k) != nullptr; }
-    const V& at(morla_utils::Hash128 k) const {
-        const V* v = find(k);
-        if (!v) throw std::out_of_range("no such key");
-        return *v;
-    }
-    V& operator[](morla_utils::Hash128 k) {
-        if ((size_ + 1) * 2 > keys_.size()) rehash(std::max<std::size_t>(16, keys_.size() * 2));
-        for (std::size_t i = slot(k);; i = (i + 1) & mask()) {
-            if (keys_[i] == k) return values_[i];
-            if (keys_[i] == morla_utils::Hash128{}) {
-                keys_[i] = k;
-                ++size_;
-                return values_[i];
-            }
-        }
-    }
-    void reserve(std::size_t n) {
-        std::size_t cap = 16;
-        while (cap < n * 2) cap *= 2;
-        if (cap > keys_.size()) rehash(cap);
-    }
-    std::size_t size() const noexcept { return size_; }
-    // Every entry, in slot order.
-    template <class F>
-    void for_each(F&& f) const {
-        for (std::size_t i = 0; i < keys_.size(); ++i) {
-            if (keys_[i] != morla_utils::Hash128{}) f(keys_[i], values_[i]);
-        }
-    }
-
-private:
-    std::size_t mask() const noexcept { return keys_.size() - 1; }
-    std::size_t slot(morla_utils::Hash128 k) const noexcept { return CheapHash()(k) & mask(); }
-    void rehash(std::size_t cap) {
-        std::vector<morla_utils::Hash128> keys(cap);
-        std::vector<V> values(cap);
-        keys.swap(keys_);
-        values.swap(values_);
-        size_ = 0;
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (keys[i] != morla_utils::Hash128{}) (*this)[keys[i]] = std::move(values[i]);
-        }
-    }
-    std::vector<morla_utils::Hash128> keys_;
-    std::vector<V> values_;
-    std::size_t size_ = 0;
-};
-
-// Its location is the key `locations` gives its index under: the element
-// need not carry it (`Tag::start_at`).
-struct IntrospectedElem {
-    // None for a start tag that knows only its place.
-    morla_library::foundations::content::MaybeContent content;
-    PagedPosition position;
-};
-
-// What the pages tell of their located elements.
+// What the pages tell of their located elements. The walk makes the lists
+// the introspector keeps, so that no table of its own stands beside them.
 struct PageIntrospection {
-    std::vector<IntrospectedElem> elements;
-    // The element key and location of each end tag, in walk order.
-    std::vector<std::pair<morla_utils::Hash128, Location>> end_keys;
-    // Location to the range of element indices the element covers.
-    HashMap<std::pair<std::size_t, std::size_t>> locations;
-    // Raw label to the ascending indices of its elements.
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>, CheapHash> labels;
+    // The elements found, in document order, with their locations, the
+    // ends of those with elements laid out inside and the keys of the end
+    // tags (in walk order). A start tag that knows only its place carries
+    // no element and is not in the lists.
+    morla_library::introspection::introspector::PagedElementLists lists;
+    // Location to the index of its element in `lists`, or to a start tag
+    // that knows only its place (`kPlaceOnly` with its index in
+    // `place_only`).
+    morla_utils::IndexTable locations;
+    std::vector<Location> place_only;
     std::vector<std::optional<morla_library::model::numbering::Numbering>> page_numberings;
     std::vector<Content> page_supplements;
     std::unordered_set<morla_utils::Hash128, CheapHash> link_targets;
     std::size_t pages = 1;
+
+    static constexpr std::uint32_t kPlaceOnly = std::uint32_t{1} << 31;
+    auto location_of() const {
+        return [this](std::uint32_t i) {
+            return ((i & kPlaceOnly) != 0 ? place_only[i & ~kPlaceOnly] : lists.locations[i]).hash();
+        };
+    }
+    // The index in `lists` of the element at the location; kNone for one
+    // not found or that knows only its place.
+    std::uint32_t find(Location location) const {
+        const std::uint32_t i = locations.find(location.hash(), location_of());
+        return (i & kPlaceOnly) != 0 ? morla_utils::IndexTable::kNone : i;
+    }
 };
 
 PageIntrospection introspect_pages(std::span<const pages::Page> pages);

@@ -1,7 +1,6 @@
 // Document layout: realise, cut into runs, lay the runs out in parallel,
 // finalise the pages in order and introspect them.
 #include <algorithm>
-#include <limits>
 
 #include "layout_hash.hpp"
 #include "morla_layout/introspect.hpp"
@@ -26,65 +25,19 @@ using lib::introspection::tag::TagElem;
 
 namespace {
 
-// The introspector of the laid-out pages, from what the walk over them found.
-// Each of the walk's tables goes as soon as what it gives is taken, so that
-// they and the introspector's lists are not all held at once.
+// The introspector of the laid-out pages, from what the walk over them found:
+// its lists as the walk made them, the walk's location table gone first.
 std::shared_ptr<const lib::introspection::introspector::Introspector> paged_introspector(
     introspect::PageIntrospection in) {
     namespace isp = lib::introspection::introspector;
     isp::PagedIntrospectorInput input;
-    isp::PagedElementLists& lists = input.lists;
-    // Start tags that know only their place carry no element; they are left
-    // out, and indices move to the kept elements.
-    const std::size_t walked = in.elements.size();
-    std::vector<std::uint32_t> kept_at(walked + 1);
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < walked; ++i) {
-        kept_at[i] = static_cast<std::uint32_t>(count);
-        count += in.elements[i].content.has_value();
-    }
-    if (count >= std::numeric_limits<std::uint32_t>::max())
-        morla_utils::panic("too many located elements for one introspector");
-    kept_at[walked] = static_cast<std::uint32_t>(count);
-    auto kept = [&](std::size_t old) -> std::optional<std::uint32_t> {
-        if (old >= walked || kept_at[old + 1] == kept_at[old]) return std::nullopt;
-        return kept_at[old];
-    };
-    lists.keys.reserve(in.end_keys.size());
-    for (const auto& [key, location] : in.end_keys) {
-        const auto* range = in.locations.find(location.hash());
-        if (!range) continue;
-        if (const std::optional<std::uint32_t> at = kept(range->first)) lists.keys.emplace_back(*at, key);
-    }
-    in.end_keys = decltype(in.end_keys)();
-    // Every element is found under its location, which the element need
-    // not carry.
-    lists.locations.resize(count);
-    lists.ends.assign(count, 0);
-    std::size_t located = 0;
-    in.locations.for_each(
-        [&](morla_utils::Hash128 location, const std::pair<std::size_t, std::size_t>& range) {
-            const std::optional<std::uint32_t> at = kept(range.first);
-            if (!at) return;
-            lists.locations[*at] = lib::introspection::location::Location(location);
-            ++located;
-            if (range.second <= range.first + 1) return;
-            const std::uint32_t end = kept_at[std::min(range.second, walked)];
-            if (end > *at + 1) lists.ends[*at] = end;
-        });
-    if (located != count) morla_utils::panic("a walked element is not under its location");
-    in.locations = decltype(in.locations)();
-    lists.places.reserve(count);
-    for (introspect::IntrospectedElem& e : in.elements) {
-        if (e.content) lists.places.push_back(isp::PagedPlace{std::move(*e.content), e.position});
-    }
-    in.elements = decltype(in.elements)();
+    in.locations = morla_utils::IndexTable();
+    in.place_only = std::vector<lib::introspection::location::Location>();
+    in.link_targets = decltype(in.link_targets)();
+    input.lists = std::move(in.lists);
     input.page_numberings = std::move(in.page_numberings);
     input.page_supplements = std::move(in.page_supplements);
     input.page_count = in.pages;
-    // The walk's tables go before the introspector makes its own.
-    in = introspect::PageIntrospection();
-    kept_at = std::vector<std::uint32_t>();
     return std::make_shared<isp::PagedIntrospector>(std::move(input));
 }
 
