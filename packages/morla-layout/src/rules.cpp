@@ -205,7 +205,7 @@ SourceResult<Content> heading_rule(const Content& elem, Engine& engine, const St
         inset.right = side;
     else
         inset.left = side;
-    block.inset = inset;
+    block.inset = lib::layout::container::shared_inset(inset);
     return fc::content_new(std::move(block));
 }
 

@@ -1,6 +1,7 @@
 // The layout elements: folds of alignments and decorations through set
 // rules, defaults read through an empty chain, shorthands, capabilities and
 // the bindings of the layout group.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -408,3 +409,33 @@ TEST(LayoutElems, TheLayoutGroupBindsItsElementsAndNatives) {
 }
 
 }  // namespace
+
+// Blocks that hang alike (headings of one level, an outline's entries)
+// share one inset box; an inset that differs, if only in the sign of a
+// zero, keeps its own and reads as it was given.
+TEST(LayoutElems, InsetsThatHangAlikeShareOneBox) {
+    using lay::Length;
+    using lay::Rel;
+    const auto left = [](double pt) {
+        lay::RelSides s{};
+        s.left = Rel::from_length(Length::from_abs(lay::Abs::pt(pt)));
+        return s;
+    };
+    const fnd::Shared<lay::RelSides> a = lay::container::shared_inset(left(12));
+    EXPECT_TRUE(a.ptr_eq(lay::container::shared_inset(left(12))));
+    const fnd::Shared<lay::RelSides> zero = lay::container::shared_inset(left(0));
+    const fnd::Shared<lay::RelSides> minus_zero = lay::container::shared_inset(left(-0.0));
+    EXPECT_FALSE(zero.ptr_eq(minus_zero));
+    EXPECT_TRUE(std::signbit(minus_zero->left->abs.abs.to_raw()));
+    EXPECT_FALSE(std::signbit(zero->left->abs.abs.to_raw()));
+    lay::RelSides right{};
+    right.right = left(12).left;
+    const fnd::Shared<lay::RelSides> r = lay::container::shared_inset(right);
+    EXPECT_FALSE(r.ptr_eq(a));
+    EXPECT_FALSE(r->left.has_value());
+    // Past the few kept, an inset gets a box of its own again, equal in value.
+    for (int i = 1; i <= 8; ++i) (void)lay::container::shared_inset(left(100 + i));
+    const fnd::Shared<lay::RelSides> again = lay::container::shared_inset(left(12));
+    EXPECT_FALSE(again.ptr_eq(a));
+    EXPECT_EQ(again->left->abs.abs.to_raw(), a->left->abs.abs.to_raw());
+}

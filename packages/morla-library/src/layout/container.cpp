@@ -3,6 +3,8 @@
 #include "morla_library/layout/container.hpp"
 
 #include <array>
+#include <cstring>
+#include <optional>
 
 #include "morla_library/casts.hpp"
 #include "morla_library/foundations/collections/dict.hpp"
@@ -216,6 +218,34 @@ Content block_multi(Content elem, Layouter layouter) {
 
 Content inline_of(Content elem, Layouter layouter) {
     return foundations::content::content_new(InlineElem{{std::move(elem), layouter}});
+}
+
+namespace {
+
+bool same_bits(const RelSide& x, const RelSide& y) noexcept {
+    if (x.has_value() != y.has_value()) return false;
+    if (!x) return true;
+    const double xs[3] = {x->rel.get(), x->abs.abs.to_raw(), x->abs.em.get()};
+    const double ys[3] = {y->rel.get(), y->abs.abs.to_raw(), y->abs.em.get()};
+    return std::memcmp(xs, ys, sizeof xs) == 0;
+}
+
+}  // namespace
+
+foundations::Shared<RelSides> shared_inset(const RelSides& sides) {
+    thread_local std::array<std::optional<foundations::Shared<RelSides>>, 4> made;
+    thread_local std::size_t next = 0;
+    for (const auto& m : made) {
+        if (!m) continue;
+        const RelSides& k = m->get();
+        if (same_bits(k.left, sides.left) && same_bits(k.top, sides.top) && same_bits(k.right, sides.right) &&
+            same_bits(k.bottom, sides.bottom))
+            return *m;
+    }
+    made[next].emplace(sides);
+    const foundations::Shared<RelSides> out = *made[next];
+    next = (next + 1) % made.size();
+    return out;
 }
 
 }  // namespace morla_library::layout::container

@@ -440,7 +440,7 @@ SourceResult<Content> outline_entry_indented(const OutlineEntry& entry, engine::
     }
     layout::container::BlockElem block;
     block.body = std::optional<layout::BlockBody>(std::move(body));
-    block.inset = inset;
+    block.inset = layout::container::shared_inset(inset);
     return fnd::content::content_new(std::move(block)).spanned(span);
 }
 

@@ -269,6 +269,13 @@ Content block_multi(Content elem, Layouter layouter);
 // An inline container around a layouter of `elem`.
 Content inline_of(Content elem, Layouter layouter);
 
+// The inset in a box shared with an equal one this thread made among its
+// last few: headings of one level, and an outline's entries, hang alike,
+// and a box of their own in every block is held by every pass's realised
+// document. Equal by their bits: -0pt stays apart from 0pt, as a fresh
+// inset keeps it.
+foundations::Shared<RelSides> shared_inset(const RelSides& sides);
+
 }  // namespace morla_library::layout::container
 
 MORLA_DECLARE_ELEMENT(morla_library::layout::container::BoxElem)
