@@ -42,6 +42,14 @@ Frame group_frame(Frame inner, Point p, std::optional<Location> parent = std::nu
     return out;
 }
 
+// A group inserted under a parent (location 77) with a start of its own
+// (9) that no element of the page has.
+void push_lost_group(Frame& f) {
+    Frame lost = Frame::soft({});
+    start(lost, 9);
+    f.push_item(at(0, 0), FrameItem(GroupItem(group_frame(std::move(lost), at(0, 0), loc(77)))));
+}
+
 morla_layout::pages::Page page_of(Frame f) {
     morla_layout::pages::Page p;
     p.frame = std::move(f);
@@ -132,11 +140,7 @@ TEST(Introspect, PagesWithoutInsertionsGiveTheSameTables) {
         Frame p2 = Frame::hard({Abs::pt(100), Abs::pt(100)});
         start(p2, 4, at(7, 8));
         end(p2, 4);
-        if (with_parent) {
-            Frame lost = Frame::soft({});
-            start(lost, 9);
-            p2.push_item(at(0, 0), FrameItem(GroupItem(group_frame(std::move(lost), at(0, 0), loc(77)))));
-        }
+        if (with_parent) push_lost_group(p2);
         std::vector<morla_layout::pages::Page> pages;
         pages.push_back(page_of(std::move(p1)));
         pages.push_back(page_of(std::move(p2)));
@@ -177,11 +181,7 @@ TEST(Introspect, EndTagsKeyTheElementsTheyCloseInWalkOrder) {
         end_key(p1, 3, 103);
         end_key(p1, 1, 111);
         end_key(p1, 8, 108);
-        if (with_parent) {
-            Frame lost = Frame::soft({});
-            start(lost, 9);
-            p1.push_item(at(0, 0), FrameItem(GroupItem(group_frame(std::move(lost), at(0, 0), loc(77)))));
-        }
+        if (with_parent) push_lost_group(p1);
         std::vector<morla_layout::pages::Page> pages;
         pages.push_back(page_of(std::move(p1)));
         return morla_layout::introspect::introspect_pages(pages);
