@@ -318,6 +318,7 @@ morla_library::diag::SourceResult<std::vector<StyledPiece>> realize(
         return std::move(s.output);
     MORLA_TRY(realize_node(s, content, styles));
     MORLA_TRY(finish(s));
+    share_tag_copies(s);
     // Closed groups leave the room their pieces took; the pieces live as
     // long as the layout that reads them, so a list that shrank gives it back
     // (the more than twice its size a short one leaves, the quarter and more

@@ -224,6 +224,9 @@ morla_utils::Hash128 element_key(const Content& c) {
     return h.finish128();
 }
 
+// Read by every realisation, set by tests between compiles.
+std::atomic<bool> g_pieces_share_tags{true};
+
 // The element the last pass placed at `elem`'s location, when it is equal
 // to `elem` (its fields, location, span and marks, by their hash): a start
 // tag holds that one then rather than a copy of its own, so that one copy
@@ -427,6 +430,11 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
         }
     }
     const Content& stored = s.keep(std::move(outcome));
+    // Kept as prepared beside a findable tag's own copy, which differs from
+    // it only in the marks.
+    if (!result && start_tag && start_tag->elem() && !start_tag->elem()->ptr_eq(stored) &&
+        s.kind() == RealizationKind::DocumentRoot && g_pieces_share_tags.load(std::memory_order_relaxed))
+        s.tag_copies.push_back({&stored, &stored.header(), *start_tag->elem()});
 
     if (start_tag) MORLA_TRY(realize_node(s, s.keep_tag(std::move(*start_tag)), chain));
     const bool saved_outside = s.outside;
@@ -444,7 +452,22 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
     return true;
 }
 
+void share_tag_copies(RealizeState& s) {
+    for (RealizeState::TagCopy& c : s.tag_copies) {
+        Content& slot = const_cast<Content&>(*c.slot);
+        if (&slot.header() != c.marked) continue;
+        const morla_syntax::Span span = slot.span();
+        slot = std::move(c.unmarked);
+        slot.set_span(span);
+    }
+    s.tag_copies = {};
+}
+
 }  // namespace morla_realize::detail
+
+void morla_realize::set_pieces_share_tags(bool on) noexcept {
+    detail::g_pieces_share_tags.store(on, std::memory_order_relaxed);
+}
 
 void morla_realize::set_shared_start_tags(bool on) noexcept {
     detail::g_shared_start_tags.store(on, std::memory_order_relaxed);

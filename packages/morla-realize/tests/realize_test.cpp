@@ -845,10 +845,11 @@ TEST(Realize, UnfindableElementsShareTheirPreparedCopyWithTheirTag) {
     EXPECT_EQ(shared.header().applied.words_view().size(), 0u);
 }
 
-// A paragraph realisation builds is located in place, not copied: its new
-// body is held by two elements only, the start tag's (as queries see it)
-// and the marked one the pieces hold (a copy would leave a third, the
-// unprepared one, in the arena until the layout ends). Paragraphs beside
+// A paragraph realisation builds is located in place, not copied, and once
+// the walk is over its piece shares the copy its start tag holds: its new
+// body is held by that one element, as queries see it (the marked copy the
+// walk went on with goes, and a copy made to locate it would have left the
+// unprepared one in the arena until the layout ends). Paragraphs beside
 // lists, in styled content, among regex matches.
 TEST(Realize, ANewParagraphIsLocatedInPlaceOfACopy) {
     using lib::introspection::tag::TagElem;
@@ -874,15 +875,16 @@ TEST(Realize, ANewParagraphIsLocatedInPlaceOfACopy) {
             const ParElem* par = ps[k].content->to_packed<ParElem>();
             if (!par) continue;
             ++pars;
-            EXPECT_TRUE(ps[k].content->location() && ps[k].content->is_rule_applied(0)) << i;
+            EXPECT_TRUE(ps[k].content->location()) << i;
             const TagElem* start = ps[k - 1].content->to_packed<TagElem>();
             ASSERT_TRUE(start && start->tag().elem()) << i;
             const Content& found = *start->tag().elem();
             ASSERT_TRUE(found.is<ParElem>()) << i;
             EXPECT_FALSE(found.is_rule_applied(0)) << i;
             EXPECT_EQ(found.location(), ps[k].content->location()) << i;
+            EXPECT_TRUE(found.ptr_eq(*ps[k].content)) << i;
             EXPECT_TRUE(found.as<ParElem>().body.ptr_eq(par->body)) << i;
-            EXPECT_EQ(par->body.header().arc_count(), 2u) << i;
+            EXPECT_EQ(par->body.header().arc_count(), 1u) << i;
         }
         EXPECT_GE(pars, 2u) << i;
     }

@@ -16,6 +16,7 @@ namespace morla_realize {
 void set_shared_start_tags(bool on) noexcept;
 void set_tag_runs(bool on) noexcept;
 void set_tags_share_last_pass(bool on) noexcept;
+void set_pieces_share_tags(bool on) noexcept;
 }  // namespace morla_realize
 
 namespace {
@@ -136,6 +137,33 @@ std::vector<Case> pass_cases() {
 
 TEST(RealizeCopies, TagsSharingTheLastPassGiveWhatOwnCopiesGive) {
     expect_alike_either_way(pass_cases(), &morla_realize::set_tags_share_last_pass);
+}
+
+// Findable elements that no rule changes, laid out from the copy their
+// start tag holds: paragraphs asked for, placed again and counted, labelled
+// and under show-set rules, metadata and state updates, over the passes of
+// a numbered outline and what the cases before ask.
+std::vector<Case> kept_cases() {
+    const std::string pre =
+        "#set page(width: 8cm, height: 6cm, margin: 1cm, numbering: \"1\")\n"
+        "#set heading(numbering: \"1.1\")\n";
+    std::vector<Case> out = pass_cases();
+    const std::vector<Case> runs = run_cases();
+    out.insert(out.end(), runs.begin(), runs.end());
+    out.push_back(
+        {"paragraphs",
+         pre + "#show par: set text(fill: olive)\n#outline()\n" +
+             repeated("= Part\n#lorem(40)\n\n#par[Own words.] <p>\n\n#metadata(\"m\") <m>\n"
+                      "#let s = state(\"s\", 0)\n#s.update(x => x + 1)\n#context s.get()\n\n",
+                      6) +
+             "#context [#query(par).len() #query(<p>).first() #locate(query(<p>).last().location()).page()]\n"
+             "#context query(<m>).map(it => repr(it.location().position())).join(\" \")\n"
+             "#context query(par).at(2)\n"});
+    return out;
+}
+
+TEST(RealizeCopies, PiecesSharingTheirTagsCopyGiveWhatMarkedCopiesGive) {
+    expect_alike_either_way(kept_cases(), &morla_realize::set_pieces_share_tags);
 }
 
 }  // namespace

@@ -64,6 +64,10 @@ void set_shared_start_tags(bool on) noexcept;
 // element the last pass placed at its location when the two are equal
 // (the default), or always a copy of its own.
 void set_tags_share_last_pass(bool on) noexcept;
+// For tests: whether the piece of a document's findable element that no
+// rule changed shares the unmarked copy its start tag holds (the default),
+// or holds the marked copy the walk went on with.
+void set_pieces_share_tags(bool on) noexcept;
 // For tests: whether a list's tags, set aside while it is built, come back
 // with their pairs in runs (the default) or each as its own piece.
 void set_tag_runs(bool on) noexcept;
