@@ -295,6 +295,16 @@ Status realize_piece(RealizeState& s, const StyledPiece& piece) {
     return realize_node(s, *piece.content, piece.styles);
 }
 
+void keep_tags_left(RealizeState& s) {
+    for (StyledPiece& p : s.output) {
+        const auto* t = p.content->to_packed<TagElem>();
+        if (!t || t->arena_slot != p.content) continue;
+        const Content& kept = s.arenas.store(*p.content);
+        const_cast<TagElem*>(t)->arena_slot = &kept;
+        p.content = &kept;
+    }
+}
+
 }  // namespace detail
 
 morla_library::diag::SourceResult<std::vector<StyledPiece>> realize(
@@ -318,6 +328,7 @@ morla_library::diag::SourceResult<std::vector<StyledPiece>> realize(
         return std::move(s.output);
     MORLA_TRY(realize_node(s, content, styles));
     MORLA_TRY(finish(s));
+    keep_tags_left(s);
     share_tag_copies(s);
     // Closed groups leave the room their pieces took; the pieces live as
     // long as the layout that reads them, so a list that shrank gives it back

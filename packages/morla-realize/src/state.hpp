@@ -19,6 +19,7 @@
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/introspection/tag.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
+#include "morla_utils/stable_list.hpp"
 
 namespace morla_realize::detail {
 
@@ -217,21 +218,46 @@ struct RealizeState {
         fresh = nullptr;
         return own;
     }
-    // A new tag's element, kept and stamped with its handle (`forget`).
+    // A new tag's element, kept and stamped with its handle (`forget`). Kept
+    // here while the walk lasts, in a slot a forgotten tag left where there
+    // is one: a long list's tags, set aside and let go as it closes, would
+    // otherwise leave an empty slot each in the arenas for the whole layout.
+    // Those a piece still refers to go to the arenas at the end
+    // (`keep_tags_left`).
     const Content& keep_tag(lib::introspection::tag::Tag tag) {
-        const Content& kept = keep(lib::introspection::tag::tag_to_content(std::move(tag)));
-        // Only the arena holds the new element yet.
-        const_cast<lib::introspection::tag::TagElem&>(kept.as<lib::introspection::tag::TagElem>())
-            .arena_slot = &kept;
-        return kept;
+        Content element = lib::introspection::tag::tag_to_content(std::move(tag));
+        Content* slot = nullptr;
+        if (free_tag_slots.empty()) {
+            slot = &tag_slots.emplace_back(std::move(element));
+        } else {
+            slot = free_tag_slots.back();
+            free_tag_slots.pop_back();
+            *slot = std::move(element);
+        }
+        // Only the slot holds the new element yet.
+        const_cast<lib::introspection::tag::TagElem&>(slot->as<lib::introspection::tag::TagElem>())
+            .arena_slot = slot;
+        return *slot;
     }
-    // Lets a kept tag's element go when `piece` is the arena's handle of it
-    // (and no piece refers to it any more); otherwise does nothing.
+    // Lets a kept tag's element go when `piece` is the walk's handle of it
+    // (and no piece refers to it any more), and its slot serve the next;
+    // otherwise does nothing.
     void forget(const Content& piece) {
         const auto* t = piece.to_packed<lib::introspection::tag::TagElem>();
-        if (t && t->arena_slot == &piece) const_cast<Content&>(piece) = Content::empty();
+        if (!t || t->arena_slot != &piece) return;
+        Content& slot = const_cast<Content&>(piece);
+        slot = Content::empty();
+        free_tag_slots.push_back(&slot);
     }
+
+    // The tags' slots (`keep_tag`); each piece refers to its own once.
+    morla_utils::InlineStableList<Content, 8> tag_slots;
+    std::vector<Content*> free_tag_slots;
 };
+
+// Once the walk is over: the tags' elements the pieces still refer to go
+// to the arenas, which outlive the pieces.
+void keep_tags_left(RealizeState& s);
 
 // ---- the visit loop (realize.cpp) ------------------------------------------------
 

@@ -957,6 +957,41 @@ TEST(Realize, SpacesBetweenListItemsGoAsTheNextComes) {
     EXPECT_EQ(lists, 1u);
 }
 
+// A list's tags, set aside and let go as it closes, leave nothing in the
+// arenas for the layout: they hold each item and a few contents besides
+// (the runs the tags came back in, the tags that came back alone, the
+// list), and the tags of what follows take the slots they left. Lists in a
+// document and in a container, one after another with paragraphs between.
+TEST(Realize, ListTagsLetGoLeaveNoSlotsInTheArenas) {
+    constexpr std::size_t kItems = 4000;
+    const auto two = [](std::string_view a, std::string_view b) { return seq({text(a), space(), text(b)}); };
+    std::vector<Content> body;
+    for (std::size_t i = 0; i < kItems; ++i) {
+        body.push_back(enum_item("x"));
+        body.push_back(space());
+    }
+    body.push_back(parbreak());
+    body.push_back(two("a", "b"));
+    body.push_back(parbreak());
+    for (std::size_t i = 0; i < kItems; ++i) {
+        body.push_back(list_item("y"));
+        body.push_back(space());
+    }
+    const Content doc = seq(std::move(body));
+    lib::model::DocumentInfo info;
+    ContainerKind kind = ContainerKind::Block;
+    for (RealizeMode mode : {RealizeMode::document_root(info), RealizeMode::container_body(kind)}) {
+        Realization run;
+        auto r = run(mode, doc);
+        ASSERT_TRUE(r.is_ok());
+        EXPECT_LT(run.arenas.contents_stored(), 2 * kItems + 64);
+        // Every tag a piece refers to is held by the arenas.
+        std::size_t tags = 0;
+        for (const auto& p : r.value()) tags += lib::introspection::tag::content_tags(*p.content).size();
+        EXPECT_EQ(tags, 4 * kItems + 6);  // the items', the paragraph's and the two lists'
+    }
+}
+
 // A list's tags, set aside while it is built, come back after it in their
 // order (but the first, which comes before the group opens), each on the
 // chain its item had: runs of items on one link between

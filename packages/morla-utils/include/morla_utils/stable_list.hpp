@@ -50,6 +50,7 @@ public:
         ++held_;
         return *made;
     }
+    std::size_t size() const noexcept { return held_ + rest_.size(); }
     void pop_back() {
         if (!rest_.empty()) {
             rest_.pop_back();

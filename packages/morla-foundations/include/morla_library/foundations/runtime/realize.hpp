@@ -72,6 +72,9 @@ public:
     const Styles& store_styles(Styles styles) { return styles_.emplace_back(std::move(styles)); }
     const StyleChain& store_chain(StyleChain chain) { return chains_.emplace_back(chain); }
 
+    // For tests and tools: the contents stored so far.
+    std::size_t contents_stored() const noexcept { return contents_.size(); }
+
     // Scratch text for the searches of regex show rules; its capacity stays
     // for the next search. Never held across a nested realisation.
     std::string& text_scratch() noexcept { return text_; }
