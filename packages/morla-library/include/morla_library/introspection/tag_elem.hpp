@@ -17,9 +17,10 @@ struct TagElem {
     // Shared with the frame entry the layouters make of it: a realised
     // document's tags are not held twice while it is laid out.
     morla_utils::Arc<Tag> shared;
-    // The arena handle realisation keeps it under, once kept (`keep_tag`):
-    // a piece that refers to this handle is the arena's, which may let the
-    // element go once no piece refers to it. Neither hashed nor compared.
+    // The handle realisation keeps it under, once kept (`keep_tag`): a
+    // piece that refers to this handle is realisation's, which may let the
+    // element go once no piece refers to it, and its handle serve another
+    // tag. Neither hashed nor compared.
     const void* arena_slot = nullptr;
 
     TagElem() : shared(morla_utils::make_arc<Tag>()) {}
