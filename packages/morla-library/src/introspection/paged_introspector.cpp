@@ -29,14 +29,13 @@ namespace fnd = foundations;
 struct PagedIntrospector::Impl {
     static constexpr std::uint32_t kNone = morla_utils::IndexTable::kNone;
 
-    // An element under the locator key it was given.
-    struct Keyed {
-        Hash128 key;
-        std::uint32_t index;
-        friend bool operator<(const Keyed& a, const Keyed& b) noexcept {
-            return a.key != b.key ? a.key < b.key : a.index < b.index;
-        }
-    };
+    // An element's index under the locator key it was given: the form the
+    // keys are given in, so that the given list becomes this one in place.
+    using Keyed = std::pair<std::uint32_t, Hash128>;
+    // By key, then document order.
+    static bool key_order(const Keyed& a, const Keyed& b) noexcept {
+        return a.second != b.second ? a.second < b.second : a.first < b.first;
+    }
 
     // The query cache's reader-writer lock. Readers mark themselves in a
     // slot of their own (their own cache line), so that threads looking
@@ -309,29 +308,42 @@ namespace {
 
 using Keyed = PagedIntrospector::Impl::Keyed;
 
-// Sorted by key, then document order. Keys are uniform hashes: spread by
-// their top bits into about one bucket an element, each bucket is sorted on
-// its own (a comparison sort of a long table's keys cost more than the rest
-// of making its introspector).
+// Sorted by key, then document order, in place. Keys are uniform hashes:
+// spread by their top bits into about one bucket an element, each element
+// swapped into its bucket, each bucket is sorted on its own (a comparison
+// sort of a long table's keys cost more than the rest of making its
+// introspector, and a second list of them is the peak of its making).
 void sort_by_key(std::vector<Keyed>& keyed) {
     const std::size_t n = keyed.size();
     if (n < 64) {
-        std::sort(keyed.begin(), keyed.end());
+        std::sort(keyed.begin(), keyed.end(), PagedIntrospector::Impl::key_order);
         return;
     }
     const int bits = std::bit_width(n) - 1;
     const int shift = 64 - bits;
-    std::vector<std::uint32_t> start((std::size_t{1} << bits) + 1, 0);
-    for (const Keyed& k : keyed) ++start[(k.key.hi >> shift) + 1];
+    const std::size_t buckets = std::size_t{1} << bits;
+    const auto bucket = [shift](const Keyed& k) { return static_cast<std::size_t>(k.second.hi >> shift); };
+    std::vector<std::uint32_t> start(buckets + 1, 0);
+    for (const Keyed& k : keyed) ++start[bucket(k) + 1];
     for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-    std::vector<Keyed> spread(n);
     std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-    for (const Keyed& k : keyed) spread[next[k.key.hi >> shift]++] = k;
-    for (std::size_t b = 0; b + 1 < start.size(); ++b) {
-        const auto first = spread.begin() + start[b], last = spread.begin() + start[b + 1];
-        if (last - first > 1 && !std::is_sorted(first, last)) std::sort(first, last);
+    // Buckets before b are full, so what b's room holds belongs to b or later.
+    for (std::size_t b = 0; b < buckets; ++b) {
+        while (next[b] < start[b + 1]) {
+            Keyed& k = keyed[next[b]];
+            const std::size_t to = bucket(k);
+            if (to == b) {
+                ++next[b];
+            } else {
+                std::swap(k, keyed[next[to]++]);
+            }
+        }
     }
-    keyed.swap(spread);
+    for (std::size_t b = 0; b < buckets; ++b) {
+        const auto first = keyed.begin() + start[b], last = keyed.begin() + start[b + 1];
+        if (last - first > 1 && !std::is_sorted(first, last, PagedIntrospector::Impl::key_order))
+            std::sort(first, last, PagedIntrospector::Impl::key_order);
+    }
 }
 
 // Whole records given apart, as the introspector keeps them.
@@ -409,22 +421,27 @@ PagedIntrospector::PagedIntrospector(PagedIntrospectorInput input) : impl_(std::
     }
     for (std::uint32_t i = 0; i < w; ++i) m.ends[i] = std::max<std::uint32_t>(kept[m.ends[i]], i + 1);
     // Each kept element's key, the later one holding where an element is
-    // given two (they come in any order), then the elements by key.
+    // given two (they come in any order), written over the given list from
+    // its end (a key is read before anything is written where it lies);
+    // then the elements by key.
     auto& keys = lists.keys;
-    std::vector<std::uint32_t> key_at(w, Impl::kNone);
-    for (std::size_t k = 0; k < keys.size(); ++k) {
+    std::vector<bool> keyed_index(w, false);
+    std::size_t from = keys.size();
+    for (std::size_t k = keys.size(); k-- > 0;) {
         const std::uint32_t given_index = keys[k].first;
         if (given_index >= given || kept[given_index + 1] == kept[given_index]) continue;
-        key_at[kept[given_index]] = static_cast<std::uint32_t>(k);
+        const std::uint32_t index = kept[given_index];
+        if (keyed_index[index]) continue;
+        keyed_index[index] = true;
+        keys[--from] = Impl::Keyed{index, keys[k].second};
     }
-    std::size_t picked = 0;
-    for (std::uint32_t k : key_at) picked += k != Impl::kNone;
-    m.keyed.reserve(picked);
-    for (std::uint32_t index = 0; index < w; ++index) {
-        if (key_at[index] != Impl::kNone) m.keyed.push_back(Impl::Keyed{keys[key_at[index]].second, index});
-    }
-    keys = std::vector<std::pair<std::uint32_t, Hash128>>();
-    key_at = std::vector<std::uint32_t>();
+    keys.erase(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(from));
+    keyed_index = std::vector<bool>();
+    kept = std::vector<std::uint32_t>();
+    // Kept to the end of the compile: no more room than a list grown by
+    // doubling leaves near its size.
+    if (keys.capacity() - keys.size() > keys.size() / 8) keys.shrink_to_fit();
+    m.keyed = std::move(keys);
     sort_by_key(m.keyed);
     m.labelled = m.make_list(std::move(labelled));
     m.page_numberings = std::move(input.page_numberings);
@@ -474,16 +491,16 @@ std::size_t PagedIntrospector::label_count(Label label) const {
 
 std::optional<Location> PagedIntrospector::locator(Hash128 key, Location base) const {
     const Impl& m = *impl_;
-    const auto first = std::lower_bound(m.keyed.begin(), m.keyed.end(), Impl::Keyed{key, 0});
-    if (first == m.keyed.end() || first->key != key) return std::nullopt;
+    const auto first = std::lower_bound(m.keyed.begin(), m.keyed.end(), Impl::Keyed{0, key}, Impl::key_order);
+    if (first == m.keyed.end() || first->second != key) return std::nullopt;
     // In document order: the first at or after the base, else the first of
     // all (that one too for an unknown base).
     auto pick = first;
     if (const std::uint32_t b = m.find(base); b != Impl::kNone) {
-        const auto at = std::lower_bound(first, m.keyed.end(), Impl::Keyed{key, b});
-        if (at != m.keyed.end() && at->key == key) pick = at;
+        const auto at = std::lower_bound(first, m.keyed.end(), Impl::Keyed{b, key}, Impl::key_order);
+        if (at != m.keyed.end() && at->second == key) pick = at;
     }
-    return m.element_locations[pick->index];
+    return m.element_locations[pick->first];
 }
 
 std::size_t PagedIntrospector::pages(Location) const { return impl_->page_count; }
