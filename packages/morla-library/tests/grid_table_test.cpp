@@ -3,6 +3,7 @@
 // the conversions of values into cells, children and tables.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -457,6 +458,51 @@ TEST(GridTable, BoxedFieldsHashAsTheirValueWhicheverBoxHoldsThem) {
     EXPECT_EQ(one.value_hash(), other.value_hash());
     EXPECT_NE(one.value_hash(), third.value_hash());
     EXPECT_EQ(one.value_hash(), one.value_hash());
+}
+
+// A cell's position and spans are one word each, unset held as a value no
+// argument gives: unset, auto and every given value stay apart in the
+// field, its equality and its hash, up to the largest integer.
+TEST(GridTable, CellPositionsAndSpansKeepUnsetApartFromEveryValue) {
+    static_assert(sizeof(table::TableCell) <= 128, "a prepared cell outgrows its 192-byte slot");
+    const auto& cell = element_of<table::TableCell>();
+    auto hash = [](const Content& c) { return c.elem().hash(c); };
+    constexpr std::int64_t kMax = INT64_MAX;
+    struct Case {
+        std::string_view name;
+        std::optional<Value> given;
+        std::string set;
+    } cases[] = {
+        {"x", std::nullopt, "(unset)"},
+        {"x", Value::auto_(), "auto"},
+        {"x", I(0), "0"},
+        {"x", I(kMax), "9223372036854775807"},
+        {"y", I(kMax - 1), "9223372036854775806"},
+        {"colspan", std::nullopt, "(unset)"},
+        {"colspan", I(1), "1"},
+        {"rowspan", I(kMax), "9223372036854775807"},
+    };
+    std::vector<Content> made;
+    for (const Case& c : cases) {
+        ArgsBuilder args;
+        args.pos(native_test::S("a"));
+        if (c.given) args.named(c.name, *c.given);
+        made.push_back(built(cell, std::move(args)));
+        EXPECT_EQ(field(made.back(), c.name), c.set) << c.name << " " << c.set;
+    }
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        for (std::size_t j = 0; j < made.size(); ++j) {
+            const bool same = i == j || (!cases[i].given && !cases[j].given);
+            EXPECT_EQ(fnd::content::content_equals(made[i], made[j]), same) << i << " " << j;
+            EXPECT_EQ(hash(made[i]) == hash(made[j]), same) << i << " " << j;
+        }
+    }
+    // Past the largest integer, a resolved position still reads as given.
+    Content far = made[0];
+    far.as_mut<table::TableCell>().x = fnd::smart::Smart<std::uint64_t>::custom(~std::uint64_t{0} - 2);
+    EXPECT_EQ(far.as<table::TableCell>().x.value_or(fnd::smart::Smart<std::uint64_t>()).get(),
+              ~std::uint64_t{0} - 2);
+    EXPECT_FALSE(fnd::content::content_equals(far, made[0]));
 }
 
 }  // namespace

@@ -44,9 +44,9 @@ constexpr Role data_role() { return TableCellRole{TableCellKind::Data}; }
 constexpr Role header_role(std::uint32_t level) { return TableCellRole{TableCellKind::Header, level}; }
 constexpr Role footer_role() { return TableCellRole{TableCellKind::Footer}; }
 
-// Whether the field already holds the value.
-template <class T>
-bool holds(const std::optional<T>& field, const T& value) {
+// Whether the field (optional or of one word) already holds the value.
+template <class Field, class T>
+bool holds(const Field& field, const T& value) {
     return field && foundations::field_value::field_eq(*field, value);
 }
 
@@ -152,8 +152,8 @@ private:
 bool any_side(const StrokeSides& s) noexcept { return s.left || s.top || s.right || s.bottom; }
 
 // The cell's own value, else the set rules' one.
-template <class T>
-const T& own_or(const std::optional<T>& own, const T& chain) {
+template <class Field, class T>
+const T& own_or(const Field& own, const T& chain) {
     return own ? *own : chain;
 }
 

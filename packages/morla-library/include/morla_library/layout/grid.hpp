@@ -12,6 +12,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "morla_library/casts.hpp"
 #include "morla_library/casts/elem_casts.hpp"
@@ -27,6 +28,7 @@
 #include "morla_library/layout/sizing.hpp"
 #include "morla_utils/arc.hpp"
 #include "morla_utils/cow_vec.hpp"
+#include "morla_utils/panic.hpp"
 
 namespace morla_library::engine {
 class Engine;
@@ -87,6 +89,69 @@ SharedStroke default_line_stroke() {
     static const SharedStroke stroke{visualize::Stroke{}};
     return stroke;
 }
+
+// ---- one-word fields --------------------------------------------------------------
+
+// A settable field of one word, unset held as a value the field never takes
+// (Unset::value(), told by Unset::is), not beside it: a grid keeps a
+// prepared copy of every cell, and these four fields are set in each.
+template <class T, class Unset>
+class WordField {
+public:
+    WordField() noexcept = default;
+    WordField(std::nullopt_t) noexcept {}
+    WordField(T v) : v_(v) {
+        if (Unset::is(v_)) morla_utils::panic("a cell's position or span too large to tell from unset");
+    }
+    WordField(const std::optional<T>& o) : WordField() {
+        if (o) *this = WordField(*o);
+    }
+
+    bool has_value() const noexcept { return !Unset::is(v_); }
+    explicit operator bool() const noexcept { return has_value(); }
+    const T& operator*() const noexcept { return v_; }
+    const T* operator->() const noexcept { return &v_; }
+    template <class U>
+    T value_or(U&& fallback) const {
+        return has_value() ? v_ : static_cast<T>(std::forward<U>(fallback));
+    }
+    void reset() noexcept { v_ = Unset::value(); }
+    operator std::optional<T>() const { return has_value() ? std::optional<T>(v_) : std::nullopt; }
+
+    friend bool operator==(const WordField& a, const WordField& b) noexcept { return a.v_ == b.v_; }
+    friend bool operator==(const WordField& a, const std::optional<T>& b) noexcept {
+        return a.has_value() ? b && *b == a.v_ : !b;
+    }
+
+private:
+    T v_ = Unset::value();
+};
+
+// A cell's column or row: one below auto, which no integer of the language
+// reaches either.
+struct UnsetIndex {
+    static constexpr std::uint64_t kRaw = ~std::uint64_t{0} - 1;
+    static Smart<std::uint64_t> value() noexcept { return Smart<std::uint64_t>::custom(kRaw); }
+    static bool is(const Smart<std::uint64_t>& v) noexcept { return v.is_custom() && v.get() == kRaw; }
+};
+// A cell's span, which is positive.
+struct UnsetSpan {
+    static constexpr std::int64_t value() noexcept { return 0; }
+    static constexpr bool is(std::int64_t v) noexcept { return v == 0; }
+};
+using IndexField = WordField<Smart<std::uint64_t>, UnsetIndex>;
+using SpanField = WordField<std::int64_t, UnsetSpan>;
+static_assert(sizeof(IndexField) == 8 && sizeof(SpanField) == 8);
+
+}  // namespace morla_library::layout::grid
+
+// Fields of one word are settable fields like optional ones.
+template <class T, class Unset>
+struct morla_library::foundations::element::optional_inner<morla_library::layout::grid::WordField<T, Unset>> {
+    using type = T;
+};
+
+namespace morla_library::layout::grid {
 
 // ---- the element templates ----------------------------------------------------------
 //
@@ -172,10 +237,10 @@ struct GridLikeElem {
 template <class F>
 struct CellElem {
     Content body = Content::empty();
-    std::optional<Smart<std::uint64_t>> x;
-    std::optional<Smart<std::uint64_t>> y;
-    std::optional<std::int64_t> colspan;
-    std::optional<std::int64_t> rowspan;
+    IndexField x;
+    IndexField y;
+    SpanField colspan;
+    SpanField rowspan;
     // Boxed: every position of a grid gets its own resolved copy of its
     // cell, and these take most of a cell's room; copies share them.
     std::optional<foundations::Shared<Smart<InsetSides>>> inset;
