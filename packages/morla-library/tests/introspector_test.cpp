@@ -16,6 +16,7 @@
 #include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/foundations/styles/selector.hpp"
 #include "morla_library/introspection/tracked.hpp"
+#include "morla_library/model/emph.hpp"
 #include "morla_library/model/heading.hpp"
 #include "morla_library/model/numbering.hpp"
 #include "morla_library/model/strong.hpp"
@@ -369,10 +370,15 @@ TEST(PagedIntrospector, ManyElementsAnswerAsAWalkOverTheirList) {
         if (n % 4 != 0) key = morla_utils::Hash128{n % 13, 1};
         given.push_back({at, n % 17 + 1, key});
     }
+    // Runs of strong text with headings among them, and one heading alone
+    // at the end: a scan by kind finds each where the walk does.
+    const auto is_heading = [&](std::size_t n) { return n % 7 == 3 || n % 7 == 4 || n + 1 == kCount; };
     intro_test::DocBuilder b;
-    for (const Given& g : given) {
-        Content c =
-            fnd::content::content_new(morla_library::model::strong::StrongElem{std::nullopt, text("s")});
+    for (std::size_t n = 0; n < kCount; ++n) {
+        const Given& g = given[n];
+        Content c = is_heading(n) ? fnd::content::content_new(morla_library::model::heading::HeadingElem{})
+                                  : fnd::content::content_new(
+                                        morla_library::model::strong::StrongElem{std::nullopt, text("s")});
         c.set_location(Location(g.location));
         b.add(std::move(c), g.page).input().elements.back().key = g.key;
     }
@@ -385,8 +391,11 @@ TEST(PagedIntrospector, ManyElementsAnswerAsAWalkOverTheirList) {
     std::unordered_map<morla_utils::Hash128, std::size_t> index;
     std::unordered_map<morla_utils::Hash128, std::uint64_t> page;
     std::map<std::uint64_t, std::vector<std::size_t>> under_key;
-    for (const Given& g : given) {
+    Ids heading_ids, strong_ids;
+    for (std::size_t n = 0; n < kCount; ++n) {
+        const Given& g = given[n];
         if (!index.emplace(g.location, kept.size()).second) continue;
+        (is_heading(n) ? heading_ids : strong_ids).push_back(g.location.lo);
         page[g.location] = g.page;
         if (g.key) under_key[g.key->lo].push_back(kept.size());
         kept.push_back(g.location);
@@ -417,6 +426,11 @@ TEST(PagedIntrospector, ManyElementsAnswerAsAWalkOverTheirList) {
             EXPECT_EQ(doc.locator({k, 1}, Location(morla_utils::Hash128{7, 7})), Location(kept[at.front()]));
         }
         EXPECT_FALSE(doc.locator({99, 1}, Location(kept[0])));
+        EXPECT_EQ(ids(doc.query(headings())), heading_ids);
+        EXPECT_EQ(ids(doc.query(strongs())), strong_ids);
+        EXPECT_TRUE(
+            doc.query(Selector::elem(fnd::content::element_of<morla_library::model::emph::EmphElem>()))
+                .empty());
     }
 }
 

@@ -86,9 +86,11 @@ struct PagedIntrospector::Impl {
     std::vector<Location> element_locations;
     // One past the last element laid out inside each.
     std::vector<std::uint32_t> ends;
-    // Each element's record: a scan by element type reads this list only,
-    // not every element's own allocation.
-    std::vector<const fnd::content::ElementRecord*> records;
+    // Each element's record as its place among the distinct ones: a scan by
+    // element type reads this list only, not every element's own
+    // allocation, and a long table has an entry for every cell.
+    std::vector<std::uint16_t> kinds;
+    std::vector<const fnd::content::ElementRecord*> kind_records;
     morla_utils::IndexTable locations;
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> labels;
     // By key, the elements of each in document order: a long table has a
@@ -175,8 +177,11 @@ struct PagedIntrospector::Impl {
             case SelectorKind::Elem: {
                 const auto& e = *selector.get_if<sel::ElemSelector>();
                 std::vector<std::uint32_t> hits;
+                const auto kind = std::find(kind_records.begin(), kind_records.end(), e.elem);
+                if (kind == kind_records.end()) return make_list({});
+                const auto want = static_cast<std::uint16_t>(kind - kind_records.begin());
                 for (std::size_t i = 0; i < elements.size(); ++i) {
-                    if (records[i] != e.elem) continue;
+                    if (kinds[i] != want) continue;
                     if (e.has_filters && !matches(selector, static_cast<std::uint32_t>(i))) continue;
                     hits.push_back(static_cast<std::uint32_t>(i));
                 }
@@ -391,7 +396,21 @@ PagedIntrospector::PagedIntrospector(PagedIntrospectorInput input) : impl_(std::
     m.ends = std::move(lists.ends);
     std::vector<std::uint32_t> kept(given + 1);
     std::vector<std::uint32_t> labelled;
-    m.records.reserve(given);
+    m.kinds.reserve(given);
+    // The last kind found first: a table's cells come one after another.
+    std::uint16_t last_kind = 0;
+    const auto kind_of = [&](const fnd::content::ElementRecord* r) -> std::uint16_t {
+        if (last_kind < m.kind_records.size() && m.kind_records[last_kind] == r) return last_kind;
+        const std::size_t at = static_cast<std::size_t>(
+            std::find(m.kind_records.begin(), m.kind_records.end(), r) - m.kind_records.begin());
+        if (at == m.kind_records.size()) {
+            if (at > std::numeric_limits<std::uint16_t>::max())
+                morla_utils::panic("too many kinds of element for one introspector");
+            m.kind_records.push_back(r);
+        }
+        last_kind = static_cast<std::uint16_t>(at);
+        return last_kind;
+    };
     m.locations.reserve(given);
     std::uint32_t w = 0;
     for (std::size_t i = 0; i < given; ++i) {
@@ -407,7 +426,7 @@ PagedIntrospector::PagedIntrospector(PagedIntrospectorInput input) : impl_(std::
             m.labels[label->raw()].push_back(w);
             labelled.push_back(w);
         }
-        m.records.push_back(&c.elem());
+        m.kinds.push_back(kind_of(&c.elem()));
         // For now an index of the given list; made one of ours below.
         m.ends[w] =
             static_cast<std::uint32_t>(std::min<std::size_t>(std::max<std::size_t>(m.ends[i], i + 1), given));
