@@ -1011,6 +1011,7 @@ struct CacheCore::Impl {
 
     const char* name;
     bool keys_follow_passes = false;
+    bool kept_for_next_pass = false;
     Shard shards[kShards];
     LineageShard lineages[kShards];
 };
@@ -1249,6 +1250,9 @@ void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot
     }
     note_use(kept);
     if (!covering_passes()) return;
+    // Made by this pass, it is wanted as if asked outside any call (see
+    // `Memo::kept_for_next_pass`); found again, it is used as any entry is.
+    if (impl_->kept_for_next_pass) kept->needed.store(t_pass, std::memory_order_relaxed);
     const std::vector<Arc<EntryBase>>& used = run->used();
     if (!reads_pass_value(*kept) && !impl_->keys_follow_passes) {
         for (const Arc<EntryBase>& u : used) u->covered.store(true, std::memory_order_relaxed);
@@ -1277,6 +1281,8 @@ std::size_t CacheCore::size() const { return impl_->size(); }
 const char* CacheCore::name() const noexcept { return impl_->name; }
 
 void CacheCore::set_keys_follow_passes() noexcept { impl_->keys_follow_passes = true; }
+
+void CacheCore::set_kept_for_next_pass() noexcept { impl_->kept_for_next_pass = true; }
 
 }  // namespace detail
 

@@ -1573,6 +1573,67 @@ TEST_F(MemoTest, WhatACallKeyedByThePassUsedStaysForTheNextPass) {
     passes.end();
 }
 
+// `inner_of` from a cache whose entries stay for the next pass.
+int kept_inner_of(TrackedStore store, std::size_t key, int& runs) {
+    static Memo<int>& memo = *[] {
+        auto* m = new Memo<int>("test kept inner_of");
+        m->kept_for_next_pass();
+        return m;
+    }();
+    return memo.call(
+        hash_key(key),
+        [&](TrackedStore store) {
+            ++runs;
+            return store.get(key);
+        },
+        store);
+}
+
+// An outer call keyed by a value the caller took of the pass (`version`)
+// that reads nothing of the pass's value, around `inner_of` or, when
+// `kept`, `kept_inner_of`.
+int titled(TrackedStore store, TrackedCounts counts, std::size_t key, int version, bool kept, int& runs) {
+    static Memo<int> memo("test titled");
+    return memo.call(
+        hash_key(key * 1000 + static_cast<std::size_t>(version) * 2 + (kept ? 1 : 0)),
+        [&](TrackedStore store, TrackedCounts) {
+            return (kept ? kept_inner_of(store, key, runs) : inner_of(store, key, runs)) + version;
+        },
+        store, counts);
+}
+
+TEST_F(MemoTest, AnEntryKeptForTheNextPassServesItUnderACallerOfAnotherKey) {
+    Store store({1, 2, 3});
+    const Counts first{{0}};
+    const Counts second{{10}};
+    const Counts third{{20}};
+    platform_memo::set_single_compile(true);
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept for the next pass" : "not kept");
+        platform_memo::evict(0);
+        int runs = 0;
+        platform_memo::Passes passes;
+        passes.begin(first);
+        EXPECT_EQ(titled(TrackedStore(store), TrackedCounts(first), 1, first.values[0], kept, runs), 2);
+        platform_memo::drop_spent_entries();
+        EXPECT_EQ(platform_memo::total_entries(), kept ? 2u : 1u);
+        passes.end();
+
+        // The caller asks another key of the next pass: the inner entry is
+        // found where it was kept, made again where not.
+        passes.begin(second);
+        EXPECT_EQ(titled(TrackedStore(store), TrackedCounts(second), 1, second.values[0], kept, runs), 12);
+        EXPECT_EQ(runs, kept ? 1 : 2);
+        passes.end();
+
+        // A pass that uses neither lets both go.
+        passes.begin(third);
+        platform_memo::drop_spent_entries();
+        EXPECT_EQ(platform_memo::total_entries(), 0u);
+        passes.end();
+    }
+}
+
 TEST_F(MemoTest, WhatOnlyEntriesThatCannotMissUsedGoesOnceThePassIsDone) {
     Store store({1, 2, 3});
     const Counts first{{0}};

@@ -1413,8 +1413,14 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
         if (!unkept_seen().again(*unkept_key)) unkept_key.reset();
     }
     if (str.size() <= kMemoisedShapingBytes && (t_unkept_shaping == Unkept::No || unkept_key)) {
-        static platform_memo::Memo<morla_utils::Arc<ShapedGlyphs>>& memo =
-            *new platform_memo::Memo<morla_utils::Arc<ShapedGlyphs>>("morla_layout::shape_text");
+        // A text recurs under paragraphs that a later pass lays out anew (a
+        // heading's title under its settled number): what a pass shaped
+        // stays for the next.
+        static platform_memo::Memo<morla_utils::Arc<ShapedGlyphs>>& memo = *[] {
+            auto* m = new platform_memo::Memo<morla_utils::Arc<ShapedGlyphs>>("morla_layout::shape_text");
+            m->kept_for_next_pass();
+            return m;
+        }();
         const morla_utils::Hash128 key = unkept_key ? *unkept_key : key_of();
         // Shaped here (a miss), the glyphs serve as they are: unpacked,
         // they would be the same.

@@ -612,8 +612,12 @@ bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_fon
                     std::vector<hb_glyph_info_t>& infos, std::vector<hb_glyph_position_t>& positions) {
     // The plan's key stands for its face, font instance, properties and
     // features: with the word it is the key.
-    static platform_memo::Memo<morla_utils::Arc<WordGlyphs>>& memo =
-        *new platform_memo::Memo<morla_utils::Arc<WordGlyphs>>("morla_layout::shape_word");
+    // Words recur under every run, which a later pass may shape anew.
+    static platform_memo::Memo<morla_utils::Arc<WordGlyphs>>& memo = *[] {
+        auto* m = new platform_memo::Memo<morla_utils::Arc<WordGlyphs>>("morla_layout::shape_word");
+        m->kept_for_next_pass();
+        return m;
+    }();
     thread_local struct Holder {
         hb_buffer_t* b = hb_buffer_create();
         ~Holder() { hb_buffer_destroy(b); }

@@ -739,6 +739,7 @@ public:
     std::size_t size() const;
     const char* name() const noexcept;
     void set_keys_follow_passes() noexcept;
+    void set_kept_for_next_pass() noexcept;
 
     struct Impl;
 
@@ -890,6 +891,13 @@ public:
     // key, so what its body used is kept for that pass as if it had read
     // the value the passes start with. Set once, before the first call.
     void keys_follow_passes() noexcept { core_.set_keys_follow_passes(); }
+
+    // For a function that many callers share and whose callers a later
+    // pass may ask under other keys (a text's shaping, under each paragraph
+    // it is set in): an entry a pass makes stays for the next one, even where
+    // only callers that a later pass finds as they stand used it. Set once,
+    // before the first call.
+    void kept_for_next_pass() noexcept { core_.set_kept_for_next_pass(); }
 
     // Entries currently held.
     std::size_t size() const { return core_.size(); }
