@@ -29,7 +29,68 @@ bool inside(const std::filesystem::path& root, const std::filesystem::path& path
     return true;
 }
 
+// Bytes a kept string holds beyond its text: a heap string's count and
+// capacity, and what the allocator adds to a block.
+constexpr std::size_t kHeapStringCost = 32;
+
 }  // namespace
+
+// Leaves that do not spell the source's text, as a lossless tree always
+// does, keep the text.
+FileWorld::ReleasedText FileWorld::release_text(const morla_syntax::Source& source) {
+    namespace node = morla_syntax::node;
+    const std::string_view text = morla_syntax::source::source_text(source);
+    ReleasedText out;
+    out.size = text.size();
+    std::size_t at = 0;         // bytes of the text the leaves have spelled
+    std::size_t run_start = 0;  // where the run not yet kept starts
+    std::size_t run_cost = 0;   // bytes the runs' own strings hold
+    bool spelled = true;
+    const auto keep_run = [&](std::size_t end) {
+        if (end == run_start) return;
+        out.pieces.emplace_back(text.substr(run_start, end - run_start));
+        if (!out.pieces.back().is_inline()) run_cost += end - run_start + kHeapStringCost;
+    };
+    // Depth first, children in order; an explicit stack, as trees nest deep.
+    std::vector<const morla_syntax::SyntaxNode*> stack{&morla_syntax::source::source_root(source)};
+    while (!stack.empty() && spelled) {
+        const morla_syntax::SyntaxNode* n = stack.back();
+        stack.pop_back();
+        if (node::node_repr(*n) == morla_syntax::NodeRepr::Inner) {
+            const std::span<const morla_syntax::SyntaxNode> children = node::node_children(*n);
+            for (std::size_t i = children.size(); i-- > 0;) stack.push_back(&children[i]);
+            continue;
+        }
+        const morla_utils::CompactStr& leaf = node::node_text(*n);
+        if (text.substr(at, leaf.size()) != leaf.view()) {
+            spelled = false;
+            break;
+        }
+        // Shared with something beside the tree: kept as it is.
+        if (!leaf.is_unique()) {
+            keep_run(at);
+            out.pieces.push_back(leaf);
+            run_start = at + leaf.size();
+        }
+        at += leaf.size();
+    }
+    keep_run(at);
+    const std::size_t pieces_cost = out.pieces.size() * sizeof(morla_utils::CompactStr) + run_cost;
+    if (!spelled || at != text.size() || pieces_cost >= text.size()) {
+        out.pieces = {};
+        out.lines = morla_syntax::source::source_lines(source);
+        return out;
+    }
+    out.pieces.shrink_to_fit();
+    return out;
+}
+
+std::string FileWorld::joined(const ReleasedText& kept) {
+    std::string text;
+    text.reserve(kept.size);
+    for (const morla_utils::CompactStr& piece : kept.pieces) text += piece.view();
+    return text;
+}
 
 FileWorld::FileWorld(std::filesystem::path root)
     : root_(std::filesystem::canonical(root)), fonts_(morla_kit::fonts::embedded_font_set()) {}
@@ -85,7 +146,9 @@ morla_utils::Result<morla_syntax::Source, FileError> FileWorld::source(morla_syn
         auto kept = released_.find(id.raw());
         if (kept != released_.end()) {
             // Parsed under the lock: two threads asking at once parse once.
-            morla_syntax::Source source = morla_syntax::source::source_of_lines(id, kept->second);
+            morla_syntax::Source source = kept->second.lines
+                                              ? morla_syntax::source::source_of_lines(id, kept->second.lines)
+                                              : morla_syntax::source::source_new(id, joined(kept->second));
             released_.erase(kept);
             return sources_.emplace(id.raw(), std::move(source)).first->second;
         }
@@ -100,8 +163,7 @@ morla_utils::Result<morla_syntax::Source, FileError> FileWorld::source(morla_syn
 
 void FileWorld::release_trees() {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& [id, source] : sources_)
-        released_.emplace(id, morla_syntax::source::source_lines(source));
+    for (const auto& [id, source] : sources_) released_.emplace(id, release_text(source));
     sources_.clear();
 }
 

@@ -12,6 +12,7 @@
 #include "morla_syntax/node.hpp"
 #include "morla_syntax/path.hpp"
 #include "morla_syntax/source.hpp"
+#include "morla_utils/compact_str.hpp"
 
 namespace {
 
@@ -80,6 +81,73 @@ TEST_F(FileWorldTest, ReleasedTreesComeBackFromTheKeptText) {
     }
     // Made again once, then shared.
     EXPECT_TRUE(world.source(id).value().ptr_eq(again));
+}
+
+// The leaves' strings that something else keeps (a text element shares its
+// leaf's) are what the world keeps of a released text: the text comes back
+// byte for byte, whichever leaves are shared, and its tree gets the same
+// numbers and ranges.
+TEST_F(FileWorldTest, ReleasedTextComesBackFromTheLeavesOthersKeep) {
+    // Each with leaves long enough that keeping them shared pays.
+    const std::string words = "A paragraph of words long enough to be kept apart from the others, and on. ";
+    const std::string paragraph = words + words + words;
+    const std::vector<std::string> texts = {
+        "= Head\n\n" + paragraph + "\n\n+ " + words + "\n+ " + words + "\n",
+        "#let f(x) = x + 1\n// a comment long enough to be kept on the heap\n" + paragraph +
+            " *strong words here* #f(2) and $x^2 + y^2 = z^2$.\n",
+        paragraph + "\r\n" + paragraph + "\r\n\r\n" + paragraph,
+        "\u00e9t\u00e9, \u4e2d\u6587\u5b57\u7b26, \U0001F600 \u2014 " + paragraph + "\u2028" + paragraph,
+        "Errors: #let = ) ] " + paragraph + " *unclosed " + paragraph + "\n```rust\nfn main() { " + words +
+            " }\n```\n",
+        std::string(300, '[') + paragraph + std::string(300, ']'),
+        paragraph + paragraph,
+        "",
+    };
+    enum class Shared { None, All, EveryOther };
+    const auto check = [&](const std::string& text, Shared shared) {
+        write_file(dir_ / "main.mrl", text);
+        mrl_tools::FileWorld world(dir_);
+        const auto id = id_of("main.mrl");
+        std::vector<std::pair<std::uint64_t, morla_syntax::span::ByteRange>> before;
+        std::vector<morla_utils::CompactStr> kept;
+        {
+            const Source first = world.source(id).value();
+            collect(morla_syntax::source::source_root(first), first, before);
+            std::vector<const SyntaxNode*> stack{&morla_syntax::source::source_root(first)};
+            std::size_t leaf = 0;
+            while (!stack.empty()) {
+                const SyntaxNode* n = stack.back();
+                stack.pop_back();
+                const auto children = morla_syntax::node::node_children(*n);
+                for (std::size_t i = children.size(); i-- > 0;) stack.push_back(&children[i]);
+                if (!children.empty()) continue;
+                const bool keep = shared == Shared::All || (shared == Shared::EveryOther && leaf++ % 2 == 0);
+                if (keep) kept.push_back(morla_syntax::node::node_text(*n));
+            }
+        }
+        world.release_trees();
+        write_file(dir_ / "main.mrl", "#panic()\n");
+        const Source again = world.source(id).value();
+        EXPECT_EQ(morla_syntax::source::source_text(again), text);
+        std::vector<std::pair<std::uint64_t, morla_syntax::span::ByteRange>> after;
+        collect(morla_syntax::source::source_root(again), again, after);
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(after[i].first, before[i].first) << i;
+            EXPECT_EQ(after[i].second.start, before[i].second.start) << i;
+            EXPECT_EQ(after[i].second.end, before[i].second.end) << i;
+        }
+        // Released again, with the copies gone, and made again.
+        kept.clear();
+        world.release_trees();
+        EXPECT_EQ(morla_syntax::source::source_text(world.source(id).value()), text);
+    };
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        for (Shared shared : {Shared::None, Shared::All, Shared::EveryOther}) {
+            SCOPED_TRACE(::testing::Message() << "text " << t << ", sharing " << static_cast<int>(shared));
+            check(texts[t], shared);
+        }
+    }
 }
 
 // A file first asked for after the release is read from the disk; a second

@@ -11,6 +11,7 @@
 #include "morla_kit/fonts.hpp"
 #include "morla_library/foundations/runtime/world.hpp"
 #include "morla_syntax/source.hpp"
+#include "morla_utils/compact_str.hpp"
 
 namespace mrl_tools {
 
@@ -39,6 +40,19 @@ public:
     void release_trees();
 
 private:
+    // The text of a source whose tree was released. Evaluated content keeps
+    // the strings of many leaves (a text element shares its leaf's), so the
+    // text is kept as the tree's leaves in order: a leaf's string that
+    // something else shares as it is, the rest joined into runs. Where that
+    // would hold more bytes than the text, the text itself.
+    struct ReleasedText {
+        morla_utils::Arc<morla_syntax::Lines> lines;  // null when kept as pieces
+        std::vector<morla_utils::CompactStr> pieces;
+        std::size_t size = 0;
+    };
+    static ReleasedText release_text(const morla_syntax::Source& source);
+    static std::string joined(const ReleasedText& kept);
+
     morla_utils::Result<std::string, morla_library::world::FileError> read(
         morla_syntax::path::PathId id) const;
 
@@ -46,8 +60,7 @@ private:
     morla_utils::Arc<morla_kit::fonts::FontSet> fonts_;
     mutable std::mutex mutex_;
     mutable std::unordered_map<std::uint16_t, morla_syntax::Source> sources_;
-    // The text of the sources whose trees were released.
-    mutable std::unordered_map<std::uint16_t, morla_utils::Arc<morla_syntax::Lines>> released_;
+    mutable std::unordered_map<std::uint16_t, ReleasedText> released_;
 };
 
 }  // namespace mrl_tools
