@@ -35,8 +35,8 @@ constexpr std::size_t kHeapStringCost = 32;
 
 }  // namespace
 
-// Leaves that do not spell the source's text, as a lossless tree always
-// does, keep the text.
+// Leaves that do not add up to the source's text, as a lossless tree's
+// always do, keep the text.
 FileWorld::ReleasedText FileWorld::release_text(const morla_syntax::Source& source) {
     namespace node = morla_syntax::node;
     const std::string_view text = morla_syntax::source::source_text(source);
@@ -45,27 +45,29 @@ FileWorld::ReleasedText FileWorld::release_text(const morla_syntax::Source& sour
     std::size_t at = 0;         // bytes of the text the leaves have spelled
     std::size_t run_start = 0;  // where the run not yet kept starts
     std::size_t run_cost = 0;   // bytes the runs' own strings hold
-    bool spelled = true;
     const auto keep_run = [&](std::size_t end) {
         if (end == run_start) return;
         out.pieces.emplace_back(text.substr(run_start, end - run_start));
         if (!out.pieces.back().is_inline()) run_cost += end - run_start + kHeapStringCost;
     };
-    // Depth first, children in order; an explicit stack, as trees nest deep.
-    std::vector<const morla_syntax::SyntaxNode*> stack{&morla_syntax::source::source_root(source)};
-    while (!stack.empty() && spelled) {
-        const morla_syntax::SyntaxNode* n = stack.back();
-        stack.pop_back();
-        if (node::node_repr(*n) == morla_syntax::NodeRepr::Inner) {
-            const std::span<const morla_syntax::SyntaxNode> children = node::node_children(*n);
-            for (std::size_t i = children.size(); i-- > 0;) stack.push_back(&children[i]);
+    // Depth first, children in order; a stack of sibling ranges, as trees
+    // nest deep.
+    const morla_syntax::SyntaxNode& root = morla_syntax::source::source_root(source);
+    std::vector<std::span<const morla_syntax::SyntaxNode>> stack{std::span(&root, 1)};
+    while (!stack.empty()) {
+        std::span<const morla_syntax::SyntaxNode>& siblings = stack.back();
+        if (siblings.empty()) {
+            stack.pop_back();
             continue;
         }
-        const morla_utils::CompactStr& leaf = node::node_text(*n);
-        if (text.substr(at, leaf.size()) != leaf.view()) {
-            spelled = false;
-            break;
+        const morla_syntax::SyntaxNode& n = siblings.front();
+        siblings = siblings.subspan(1);
+        if (const std::span<const morla_syntax::SyntaxNode> children = node::node_children(n);
+            !children.empty()) {
+            stack.push_back(children);
+            continue;
         }
+        const morla_utils::CompactStr& leaf = node::node_text(n);
         // Shared with something beside the tree: kept as it is.
         if (!leaf.is_unique()) {
             keep_run(at);
@@ -76,7 +78,7 @@ FileWorld::ReleasedText FileWorld::release_text(const morla_syntax::Source& sour
     }
     keep_run(at);
     const std::size_t pieces_cost = out.pieces.size() * sizeof(morla_utils::CompactStr) + run_cost;
-    if (!spelled || at != text.size() || pieces_cost >= text.size()) {
+    if (at != text.size() || pieces_cost >= text.size()) {
         out.pieces = {};
         out.lines = morla_syntax::source::source_lines(source);
         return out;
