@@ -138,6 +138,14 @@ SourceResult<Content> eval_markup(Vm& vm, MarkupCursor& cursor) {
         }
         if (vm.flow) break;
     }
+    // A long sequence is held as it is to the end of the compile: the room
+    // its doubling left goes.
+    if (out.size() > kReservedItems && out.capacity() - out.size() > out.size() / 8) {
+        morla_utils::CowVec<Content> exact;
+        exact.reserve(out.size());
+        for (Content& item : out.make_mut()) exact.push_back(std::move(item));
+        out = std::move(exact);
+    }
     Content result = morla_library::foundations::content::content_sequence(std::move(out));
     if (set_aside) vm.flow = std::move(set_aside);
     return result;

@@ -170,6 +170,27 @@ TEST(EvalString, MarkupModeGivesContent) {
     EXPECT_EQ(eval_test::repr_of(result.value()), "sequence([a], [ ], [3])");
 }
 
+// A markup sequence is held to the end of the compile: a long one keeps no
+// room beyond its items, however it grew.
+TEST(EvalString, ALongMarkupSequenceHoldsLittleRoomBeyondItsItems) {
+    for (const std::size_t words : {40, 65, 100, 1000, 5000}) {
+        std::string text;
+        for (std::size_t i = 0; i < words; ++i) text += "word *strong* ";
+        MemoryWorld world;
+        Sink sink;
+        const Route root;
+        auto result = morla_eval::eval_string(
+            world, lib(), sink, nullptr, morla_library::foundations::context::Context(), root, text,
+            morla_eval::SpanSingle{}, morla_eval::EvalMode::Markup, Scope());
+        ASSERT_TRUE(result.is_ok()) << words;
+        const auto& children =
+            result.value().as_content().as<morla_library::foundations::content::SequenceElem>().children;
+        EXPECT_EQ(children.size(), 4 * words) << words;
+        EXPECT_LE(children.capacity() - children.size(), std::max<std::size_t>(64, children.size() / 8))
+            << words;
+    }
+}
+
 TEST(EvalString, TooShortAMapperFails) {
     MemoryWorld world;
     Sink sink;
