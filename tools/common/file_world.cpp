@@ -79,7 +79,8 @@ FileWorld::ReleasedText FileWorld::release_text(const morla_syntax::Source& sour
     keep_run(at);
     const std::size_t pieces_cost = out.pieces.size() * sizeof(morla_utils::CompactStr) + run_cost;
     if (at != text.size() || pieces_cost >= text.size()) {
-        out.pieces = {};
+        // A new list: `= {}` would keep the room.
+        out.pieces = std::vector<CompactStr>();
         out.lines = morla_syntax::source::source_lines(source);
         return out;
     }
