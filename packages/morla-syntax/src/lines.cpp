@@ -1,6 +1,7 @@
 #include "morla_syntax/lines.hpp"
 
 #include <algorithm>
+#include <memory>
 
 #include "morla_syntax/lexer.hpp"
 
@@ -38,7 +39,7 @@ Decoded decode(std::string_view s, std::size_t i) noexcept {
 std::uint64_t utf16_len(char32_t c) noexcept { return c > 0xFFFF ? 2 : 1; }
 
 // The end of line `line`: the next line's start, or the end of the text.
-std::uint64_t line_end(const Lines& l, std::size_t line) noexcept {
+std::uint64_t line_end(const Lines& l, std::size_t line) {
     return line + 1 < l.starts().size() ? l.starts()[line + 1].byte : l.text().size();
 }
 
@@ -65,7 +66,7 @@ struct Counted {
     std::uint64_t chars;
     std::uint64_t utf16;
 };
-Counted count_before(const Lines& l, std::uint64_t byte) noexcept {
+Counted count_before(const Lines& l, std::uint64_t byte) {
     std::uint64_t k = byte / Lines::kMarkStride;
     Counted at{0, 0};
     std::uint64_t i = 0;
@@ -89,18 +90,23 @@ Counted count_before(const Lines& l, std::uint64_t byte) noexcept {
 
 }  // namespace
 
-Lines::Lines(std::string text) : text_(std::move(text)) {
-    starts_.reserve(4);
-    starts_.push_back({0, 0});
+Lines::~Lines() { delete index_.load(std::memory_order_relaxed); }
+
+const Lines::Index& Lines::make_index() const {
+    auto made = std::make_unique<Index>();
+    std::vector<LineStart>& starts = made->starts;
+    std::vector<Mark>& marks = made->marks;
+    starts.reserve(4);
+    starts.push_back({0, 0});
     const std::string_view s = text_;
-    marks_.reserve(s.size() / kMarkStride);
+    marks.reserve(s.size() / kMarkStride);
     std::uint64_t utf16 = 0;
     std::uint64_t chars = 0;
     std::uint64_t next_mark = kMarkStride;
     std::size_t i = 0;
     while (i < s.size()) {
         while (i >= next_mark) {
-            marks_.push_back({i, chars, utf16});
+            marks.push_back({i, chars, utf16});
             next_mark += kMarkStride;
         }
         // A run of ASCII that breaks no line, up to the next mark, at once.
@@ -139,8 +145,14 @@ Lines::Lines(std::string text) : text_(std::move(text)) {
             utf16 += 1;
             chars += 1;
         }
-        starts_.push_back({i, utf16});
+        starts.push_back({i, utf16});
     }
+    starts.shrink_to_fit();
+    // Threads asking at once may each make one: the first kept is everyone's.
+    const Index* expected = nullptr;
+    if (index_.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel))
+        return *made.release();
+    return *expected;
 }
 
 namespace lines {
@@ -149,7 +161,7 @@ Lines lines_new(std::string text) { return Lines(std::move(text)); }
 
 std::uint64_t lines_len_bytes(const Lines& l) noexcept { return l.text().size(); }
 
-std::uint64_t lines_len_utf16(const Lines& l) noexcept {
+std::uint64_t lines_len_utf16(const Lines& l) {
     const auto& last = l.starts().back();
     std::uint64_t n = last.utf16;
     const std::string_view s = l.text();
@@ -161,9 +173,9 @@ std::uint64_t lines_len_utf16(const Lines& l) noexcept {
     return n;
 }
 
-std::uint64_t lines_len_lines(const Lines& l) noexcept { return l.starts().size(); }
+std::uint64_t lines_len_lines(const Lines& l) { return l.starts().size(); }
 
-std::optional<std::uint64_t> lines_byte_to_line(const Lines& l, std::uint64_t byte) noexcept {
+std::optional<std::uint64_t> lines_byte_to_line(const Lines& l, std::uint64_t byte) {
     if (byte > l.text().size()) return std::nullopt;
     const auto& st = l.starts();
     auto it = std::upper_bound(st.begin(), st.end(), byte,
@@ -171,12 +183,12 @@ std::optional<std::uint64_t> lines_byte_to_line(const Lines& l, std::uint64_t by
     return static_cast<std::uint64_t>(it - st.begin()) - 1;
 }
 
-std::optional<std::uint64_t> lines_byte_to_utf16(const Lines& l, std::uint64_t byte) noexcept {
+std::optional<std::uint64_t> lines_byte_to_utf16(const Lines& l, std::uint64_t byte) {
     if (!is_boundary(l, byte)) return std::nullopt;
     return count_before(l, byte).utf16;
 }
 
-std::optional<std::uint64_t> lines_utf16_to_byte(const Lines& l, std::uint64_t utf16) noexcept {
+std::optional<std::uint64_t> lines_utf16_to_byte(const Lines& l, std::uint64_t utf16) {
     const auto& st = l.starts();
     auto it = std::upper_bound(st.begin(), st.end(), utf16,
                                [](std::uint64_t u, const Lines::LineStart& x) { return u < x.utf16; });
@@ -194,31 +206,31 @@ std::optional<std::uint64_t> lines_utf16_to_byte(const Lines& l, std::uint64_t u
     return i;
 }
 
-std::optional<std::uint64_t> lines_byte_to_column(const Lines& l, std::uint64_t byte) noexcept {
+std::optional<std::uint64_t> lines_byte_to_column(const Lines& l, std::uint64_t byte) {
     if (!is_boundary(l, byte)) return std::nullopt;
     const auto line = *lines_byte_to_line(l, byte);
     return count_before(l, byte).chars - count_before(l, l.starts()[line].byte).chars;
 }
 
-std::optional<std::pair<std::uint64_t, std::uint64_t>> lines_byte_to_line_column(
-    const Lines& l, std::uint64_t byte) noexcept {
+std::optional<std::pair<std::uint64_t, std::uint64_t>> lines_byte_to_line_column(const Lines& l,
+                                                                                 std::uint64_t byte) {
     auto col = lines_byte_to_column(l, byte);
     if (!col) return std::nullopt;
     return std::pair{*lines_byte_to_line(l, byte), *col};
 }
 
-std::optional<std::uint64_t> lines_line_to_byte(const Lines& l, std::uint64_t line) noexcept {
+std::optional<std::uint64_t> lines_line_to_byte(const Lines& l, std::uint64_t line) {
     if (line >= l.starts().size()) return std::nullopt;
     return l.starts()[line].byte;
 }
 
-std::optional<span::ByteRange> lines_line_to_range(const Lines& l, std::uint64_t line) noexcept {
+std::optional<span::ByteRange> lines_line_to_range(const Lines& l, std::uint64_t line) {
     if (line >= l.starts().size()) return std::nullopt;
     return span::ByteRange{l.starts()[line].byte, line_end(l, line)};
 }
 
 std::optional<std::uint64_t> lines_line_column_to_byte(const Lines& l, std::uint64_t line,
-                                                       std::uint64_t column) noexcept {
+                                                       std::uint64_t column) {
     if (line >= l.starts().size()) return std::nullopt;
     const std::uint64_t end = line_end(l, line);
     const std::string_view s = l.text();

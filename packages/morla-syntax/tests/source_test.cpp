@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,28 @@ TEST(LinesTest, MalformedUtf8StillIndexes) {
     const Lines l = lines_new("\xFF\n\xC3");
     EXPECT_EQ(l.starts(), (std::vector<LS>{{0, 0}, {2, 2}}));
     EXPECT_EQ(lines_byte_to_utf16(l, 3), 3u);
+}
+
+// The index is made on first use: threads asking at once all read one
+// index, the one a thread asking alone makes; a moved text keeps it.
+TEST(LinesTest, ThreadsAskingAtOnceShareOneIndex) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i) + (i % 3 ? "\n" : "\r\n");
+    const Lines alone = lines_new(text);
+    const std::vector<LS> expected = alone.starts();
+    const Lines l = lines_new(text);
+    std::vector<const std::vector<LS>*> seen(8);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < seen.size(); ++t) threads.emplace_back([&, t] { seen[t] = &l.starts(); });
+    for (std::thread& t : threads) t.join();
+    for (const auto* s : seen) EXPECT_EQ(s, seen[0]);
+    EXPECT_EQ(*seen[0], expected);
+    EXPECT_EQ(lines_byte_to_line(l, text.size()), expected.size() - 1);
+    Lines from = lines_new(text);
+    const std::vector<LS>* index = &from.starts();
+    const Lines moved(std::move(from));
+    EXPECT_EQ(&moved.starts(), index);
+    EXPECT_EQ(lines_line_to_byte(moved, 1999), expected[1999].byte);
 }
 
 // Columns and UTF-16 offsets far into long lines are counted from the
