@@ -30,6 +30,7 @@ struct Children {
     std::deque<morla_layout::flow::BreakableBlock> breakables;
     std::deque<morla_layout::flow::PlacedEntry> placed;
     std::deque<morla_utils::Arc<lib::introspection::tag::Tag>> tags;
+    std::deque<std::vector<morla_utils::Arc<lib::introspection::tag::Tag>>> runs;
     std::vector<FlowChild> list;
 
     Children& block(double h, bool sticky = false, std::optional<double> fr = std::nullopt) {
@@ -64,6 +65,18 @@ struct Children {
             lib::introspection::tag::Tag::start(lib::introspection::location::Location(
                 morla_utils::Hash128{tags.size() + 1, tags.size() + 1}))));
         list.push_back({FlowChild::Kind::Tag, 0, 0.0, {}, &t});
+        return *this;
+    }
+    // `n` tags numbered on from the others, as one child.
+    Children& tag_run(std::size_t n) {
+        auto& run = runs.emplace_back();
+        for (std::size_t i = 0; i < n; ++i) {
+            auto& t = tags.emplace_back(morla_utils::make_arc<lib::introspection::tag::Tag>(
+                lib::introspection::tag::Tag::start(lib::introspection::location::Location(
+                    morla_utils::Hash128{tags.size() + 1, tags.size() + 1}))));
+            run.push_back(t);
+        }
+        list.push_back({FlowChild::Kind::TagRun, 0, 0.0, {}, &run});
         return *this;
     }
     Children& overlay() {
@@ -321,21 +334,37 @@ TEST(Distribute, RunsOfTagsKeepTheirOrderAndPlace) {
     c.tag().tag().tag().rel(10, 0).tag().block(10).tag().rel(5, 1).tag();
     auto frags = run(env, c, region(100));
     ASSERT_TRUE(frags.is_ok());
-    EXPECT_EQ(tag_lines(*frags), (std::vector<std::string>{tag(10, 1), tag(10, 2), tag(10, 3), tag(10, 4),
-                                                           tag(20, 5), tag(20, 6), "--"}));
-    // A long run before a block that moves to the next region goes with it.
+    const std::vector<std::string> placed{tag(10, 1), tag(10, 2), tag(10, 3), tag(10, 4),
+                                          tag(20, 5), tag(20, 6), "--"};
+    EXPECT_EQ(tag_lines(*frags), placed);
+    // Tags set aside by realisation come as one child for the run; they
+    // are placed as tags one by one are, beside single ones.
+    Env runs_env;
+    Children runs;
+    runs.tag_run(2).tag().rel(10, 0).tag_run(1).block(10).tag().rel(5, 1).tag_run(1);
+    auto from_runs = run(runs_env, runs, region(100));
+    ASSERT_TRUE(from_runs.is_ok());
+    EXPECT_EQ(tag_lines(*from_runs), placed);
+    // A long run before a block that moves to the next region goes with it,
+    // whether its tags come one by one or as runs.
     const std::vector<Abs> backlog{Abs::pt(100)};
-    Env many;
-    Children m;
-    m.block(80);
-    for (int i = 0; i < 2000; ++i) m.tag();
-    m.block(50);
-    auto moved = run(many, m, region(100, backlog));
-    ASSERT_TRUE(moved.is_ok());
     std::vector<std::string> want{"--"};
     for (int i = 1; i <= 2000; ++i) want.push_back(tag(0, i));
     want.push_back("--");
-    EXPECT_EQ(tag_lines(*moved), want);
+    for (const bool as_runs : {false, true}) {
+        Env many;
+        Children m;
+        m.block(80);
+        if (as_runs) {
+            m.tag_run(1500).tag().tag_run(499);
+        } else {
+            for (int i = 0; i < 2000; ++i) m.tag();
+        }
+        m.block(50);
+        auto moved = run(many, m, region(100, backlog));
+        ASSERT_TRUE(moved.is_ok());
+        EXPECT_EQ(tag_lines(*moved), want) << (as_runs ? "runs" : "one by one");
+    }
 }
 
 // The handled locations of a flow's work and of its copies, which share

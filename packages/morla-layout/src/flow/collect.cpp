@@ -334,7 +334,11 @@ struct Collector {
         if (const auto* t = c.to_packed<lib::introspection::tag::TagElem>()) {
             out.push_back({FlowChild::Kind::Tag, 0, 0.0, {}, &t->shared});
         } else if (const auto* r = c.to_packed<lib::introspection::tag::TagRunElem>()) {
-            for (const auto& shared : r->tags) out.push_back({FlowChild::Kind::Tag, 0, 0.0, {}, &shared});
+            if (r->tags.size() == 1) {
+                out.push_back({FlowChild::Kind::Tag, 0, 0.0, {}, &r->tags.front()});
+            } else if (!r->tags.empty()) {
+                out.push_back({FlowChild::Kind::TagRun, 0, 0.0, {}, &r->tags});
+            }
         } else if (const auto* v = c.to_packed<VElem>()) {
             const bool weak = el::get_resolved<&VElem::weak>(*v, styles);
             spacing(v->amount, styles, weak ? 1 : 0, weak ? 1 : 0);
@@ -429,10 +433,11 @@ SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowA
         for (std::size_t i = first; i < last; ++i) run.push_back({children[i].content, &children[i].styles});
         const auto trunk = lib::foundations::styles::common_style_trunk(run);
         const StyleChain shared = trunk ? **trunk : StyleChain();
-        // The tags around a run and its lines with the leading between them.
+        // The tags around a run and its lines with the leading between them:
+        // a tag piece is one child, whatever it holds.
         std::size_t tags = 0;
         const auto count = [&](std::size_t i) {
-            tags += lib::introspection::tag::content_tags(*children[i].content).size();
+            tags += lib::introspection::tag::content_tags(*children[i].content).empty() ? 0 : 1;
         };
         for (std::size_t i = 0; i < first; ++i) count(i);
         for (std::size_t i = last; i < children.size(); ++i) count(i);
@@ -450,15 +455,12 @@ SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowA
         return std::move(col.out);
     }
     // A paragraph or a block mostly becomes three children: spacing around
-    // it; a tag one (a long list leaves tens of thousands after it).
-    std::size_t tags = 0;
+    // it; a tag piece one, however many tags it holds (a long list leaves
+    // tens of thousands after it, in one run).
     std::size_t tag_pieces = 0;
-    for (const StyledPiece& piece : children) {
-        const std::size_t n = lib::introspection::tag::content_tags(*piece.content).size();
-        tags += n;
-        tag_pieces += n > 0 ? 1 : 0;
-    }
-    col.out.reserve(tags + 3 * (children.size() - tag_pieces));
+    for (const StyledPiece& piece : children)
+        tag_pieces += lib::introspection::tag::content_tags(*piece.content).empty() ? 0 : 1;
+    col.out.reserve(tag_pieces + 3 * (children.size() - tag_pieces));
     const bool alone = children.size() == 1;
     for (const StyledPiece& piece : children) MORLA_TRY(col.child(piece, alone, kind));
     return std::move(col.out);

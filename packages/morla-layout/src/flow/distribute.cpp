@@ -228,6 +228,7 @@ struct Distributor {
     FlowResult child(const FlowChild& c) {
         switch (c.kind) {
             case FlowChild::Kind::Tag:
+            case FlowChild::Kind::TagRun:
                 // `c` is the current child, in the flow's own list.
                 if (!work().pending_from) work().pending_from = &c;
                 return std::nullopt;
@@ -415,8 +416,9 @@ struct Distributor {
                 case LaidItem::Kind::Tag: {
                     const Point at{Abs(), offset + align_position(ruler, free)};
                     for (const FlowChild* c = it.tags; c != it.tags_end; ++c) {
-                        if (c->kind == FlowChild::Kind::Tag)
-                            out.push_item(at, lib::layout::frame::FrameItem(c->shared_tag()));
+                        c->each_shared_tag([&](const morla_utils::Arc<Tag>& t) {
+                            out.push_item(at, lib::layout::frame::FrameItem(t));
+                        });
                     }
                     break;
                 }

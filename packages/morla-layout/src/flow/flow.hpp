@@ -151,7 +151,8 @@ struct FlowChild {
         Breakable,
         Placed,
         Flush,
-        ColumnBreak
+        ColumnBreak,
+        TagRun
     };
     Kind kind = Kind::Flush;
     std::uint8_t byte = 0;  // weakness, the column break's weak flag, or a line's alignment
@@ -162,9 +163,23 @@ struct FlowChild {
     Abs abs;
     const void* ptr = nullptr;
 
-    // A tag child points at its element's shared tag.
+    // A tag child points at its element's shared tag; a tag run child at
+    // the shared tags of a run realisation set aside (a long list leaves
+    // two for each of its items after it), which stays one child.
     const morla_utils::Arc<Tag>& shared_tag() const { return *static_cast<const morla_utils::Arc<Tag>*>(ptr); }
     const Tag* tag() const { return shared_tag().get(); }
+    std::span<const morla_utils::Arc<Tag>> tag_run() const {
+        return *static_cast<const std::vector<morla_utils::Arc<Tag>>*>(ptr);
+    }
+    // `f` with each shared tag the child holds, in order (none unless a tag).
+    template <class F>
+    void each_shared_tag(F&& f) const {
+        if (kind == Kind::Tag) {
+            f(shared_tag());
+        } else if (kind == Kind::TagRun) {
+            for (const morla_utils::Arc<Tag>& t : tag_run()) f(t);
+        }
+    }
     // A line child points at its frame.
     const Frame& line() const { return *static_cast<const Frame*>(ptr); }
     Abs line_need() const { return abs; }
@@ -286,9 +301,8 @@ struct FlowWork {
     template <class F>
     void each_pending_tag(F&& f) const {
         if (!pending_from) return;
-        for (const FlowChild* c = pending_from; c != children.data(); ++c) {
-            if (c->kind == FlowChild::Kind::Tag) f(c->tag());
-        }
+        for (const FlowChild* c = pending_from; c != children.data(); ++c)
+            c->each_shared_tag([&](const morla_utils::Arc<Tag>& t) { f(t.get()); });
     }
 };
 

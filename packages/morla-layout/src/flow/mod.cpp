@@ -283,6 +283,7 @@ bool children_make_lines(std::span<const FlowChild> children) {
     for (const FlowChild& c : children) {
         switch (c.kind) {
             case FlowChild::Kind::Tag:
+            case FlowChild::Kind::TagRun:
             case FlowChild::Kind::Line:
                 continue;
             case FlowChild::Kind::RelSpacing:
