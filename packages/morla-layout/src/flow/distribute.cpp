@@ -233,11 +233,11 @@ struct Distributor {
                 if (!work().pending_from) work().pending_from = &c;
                 return std::nullopt;
             case FlowChild::Kind::RelSpacing: {
-                rel(ratio_of(c.ratio, regions.full) + c.abs, c.byte);
+                rel(ratio_of(c.ratio(), regions.full) + c.abs, c.byte);
                 return std::nullopt;
             }
             case FlowChild::Kind::FrSpacing:
-                fr(c.ratio, c.byte);
+                fr(c.ratio(), c.byte);
                 return std::nullopt;
             case FlowChild::Kind::Line: {
                 const Frame& line = c.line();

@@ -156,20 +156,35 @@ struct FlowChild {
     };
     Kind kind = Kind::Flush;
     std::uint8_t byte = 0;  // weakness, the column break's weak flag, or a line's alignment
-    double ratio = 0.0;     // relative part or fraction
     // A spacing's length, or the room a line needs (with the lines kept
     // with it): a line is this child and its frame, which a whole run's
     // prose holds tens of thousands of.
     Abs abs;
-    const void* ptr = nullptr;
+
+    FlowChild() noexcept : ratio_(0.0) {}
+    // A spacing has its ratio and no record; any other child has a record
+    // (or nothing) and no ratio: the two share their room.
+    FlowChild(Kind k, std::uint8_t b, double ratio, Abs a, const void* ptr) noexcept
+        : kind(k), byte(b), abs(a) {
+        if (ptr) {
+            ptr_ = ptr;
+        } else {
+            ratio_ = ratio;
+        }
+    }
+
+    // A spacing's relative part or fraction.
+    double ratio() const noexcept { return ratio_; }
 
     // A tag child points at its element's shared tag; a tag run child at
     // the shared tags of a run realisation set aside (a long list leaves
     // two for each of its items after it), which stays one child.
-    const morla_utils::Arc<Tag>& shared_tag() const { return *static_cast<const morla_utils::Arc<Tag>*>(ptr); }
+    const morla_utils::Arc<Tag>& shared_tag() const {
+        return *static_cast<const morla_utils::Arc<Tag>*>(ptr_);
+    }
     const Tag* tag() const { return shared_tag().get(); }
     std::span<const morla_utils::Arc<Tag>> tag_run() const {
-        return *static_cast<const std::vector<morla_utils::Arc<Tag>>*>(ptr);
+        return *static_cast<const std::vector<morla_utils::Arc<Tag>>*>(ptr_);
     }
     // `f` with each shared tag the child holds, in order (none unless a tag).
     template <class F>
@@ -181,14 +196,14 @@ struct FlowChild {
         }
     }
     // A line child points at its frame.
-    const Frame& line() const { return *static_cast<const Frame*>(ptr); }
+    const Frame& line() const { return *static_cast<const Frame*>(ptr_); }
     Abs line_need() const { return abs; }
     FixedAlign line_align() const {
         return {static_cast<AxisAlignment>(byte & 3), static_cast<AxisAlignment>(byte >> 2)};
     }
-    UnbreakableBlock* unbreakable() const { return static_cast<UnbreakableBlock*>(const_cast<void*>(ptr)); }
-    BreakableBlock* breakable() const { return static_cast<BreakableBlock*>(const_cast<void*>(ptr)); }
-    PlacedEntry* placed() const { return static_cast<PlacedEntry*>(const_cast<void*>(ptr)); }
+    UnbreakableBlock* unbreakable() const { return static_cast<UnbreakableBlock*>(const_cast<void*>(ptr_)); }
+    BreakableBlock* breakable() const { return static_cast<BreakableBlock*>(const_cast<void*>(ptr_)); }
+    PlacedEntry* placed() const { return static_cast<PlacedEntry*>(const_cast<void*>(ptr_)); }
 
     static FlowChild rel(double ratio, Abs abs, std::uint8_t weakness) {
         return {Kind::RelSpacing, weakness, ratio, abs, nullptr};
@@ -201,7 +216,15 @@ struct FlowChild {
             static_cast<std::uint8_t>(static_cast<unsigned>(align.x) | static_cast<unsigned>(align.y) << 2);
         return {Kind::Line, packed, 0.0, need, &frame};
     }
+
+private:
+    union {
+        double ratio_;
+        const void* ptr_;
+    };
 };
+// A long run's prose holds two for each line.
+static_assert(sizeof(FlowChild) == 24);
 
 // The records behind the children of one flow; addresses stay put. A
 // nested flow mostly has one or two children of a kind, held in place.

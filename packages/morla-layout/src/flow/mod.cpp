@@ -287,7 +287,7 @@ bool children_make_lines(std::span<const FlowChild> children) {
             case FlowChild::Kind::Line:
                 continue;
             case FlowChild::Kind::RelSpacing:
-                if (c.ratio >= 0 && c.abs.to_raw() >= 0) continue;
+                if (c.ratio() >= 0 && c.abs.to_raw() >= 0) continue;
                 return false;
             default:
                 return false;
