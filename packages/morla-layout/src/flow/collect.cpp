@@ -71,6 +71,10 @@ FixedAlign fixed_alignment(StyleChain styles) {
 
 enum class ParagraphContext : std::uint8_t { First, AfterParagraph, AfterBlock };
 
+// A paragraph's lines as its cache entry keeps them: a hit shares them,
+// and the flow's line children point into them rather than at copies.
+using SharedLines = morla_utils::Arc<const Fragment>;
+
 struct Collector {
     Engine& engine;
     FlowArena& arena;
@@ -118,7 +122,8 @@ struct Collector {
 
     Locator next(morla_syntax::Span span) { return locator.next(span_key(span)); }
 
-    void lines(std::vector<Frame> frames, Abs leading, StyleChain styles) {
+    void lines(const SharedLines& shared, Abs leading, StyleChain styles) {
+        const Fragment& frames = *arena.paragraphs.emplace_back(shared);
         const FixedAlign align = fixed_alignment(styles);
         const lib::text::Costs costs = lib::text::costs_from_styles(styles);
         auto cost = [](const std::optional<lib::layout::Ratio>& r) { return r ? r->get() : 1.0; };
@@ -140,7 +145,7 @@ struct Collector {
             } else if (i >= 2 && i + 2 == n && widows) {
                 need = h(n - 2) + leading + h(n - 1);
             }
-            out.push_back(FlowChild::line(arena.lines.emplace_back(std::move(frames[i])), need, align));
+            out.push_back(FlowChild::line(frames[i], need, align));
         }
     }
 
@@ -156,11 +161,11 @@ struct Collector {
     SourceResult<void> paragraph(const Content& c, StyleChain styles) {
         const ParElem& par_elem = c.as<ParElem>();
         const Locator loc = next(c.span());
-        MORLA_TRY_ASSIGN(Fragment lines, paragraph_lines(par_elem, loc, styles));
+        MORLA_TRY_ASSIGN(SharedLines lines, paragraph_lines(par_elem, loc, styles));
         const Abs spacing = resolve_length(el::get_resolved<&ParElem::spacing>(par_elem, styles), styles);
         const Abs leading = resolve_length(el::get_resolved<&ParElem::leading>(par_elem, styles), styles);
         out.push_back(FlowChild::rel(0.0, spacing, 4));
-        this->lines(std::move(lines), leading, styles);
+        this->lines(lines, leading, styles);
         out.push_back(FlowChild::rel(0.0, spacing, 4));
         par = ParagraphContext::AfterParagraph;
         return {};
@@ -183,9 +188,10 @@ struct Collector {
         return inline_layout::ParSituation::Other;
     }
 
-    SourceResult<Fragment> paragraph_lines(const ParElem& par_elem, const Locator& loc, StyleChain styles) {
-        static platform_memo::Memo<SourceResult<Fragment>>& memo =
-            *new platform_memo::Memo<SourceResult<Fragment>>("morla_layout::flow::paragraph");
+    SourceResult<SharedLines> paragraph_lines(const ParElem& par_elem, const Locator& loc,
+                                              StyleChain styles) {
+        static platform_memo::Memo<SourceResult<SharedLines>>& memo =
+            *new platform_memo::Memo<SourceResult<SharedLines>>("morla_layout::flow::paragraph");
         const inline_layout::ParBase par_base = inline_layout::par_base_of(par_elem, styles);
         const Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
             h.write_u64(morla_library::engine::routines_identity(engine.routines));
@@ -213,7 +219,7 @@ struct Collector {
             key,
             [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
                 const lib::engine::TrackedSink& s,
-                const lib::engine::TrackedRoute& r) -> SourceResult<Fragment> {
+                const lib::engine::TrackedRoute& r) -> SourceResult<SharedLines> {
                 Engine inner_engine{engine.routines, w, i, s, r};
                 // The body is realised as inline material into arenas that
                 // live as long as the layout of its lines.
@@ -224,8 +230,10 @@ struct Collector {
                 MORLA_TRY_ASSIGN(std::vector<StyledPiece> pieces,
                                  realize(lib::realize::RealizeMode::paragraph(), inner_engine, inner, ra,
                                          par_elem.body, styles));
-                return inline_layout::layout_inline(inner_engine, pieces, loc, styles, base.x, base.y, expand,
-                                                    situation(), par_base);
+                MORLA_TRY_ASSIGN(Fragment laid,
+                                 inline_layout::layout_inline(inner_engine, pieces, loc, styles, base.x,
+                                                              base.y, expand, situation(), par_base));
+                return SharedLines(morla_utils::make_arc<const Fragment>(std::move(laid)));
             },
             engine.world, engine.introspector, engine.sink, engine.route);
     }
@@ -449,7 +457,7 @@ SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowA
                                                              locator, shared, base.x, base.y, expand));
             col.out.reserve(tags + 2 * lines.size());
             const Abs leading = resolve_length(el::get_from_styles<ParElem, 0>(shared), shared);
-            col.lines(std::move(lines), leading, shared);
+            col.lines(morla_utils::make_arc<const Fragment>(std::move(lines)), leading, shared);
         }
         for (std::size_t i = last; i < children.size(); ++i) MORLA_TRY(col.child(children[i], false, kind));
         return std::move(col.out);

@@ -229,7 +229,9 @@ static_assert(sizeof(FlowChild) == 24);
 // The records behind the children of one flow; addresses stay put. A
 // nested flow mostly has one or two children of a kind, held in place.
 struct FlowArena {
-    morla_utils::InlineStableList<Frame, 4> lines;
+    // The paragraphs' lines, shared with their cache entries: the line
+    // children point into them.
+    morla_utils::InlineStableList<morla_utils::Arc<const Fragment>, 2> paragraphs;
     morla_utils::InlineStableList<UnbreakableBlock, 2> unbreakables;
     morla_utils::InlineStableList<BreakableBlock, 2> breakables;
     morla_utils::InlineStableList<PlacedEntry, 1> placed;
