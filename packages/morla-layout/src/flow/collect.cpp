@@ -2,6 +2,7 @@
 // with spacing resolved, paragraphs laid out into lines and blocks and
 // placed elements recorded with what does not depend on the region.
 #include <cmath>
+#include <limits>
 
 #include "flow/flow.hpp"
 #include "inline/width_watch.hpp"
@@ -123,7 +124,8 @@ struct Collector {
     Locator next(morla_syntax::Span span) { return locator.next(span_key(span)); }
 
     void lines(const SharedLines& shared, Abs leading, StyleChain styles) {
-        const Fragment& frames = *arena.paragraphs.emplace_back(shared);
+        const ParagraphLines& par = arena.paragraphs.emplace_back(ParagraphLines{shared, leading});
+        const Fragment& frames = *par.lines;
         const FixedAlign align = fixed_alignment(styles);
         const lib::text::Costs costs = lib::text::costs_from_styles(styles);
         auto cost = [](const std::optional<lib::layout::Ratio>& r) { return r ? r->get() : 1.0; };
@@ -135,8 +137,9 @@ struct Collector {
         const bool orphans = orphan > 0 && n >= 2 && !frames[1].is_empty();
         const bool widows = widow > 0 && n >= 2 && !frames[n - 2].is_empty();
         const bool all = n == 3 && orphans && widows;
+        if (n > std::numeric_limits<std::uint32_t>::max())
+            morla_utils::panic("a paragraph of too many lines");
         for (std::size_t i = 0; i < n; ++i) {
-            if (i > 0) out.push_back(FlowChild::rel(0.0, leading, 5));
             Abs need = frames[i].height();
             if (i == 0 && all) {
                 need = h(0) + leading + h(1) + leading + h(n - 1);
@@ -145,7 +148,7 @@ struct Collector {
             } else if (i >= 2 && i + 2 == n && widows) {
                 need = h(n - 2) + leading + h(n - 1);
             }
-            out.push_back(FlowChild::line(frames[i], need, align));
+            out.push_back(FlowChild::line(par, static_cast<std::uint32_t>(i), need, align));
         }
     }
 
@@ -441,8 +444,8 @@ SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowA
         for (std::size_t i = first; i < last; ++i) run.push_back({children[i].content, &children[i].styles});
         const auto trunk = lib::foundations::styles::common_style_trunk(run);
         const StyleChain shared = trunk ? **trunk : StyleChain();
-        // The tags around a run and its lines with the leading between them:
-        // a tag piece is one child, whatever it holds.
+        // The tags around a run and its lines (each after the first with
+        // the leading before it): a tag piece is one child, whatever it holds.
         std::size_t tags = 0;
         const auto count = [&](std::size_t i) {
             tags += lib::introspection::tag::content_tags(*children[i].content).empty() ? 0 : 1;
@@ -455,7 +458,7 @@ SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowA
             MORLA_TRY_ASSIGN(Fragment lines,
                              inline_layout::layout_paragraph(engine, children.subspan(first, last - first),
                                                              locator, shared, base.x, base.y, expand));
-            col.out.reserve(tags + 2 * lines.size());
+            col.out.reserve(tags + lines.size());
             const Abs leading = resolve_length(el::get_from_styles<ParElem, 0>(shared), shared);
             col.lines(morla_utils::make_arc<const Fragment>(std::move(lines)), leading, shared);
         }

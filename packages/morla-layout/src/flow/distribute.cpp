@@ -240,6 +240,9 @@ struct Distributor {
                 fr(c.ratio(), c.byte);
                 return std::nullopt;
             case FlowChild::Kind::Line: {
+                // The leading first, as the spacing child before the line
+                // was: weak, so that it goes where a region starts or ends.
+                if (c.line_after_leading()) rel(ratio_of(0.0, regions.full) + c.line_leading(), 5);
                 const Frame& line = c.line();
                 const Abs need = c.line_need();
                 if (!abs_fits(regions.size.y, line.height()) && regions.can_advance()) {

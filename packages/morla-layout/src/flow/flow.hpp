@@ -141,6 +141,13 @@ struct PlacedEntry {
     std::optional<Location> location() const { return elem.location(); }
 };
 
+// A paragraph's lines, shared with their cache entry, and the leading
+// between them.
+struct ParagraphLines {
+    morla_utils::Arc<const Fragment> lines;
+    Abs leading;
+};
+
 struct FlowChild {
     enum class Kind : std::uint8_t {
         Tag,
@@ -156,6 +163,8 @@ struct FlowChild {
     };
     Kind kind = Kind::Flush;
     std::uint8_t byte = 0;  // weakness, the column break's weak flag, or a line's alignment
+    // A line's place among its paragraph's lines.
+    std::uint32_t index = 0;
     // A spacing's length, or the room a line needs (with the lines kept
     // with it): a line is this child and its frame, which a whole run's
     // prose holds tens of thousands of.
@@ -195,12 +204,16 @@ struct FlowChild {
             for (const morla_utils::Arc<Tag>& t : tag_run()) f(t);
         }
     }
-    // A line child points at its frame.
-    const Frame& line() const { return *static_cast<const Frame*>(ptr_); }
+    // A line child points at its paragraph's lines. A line after the first
+    // also stands for the weak spacing of the leading before it, which is
+    // not a child of its own (a long run's prose has tens of thousands).
+    const Frame& line() const { return (*static_cast<const ParagraphLines*>(ptr_)->lines)[index]; }
     Abs line_need() const { return abs; }
     FixedAlign line_align() const {
-        return {static_cast<AxisAlignment>(byte & 3), static_cast<AxisAlignment>(byte >> 2)};
+        return {static_cast<AxisAlignment>(byte & 3), static_cast<AxisAlignment>((byte >> 2) & 3)};
     }
+    bool line_after_leading() const noexcept { return (byte & kLeadingBefore) != 0; }
+    Abs line_leading() const { return static_cast<const ParagraphLines*>(ptr_)->leading; }
     UnbreakableBlock* unbreakable() const { return static_cast<UnbreakableBlock*>(const_cast<void*>(ptr_)); }
     BreakableBlock* breakable() const { return static_cast<BreakableBlock*>(const_cast<void*>(ptr_)); }
     PlacedEntry* placed() const { return static_cast<PlacedEntry*>(const_cast<void*>(ptr_)); }
@@ -211,13 +224,19 @@ struct FlowChild {
     static FlowChild fr(double fr, std::uint8_t weakness) {
         return {Kind::FrSpacing, weakness, fr, {}, nullptr};
     }
-    static FlowChild line(const Frame& frame, Abs need, FixedAlign align) {
+    // Line `index` of `par`, which the leading comes before unless first.
+    static FlowChild line(const ParagraphLines& par, std::uint32_t index, Abs need, FixedAlign align) {
         const auto packed =
-            static_cast<std::uint8_t>(static_cast<unsigned>(align.x) | static_cast<unsigned>(align.y) << 2);
-        return {Kind::Line, packed, 0.0, need, &frame};
+            static_cast<std::uint8_t>(static_cast<unsigned>(align.x) | static_cast<unsigned>(align.y) << 2 |
+                                      (index > 0 ? kLeadingBefore : 0u));
+        FlowChild c{Kind::Line, packed, 0.0, need, &par};
+        c.index = index;
+        return c;
     }
 
 private:
+    static constexpr unsigned kLeadingBefore = 16;
+
     union {
         double ratio_;
         const void* ptr_;
@@ -231,7 +250,7 @@ static_assert(sizeof(FlowChild) == 24);
 struct FlowArena {
     // The paragraphs' lines, shared with their cache entries: the line
     // children point into them.
-    morla_utils::InlineStableList<morla_utils::Arc<const Fragment>, 2> paragraphs;
+    morla_utils::InlineStableList<ParagraphLines, 2> paragraphs;
     morla_utils::InlineStableList<UnbreakableBlock, 2> unbreakables;
     morla_utils::InlineStableList<BreakableBlock, 2> breakables;
     morla_utils::InlineStableList<PlacedEntry, 1> placed;

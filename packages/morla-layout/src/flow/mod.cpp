@@ -284,8 +284,10 @@ bool children_make_lines(std::span<const FlowChild> children) {
         switch (c.kind) {
             case FlowChild::Kind::Tag:
             case FlowChild::Kind::TagRun:
-            case FlowChild::Kind::Line:
                 continue;
+            case FlowChild::Kind::Line:
+                if (!c.line_after_leading() || c.line_leading().to_raw() >= 0) continue;
+                return false;
             case FlowChild::Kind::RelSpacing:
                 if (c.ratio() >= 0 && c.abs.to_raw() >= 0) continue;
                 return false;
