@@ -76,13 +76,52 @@ enum class ParagraphContext : std::uint8_t { First, AfterParagraph, AfterBlock }
 // and the flow's line children point into them rather than at copies.
 using SharedLines = morla_utils::Arc<const Fragment>;
 
+// The children as they are collected. Past the room made for them (three
+// a paragraph), a long flow's lines go into blocks of their own rather than
+// into a list that doubles: the flow keeps its children while it is laid
+// out, and one list of exactly their length is made at the end.
+class ChildList {
+public:
+    void reserve(std::size_t n) {
+        if (more_.empty()) first_.reserve(n);
+    }
+    void push_back(const FlowChild& c) {
+        if (more_.empty() && (first_.size() < first_.capacity() || first_.capacity() < kBlock)) {
+            first_.push_back(c);
+            return;
+        }
+        if (more_.empty() || more_.back().size() == kBlock) more_.emplace_back().reserve(kBlock);
+        more_.back().push_back(c);
+    }
+    std::vector<FlowChild> take() {
+        if (more_.empty()) return std::move(first_);
+        std::size_t n = first_.size();
+        for (const std::vector<FlowChild>& b : more_) n += b.size();
+        std::vector<FlowChild> out;
+        out.reserve(n);
+        out.insert(out.end(), first_.begin(), first_.end());
+        first_ = {};
+        for (std::vector<FlowChild>& b : more_) {
+            out.insert(out.end(), b.begin(), b.end());
+            b = {};
+        }
+        more_.clear();
+        return out;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 4096;
+    std::vector<FlowChild> first_;
+    std::vector<std::vector<FlowChild>> more_;
+};
+
 struct Collector {
     Engine& engine;
     FlowArena& arena;
     lib::introspection::locator::SiblingLocator locator;
     Size base;
     bool expand;
-    std::vector<FlowChild> out;
+    ChildList out;
     ParagraphContext par = ParagraphContext::First;
     KnownChain known;
 
@@ -463,7 +502,7 @@ SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowA
             col.lines(morla_utils::make_arc<const Fragment>(std::move(lines)), leading, shared);
         }
         for (std::size_t i = last; i < children.size(); ++i) MORLA_TRY(col.child(children[i], false, kind));
-        return std::move(col.out);
+        return col.out.take();
     }
     // A paragraph or a block mostly becomes three children: spacing around
     // it; a tag piece one, however many tags it holds (a long list leaves
@@ -474,7 +513,7 @@ SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowA
     col.out.reserve(tag_pieces + 3 * (children.size() - tag_pieces));
     const bool alone = children.size() == 1;
     for (const StyledPiece& piece : children) MORLA_TRY(col.child(piece, alone, kind));
-    return std::move(col.out);
+    return col.out.take();
 }
 
 }  // namespace morla_layout::flow
