@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,3 +166,47 @@ TEST(Paragraphs, JustifiedWordSpaces) {
 }
 
 }  // namespace
+
+// The leading stands between the lines of a paragraph within a page: a
+// page that a paragraph goes on to starts with its next line at the top,
+// and the leading before it goes, as a weak spacing does, whether the
+// leading is positive or negative, in the page's flow and inside a block.
+TEST(Paragraphs, LeadingStandsBetweenTheLinesOfAPageOnly) {
+    std::string words;
+    for (int i = 0; i < 400; ++i) words += i % 7 == 0 ? "word " : "text ";
+    const std::vector<std::pair<const char*, double>> leadings = {{"0pt", 0}, {"7pt", 7}, {"-2pt", -2}};
+    for (const bool in_block : {false, true}) {
+        std::optional<double> plain_step;
+        for (const auto& [leading, amount] : leadings) {
+            const std::string body = in_block ? "#block(breakable: true)[" + words + "]" : words;
+            const Compiled c = compile(
+                "#set page(width: 160pt, height: 130pt, margin: 15pt)\n"
+                "#set par(leading: " +
+                std::string(leading) + ")\n" + body + "\n");
+            ASSERT_TRUE(c.warnings.empty()) << leading;
+            ASSERT_GE(c.doc.pages.size(), 3u) << leading;
+            std::vector<std::vector<double>> tops;
+            for (const auto& page : c.doc.pages) {
+                std::vector<TextRun> runs;
+                collect(page.frame, 0, 0, runs);
+                std::vector<double> ys;
+                for (const TextRun& r : runs) {
+                    if (ys.empty() || r.y_pt != ys.back()) ys.push_back(r.y_pt);
+                }
+                tops.push_back(ys);
+            }
+            // Lines a leading apart: the step is a line's height and it.
+            const double step = tops[0][1] - tops[0][0];
+            if (!plain_step) plain_step = step;
+            EXPECT_NEAR(step - *plain_step, amount, 1e-9) << leading;
+            for (std::size_t p = 0; p < tops.size(); ++p) {
+                // Every page's first line where the first page's is.
+                EXPECT_DOUBLE_EQ(tops[p][0], tops[0][0]) << leading << " page " << p;
+                for (std::size_t i = 1; i < tops[p].size(); ++i)
+                    EXPECT_NEAR(tops[p][i] - tops[p][i - 1], step, 1e-9) << leading << " page " << p;
+            }
+            // Full pages hold as many lines as fit with the leading.
+            EXPECT_EQ(tops[1].size(), tops[0].size()) << leading;
+        }
+    }
+}
