@@ -1,5 +1,6 @@
 // Stacks, lists, enumerations, term lists, padding and repeat through
 // whole compiles, checked by the positions in the frame dump.
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,10 @@
 
 namespace morla_layout::lists {
 void set_direct_markers(bool on) noexcept;
+std::uint64_t items_laid_out() noexcept;
+}  // namespace morla_layout::lists
+namespace morla_layout {
+void set_natural_blocks(bool on) noexcept;
 }
 
 namespace {
@@ -479,6 +484,80 @@ TEST(Columns, TheBodyFlowsIntoItsColumns) {
     EXPECT_NEAR(c.find("Lorem").x_pt, 0, 1e-9);
     EXPECT_NEAR(c.find("labore").x_pt, 105, 1e-9);
     EXPECT_NEAR(c.find("labore").y_pt, c.find("Lorem").y_pt, 1e-9);
+}
+
+// A list with a footnote in every item, on small pages: each page the list
+// spills onto lays it out again, from its first item, in a region the notes
+// made shorter. Items that fit whole are taken from their last layout, so
+// the items laid out grow with the list, not with the list times its pages.
+std::string noted_list(int items, const char* mark) {
+    std::string s =
+        "#set page(width: 200pt, height: 160pt, margin: 12pt, numbering: \"1\")\n"
+        "#set text(font: \"Source Serif 4\", size: 9pt)\n";
+    for (int i = 1; i <= items; ++i)
+        s += std::string(mark) + " Item " + std::to_string(i) + " has a note#footnote[Note " +
+             std::to_string(i) + ".] in it.\n";
+    return s;
+}
+
+TEST(Lists, ItemsWithNotesAreLaidOutAboutOnceHoweverManyPagesTheListTakes) {
+    for (const char* mark : {"-", "+"}) {
+        std::uint64_t per_size[2] = {};
+        std::size_t pages[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            const int items = 80 << k;
+            platform_memo::set_single_compile(true);
+            platform_memo::evict(0);
+            const std::uint64_t before = morla_layout::lists::items_laid_out();
+            const Compiled c = compile_as_written(noted_list(items, mark));
+            per_size[k] = morla_layout::lists::items_laid_out() - before;
+            platform_memo::set_single_compile(false);
+            ASSERT_TRUE(c.warnings.empty()) << c.warnings.front().message.to_string();
+            pages[k] = c.doc.pages.size();
+            // A few layouts of each item (in each pass: the first page's,
+            // the item's first reuse, its page's when the notes shorten it,
+            // the items that meet a page's end), not one for every page the
+            // list takes.
+            EXPECT_LE(per_size[k], 20u * static_cast<std::uint64_t>(items)) << mark << " " << items;
+        }
+        ASSERT_GE(pages[0], 10u);
+        ASSERT_GE(pages[1], 2 * pages[0] - 1);
+        // Twice the items, about twice the layouts, not four times.
+        EXPECT_LE(per_size[1], per_size[0] * 3) << mark << " " << per_size[0] << " " << per_size[1];
+    }
+}
+
+// Items taken from their last layout give the pages of items laid out
+// anew, for items that fit, break across pages, hold blocks or nested
+// lists, in wide and tight lists, on one layout thread and on several,
+// cold and warm, and as without caches.
+TEST(Lists, ItemsTakenFromTheirLastLayoutGiveThePagesOfItemsLaidOutAnew) {
+    std::string mixed =
+        "#set page(width: 200pt, height: 160pt, margin: 12pt, numbering: \"1\")\n"
+        "#set text(font: \"Source Serif 4\", size: 9pt)\n";
+    for (int i = 1; i <= 60; ++i) {
+        mixed += "+ Item " + std::to_string(i) + "#footnote[Note " + std::to_string(i) + ".]";
+        if (i % 7 == 0) mixed += " #lorem(" + std::to_string(30 + i) + ")";
+        if (i % 9 == 0) mixed += " #block(stroke: 0.5pt, inset: 3pt)[a block]";
+        if (i % 11 == 0) mixed += "\n  - nested#footnote[Nested " + std::to_string(i) + ".]\n  - again";
+        if (i % 13 == 0) mixed += " #v(10%) spaced";
+        mixed += "\n";
+        if (i == 30) mixed += "\n#set enum(tight: false, numbering: \"(a)\")\n";
+    }
+    const std::string docs[] = {noted_list(70, "-"), noted_list(70, "+"), mixed};
+    for (const std::string& doc : docs) {
+        morla_layout::set_natural_blocks(false);
+        const Laid anew = compile_test::laid_out_on(doc, 1);
+        morla_layout::set_natural_blocks(true);
+        ASSERT_GT(anew.dump.size(), 1000u) << (anew.diagnostics.empty() ? "" : anew.diagnostics.front());
+        for (const std::size_t threads : {std::size_t{1}, std::size_t{8}}) {
+            const Laid reused = compile_test::laid_out_on(doc, threads);
+            EXPECT_EQ(anew.dump, reused.dump) << doc.substr(doc.size() - 80) << " on threads " << threads;
+            EXPECT_EQ(anew.diagnostics, reused.diagnostics);
+        }
+        compile_test::expect_through_single_compile_caches(doc, compile_test::uncached_dump(doc),
+                                                           "noted list");
+    }
 }
 
 }  // namespace

@@ -496,8 +496,10 @@ SourceResult<Fragment> layout_fragment_uncached(Engine& engine, const Content& c
 // where the block's misses; and for a page's header, footer, background
 // and foreground (`layout_marginal`). Its chain's key is made as
 // `layout_fragment` makes it, so the entries further down stay the same.
+// With `lines_only`, as `layout_fragment_if_lines` lays it out.
 SourceResult<Fragment> layout_fragment_in_block(Engine& engine, const Content& content, Locator locator,
-                                                StyleChain styles, Regions regions);
+                                                StyleChain styles, Regions regions,
+                                                bool* lines_only = nullptr);
 // The fragment of content that makes only lines and spacing, laid out
 // without the memo; `lines_only` says whether it does (if not, the
 // fragment is to be dropped).

@@ -434,13 +434,14 @@ SourceResult<Fragment> layout_fragment_uncached(Engine& engine, const Content& c
 }
 
 SourceResult<Fragment> layout_fragment_in_block(Engine& engine, const Content& content, Locator locator,
-                                                StyleChain styles, Regions regions) {
+                                                StyleChain styles, Regions regions, bool* lines_only) {
+    if (lines_only) *lines_only = false;
     MORLA_TRY(check_finite_expansion(content, regions));
     // Still a level of memoised bodies, so a bypass scope above reaches as
     // deep as it did with the entry.
     const platform_memo::BodyLevelScope level;
     const ChainKey chain = chain_key(styles);
-    return fragment_body(engine, content, locator, styles, regions, 1, Gutter{}, &chain);
+    return fragment_body(engine, content, locator, styles, regions, 1, Gutter{}, &chain, lines_only);
 }
 
 SourceResult<Fragment> layout_fragment_if_lines(Engine& engine, const Content& content, Locator locator,

@@ -50,6 +50,7 @@ using lib::layout::Length;
 using lib::layout::Point;
 using lib::layout::align::AlignElem;
 using lib::pdf::PdfMarkerKind;
+using morla_utils::Hash128;
 
 namespace {
 
@@ -435,17 +436,23 @@ Frame place_marker(Frame measured, Abs width, inline_layout::HAlign align) {
 // next pass's introspection answers anew, and its key its regions, which a
 // layout of the list again within the pass seldom repeats: a process that
 // compiles once lays it out in place, as a body its list's entry covers.
+//
+// With `lines_only` (an item laid out for every region that holds it, see
+// `natural_item`), always in place: a body that makes more than lines and
+// spacing then gives nothing and `*lines_only` false.
 SourceResult<Fragment> layout_body(Engine& engine, const Content& body, Locator locator, StyleChain styles,
-                                   const Regions& regions) {
-    if (!platform_memo::single_compile() || platform_memo::passes_through() ||
-        !flow::finite_where_expanded(regions))
+                                   const Regions& regions, bool* lines_only = nullptr) {
+    if (!lines_only && (!platform_memo::single_compile() || platform_memo::passes_through() ||
+                        !flow::finite_where_expanded(regions)))
         return flow::layout_fragment_or_direct(engine, body, locator, styles, regions, &direct_body);
     {
         const platform_memo::BodyLevelScope level;
-        if (std::optional<Fragment> d = direct_body(engine, body, locator, styles, regions))
+        if (std::optional<Fragment> d = direct_body(engine, body, locator, styles, regions)) {
+            if (lines_only) *lines_only = true;
             return std::move(*d);
+        }
     }
-    return flow::layout_fragment_in_block(engine, body, locator, styles, regions);
+    return flow::layout_fragment_in_block(engine, body, locator, styles, regions, lines_only);
 }
 
 // The entry's body as the list lays it out: a paragraph break after it in a
@@ -463,6 +470,156 @@ Content body_of(const ListItemsSetup& setup, const ListEntry& entry) {
 
 ListEntry make_entry(Content marker, const Content& source, std::uint64_t number) {
     return {rules::marker_tag(std::move(marker), PdfMarkerKind::ListItemLabel), &source, number, {}, {}, {}};
+}
+
+// Items laid out, for tests: what a list's layout costs.
+std::atomic<std::uint64_t> g_items_laid_out{0};
+
+// An item's frames, its marker beside its body, in `regions` (the stack's
+// current ones). `run`: the marker as measured, placed if it fits. With
+// `lines_only`, see `layout_body`: nothing where it comes out false.
+SourceResult<Fragment> lay_out_item(Engine& engine, const ListItemsSetup& setup,
+                                    const Content& marker_content, const Content& body_content,
+                                    Locator marker_locator, Locator body_locator, std::optional<Frame>& run,
+                                    StyleChain styles, const Regions& regions, bool* lines_only) {
+    g_items_laid_out.fetch_add(1, std::memory_order_relaxed);
+    const Abs offset_x = setup.indent + setup.marker_width + setup.body_indent;
+    const Abs body_width = setup.body_width ? *setup.body_width : std::max(Abs(), regions.size.x - offset_x);
+    const Size marker_size{setup.marker_width, regions.full};
+    // A measured run that fits the column is placed without a second
+    // layout.
+    Frame marker;
+    if (run && run->width() <= setup.marker_width && run->height() <= marker_size.y) {
+        marker = place_marker(std::move(*run), setup.marker_width, setup.marker_line_align);
+        run.reset();
+    } else {
+        MORLA_TRY_ASSIGN(marker, flow::layout_single_frame(engine, marker_content, marker_locator, styles,
+                                                           SingleRegion{marker_size, {true, false}}));
+    }
+    Regions body_regions = regions;
+    body_regions.size.x = body_width;
+    body_regions.expand = {setup.body_width ? true : regions.expand.x, false};
+    MORLA_TRY_ASSIGN(Fragment body,
+                     layout_body(engine, body_content, body_locator, styles, body_regions, lines_only));
+    if (lines_only && !*lines_only) return Fragment{};
+    std::size_t carrier = carrier_index(body);
+    Abs marker_dy;
+    Abs body_dy;
+    if (setup.baseline_aligned && !body.empty() && marker.baseline() && body[carrier].baseline()) {
+        const Abs d = *body[carrier].baseline() - *marker.baseline();
+        if (d.to_raw() > 0) {
+            marker_dy = d;
+        } else if (d.to_raw() < 0) {
+            body_regions.size.y = body_regions.size.y + d;
+            MORLA_TRY_ASSIGN(
+                body, layout_body(engine, body_content, body_locator, styles, body_regions, lines_only));
+            if (lines_only && !*lines_only) return Fragment{};
+            carrier = carrier_index(body);
+            body_dy = -d;
+        }
+    } else {
+        const Abs h = body.empty() ? marker.height() : std::max(marker.height(), body[carrier].height());
+        MORLA_TRY_ASSIGN(marker,
+                         flow::layout_single_frame(engine, marker_content, marker_locator, styles,
+                                                   SingleRegion{{setup.marker_width, h}, {true, true}}));
+    }
+    Fragment frames;
+    frames.reserve(body.size());
+    for (std::size_t k = 0; k < body.size(); ++k) {
+        Frame& b = body[k];
+        Size size{b.width() + offset_x, b.height() + body_dy};
+        if (k == carrier) size.y = std::max(size.y, marker.height() + marker_dy);
+        Frame item = Frame::soft(size);
+        if (k == carrier) {
+            const Abs mx = setup.right_to_left ? size.x - setup.indent - setup.marker_width : setup.indent;
+            // The marker's block is taken over, with room made once for
+            // the body's entries.
+            item.push_child(Point{mx, marker_dy}, std::move(marker));
+            if (!item.is_empty()) item.items_make_mut().reserve(item.size_entries() + b.size_entries());
+        }
+        item.push_child(Point{setup.right_to_left ? Abs() : offset_x, body_dy}, std::move(b));
+        // Kept whole as long as the page: the room the pushes made for
+        // more entries goes back.
+        item.shrink_to_fit();
+        frames.push_back(std::move(item));
+    }
+    return frames;
+}
+
+// A list laid out again over regions that follow others (a page flow
+// spills it into each page anew once footnotes took room from the page
+// before, and every such layout starts from the first item): an item whose
+// body makes only lines and spacing lays out the same in every region that
+// holds it whole (the composition checks each line against the room left),
+// so its frame, made in the full height and remembered without the room
+// left, serves every layout of the list that places it whole. Its marker is
+// measured within, so that the entry's reads take in the measure's. None
+// where the item does not qualify or does not fit the room left; the
+// caller then lays it out.
+SourceResult<std::optional<Frame>> natural_item(Engine& engine, const ListItemsSetup& setup, Hash128 list_key,
+                                                const Content& marker_content, const Content& body_content,
+                                                const ListEntry& entry, StyleChain styles, Abs available,
+                                                const Regions& regions) {
+    using ItemMemo = platform_memo::Memo<SourceResult<std::optional<Frame>>>;
+    static ItemMemo& memo = *new ItemMemo("morla_layout::lists::natural_item");
+    const Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        h.write_hash(list_key);
+        fc::content_hash(marker_content, h);
+        fc::content_hash(body_content, h);
+        hash_locator(h, entry.marker_locator);
+        hash_locator(h, entry.body_locator);
+        regions.size.x.hash_into(h);
+        regions.full.hash_into(h);
+        h.write_bool(regions.expand.x);
+    });
+    const auto body = [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
+                          const lib::engine::TrackedSink& s,
+                          const lib::engine::TrackedRoute& r) -> SourceResult<std::optional<Frame>> {
+        Engine inner{engine.routines, w, i, s, r};
+        std::optional<Frame> model;
+        MORLA_TRY_ASSIGN(MeasuredMarker m,
+                         measure_marker(inner, marker_content, entry.marker_locator, styles, available,
+                                        setup.plain_markers, setup.same_markers, model));
+        std::optional<Frame> run = std::move(m.frame);
+        Regions whole = regions;
+        whole.size.y = regions.full;
+        whole.backlog = {};
+        whole.last = std::nullopt;
+        bool lines_only = false;
+        MORLA_TRY_ASSIGN(Fragment frames,
+                         lay_out_item(inner, setup, marker_content, body_content, entry.marker_locator,
+                                      entry.body_locator, run, styles, whole, &lines_only));
+        if (!lines_only || frames.size() != 1 ||
+            !lib::layout::abs_fits(whole.size.y, frames.front().height()))
+            return std::optional<Frame>();
+        return std::optional<Frame>(std::move(frames.front()));
+    };
+    // Its diagnostics reach the sink only when it is used; otherwise the
+    // item's own layout reports them.
+    lib::diag::Sink local;
+    SourceResult<std::optional<Frame>> laid = memo.call(key, body, engine.world, engine.introspector,
+                                                        lib::engine::TrackedSink(local), engine.route);
+    if (!laid || !*laid || !lib::layout::abs_fits(regions.size.y, (**laid).height()))
+        return std::optional<Frame>();
+    engine.sink->extend(std::move(local));
+    return laid;
+}
+
+// The widest of the markers, measured in place (`measure_marker`); with
+// `keep`, each measured frame is kept with its entry.
+SourceResult<Abs> widest_marker(Engine& engine, const ListItemsSetup& setup, ListEntries& entries,
+                                StyleChain styles, Abs available, bool keep) {
+    Abs widest;
+    // The markers of a list are alike: laid out once, with each item's tags.
+    std::optional<Frame> model;
+    for (ListEntry& e : entries) {
+        MORLA_TRY_ASSIGN(MeasuredMarker m,
+                         measure_marker(engine, e.marker, e.marker_locator, styles, available,
+                                        setup.plain_markers, setup.same_markers, model));
+        widest = std::max(widest, m.width);
+        if (keep) e.measured = std::move(m.frame);
+    }
+    return widest;
 }
 
 SourceResult<Fragment> layout_items(ListItemsSetup setup, ListEntries entries, Engine& engine,
@@ -484,15 +641,40 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, ListEntries entries, E
     // it (`direct_tagged`), so that the paragraphs' reads of them are the
     // thread's last.
     if (entries.size() > 1) lib::foundations::styles::style_chain_digest(styles);
+    // Laid out again after regions that came before (see `natural_item`):
+    // the items that fit are taken from their entries, and the markers'
+    // width from the last layout's.
+    const bool natural = flow::natural_blocks() && !regions.backlog.empty() && entries.size() > 1 && available.is_finite() &&
+                         flow::finite_where_expanded(regions) && !platform_memo::passes_through() &&
+                         !inline_layout::width_watch();
+    Hash128 natural_key;
     Abs widest;
-    // The markers of a list are alike: laid out once, with each item's tags.
-    std::optional<Frame> model;
-    for (ListEntry& e : entries) {
-        MORLA_TRY_ASSIGN(MeasuredMarker m,
-                         measure_marker(engine, e.marker, e.marker_locator, styles, available,
-                                        setup.plain_markers, setup.same_markers, model));
-        widest = std::max(widest, m.width);
-        e.measured = std::move(m.frame);
+    if (natural) {
+        using WidthMemo = platform_memo::Memo<SourceResult<Abs>>;
+        static WidthMemo& memo = *new WidthMemo("morla_layout::lists::widest_marker");
+        const Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+            h.write_u64(lib::engine::routines_identity(engine.routines));
+            hash_chain(h, styles);
+            available.hash_into(h);
+            for (const ListEntry& e : entries) {
+                fc::content_hash(e.marker, h);
+                hash_locator(h, e.marker_locator);
+            }
+            h.write_bool(setup.plain_markers);
+            h.write_bool(setup.same_markers);
+        });
+        MORLA_TRY_ASSIGN(
+            widest, memo.call(
+                        key,
+                        [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
+                            const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) {
+                            Engine inner{engine.routines, w, i, s, r};
+                            return widest_marker(inner, setup, entries, styles, available, false);
+                        },
+                        engine.world, engine.introspector, engine.sink, engine.route));
+        natural_key = key;
+    } else {
+        MORLA_TRY_ASSIGN(widest, widest_marker(engine, setup, entries, styles, available, true));
     }
     setup.marker_width = std::min(available, widest);
     if (!width.is_finite() || !regions.expand.x) {
@@ -505,11 +687,24 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, ListEntries entries, E
         }
         setup.body_width = std::max(Abs(), std::min(widest_body, available - setup.marker_width));
     }
+    if (natural) {
+        // What every item's layout takes from the list besides its own.
+        natural_key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+            h.write_hash(natural_key);
+            setup.marker_width.hash_into(h);
+            h.write_bool(setup.body_width.has_value());
+            if (setup.body_width) setup.body_width->hash_into(h);
+            setup.indent.hash_into(h);
+            setup.body_indent.hash_into(h);
+            h.write_u8(static_cast<std::uint8_t>(setup.marker_line_align));
+            h.write_bool(setup.baseline_aligned);
+            h.write_bool(setup.right_to_left);
+        });
+    }
 
     stack::StackLayoutState state(regions, lib::layout::Dir::Ttb, styles, setup.span);
     const lib::layout::ResolvedAlignment align =
         lib::layout::alignment_resolve(el::get_from_styles<AlignElem, 0>(styles), styles);
-    const Abs offset_x = setup.indent + setup.marker_width + setup.body_indent;
     for (bool first = true; !entries.empty(); first = false) {
         if (!first)
             stack::stack_push_spacing(
@@ -524,66 +719,25 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, ListEntries entries, E
         const Content marker_content = std::move(entry.marker);
         const Content body_content = body_of(setup, entry);
         morla_timing::TimingScope item_timing("layout_item", body_content.span().raw());
-        const Abs body_width =
-            setup.body_width ? *setup.body_width : std::max(Abs(), state.regions.size.x - offset_x);
-        const Size marker_size{setup.marker_width, state.regions.full};
-        // A measured run that fits the column is placed without a second
-        // layout.
-        std::optional<Frame>& run = entry.measured;
-        Frame marker;
-        if (run && run->width() <= setup.marker_width && run->height() <= marker_size.y) {
-            marker = place_marker(std::move(*run), setup.marker_width, setup.marker_line_align);
-            run.reset();
-        } else {
-            MORLA_TRY_ASSIGN(marker,
-                             flow::layout_single_frame(engine, marker_content, entry.marker_locator, styles,
-                                                       SingleRegion{marker_size, {true, false}}));
-        }
-        Regions body_regions = state.regions;
-        body_regions.size.x = body_width;
-        body_regions.expand = {setup.body_width ? true : state.regions.expand.x, false};
-        MORLA_TRY_ASSIGN(Fragment body,
-                         layout_body(engine, body_content, entry.body_locator, styles, body_regions));
-        std::size_t carrier = carrier_index(body);
-        Abs marker_dy;
-        Abs body_dy;
-        if (setup.baseline_aligned && !body.empty() && marker.baseline() && body[carrier].baseline()) {
-            const Abs d = *body[carrier].baseline() - *marker.baseline();
-            if (d.to_raw() > 0) {
-                marker_dy = d;
-            } else if (d.to_raw() < 0) {
-                body_regions.size.y = body_regions.size.y + d;
-                MORLA_TRY_ASSIGN(body,
-                                 layout_body(engine, body_content, entry.body_locator, styles, body_regions));
-                carrier = carrier_index(body);
-                body_dy = -d;
-            }
-        } else {
-            const Abs h = body.empty() ? marker.height() : std::max(marker.height(), body[carrier].height());
-            MORLA_TRY_ASSIGN(marker,
-                             flow::layout_single_frame(engine, marker_content, entry.marker_locator, styles,
-                                                       SingleRegion{{setup.marker_width, h}, {true, true}}));
-        }
         Fragment frames;
-        frames.reserve(body.size());
-        for (std::size_t k = 0; k < body.size(); ++k) {
-            Frame& b = body[k];
-            Size size{b.width() + offset_x, b.height() + body_dy};
-            if (k == carrier) size.y = std::max(size.y, marker.height() + marker_dy);
-            Frame item = Frame::soft(size);
-            if (k == carrier) {
-                const Abs mx =
-                    setup.right_to_left ? size.x - setup.indent - setup.marker_width : setup.indent;
-                // The marker's block is taken over, with room made once for
-                // the body's entries.
-                item.push_child(Point{mx, marker_dy}, std::move(marker));
-                if (!item.is_empty()) item.items_make_mut().reserve(item.size_entries() + b.size_entries());
+        if (natural) {
+            MORLA_TRY_ASSIGN(std::optional<Frame> whole,
+                             natural_item(engine, setup, natural_key, marker_content, body_content, entry,
+                                          styles, available, state.regions));
+            if (whole) frames.push_back(std::move(*whole));
+        }
+        if (frames.empty()) {
+            if (natural) {
+                // Measured for itself, as the first of the list's markers is.
+                std::optional<Frame> model;
+                MORLA_TRY_ASSIGN(MeasuredMarker m,
+                                 measure_marker(engine, marker_content, entry.marker_locator, styles,
+                                                available, setup.plain_markers, setup.same_markers, model));
+                entry.measured = std::move(m.frame);
             }
-            item.push_child(Point{setup.right_to_left ? Abs() : offset_x, body_dy}, std::move(b));
-            // Kept whole as long as the page: the room the pushes made for
-            // more entries goes back.
-            item.shrink_to_fit();
-            frames.push_back(std::move(item));
+            MORLA_TRY_ASSIGN(
+                frames, lay_out_item(engine, setup, marker_content, body_content, entry.marker_locator,
+                                     entry.body_locator, entry.measured, styles, state.regions, nullptr));
         }
         MORLA_TRY(stack::stack_push_fragment(state, std::move(frames), align, true));
     }
@@ -614,6 +768,8 @@ ListItemsSetup setup_of(const Content& elem, const E& e, bool tight, const Align
 }  // namespace
 
 void set_direct_markers(bool on) noexcept { g_direct_markers.store(on, std::memory_order_relaxed); }
+
+std::uint64_t items_laid_out() noexcept { return g_items_laid_out.load(std::memory_order_relaxed); }
 
 SourceResult<Fragment> layout_list(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
                                    Regions regions) {

@@ -17,6 +17,9 @@ using flow::StyleChain;
 // Whether plain numbers are laid out without their realisation (on; off
 // for tests that compare the two).
 void set_direct_markers(bool on) noexcept;
+// How many list and enumeration items have been laid out so far, in this
+// process (for tests: what a long list's layout costs).
+std::uint64_t items_laid_out() noexcept;
 
 SourceResult<Fragment> layout_list(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
                                    Regions regions);
