@@ -8,15 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "compile_support.hpp"
+#include "morla_layout/layout.hpp"
 #include "platform_memo/memo.hpp"
 
 namespace morla_layout::lists {
 void set_direct_markers(bool on) noexcept;
 std::uint64_t items_laid_out() noexcept;
 }  // namespace morla_layout::lists
-namespace morla_layout {
-void set_natural_blocks(bool on) noexcept;
-}
 
 namespace {
 
@@ -541,6 +539,7 @@ TEST(Lists, ItemsTakenFromTheirLastLayoutGiveThePagesOfItemsLaidOutAnew) {
         if (i % 9 == 0) mixed += " #block(stroke: 0.5pt, inset: 3pt)[a block]";
         if (i % 11 == 0) mixed += "\n  - nested#footnote[Nested " + std::to_string(i) + ".]\n  - again";
         if (i % 13 == 0) mixed += " #v(10%) spaced";
+        if (i % 17 == 0) mixed += " #v(1fr) apart";
         mixed += "\n";
         if (i == 30) mixed += "\n#set enum(tight: false, numbering: \"(a)\")\n";
     }

@@ -542,7 +542,8 @@ SourceResult<Frame> layout_unbreakable_block(UnbreakableBlock& block, Engine& en
 // The result stays in the block's cell until the block is laid out again.
 const SourceResult<Fragment>& layout_breakable_block(BreakableBlock& block, Engine& engine,
                                                      const Regions& regions);
-// Whether breakable blocks of lines reuse their layout in the full height.
+// Whether breakable blocks of lines reuse their layout in the full height
+// (and so do the items of a list laid out again, `lists::layout_items`).
 bool natural_blocks() noexcept;
 // Lays a breakable block out in the full height of `regions` into the memo,
 // where `layout_breakable_block` finds it when the block's content is only

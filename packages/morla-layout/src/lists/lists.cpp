@@ -644,9 +644,9 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, ListEntries entries, E
     // Laid out again after regions that came before (see `natural_item`):
     // the items that fit are taken from their entries, and the markers'
     // width from the last layout's.
-    const bool natural = flow::natural_blocks() && !regions.backlog.empty() && entries.size() > 1 && available.is_finite() &&
-                         flow::finite_where_expanded(regions) && !platform_memo::passes_through() &&
-                         !inline_layout::width_watch();
+    const bool natural = flow::natural_blocks() && !regions.backlog.empty() && entries.size() > 1 &&
+                         available.is_finite() && flow::finite_where_expanded(regions) &&
+                         !platform_memo::passes_through() && !inline_layout::width_watch();
     Hash128 natural_key;
     Abs widest;
     if (natural) {
