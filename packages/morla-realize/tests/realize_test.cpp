@@ -957,6 +957,20 @@ TEST(Realize, SpacesBetweenListItemsGoAsTheNextComes) {
     EXPECT_EQ(lists, 1u);
 }
 
+// Realises `doc` as a document and as a container's body, handing each
+// run and its pieces to `check`.
+template <class F>
+void in_document_and_container(const Content& doc, F&& check) {
+    lib::model::DocumentInfo info;
+    ContainerKind kind = ContainerKind::Block;
+    for (RealizeMode mode : {RealizeMode::document_root(info), RealizeMode::container_body(kind)}) {
+        Realization run;
+        auto r = run(mode, doc);
+        ASSERT_TRUE(r.is_ok());
+        check(run, r.value());
+    }
+}
+
 // A list's tags, set aside and let go as it closes, leave nothing in the
 // arenas for the layout: they hold each item and a few contents besides
 // (the runs the tags came back in, the tags that came back alone, the
@@ -977,19 +991,14 @@ TEST(Realize, ListTagsLetGoLeaveNoSlotsInTheArenas) {
         body.push_back(list_item("y"));
         body.push_back(space());
     }
-    const Content doc = seq(std::move(body));
-    lib::model::DocumentInfo info;
-    ContainerKind kind = ContainerKind::Block;
-    for (RealizeMode mode : {RealizeMode::document_root(info), RealizeMode::container_body(kind)}) {
-        Realization run;
-        auto r = run(mode, doc);
-        ASSERT_TRUE(r.is_ok());
-        EXPECT_LT(run.arenas.contents_stored(), 2 * kItems + 64);
-        // Every tag a piece refers to is held by the arenas.
-        std::size_t tags = 0;
-        for (const auto& p : r.value()) tags += lib::introspection::tag::content_tags(*p.content).size();
-        EXPECT_EQ(tags, 4 * kItems + 6);  // the items', the paragraph's and the two lists'
-    }
+    in_document_and_container(
+        seq(std::move(body)), [&](Realization& run, const std::vector<lib::realize::StyledPiece>& pieces) {
+            EXPECT_LT(run.arenas.contents_stored(), 2 * kItems + 64);
+            // Every tag a piece refers to is held by the arenas.
+            std::size_t tags = 0;
+            for (const auto& p : pieces) tags += lib::introspection::tag::content_tags(*p.content).size();
+            EXPECT_EQ(tags, 4 * kItems + 6);  // the items', the paragraph's and the two lists'
+        });
 }
 
 // A list's tags, set aside while it is built, come back after it in their
@@ -1013,59 +1022,53 @@ TEST(Realize, ListTagsComeBackInOrderOnTheirItemsChains) {
         body.push_back(own_link(i) ? styled(enum_item("x"), justify(i % 2 == 0)) : enum_item("x"));
         body.push_back(space());
     }
-    const Content doc = seq(std::move(body));
-    lib::model::DocumentInfo info;
-    ContainerKind kind = ContainerKind::Block;
-    for (RealizeMode mode : {RealizeMode::document_root(info), RealizeMode::container_body(kind)}) {
-        Realization run;
-        auto r = run(mode, doc);
-        ASSERT_TRUE(r.is_ok());
-        const std::vector<lib::realize::StyledPiece>& pieces = r.value();
-        std::size_t at = pieces.size();
-        for (std::size_t i = 0; i < pieces.size() && at == pieces.size(); ++i)
-            if (pieces[i].content->is<EnumElem>()) at = i;
-        ASSERT_LT(at, pieces.size());
-        const auto& children = pieces[at].content->as<EnumElem>().children;
-        ASSERT_EQ(children.size(), kItems);
-        std::unordered_map<Hash128, std::size_t> item_of;
-        for (std::size_t i = 0; i < kItems; ++i) item_of[children[i].location()->hash()] = i;
-        // The items' tags, start and end of each in turn, after the list.
-        std::vector<const lib::realize::StyledPiece*> tags;
-        std::size_t runs = 0;
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            if (pieces[i].content->is<lib::introspection::tag::TagRunElem>()) ++runs;
-            for (const auto& t : lib::introspection::tag::content_tags(*pieces[i].content)) {
-                if (!item_of.count(t->location.hash())) continue;
-                // The first item's start tag comes before the group opens.
-                EXPECT_EQ(i > at, !tags.empty()) << i;
-                EXPECT_EQ(item_of[t->location.hash()], tags.size() / 2);
-                EXPECT_EQ(t->kind(), tags.size() % 2 == 0 ? Tag::Kind::Start : Tag::Kind::End);
-                tags.push_back(&pieces[i]);
-            }
-        }
-        ASSERT_EQ(tags.size(), 2 * kItems);
-        // The first item's end tag and the last one's start tag (its end
-        // tag follows the group) stand alone; between them the runs.
-        EXPECT_TRUE(tags[1]->content->is<TagElem>());
-        EXPECT_TRUE(tags[2 * kItems - 2]->content->is<TagElem>());
-        EXPECT_GT(runs, 0u);
-        EXPECT_LT(runs, kItems);
-        const auto same = [](const StyleChain& a, const StyleChain& b) { return a == b && a.id == b.id; };
-        for (std::size_t i = 0; i < kItems; ++i) {
-            const StyleChain& start = tags[2 * i]->styles;
-            EXPECT_TRUE(same(start, tags[2 * i + 1]->styles)) << i;
-            if (i + 1 < kItems) {
-                EXPECT_EQ(same(start, tags[2 * i + 2]->styles), !own_link(i) && !own_link(i + 1)) << i;
-            }
-            EXPECT_EQ(start.len, own_link(i) ? 1u : 0u) << i;
-            for (const auto* t : {tags[2 * i], tags[2 * i + 1]}) {
-                const StyleChain fresh(
-                    std::span<const fnd::styles::StyleEntry>(t->styles.entries, t->styles.len),
-                    t->styles.parent);
-                if (const auto digest = t->styles.digest.get()) {
-                    EXPECT_EQ(*digest, fnd::styles::style_chain_digest(fresh)) << i;
+    in_document_and_container(
+        seq(std::move(body)), [&](Realization&, const std::vector<lib::realize::StyledPiece>& pieces) {
+            std::size_t at = pieces.size();
+            for (std::size_t i = 0; i < pieces.size() && at == pieces.size(); ++i)
+                if (pieces[i].content->is<EnumElem>()) at = i;
+            ASSERT_LT(at, pieces.size());
+            const auto& children = pieces[at].content->as<EnumElem>().children;
+            ASSERT_EQ(children.size(), kItems);
+            std::unordered_map<Hash128, std::size_t> item_of;
+            for (std::size_t i = 0; i < kItems; ++i) item_of[children[i].location()->hash()] = i;
+            // The items' tags, start and end of each in turn, after the list.
+            std::vector<const lib::realize::StyledPiece*> tags;
+            std::size_t runs = 0;
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                if (pieces[i].content->is<lib::introspection::tag::TagRunElem>()) ++runs;
+                for (const auto& t : lib::introspection::tag::content_tags(*pieces[i].content)) {
+                    if (!item_of.count(t->location.hash())) continue;
+                    // The first item's start tag comes before the group opens.
+                    EXPECT_EQ(i > at, !tags.empty()) << i;
+                    EXPECT_EQ(item_of[t->location.hash()], tags.size() / 2);
+                    EXPECT_EQ(t->kind(), tags.size() % 2 == 0 ? Tag::Kind::Start : Tag::Kind::End);
+                    tags.push_back(&pieces[i]);
                 }
             }
-        }
-    }
+            ASSERT_EQ(tags.size(), 2 * kItems);
+            // The first item's end tag and the last one's start tag (its end
+            // tag follows the group) stand alone; between them the runs.
+            EXPECT_TRUE(tags[1]->content->is<TagElem>());
+            EXPECT_TRUE(tags[2 * kItems - 2]->content->is<TagElem>());
+            EXPECT_GT(runs, 0u);
+            EXPECT_LT(runs, kItems);
+            const auto same = [](const StyleChain& a, const StyleChain& b) { return a == b && a.id == b.id; };
+            for (std::size_t i = 0; i < kItems; ++i) {
+                const StyleChain& start = tags[2 * i]->styles;
+                EXPECT_TRUE(same(start, tags[2 * i + 1]->styles)) << i;
+                if (i + 1 < kItems) {
+                    EXPECT_EQ(same(start, tags[2 * i + 2]->styles), !own_link(i) && !own_link(i + 1)) << i;
+                }
+                EXPECT_EQ(start.len, own_link(i) ? 1u : 0u) << i;
+                for (const auto* t : {tags[2 * i], tags[2 * i + 1]}) {
+                    const StyleChain fresh(
+                        std::span<const fnd::styles::StyleEntry>(t->styles.entries, t->styles.len),
+                        t->styles.parent);
+                    if (const auto digest = t->styles.digest.get()) {
+                        EXPECT_EQ(*digest, fnd::styles::style_chain_digest(fresh)) << i;
+                    }
+                }
+            }
+        });
 }

@@ -1490,8 +1490,8 @@ public:
     int at(std::size_t i) const { return call<&Counts::at>(i); }
 };
 
-int inner_of(TrackedStore store, std::size_t key, int& runs) {
-    static Memo<int> memo("test inner_of");
+// The store's value at `key` through `memo`, counting the runs.
+int stored_through(Memo<int>& memo, TrackedStore store, std::size_t key, int& runs) {
     return memo.call(
         hash_key(key),
         [&](TrackedStore store) {
@@ -1499,6 +1499,11 @@ int inner_of(TrackedStore store, std::size_t key, int& runs) {
             return store.get(key);
         },
         store);
+}
+
+int inner_of(TrackedStore store, std::size_t key, int& runs) {
+    static Memo<int> memo("test inner_of");
+    return stored_through(memo, store, key, runs);
 }
 
 // An outer call around `inner_of`, made on another thread when `elsewhere`,
@@ -1580,13 +1585,7 @@ int kept_inner_of(TrackedStore store, std::size_t key, int& runs) {
         m->kept_for_next_pass();
         return m;
     }();
-    return memo.call(
-        hash_key(key),
-        [&](TrackedStore store) {
-            ++runs;
-            return store.get(key);
-        },
-        store);
+    return stored_through(memo, store, key, runs);
 }
 
 // An outer call keyed by a value the caller took of the pass (`version`)

@@ -42,6 +42,20 @@ void collect(const SyntaxNode& node, const Source& source,
     for (const SyntaxNode& child : morla_syntax::node::node_children(node)) collect(child, source, out);
 }
 
+using NodeRanges = std::vector<std::pair<std::uint64_t, morla_syntax::span::ByteRange>>;
+
+// A source parsed again gives its nodes the numbers and ranges they had.
+void expect_same_nodes(const NodeRanges& before, const Source& again) {
+    NodeRanges after;
+    collect(morla_syntax::source::source_root(again), again, after);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].first, before[i].first) << i;
+        EXPECT_EQ(after[i].second.start, before[i].second.start) << i;
+        EXPECT_EQ(after[i].second.end, before[i].second.end) << i;
+    }
+}
+
 class FileWorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -62,7 +76,7 @@ TEST_F(FileWorldTest, ReleasedTreesComeBackFromTheKeptText) {
     mrl_tools::FileWorld world(dir_);
     const auto id = id_of("main.mrl");
     const Source first = world.source(id).value();
-    std::vector<std::pair<std::uint64_t, morla_syntax::span::ByteRange>> before;
+    NodeRanges before;
     collect(morla_syntax::source::source_root(first), first, before);
     ASSERT_GT(before.size(), 20u);
 
@@ -71,14 +85,7 @@ TEST_F(FileWorldTest, ReleasedTreesComeBackFromTheKeptText) {
     const Source again = world.source(id).value();
     EXPECT_FALSE(again.ptr_eq(first));
     EXPECT_EQ(morla_syntax::source::source_text(again), text);
-    std::vector<std::pair<std::uint64_t, morla_syntax::span::ByteRange>> after;
-    collect(morla_syntax::source::source_root(again), again, after);
-    ASSERT_EQ(after.size(), before.size());
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        EXPECT_EQ(after[i].first, before[i].first) << i;
-        EXPECT_EQ(after[i].second.start, before[i].second.start) << i;
-        EXPECT_EQ(after[i].second.end, before[i].second.end) << i;
-    }
+    expect_same_nodes(before, again);
     // Made again once, then shared.
     EXPECT_TRUE(world.source(id).value().ptr_eq(again));
 }
@@ -108,7 +115,7 @@ TEST_F(FileWorldTest, ReleasedTextComesBackFromTheLeavesOthersKeep) {
         write_file(dir_ / "main.mrl", text);
         mrl_tools::FileWorld world(dir_);
         const auto id = id_of("main.mrl");
-        std::vector<std::pair<std::uint64_t, morla_syntax::span::ByteRange>> before;
+        NodeRanges before;
         std::vector<morla_utils::CompactStr> kept;
         {
             const Source first = world.source(id).value();
@@ -129,14 +136,7 @@ TEST_F(FileWorldTest, ReleasedTextComesBackFromTheLeavesOthersKeep) {
         write_file(dir_ / "main.mrl", "#panic()\n");
         const Source again = world.source(id).value();
         EXPECT_EQ(morla_syntax::source::source_text(again), text);
-        std::vector<std::pair<std::uint64_t, morla_syntax::span::ByteRange>> after;
-        collect(morla_syntax::source::source_root(again), again, after);
-        ASSERT_EQ(after.size(), before.size());
-        for (std::size_t i = 0; i < before.size(); ++i) {
-            EXPECT_EQ(after[i].first, before[i].first) << i;
-            EXPECT_EQ(after[i].second.start, before[i].second.start) << i;
-            EXPECT_EQ(after[i].second.end, before[i].second.end) << i;
-        }
+        expect_same_nodes(before, again);
         // Released again, with the copies gone, and made again.
         kept.clear();
         world.release_trees();
