@@ -380,6 +380,66 @@ std::optional<morla_library::diag::Diagnostic> check(
     return record.check(engine, history);
 }
 
+// A record made by a read keeps what it found: its check asks only the
+// last introspector when the one before last is the one it read, and asks
+// both otherwise, equal as the others may be to it.
+TEST(CounterAtIntrospection, ARecordedReadIsCheckedAsOneMadeAfterIt) {
+    const auto one = headings({1, 1});
+    const auto same = headings({1, 1});
+    const auto more = headings({1, 1, 1});
+    TestEngine t(*one);
+    ASSERT_TRUE(
+        counter::counter_at_recorded(t.engine, heading_key(), location_of(1), native_test::sp(8)).is_ok());
+    ASSERT_EQ(t.sink.introspections().size(), 1u);
+    const morla_library::diag::Introspection& read = *t.sink.introspections()[0];
+    const counter::CounterAtIntrospection made_after(heading_key(), location_of(1), native_test::sp(8));
+    EXPECT_TRUE(read.equals(made_after));
+    EXPECT_EQ(read.hash(), made_after.hash());
+
+    struct Case {
+        std::vector<const Introspector*> history;
+        std::optional<std::string> observed;  // the warning's hint, if any
+    };
+    const Case cases[] = {
+        {{one.get(), same.get()}, std::nullopt},
+        {{one.get(), more.get()}, "the following values were observed:\n- run 1: 2\n- final: 3"},
+        {{more.get(), one.get()}, "the following values were observed:\n- run 1: 3\n- final: 2"},
+        {{same.get(), more.get()}, "the following values were observed:\n- run 1: 2\n- final: 3"},
+        {{more.get(), more.get()}, std::nullopt},
+        {{one.get(), more.get(), one.get()},
+         "the following values were observed:\n- run 1: 2\n- run 2: 3\n- final: 2"},
+        {{more.get(), one.get(), same.get()}, std::nullopt},
+        {{one.get()}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        morla_library::engine::Engine engine;
+        for (const morla_library::diag::Introspection* record :
+             {&read, static_cast<const morla_library::diag::Introspection*>(&made_after)}) {
+            const auto w = record->check(engine, c.history);
+            ASSERT_EQ(w.has_value(), c.observed.has_value()) << c.history.size();
+            if (!w) continue;
+            EXPECT_EQ(w->message.view(), "value of `counter(heading)` did not converge");
+            ASSERT_EQ(w->hints.size(), 1u);
+            EXPECT_EQ(w->hints[0].text.view(), *c.observed);
+        }
+    }
+}
+
+TEST(Introspector, EachOneAndEachCopyHasASerialOfItsOwn) {
+    using morla_library::introspection::introspector::EmptyIntrospector;
+    const auto paged = headings({1});
+    const EmptyIntrospector a;
+    const EmptyIntrospector b;
+    EmptyIntrospector copy(a);
+    EXPECT_NE(a.serial(), b.serial());
+    EXPECT_NE(paged->serial(), a.serial());
+    EXPECT_NE(copy.serial(), a.serial());
+    const std::uint64_t before = copy.serial();
+    copy = b;
+    EXPECT_NE(copy.serial(), before);
+    EXPECT_NE(copy.serial(), b.serial());
+}
+
 TEST(CounterAtIntrospection, OnlyTheLastTwoAnswersDecide) {
     // Read at a place the documents do not hold: every heading counts.
     const counter::CounterAtIntrospection record(heading_key(), location_of(77), native_test::sp(8));

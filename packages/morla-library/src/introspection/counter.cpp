@@ -579,24 +579,56 @@ diag::SourceResult<CounterState> read_counter(engine::Engine& engine, const Coun
     }
 }
 
+// The key for a read's record: the thread's recent reads of an equal key
+// share one, as reads come in runs of a few counters.
+morla_utils::Arc<CounterKey> shared_key(const CounterKey& key) {
+    struct Last {
+        std::pair<std::size_t, Hash128> id;
+        morla_utils::Arc<CounterKey> key;
+    };
+    thread_local std::array<std::optional<Last>, kRecentKeys> recent;
+    thread_local std::size_t next = 0;
+    const auto identity = key_identity(key);
+    if (!identity) return morla_utils::make_arc<CounterKey>(key);
+    for (const std::optional<Last>& r : recent)
+        if (r && r->id == *identity) return r->key;
+    morla_utils::Arc<CounterKey> made = morla_utils::make_arc<CounterKey>(key);
+    recent[next] = Last{*identity, made};
+    next = (next + 1) % kRecentKeys;
+    return made;
+}
+
 template <CounterRead R>
 diag::SourceResult<CounterState> read_recorded(engine::Engine& engine, const CounterKey& key,
                                                Location location, Span span) {
     if (!engine.introspector) morla_utils::panic("engine without an introspector");
     diag::SourceResult<CounterState> numbers = read_counter<R>(engine, key, location);
-    engine::sink_push_introspection(engine.sink,
-                                    morla_utils::make_arc<CounterReadIntrospection<R>>(key, location, span));
+    engine::sink_push_introspection(
+        engine.sink, morla_utils::make_arc<CounterReadIntrospection<R>>(
+                         shared_key(key), location, span, engine.introspector.untracked(), numbers));
     return numbers;
 }
 
-Hash128 state_answer_hash(const diag::SourceResult<CounterState>& answer) {
-    Hasher h;
+void hash_state_answer(Hasher& h, const diag::SourceResult<CounterState>& answer) {
     h.write_bool(answer.is_ok());
     if (answer.is_ok()) {
         answer.value().hash_into(h);
     } else {
         convergence::hash_diagnostics(h, answer.error());
     }
+}
+
+Hash128 state_answer_hash(const diag::SourceResult<CounterState>& answer) {
+    Hasher h;
+    hash_state_answer(h, answer);
+    return h.finish128();
+}
+
+Hash128 serial_answer_hash(const introspector::Introspector& read,
+                           const diag::SourceResult<CounterState>& answer) {
+    Hasher h;
+    h.write_u64(read.serial());
+    hash_state_answer(h, answer);
     return h.finish128();
 }
 
@@ -630,6 +662,12 @@ diag::SourceResult<CounterState> counter_final_recorded(engine::Engine& engine, 
 }
 
 template <CounterRead R>
+Hash128 CounterReadIntrospection<R>::answer_of(const introspector::Introspector& read,
+                                               const diag::SourceResult<CounterState>& answer) {
+    return serial_answer_hash(read, answer);
+}
+
+template <CounterRead R>
 Hash128 CounterReadIntrospection<R>::kind_id() {
     static const Hash128 id = introspection::introspection_type_id(kind_name(R));
     return id;
@@ -639,7 +677,7 @@ template <CounterRead R>
 void CounterReadIntrospection<R>::debug(std::string& out) const {
     out += kind_name(R);
     out += " { key: ";
-    out += counter_key_debug(key);
+    out += counter_key_debug(key());
     out += ", location: ";
     introspection::append_location(out, location);
     out += ", span: ";
@@ -650,21 +688,30 @@ void CounterReadIntrospection<R>::debug(std::string& out) const {
 template <CounterRead R>
 std::optional<diag::Diagnostic> CounterReadIntrospection<R>::check(
     engine::Engine& engine, std::span<const introspector::Introspector* const> history) const {
-    std::vector<diag::SourceResult<CounterState>> answers;
-    answers.reserve(history.size());
-    for (const introspector::Introspector* i : history) {
+    const auto ask = [&](const introspector::Introspector& i) {
         diag::Sink scratch;
-        engine::Engine run = convergence::check_engine(engine, *i, scratch);
-        answers.push_back(read_counter<R>(run, key, location));
+        engine::Engine run = convergence::check_engine(engine, i, scratch);
+        return read_counter<R>(run, key(), location);
+    };
+    // Only the last two runs decide; earlier answers may differ freely. The
+    // read itself was of the one before last, most often: the last one's
+    // answer alone tells whether it settled then.
+    const std::size_t n = history.size();
+    std::optional<diag::SourceResult<CounterState>> last;
+    if (n >= 2 && !read_answer_.is_zero()) {
+        last = ask(*history[n - 1]);
+        if (serial_answer_hash(*history[n - 2], *last) == read_answer_) return std::nullopt;
     }
-    // Only the last two runs decide; earlier answers may differ freely.
-    const std::size_t n = answers.size();
+    std::vector<diag::SourceResult<CounterState>> answers;
+    answers.reserve(n);
+    for (std::size_t k = 0; k < n; ++k)
+        answers.push_back(k + 1 == n && last ? std::move(*last) : ask(*history[k]));
     if (n < 2 || state_answer_hash(answers[n - 2]) == state_answer_hash(answers[n - 1])) return std::nullopt;
 
-    const bool page = key.kind() == CounterKey::Kind::Page;
+    const bool page = key().kind() == CounterKey::Kind::Page;
     diag::Diagnostic d = diag::Diagnostic::warning(
         span, page ? diag::concat({"value of the page counter did not converge"})
-                   : diag::concat({"value of `", counter_repr(Counter{key}), "` did not converge"}));
+                   : diag::concat({"value of `", counter_repr(Counter{key()}), "` did not converge"}));
     std::vector<std::string> texts;
     texts.reserve(n);
     for (const auto& a : answers) texts.push_back(a.is_ok() ? counter_state_text(a.value()) : "(errored)");
@@ -676,14 +723,14 @@ template <CounterRead R>
 bool CounterReadIntrospection<R>::equals(const diag::Introspection& other) const {
     if (other.type_id() != kind_id()) return false;
     const auto& o = static_cast<const CounterReadIntrospection<R>&>(other);
-    return o.key == key && o.location == location && o.span.raw() == span.raw();
+    return o.key() == key() && o.location == location && o.span.raw() == span.raw();
 }
 
 template <CounterRead R>
 Hash128 CounterReadIntrospection<R>::hash() const {
     Hasher h;
     h.write_hash(kind_id());
-    key.hash_into(h);
+    key().hash_into(h);
     h.write_hash(location.hash());
     h.write_u64(span.raw());
     return h.finish128();

@@ -3,6 +3,7 @@
 #include "morla_library/introspection/introspector.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include "morla_library/foundations/runtime/diag.hpp"
 #include "morla_library/foundations/value/repr.hpp"
@@ -98,6 +99,22 @@ CompactStr label_missing_message(Label label) {
 CompactStr label_repeated_message(Label label) {
     return diag::concat(
         {"label `", foundations::repr::label_repr(label), "` occurs multiple times in the document"});
+}
+
+namespace {
+
+std::uint64_t next_serial() noexcept {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
+Introspector::Introspector() noexcept : serial_(next_serial()) {}
+
+Introspector& Introspector::operator=(const Introspector&) noexcept {
+    serial_ = next_serial();
+    return *this;
 }
 
 Introspector::~Introspector() = default;

@@ -269,21 +269,42 @@ template <CounterRead R>
 class CounterReadIntrospection final : public diag::Introspection {
 public:
     CounterReadIntrospection(CounterKey key, Location location, Span span)
-        : key(std::move(key)), location(location), span(span) {}
+        : CounterReadIntrospection(morla_utils::make_arc<CounterKey>(std::move(key)), location, span, {}) {}
+    // The record of a read that found `answer` of `read`: the check then
+    // asks that introspector no more (the key is shared with the reads
+    // around it, and the answer is kept as one hash with the introspector).
+    CounterReadIntrospection(morla_utils::Arc<CounterKey> key, Location location, Span span,
+                             const introspector::Introspector& read,
+                             const diag::SourceResult<CounterState>& answer)
+        : CounterReadIntrospection(std::move(key), location, span, answer_of(read, answer)) {}
 
-    const CounterKey key;
     const Location location;
     const Span span;
+    const CounterKey& key() const noexcept { return *key_; }
 
     static morla_utils::Hash128 kind_id();
     void debug(std::string& out) const override;
     morla_utils::Hash128 type_id() const override { return kind_id(); }
-    // Asks each introspector of the history again; a warning ("value of
-    // {subject} did not converge") when the last two answers differ.
+    // Asks each introspector of the history again (but the one before
+    // last, when that is the one the read found its answer of); a warning
+    // ("value of {subject} did not converge") when the last two answers
+    // differ.
     std::optional<diag::Diagnostic> check(
         engine::Engine& engine, std::span<const introspector::Introspector* const> history) const override;
     bool equals(const diag::Introspection& other) const override;
     morla_utils::Hash128 hash() const override;
+
+private:
+    CounterReadIntrospection(morla_utils::Arc<CounterKey> key, Location location, Span span,
+                             morla_utils::Hash128 read_answer)
+        : location(location), span(span), key_(std::move(key)), read_answer_(read_answer) {}
+    // The answer with the serial of the introspector that gave it.
+    static morla_utils::Hash128 answer_of(const introspector::Introspector& read,
+                                          const diag::SourceResult<CounterState>& answer);
+
+    const morla_utils::Arc<CounterKey> key_;
+    // `answer_of` the read; zero when not known.
+    const morla_utils::Hash128 read_answer_;
 };
 
 using CounterAtIntrospection = CounterReadIntrospection<CounterRead::At>;

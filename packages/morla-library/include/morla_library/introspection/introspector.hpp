@@ -115,6 +115,10 @@ class Introspector {
 public:
     virtual ~Introspector();
 
+    // Told from every other introspector of the process, freed or not:
+    // what was read of one is known to be its own by this alone.
+    std::uint64_t serial() const noexcept { return serial_; }
+
     // Every element the selector matches, in document order.
     virtual ContentList query(const foundations::selector::Selector& selector) const = 0;
     virtual std::optional<Content> query_first(const foundations::selector::Selector& selector) const = 0;
@@ -146,6 +150,15 @@ public:
     // answer anything depends on, so callers read it untracked. Owned by
     // the introspector; none by default.
     virtual const Content* element_at(Location location) const;
+
+protected:
+    Introspector() noexcept;
+    // A copy or an assignment is another introspector.
+    Introspector(const Introspector&) noexcept : Introspector() {}
+    Introspector& operator=(const Introspector&) noexcept;
+
+private:
+    std::uint64_t serial_;
 };
 
 // Knows nothing: the introspector of a first pass and of `eval`.
