@@ -580,20 +580,21 @@ diag::SourceResult<CounterState> read_counter(engine::Engine& engine, const Coun
 }
 
 // The key for a read's record: the thread's recent reads of an equal key
-// share one, as reads come in runs of a few counters.
+// share one, as reads come in runs of a few counters. Named counters,
+// which have no identity, are compared by their names.
 morla_utils::Arc<CounterKey> shared_key(const CounterKey& key) {
     struct Last {
-        std::pair<std::size_t, Hash128> id;
+        std::optional<std::pair<std::size_t, Hash128>> id;
         morla_utils::Arc<CounterKey> key;
     };
     thread_local std::array<std::optional<Last>, kRecentKeys> recent;
     thread_local std::size_t next = 0;
     const auto identity = key_identity(key);
-    if (!identity) return morla_utils::make_arc<CounterKey>(key);
-    for (const std::optional<Last>& r : recent)
-        if (r && r->id == *identity) return r->key;
+    for (const std::optional<Last>& r : recent) {
+        if (r && (identity ? r->id == identity : !r->id && *r->key == key)) return r->key;
+    }
     morla_utils::Arc<CounterKey> made = morla_utils::make_arc<CounterKey>(key);
-    recent[next] = Last{*identity, made};
+    recent[next] = Last{identity, made};
     next = (next + 1) % kRecentKeys;
     return made;
 }
