@@ -114,18 +114,25 @@ SourceResult<std::vector<LayoutedPage>> finish_page_run(Engine& outer, RunBodies
     const std::optional<Content> background = wrap(s.background, ArtifactKind::Background);
     // The marginals are located in order, then laid out page by page side
     // by side, each into its own sink; the sinks join in order, up to the
-    // first error, as if laid out one after another.
+    // first error, as if laid out one after another. Only the kinds the
+    // run has get a slot: every page's slots are alive at once.
     const std::optional<Content>* const kinds[4] = {&header, &footer, &background, &s.foreground};
+    std::array<std::uint8_t, 4> present{};
+    std::size_t count = 0;
+    for (std::uint8_t k = 0; k < 4; ++k)
+        if (*kinds[k]) present[count++] = k;
     struct Marginal {
-        std::optional<Locator> at;
+        Locator at;
         lib::diag::Sink sink;
         std::optional<SourceResult<Frame>> frame;
     };
     lib::introspection::locator::SiblingLocator marginals(locator);
-    std::vector<std::array<Marginal, 4>> laid(frames.size());
-    for (std::array<Marginal, 4>& page : laid) {
-        for (std::size_t k = 0; k < 4; ++k)
-            if (*kinds[k]) page[k].at = marginals.next(span_key((**kinds[k]).span()));
+    std::vector<Marginal> laid;
+    laid.reserve(frames.size() * count);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        for (std::size_t j = 0; j < count; ++j)
+            laid.push_back(
+                Marginal{marginals.next(span_key((**kinds[present[j]]).span())), {}, std::nullopt});
     }
     const Alignment centre = Alignment::both(HAlignment::Center, VAlignment::Horizon);
     parallel_for_index(frames.size(), [&](std::size_t i) {
@@ -136,12 +143,12 @@ SourceResult<std::vector<LayoutedPage>> finish_page_run(Engine& outer, RunBodies
                                Size{inner.width(), s.margin.bottom - s.footer_descent}, full, full};
         const Alignment aligns[4] = {Alignment::vertical(VAlignment::Bottom),
                                      Alignment::vertical(VAlignment::Top), centre, centre};
-        for (std::size_t k = 0; k < 4; ++k) {
-            Marginal& m = laid[i][k];
-            if (!m.at) continue;
+        for (std::size_t j = 0; j < count; ++j) {
+            const std::size_t k = present[j];
+            Marginal& m = laid[i * count + j];
             Engine e{engine.routines, engine.world, engine.introspector, lib::engine::TrackedSink(m.sink),
                      engine.route};
-            m.frame = layout_marginal(e, *m.at, styles, **kinds[k], areas[k], aligns[k]);
+            m.frame = layout_marginal(e, m.at, styles, **kinds[k], areas[k], aligns[k]);
             // Known here, beside the others, so that the walks over the
             // finished pages skip what holds no tags or links.
             if (m.frame->is_err()) break;
@@ -155,12 +162,13 @@ SourceResult<std::vector<LayoutedPage>> finish_page_run(Engine& outer, RunBodies
         Frame& inner = frames[i];
         LayoutedPage p;
         std::optional<Frame>* const slots[4] = {&p.header, &p.footer, &p.background, &p.foreground};
-        for (std::size_t k = 0; k < 4; ++k) {
-            Marginal& m = laid[i][k];
-            if (!m.at) continue;
+        for (std::size_t j = 0; j < count; ++j) {
+            Marginal& m = laid[i * count + j];
+            // A page whose earlier marginal failed laid out no later one.
+            if (!m.frame) break;
             engine.sink->extend(std::move(m.sink));
             if (m.frame->is_err()) return morla_utils::err(std::move(*m.frame).error());
-            *slots[k] = std::move(*m.frame).value();
+            *slots[present[j]] = std::move(*m.frame).value();
         }
         // The first page's body placed here, on the run's thread, unless
         // tags from before the run go under it; the others were placed as
