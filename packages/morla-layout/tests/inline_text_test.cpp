@@ -250,6 +250,63 @@ TEST(InlineShaping, AShortTextKeptWholeIsShapedByItsWordsOnceTheyRecur) {
     EXPECT_GE(words_held(), 3u);
 }
 
+// A short text of known pieces but one (a heading's title with one word
+// new) is shaped by its pieces: the new one joins the word cache, and the
+// text has the glyphs and flags it has shaped whole. Two new pieces keep it
+// whole.
+TEST(InlineShaping, AShortTextWithOneNewPieceIsShapedByItsPieces) {
+    TestEngine te;
+    Styled plain(10);
+    const auto shape = [&](const std::string& text) {
+        return il::shape_text(te.engine, 0, text, plain.chain, ml::layout::Dir::Ltr, ml::text::lang::Lang(),
+                              std::nullopt);
+    };
+    const auto words_held = [] {
+        const std::string digest = platform_memo::key_digest();
+        const std::string name = "morla_layout::shape_word ";
+        const std::size_t at = digest.find(name);
+        return at == std::string::npos ? std::size_t{0} : std::stoul(digest.substr(at + name.size()));
+    };
+    platform_memo::evict(0);
+    // Past the runs a plan shapes whole before it cuts them.
+    for (int i = 0; i < 40; ++i) shape("warm" + std::to_string(i));
+    platform_memo::evict(0);
+    // Words no other test shapes: "Wqkj " and " Yxvq" become known.
+    shape("Wqkj Yxvq");
+    shape("Wqkj Yxvq");
+    platform_memo::evict(0);
+    struct Case {
+        std::string text;
+        bool by_pieces;
+    };
+    const std::vector<Case> cases = {
+        {"Wqkj AVATo, Yxvq", true},      // one new piece, kerned and with punctuation
+        {"Wqkj Vwzz Tqzz Yxvq", false},  // two new pieces
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = words_held();
+        const il::ShapedText kept = shape(c.text);
+        if (c.by_pieces) {
+            EXPECT_GT(words_held(), before) << c.text;
+        } else {
+            EXPECT_EQ(words_held(), before) << c.text;
+        }
+        platform_memo::set_enabled(false);
+        const il::ShapedText fresh = shape(c.text);
+        platform_memo::set_enabled(true);
+        ASSERT_EQ(kept.len(), fresh.len()) << c.text;
+        for (std::size_t g = 0; g < kept.len(); ++g) {
+            const il::ShapedGlyph& a = kept.data()[g];
+            const il::ShapedGlyph& b = fresh.data()[g];
+            EXPECT_EQ(std::tie(a.glyph_id, a.x_advance, a.x_offset, a.y_offset, a.range_start, a.range_end,
+                               a.safe_to_break, a.is_justifiable, a.c),
+                      std::tie(b.glyph_id, b.x_advance, b.x_offset, b.y_offset, b.range_start, b.range_end,
+                               b.safe_to_break, b.is_justifiable, b.c))
+                << c.text << " glyph " << g;
+        }
+    }
+}
+
 // A run's sums over all its glyphs are the same bits whether they are
 // summed directly (no window asked yet) or read from the prefix sums a
 // window needs, and follow a change to the glyphs.

@@ -586,7 +586,7 @@ bool pieces_recur(morla_utils::Hash128 plan_key, std::string_view text,
     // what is kept.
     constexpr std::size_t kSlots = 16384;
     static std::array<std::atomic<std::uint64_t>, kSlots> seen{};
-    bool all = true;
+    std::size_t fresh = 0;
     std::size_t start = 0;
     for (std::size_t k = 0; k <= cuts.size(); ++k) {
         const std::size_t end = k == cuts.size() ? text.size() : cuts[k] + 1;
@@ -599,11 +599,11 @@ bool pieces_recur(morla_utils::Hash128 plan_key, std::string_view text,
         std::atomic<std::uint64_t>& slot = seen[(h >> 7) % kSlots];
         if (slot.load(std::memory_order_relaxed) != h) {
             slot.store(h, std::memory_order_relaxed);
-            all = false;
+            ++fresh;
         }
         start = end - 1;
     }
-    return all;
+    return fresh <= 1;
 }
 
 bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_font_t* font,

@@ -62,10 +62,12 @@ std::uint64_t lookups_see(const std::function<const LookupFacts&(unsigned)>& fac
 void word_cuts(std::string_view text, const CutChars& at, std::vector<std::uint32_t>& cuts);
 
 // Whether every piece of `text` cut at `cuts` (as `shape_by_words` cuts it)
-// was asked about before (by any thread) under the plan `plan_key`; notes
-// the pieces that were not. A short text kept whole is shaped by its pieces only
-// once they recur: the words of headings come back, the chunks of a block
-// of base64 do not, and are then not kept in the word cache.
+// but at most one was asked about before (by any thread) under the plan
+// `plan_key`; notes the pieces that were not. A short text kept whole is
+// shaped by its pieces only once they recur: the words of headings come
+// back, the chunks of a block of base64 do not, and are then not kept in
+// the word cache. One new piece is shaped for less than the whole text (a
+// call's fixed cost is most of a short text's), and kept as a word.
 bool pieces_recur(morla_utils::Hash128 plan_key, std::string_view text,
                   const std::vector<std::uint32_t>& cuts);
 
