@@ -209,7 +209,15 @@ SourceResult<std::vector<Page>> layout_pages(Engine& engine, const Content& cont
     std::vector<BetweenRuns>& between = body.between;
     const std::vector<PageItem::Kind>& kinds = body.kinds;
 
+    // Room for every page at once, and each run's laid-out pages let go
+    // once finished: the two lists of every page are not held together.
+    std::size_t count = 0;
+    for (const SourceResult<std::vector<LayoutedPage>>& run : runs)
+        if (run.is_ok()) count += run->size();
+    for (const BetweenRuns& b : body.between)
+        if (b.blank) ++count;
     std::vector<Page> pages;
+    pages.reserve(std::min<std::size_t>(count, kMaxPages + 1));
     std::vector<Tag> pending;
     ManualPageCounter counter;
     std::size_t next_run = 0;
@@ -222,6 +230,7 @@ SourceResult<std::vector<Page>> layout_pages(Engine& engine, const Content& cont
                     MORLA_TRY_ASSIGN(Page page, finalize_page(engine, counter, pending, std::move(p)));
                     pages.push_back(std::move(page));
                 }
+                std::vector<LayoutedPage>().swap(*run);
                 break;
             }
             case PageItem::Kind::Tags:
@@ -265,6 +274,7 @@ SourceResult<PagedDocument> layout_document_body(Engine& engine, const Content& 
     platform_memo::drop_spent_entries();
     PagedDocument doc;
     doc.introspector = paged_introspector(introspect::introspect_pages(pages));
+    doc.pages.reserve(pages.size());
     for (Page& p : pages) doc.pages.push_back(std::move(p));
     doc.info = std::move(info);
     return doc;
