@@ -11,8 +11,10 @@
 // it after a short wait.
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "morla_library/model/heading.hpp"
 #include "morla_library/model/outline.hpp"
@@ -34,6 +36,10 @@ constexpr std::size_t kMinAhead = 16;
 // took a third to a half more processor time for the same rules, and the
 // walk's own share stayed the same within noise).
 constexpr std::size_t kHelpersAhead = 3;
+// Foresight runs this many children ahead of the child a thread takes, so
+// that the threads rarely wait for each other's: it is extended by the
+// first thread to come within half of it.
+constexpr std::size_t kForesightAhead = 64;
 
 using RuleMemo = platform_memo::Memo<SourceResult<PreparedRule>>;
 
@@ -56,7 +62,8 @@ struct RulesAhead {
     // Per child applied ahead: its outcome's entry, published with its
     // state.
     std::unique_ptr<RuleMemo::Made[]> made;
-    std::vector<bool> costly;
+    // The children whose rules are applied ahead, in order.
+    std::vector<std::uint32_t> costly;
     const StyleChain& chain;
     RealizeMode mode;
     const NativeIndex* native;
@@ -80,6 +87,7 @@ struct RulesAhead {
     std::atomic<bool> foreseer{false};
     lib::diag::Sink foresee_sink;
 
+    // The next of `costly` for a thread to take.
     std::atomic<std::size_t> next{0};
     // Set when the walk is past the sequence.
     std::atomic<bool> over{false};
@@ -89,7 +97,7 @@ struct RulesAhead {
     // Threads of outer frames working in this one.
     std::atomic<std::size_t> guests{0};
 
-    RulesAhead(RealizeState& s, std::span<const Content> kids, std::vector<bool> costly_children,
+    RulesAhead(RealizeState& s, std::span<const Content> kids, std::vector<std::uint32_t> costly_children,
                const StyleChain& c)
         : children(kids),
           states(new morla_utils::AheadState[kids.size()]),
@@ -111,8 +119,7 @@ struct RulesAhead {
         return c >= children.data() && c < children.data() + children.size();
     }
     bool has_work() const noexcept {
-        return !over.load(std::memory_order_relaxed) &&
-               next.load(std::memory_order_relaxed) < children.size();
+        return !over.load(std::memory_order_relaxed) && next.load(std::memory_order_relaxed) < costly.size();
     }
 };
 
@@ -198,20 +205,15 @@ SourceResult<PreparedRule> remembered_rule(const lib::native_rules::NativeShowRu
 }
 
 bool worth_ahead(RealizeState& s, std::span<const Content> children, const StyleChain& chain,
-                 std::vector<bool>& costly) {
+                 std::vector<std::uint32_t>& costly) {
     if (children.size() < kMinAhead || !platform_memo::enabled()) return false;
     const lib::engine::Routines* routines = s.engine.routines;
     if (!routines || !routines->run_alongside || !routines->helper_threads || routines->helper_threads() == 0)
         return false;
-    costly.assign(children.size(), false);
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        if (applied_ahead(s, children[i], chain)) {
-            costly[i] = true;
-            ++n;
-        }
-    }
-    return n >= kMinAhead;
+    if (children.size() > UINT32_MAX) return false;
+    for (std::size_t i = 0; i < children.size(); ++i)
+        if (applied_ahead(s, children[i], chain)) costly.push_back(static_cast<std::uint32_t>(i));
+    return costly.size() >= kMinAhead;
 }
 
 // What one thread applies a frame's rules with.
@@ -230,43 +232,56 @@ struct AheadThread {
     }
 };
 
-// The location the walk will give child `i`, foreseen in order: the thread
-// that finds it not yet foreseen takes the foresight (one at a time) up to
-// it while the others wait there. Where foresight fails, the children from
-// there on keep none and their rules are left to the walk.
+// Foresees the locations of the children from the first not yet foreseen
+// up to `until`, by the thread holding the foresight. Where foresight
+// fails, the children from there on keep none and their rules are left to
+// the walk.
+void foresee_until(RulesAhead& a, std::size_t until) {
+    Engine fe{a.routines, a.world, a.introspector, lib::engine::TrackedSink(a.foresee_sink), a.route};
+    try {
+        for (std::size_t j = a.foreseen.load(std::memory_order_relaxed);
+             j < until && !a.over.load(std::memory_order_relaxed); ++j) {
+            const Content& c = a.children[j];
+            if (needs_location(c)) {
+                a.keys[j] = location_key(c);
+                a.locations[j] = a.locator.next_location(fe, a.keys[j], c.span());
+            }
+            a.foreseen.store(j + 1, std::memory_order_release);
+        }
+    } catch (...) {
+        a.foreseen.store(a.children.size() + 1, std::memory_order_release);
+    }
+}
+
+// The location the walk will give child `i`, foreseen in order (one
+// thread at a time). A thread that comes near the end of what is foreseen
+// extends it well past its child, so that the next ones find theirs ready
+// rather than wait behind it; only a thread whose child is not yet
+// foreseen waits.
 std::optional<Location> foresee(RulesAhead& a, std::size_t i) {
     morla_utils::SpinWait wait;
-    while (a.foreseen.load(std::memory_order_acquire) <= i) {
+    for (;;) {
+        const std::size_t seen = a.foreseen.load(std::memory_order_acquire);
+        if (seen > i && (seen >= a.children.size() || seen - i > kForesightAhead / 2)) return a.locations[i];
         if (a.over.load(std::memory_order_relaxed)) return std::nullopt;
         bool free = false;
-        if (!a.foreseer.compare_exchange_weak(free, true, std::memory_order_acquire)) {
-            wait.once();
+        if (a.foreseer.compare_exchange_strong(free, true, std::memory_order_acquire)) {
+            foresee_until(a, std::min(a.children.size(), i + 1 + kForesightAhead));
+            a.foreseer.store(false, std::memory_order_release);
             continue;
         }
-        Engine fe{a.routines, a.world, a.introspector, lib::engine::TrackedSink(a.foresee_sink), a.route};
-        try {
-            for (std::size_t j = a.foreseen.load(std::memory_order_relaxed); j <= i; ++j) {
-                const Content& c = a.children[j];
-                if (needs_location(c)) {
-                    a.keys[j] = location_key(c);
-                    a.locations[j] = a.locator.next_location(fe, a.keys[j], c.span());
-                }
-                a.foreseen.store(j + 1, std::memory_order_release);
-            }
-        } catch (...) {
-            a.foreseen.store(a.children.size() + 1, std::memory_order_release);
-        }
-        a.foreseer.store(false, std::memory_order_release);
+        if (seen > i) return a.locations[i];
+        wait.once();
     }
-    return a.locations[i];
 }
 
 // Applies the rule of the frame's next costly child not yet taken; false
 // when none is left.
 bool apply_next(RulesAhead& a, AheadThread& t) {
-    for (std::size_t i;
-         !a.over.load(std::memory_order_relaxed) && (i = a.next.fetch_add(1)) < a.children.size();) {
-        if (!a.costly[i] || !a.states[i].untouched()) continue;
+    for (std::size_t k;
+         !a.over.load(std::memory_order_relaxed) && (k = a.next.fetch_add(1)) < a.costly.size();) {
+        const std::size_t i = a.costly[k];
+        if (!a.states[i].untouched()) continue;
         // Foreseen before the child is taken: the walk never waits for a
         // child whose thread waits for foresight.
         std::optional<Location> at;
@@ -294,8 +309,8 @@ bool apply_next(RulesAhead& a, AheadThread& t) {
     return false;
 }
 
-// One child of a frame nested in `a`, if one is open with work left: the
-// walk waits there first.
+// The children of a frame nested in `a`, if one is open with work left,
+// while it has some: the walk waits there first.
 bool help_inside(RulesAhead& a) {
     AheadBoard& board = *a.board;
     if (board.open.load(std::memory_order_relaxed) <= a.level + 1) return false;
@@ -308,7 +323,7 @@ bool help_inside(RulesAhead& a) {
     bool did = false;
     try {
         AheadThread t(*inner);
-        did = apply_next(*inner, t);
+        while (apply_next(*inner, t)) did = true;
     } catch (...) {
     }
     // The frame may be gone right after this.
@@ -319,7 +334,7 @@ bool help_inside(RulesAhead& a) {
 }  // namespace
 
 Status realize_children(RealizeState& s, std::span<const Content> children, const StyleChain& chain) {
-    std::vector<bool> costly;
+    std::vector<std::uint32_t> costly;
     if (!worth_ahead(s, children, chain, costly)) {
         for (const Content& child : children) MORLA_TRY(realize_node(s, child, chain));
         return {};
@@ -363,7 +378,7 @@ Status realize_children(RealizeState& s, std::span<const Content> children, cons
         }
     };
     Status out;
-    s.engine.routines->run_alongside(std::min(ahead.children.size(), kHelpersAhead), helper, [&] {
+    s.engine.routines->run_alongside(std::min(ahead.costly.size(), kHelpersAhead), helper, [&] {
         for (const Content& child : ahead.children) {
             out = realize_node(s, child, chain);
             if (out.is_err()) break;
