@@ -11,8 +11,10 @@
 // it after a short wait.
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -40,6 +42,10 @@ constexpr std::size_t kHelpersAhead = 3;
 // that the threads rarely wait for each other's: it is extended by the
 // first thread to come within half of it.
 constexpr std::size_t kForesightAhead = 64;
+// The threads keep at most this many costly children ahead of the walk,
+// and a thread that gets there sleeps until the walk is half as far: what
+// they make is then still warm when the walk takes it, and not held long.
+constexpr std::size_t kLeadAhead = 256;
 
 using RuleMemo = platform_memo::Memo<SourceResult<PreparedRule>>;
 
@@ -89,6 +95,14 @@ struct RulesAhead {
 
     // The next of `costly` for a thread to take.
     std::atomic<std::size_t> next{0};
+    // The walk's place in `costly`: the first it has not yet reached.
+    std::atomic<std::size_t> walked{0};
+    std::size_t walk_cursor = 0;
+    // The place at which the walk wakes the threads sleeping ahead; none
+    // sleeps while it is at its most.
+    std::atomic<std::size_t> wake_at{SIZE_MAX};
+    std::mutex sleep_mutex;
+    std::condition_variable sleeping;
     // Set when the walk is past the sequence.
     std::atomic<bool> over{false};
     AheadBoard* board = nullptr;
@@ -117,6 +131,36 @@ struct RulesAhead {
 
     bool holds(const Content* c) const noexcept {
         return c >= children.data() && c < children.data() + children.size();
+    }
+    // The walk is at child `i`.
+    void walk_at(std::size_t i) {
+        while (walk_cursor < costly.size() && costly[walk_cursor] <= i) ++walk_cursor;
+        walked.store(walk_cursor);
+        if (walk_cursor >= wake_at.load()) wake();
+    }
+    void wake() {
+        {
+            const std::lock_guard<std::mutex> lock(sleep_mutex);
+            wake_at.store(SIZE_MAX);
+        }
+        sleeping.notify_all();
+    }
+    // Sleeps while the next costly child is too far ahead of the walk and
+    // no frame is open inside this one, where the walk then is.
+    void keep_near() {
+        const auto near = [&] {
+            return over.load() || next.load(std::memory_order_relaxed) < walked.load() + kLeadAhead ||
+                   board->open.load() > level + 1;
+        };
+        if (near()) return;
+        std::unique_lock<std::mutex> lock(sleep_mutex);
+        for (;;) {
+            const std::size_t at = next.load(std::memory_order_relaxed);
+            const std::size_t wanted = at > kLeadAhead / 2 ? at - kLeadAhead / 2 : 0;
+            if (wanted < wake_at.load()) wake_at.store(wanted);
+            if (near()) return;
+            sleeping.wait(lock);
+        }
     }
     bool has_work() const noexcept {
         return !over.load(std::memory_order_relaxed) && next.load(std::memory_order_relaxed) < costly.size();
@@ -278,8 +322,8 @@ std::optional<Location> foresee(RulesAhead& a, std::size_t i) {
 // Applies the rule of the frame's next costly child not yet taken; false
 // when none is left.
 bool apply_next(RulesAhead& a, AheadThread& t) {
-    for (std::size_t k;
-         !a.over.load(std::memory_order_relaxed) && (k = a.next.fetch_add(1)) < a.costly.size();) {
+    for (std::size_t k; !a.over.load(std::memory_order_relaxed) && (a.keep_near(), true) &&
+                        (k = a.next.fetch_add(1)) < a.costly.size();) {
         const std::size_t i = a.costly[k];
         if (!a.states[i].untouched()) continue;
         // Foreseen before the child is taken: the walk never waits for a
@@ -353,12 +397,15 @@ Status realize_children(RealizeState& s, std::span<const Content> children, cons
     }
     ahead.board->innermost.store(&ahead);
     ahead.board->open.fetch_add(1);
+    // The threads of outer frames sleeping ahead come to help here.
+    for (RulesAhead* o = ahead.outer; o; o = o->outer) o->wake();
     struct Installed {
         RealizeState& s;
         RulesAhead& ahead;
         RulesAhead* outer;
         ~Installed() {
             ahead.over.store(true);
+            ahead.wake();
             s.ahead = outer;
             AheadBoard& board = *ahead.board;
             board.innermost.store(ahead.outer);
@@ -384,6 +431,7 @@ Status realize_children(RealizeState& s, std::span<const Content> children, cons
             if (out.is_err()) break;
         }
         ahead.over.store(true);
+        ahead.wake();
     });
     return out;
 }
@@ -400,6 +448,7 @@ SourceResult<PreparedRule> apply_native_rule(RealizeState& s, const lib::native_
     const std::size_t i = static_cast<std::size_t>(&original - s.ahead->children.data());
     // Being applied ahead right now: waited for briefly rather than done
     // twice; the memo keeps one of two equal outcomes.
+    s.ahead->walk_at(i);
     const bool ahead = s.ahead->states[i].take();
     SourceResult<PreparedRule> out = remembered_rule(rule, original, key, given, map, chain, s.engine,
                                                      nullptr, ahead ? &s.ahead->made[i] : nullptr);

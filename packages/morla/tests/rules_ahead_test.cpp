@@ -83,6 +83,36 @@ std::string failing() {
     return s;
 }
 
+// Sequences longer than the threads may run ahead of the walk, so that they
+// wait for it: an outline inside, among the headings, which the outer
+// frame's threads help with while they wait; and headings under a user
+// rule, whose walk takes nothing the threads made.
+std::string far_ahead() {
+    std::string s = "#outline(depth: 1)\n";
+    for (int i = 0; i < 400; ++i) s += "= Before " + std::to_string(i) + "\n";
+    s += "#[\n#outline(depth: 2)\n";
+    for (int i = 0; i < 400; ++i) s += "== Inside " + std::to_string(i) + "\n";
+    s += "]\n";
+    for (int i = 0; i < 400; ++i) s += "= After " + std::to_string(i) + "\n";
+    return s;
+}
+std::string far_ahead_under_a_rule() {
+    std::string s = "#show heading: it => [Titled: #it.body]\n";
+    for (int i = 0; i < 600; ++i) s += "= Heading " + std::to_string(i) + "\n";
+    return s;
+}
+
+TEST(RulesAhead, SequencesLongerThanTheThreadsRunAheadEqualTheWalkAlone) {
+    for (const std::string& doc : {far_ahead(), far_ahead_under_a_rule()}) {
+        const std::string text = kPreamble + doc;
+        const Laid alone = compile_test::laid_out_on(text, 1);
+        ASSERT_GT(alone.dump.size(), 1000u) << doc.substr(0, 80);
+        const Laid ahead = compile_test::laid_out_on(text, 8);
+        EXPECT_EQ(alone.dump, ahead.dump) << doc.substr(0, 80);
+        EXPECT_EQ(alone.diagnostics, ahead.diagnostics) << doc.substr(0, 80);
+    }
+}
+
 TEST(RulesAhead, ErrorsEqualThoseOfTheWalkAlone) {
     const std::string text = kPreamble + failing();
     const Laid alone = compile_test::laid_out_on(text, 1);
