@@ -426,12 +426,19 @@ Status realize_children(RealizeState& s, std::span<const Content> children, cons
     };
     Status out;
     s.engine.routines->run_alongside(std::min(ahead.costly.size(), kHelpersAhead), helper, [&] {
+        // Also when the walk throws: the runner waits for the threads
+        // before the fault goes on, and a thread may sleep ahead.
+        struct Over {
+            RulesAhead& ahead;
+            ~Over() {
+                ahead.over.store(true);
+                ahead.wake();
+            }
+        } over{ahead};
         for (const Content& child : ahead.children) {
             out = realize_node(s, child, chain);
             if (out.is_err()) break;
         }
-        ahead.over.store(true);
-        ahead.wake();
     });
     return out;
 }

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -726,6 +728,61 @@ TEST(RealizeAcrossPasses, WhatTheWalkTookFromAheadIsHeldByTheWalkAlone) {
         passes.end();
     }
     spacing_outcomes().clear();
+    platform_memo::set_single_compile(false);
+    platform_memo::evict(0);
+}
+
+// A fault thrown by the walk, where the rules' thread has run far ahead
+// and sleeps until the walk comes near: the thread is woken and the fault
+// reaches the caller, rather than the walk's end waiting on the thread.
+lib::diag::SourceResult<Content> faulting_rule(const Content&, lib::engine::Engine&, const StyleChain&) {
+    throw std::runtime_error("a fault in a rule");
+}
+lib::native_rules::NativeRuleMap heading_and_faulting_rules() {
+    lib::native_rules::NativeRuleMap map = heading_rules();
+    lib::native_rules::native_rule_add(map, fnd::content::element_of<lib::model::par::ParbreakElem>(),
+                                       fnd::target::Target::Paged, &faulting_rule, false);
+    return map;
+}
+
+TEST(RealizeAcrossPasses, AFaultInTheWalkWakesTheThreadsAhead) {
+    platform_memo::evict(0);
+    platform_memo::set_single_compile(true);
+    {
+        platform_memo::Passes passes;
+        passes.begin(0);
+        Realization run;
+        run.routines.native_rules = &heading_and_faulting_rules;
+        run.routines.helper_threads = []() noexcept -> std::size_t { return 1; };
+        // One helper on a thread of its own, joined before the walk's fault
+        // goes on, and never told by this runner that the walk is over.
+        run.routines.run_alongside = [](std::size_t,
+                                        const std::function<void(const std::atomic<bool>&)>& helper,
+                                        const std::function<void()>& main) {
+            const std::atomic<bool> over{false};
+            std::thread t([&] { helper(over); });
+            std::exception_ptr fault;
+            try {
+                main();
+            } catch (...) {
+                fault = std::current_exception();
+            }
+            t.join();
+            if (fault) std::rethrow_exception(fault);
+        };
+        // The fault comes first, before many more headings than the thread
+        // runs ahead of the walk.
+        std::vector<Content> children{parbreak()};
+        for (int i = 0; i < 2000; ++i) {
+            lib::model::heading::HeadingElem h;
+            h.body = text("h" + std::to_string(i));
+            children.push_back(content_new(std::move(h)));
+        }
+        ContainerKind kind = ContainerKind::Block;
+        EXPECT_THROW((void)run(RealizeMode::container_body(kind), seq(std::move(children))),
+                     std::runtime_error);
+        passes.end();
+    }
     platform_memo::set_single_compile(false);
     platform_memo::evict(0);
 }
