@@ -4,6 +4,7 @@
 
 #include "flow/flow.hpp"
 #include "layout_hash.hpp"
+#include "morla_layout/grid/layout.hpp"
 #include "morla_layout/layout.hpp"
 #include "morla_layout/limits.hpp"
 #include "morla_layout/link_hidden.hpp"
@@ -245,7 +246,8 @@ SourceResult<R> memoised(Engine& engine, const BlockRecord& block, K&& region_ke
 SourceResult<Frame> unbreakable_body(UnbreakableBlock& block, Engine& engine, SingleRegion region,
                                      const ChainKey* chain);
 SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, const Regions& regions,
-                                      const ChainKey* chain, bool* lines_only = nullptr);
+                                      const ChainKey* chain, bool* lines_only = nullptr,
+                                      std::optional<std::size_t> upto = std::nullopt);
 
 // The key of the body's chain, from the block's when the block memo made it.
 ChainKey body_chain_key(const ChainKey* block_chain, const BodyStyles& bs) {
@@ -450,9 +452,30 @@ std::optional<std::vector<Abs>> split_fixed_height(Abs total, const Regions& reg
 
 }  // namespace
 
+namespace {
+
+// The region asked for of the table or grid about to be laid out.
+thread_local std::optional<std::size_t> t_layout_upto;
+
+Hash128 breakable_key(const Regions& regions, std::optional<std::size_t> upto) {
+    return morla_utils::hash128_with([&](Hasher& h) {
+        hash_regions(h, regions);
+        if (upto) h.write_u64(*upto + 1);
+    });
+}
+
+}  // namespace
+
+std::optional<std::size_t> take_layout_upto() noexcept { return std::exchange(t_layout_upto, std::nullopt); }
+
+bool breakable_block_holds(const BreakableBlock& block, const Regions& regions) {
+    return block.cell.last && block.cell.last->first == breakable_key(regions, std::nullopt);
+}
+
 const SourceResult<Fragment>& layout_breakable_block(BreakableBlock& block, Engine& engine,
-                                                     const Regions& incoming) {
-    const Hash128 key = morla_utils::hash128_with([&](Hasher& h) { hash_regions(h, incoming); });
+                                                     const Regions& incoming,
+                                                     std::optional<std::size_t> upto) {
+    const Hash128 key = breakable_key(incoming, upto);
     return cached(block.cell, key, [&]() -> SourceResult<Fragment> {
         // The regions' part of the memo key is the cell's key of the regions laid out into.
         Regions regions = incoming;
@@ -463,9 +486,13 @@ const SourceResult<Fragment>& layout_breakable_block(BreakableBlock& block, Engi
         }
         if (std::optional<Fragment> natural = natural_fit(block, engine, regions)) return std::move(*natural);
         return memoised<Fragment>(
-            engine, block, [&](morla_utils::Hasher& h) { h.write_hash(regions_key); },
+            engine, block,
+            [&](morla_utils::Hasher& h) {
+                h.write_hash(regions_key);
+                if (upto) h.write_u64(*upto + 1);
+            },
             [&](Engine& inner, const ChainKey* chain) {
-                return breakable_body(block, inner, regions, chain);
+                return breakable_body(block, inner, regions, chain, nullptr, upto);
             });
     });
 }
@@ -473,7 +500,8 @@ const SourceResult<Fragment>& layout_breakable_block(BreakableBlock& block, Engi
 namespace {
 
 SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, const Regions& regions,
-                                      const ChainKey* chain, bool* lines_only) {
+                                      const ChainKey* chain, bool* lines_only,
+                                      std::optional<std::size_t> upto) {
     {
         const BlockElem& b = block.elem->as<BlockElem>();
         const LinkHidden state = link_and_hidden_from_styles(block.styles);
@@ -593,7 +621,13 @@ SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, con
                     Regions r = inner;
                     r.expand = {(inner.expand.x || regions.expand.x) && inner.size.x.is_finite(),
                                 (inner.expand.y || regions.expand.y) && inner.size.y.is_finite()};
-                    MORLA_TRY_ASSIGN(frags, fn(body.content(), engine, block.locator, bs.chain, r));
+                    // The body's regions are the block's, one for one.
+                    if (upto && first_backlog == 0 && sides_zero(s.inset) &&
+                        (fn == &grid::layout_table || fn == &grid::layout_grid))
+                        t_layout_upto = upto;
+                    SourceResult<Fragment> laid = fn(body.content(), engine, block.locator, bs.chain, r);
+                    t_layout_upto.reset();
+                    MORLA_TRY_ASSIGN(frags, std::move(laid));
                     hard = false;
                     break;
                 }

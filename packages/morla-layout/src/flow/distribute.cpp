@@ -211,7 +211,12 @@ struct Distributor {
         r.size.y = s.first;
         r.full = s.full;
         r.backlog = backlog;
-        const SourceResult<Fragment>& laid = layout_breakable_block(*s.block, *composer.engine, r);
+        // Laid out again (the regions differ from its first layout's): only
+        // the region taken here, and whether more follow, are asked for.
+        const std::optional<std::size_t> upto = breakable_block_holds(*s.block, r)
+                                                    ? std::nullopt
+                                                    : std::optional<std::size_t>(s.committed.size());
+        const SourceResult<Fragment>& laid = layout_breakable_block(*s.block, *composer.engine, r, upto);
         if (!laid) return FlowStop::fail(laid.error());
         const Fragment& frags = *laid;
         if (frags.size() <= s.committed.size()) morla_utils::panic("a spilled block yielded too few frames");

@@ -540,8 +540,17 @@ FlowValue<Frame> distribute(FlowComposer& composer, Regions pod);
 
 SourceResult<Frame> layout_unbreakable_block(UnbreakableBlock& block, Engine& engine, SingleRegion region);
 // The result stays in the block's cell until the block is laid out again.
+// With `upto`, for a flow that takes region `upto` of it and needs only
+// to know whether more follow: a table or grid there may leave the other
+// regions empty and stand for all that follows with one empty frame.
 const SourceResult<Fragment>& layout_breakable_block(BreakableBlock& block, Engine& engine,
-                                                     const Regions& regions);
+                                                     const Regions& regions,
+                                                     std::optional<std::size_t> upto = std::nullopt);
+// Whether the block's cell holds its whole layout into `regions`.
+bool breakable_block_holds(const BreakableBlock& block, const Regions& regions);
+// The region a table or grid laid out now as a block's body is asked for
+// (see `layout_breakable_block`), taken once.
+std::optional<std::size_t> take_layout_upto() noexcept;
 // Whether breakable blocks of lines reuse their layout in the full height
 // (and so do the items of a list laid out again, `lists::layout_items`).
 bool natural_blocks() noexcept;

@@ -23,6 +23,7 @@ namespace {
 
 // Read by every layout thread, set by tests between compiles.
 std::atomic<bool> g_measured_frames{true};
+std::atomic<std::uint64_t> g_rows_measured{0};
 
 Abs fr_share(double f, double total, Abs space) {
     const double ratio = f / total;
@@ -58,6 +59,7 @@ bool text_and_tags(const Frame& f) {
 }  // namespace
 
 void set_measured_frames(bool on) noexcept { g_measured_frames.store(on, std::memory_order_relaxed); }
+std::uint64_t rows_measured() noexcept { return g_rows_measured.load(std::memory_order_relaxed); }
 
 Abs fractional_share(double f, double total, Abs space) { return fr_share(f, total, space); }
 bool frame_only_tags(const Frame& f) { return only_tags(f); }
@@ -195,10 +197,12 @@ SourceResult<void> GridLayouter::measure_auto_columns(Engine& engine, Abs availa
                               g_measured_frames.load(std::memory_order_relaxed);
             return measure_cell_width(*jobs[i].cell, e, jobs[i].locator, pod, keep ? &kept[i] : nullptr);
         });
-    measured_cells.assign(rows * cols, std::nullopt);
+    auto measured = std::make_shared<std::vector<std::optional<Frame>>>(rows * cols);
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-        if (kept[i]) measured_cells[jobs[i].y * cols + jobs[i].x] = std::move(kept[i]);
+        if (kept[i]) (*measured)[jobs[i].y * cols + jobs[i].x] = std::move(kept[i]);
     }
+    measured_cells = std::move(measured);
+    measured_released.assign(rows, false);
     std::vector<std::optional<Abs>> resolved(cols);
     for (std::size_t x = 0; x < cols; ++x) {
         if (grid.cols[x].is_auto()) resolved[x] = Abs::zero();
@@ -379,10 +383,7 @@ SourceResult<void> GridLayouter::layout_auto_row(Engine& engine, std::size_t d, 
 
 void GridLayouter::release_measured(std::size_t d, std::size_t y) {
     if (d != 0 || row.is_repetition) return;
-    for (std::size_t x = 0; x < cols; ++x) {
-        const std::size_t at = y * cols + x;
-        if (at < measured_cells.size()) measured_cells[at].reset();
-    }
+    if (y < measured_released.size()) measured_released[y] = true;
 }
 
 namespace {
@@ -477,8 +478,10 @@ std::optional<Frame> GridLayouter::reused_cell(std::size_t d, std::size_t x, std
                                                std::size_t unbreakable) const {
     if (d != 0 || row.is_repetition) return std::nullopt;
     const std::size_t at = y * cols + x;
-    if (at >= measured_cells.size() || !measured_cells[at]) return std::nullopt;
-    const Frame& f = *measured_cells[at];
+    if (!measured_cells || at >= measured_cells->size() || !(*measured_cells)[at] ||
+        (y < measured_released.size() && measured_released[y]))
+        return std::nullopt;
+    const Frame& f = *(*measured_cells)[at];
     if (!(f.width() <= width) || (unbreakable == 0 && !(f.height() <= regions.size.y))) return std::nullopt;
     Frame out = f;
     out.set_size(Size{width, f.height()});
@@ -488,6 +491,7 @@ std::optional<Frame> GridLayouter::reused_cell(std::size_t d, std::size_t x, std
 SourceResult<MeasuredRow> GridLayouter::measure_auto_row(Engine& engine, std::size_t d, std::size_t y,
                                                          bool may_skip, std::size_t unbreakable,
                                                          const RowGroupSimulation* group) {
+    g_rows_measured.fetch_add(1, std::memory_order_relaxed);
     MeasuredRow out;
     std::vector<std::size_t> xs;
     for (std::size_t x = 0; x < cols; ++x) {

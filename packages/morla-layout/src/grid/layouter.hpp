@@ -195,13 +195,84 @@ void set_unkept_cell_texts(bool on) noexcept;
 // Whether measured cells keep their frames for their rows (on; off for
 // tests that compare).
 void set_measured_frames(bool on) noexcept;
+// Whether a table or grid that a flow lays out again with regions sharing
+// a beginning goes on from a state of its last layout and stops after the
+// region asked for (on; off for tests that compare).
+void set_resumed_layouts(bool on) noexcept;
+bool resumed_layouts() noexcept;
+// How many auto rows have been measured (for tests that count).
+std::uint64_t rows_measured() noexcept;
 
-class GridLayouter {
+// The local keys of the cells' locators (under the grid's), by y * cols + x;
+// positions without a cell are not set.
+struct CellKeys {
+    std::vector<morla_utils::Hash128> local;
+    std::vector<bool> has;
+};
+
+// What a grid's layout has done so far: everything but the grid, its chain
+// and its place, so that a layout may go on from it in another call (see
+// `GridLayouter::resume`). Earlier regions' frames are not part of a state
+// taken to go on from: only their count.
+struct GridRunState {
+    Regions regions;
+    // The cells' locators under the grid's, shared by the states of one
+    // layout (see `CellKeys`).
+    std::shared_ptr<const CellKeys> cell_keys;
+    std::vector<Abs> column_widths;
+    // Measured frames a row may take as they are, by y * cols + x, shared
+    // by the states of one layout; a row's are released by its first layout.
+    std::shared_ptr<const std::vector<std::optional<Frame>>> measured_cells;
+    std::vector<bool> measured_released;
+    Abs total_width;
+    bool right_to_left = false;
+    // Whether the last auto row laid out a measured cell again (cells
+    // beside a taller one): the rows of such a table mostly lay their texts
+    // out twice, and keep them in the shape cache.
+    bool relaid_row = false;
+
+    std::vector<RegionRow> region_rows;
+    std::optional<std::size_t> orphan_cut;
+    Size region_start_size;
+    Abs usable_start_height;
+    bool could_advance_at_start = false;
+    std::size_t repeated_header_row_count = 0;
+    std::size_t repeated_header_end = 0;
+    std::vector<Abs> headers_in_force_heights;
+    Abs headers_in_force_height;
+    Abs reserved_footer_height;
+
+    RowState row;
+    std::size_t unbreakable_rows_to_go = 0;
+    std::vector<RowspanRecord> open_rowspans;
+
+    std::vector<Frame> finished_frames;
+    std::vector<std::vector<RowPiece>> finished_region_rows;
+    std::vector<HeaderRepeatRecord> finished_header_records;
+
+    // Indexes into the cell grid's headers.
+    std::size_t headers_ahead = 0;
+    std::size_t unconfirmed_begin = 0;
+    std::size_t unconfirmed_end = 0;
+    std::vector<std::size_t> headers_in_force;  // sorted by level
+
+    // Regions finished before the first of `finished_frames`.
+    std::size_t region_base = 0;
+    // The main loop's place: the next row, and the headers of a group seen.
+    std::size_t next_y = 0;
+    std::size_t next_k = 0;
+};
+
+class GridLayouter : public GridRunState {
 public:
     GridLayouter(const lg::CellGrid& grid, Regions regions, Locator locator, StyleChain styles,
                  morla_syntax::Span span);
 
     SourceResult<Fragment> run(Engine& engine);
+    // The layout up to what a flow taking region `upto` asks: that region
+    // and whether more follow. Regions before it may be left empty; one
+    // empty frame after it stands for all that follows.
+    SourceResult<Fragment> run_upto(Engine& engine, std::size_t upto);
 
     // ---- the grid ---------------------------------------------------------------------
     const lg::CellGrid& grid;
@@ -297,7 +368,7 @@ public:
                                           Engine& engine);
     void confirm_headers();
     SourceResult<void> place_header_group(std::size_t end, Engine& engine);
-    std::size_t region_index() const { return finished_frames.size(); }
+    std::size_t region_index() const { return region_base + finished_frames.size(); }
     std::size_t header_rows(const lg::Header& h) const { return h.end - h.start; }
 
     // ---- rowspans and unbreakable groups ------------------------------------------------------
@@ -312,49 +383,37 @@ public:
                                               std::vector<Abs>& resolved, bool& no_fit);
 
     // ---- lines and fills ---------------------------------------------------------------------
-    Fragment render_fills_and_lines();
+    // `more` when regions follow the last one finished.
+    Fragment render_fills_and_lines(bool more = false);
+    // `frames` after an empty frame for each region before the first of
+    // them, and one for what follows when `more`.
+    Fragment with_earlier_regions(Fragment frames, bool more) const;
 
-    // ---- state ----------------------------------------------------------------------------------
+    // ---- going on from a state -----------------------------------------------------------------
+    SourceResult<void> start(Engine& engine);
+    // One step of the main loop over the rows.
+    SourceResult<void> next_row(Engine& engine);
+    // Whether a layout may go on from here in another call: between rows,
+    // with no cell spanning rows open and no group that must stay together
+    // under way.
+    bool at_checkpoint() const { return unbreakable_rows_to_go == 0 && open_rowspans.empty(); }
+    // The state at the first checkpoint in region `c`, or when that region
+    // has none, the last one before it (none at all from the start).
+    // Memoised.
+    SourceResult<std::shared_ptr<const GridRunState>> state_at(Engine& engine, std::size_t c);
+    // Takes a state, the regions from its own on those of this layout.
+    void resume(const GridRunState& state);
+    // The hash of what a state in region `c` depends on.
+    morla_utils::Hash128 state_key(const Engine& engine, std::size_t c) const;
+    SourceResult<Fragment> finish_rows(Engine& engine);
+
     // What the direct path found of `styles` for the cells.
     mutable DirectChainCache direct_chain;
-    Regions regions;
-    // By y * cols + x; positions without a cell are not set.
-    std::vector<Locator> cell_locators;
-    std::vector<bool> has_cell_locator;
-    std::vector<Abs> column_widths;
-    // Measured frames a row may take as they are, by y * cols + x.
-    std::vector<std::optional<Frame>> measured_cells;
-    Abs total_width;
-    bool right_to_left = false;
-    // Whether the last auto row laid out a measured cell again (cells
-    // beside a taller one): the rows of such a table mostly lay their texts
-    // out twice, and keep them in the shape cache.
-    bool relaid_row = false;
-
-    std::vector<RegionRow> region_rows;
-    std::optional<std::size_t> orphan_cut;
-    Size region_start_size;
-    Abs usable_start_height;
-    bool could_advance_at_start = false;
-    std::size_t repeated_header_row_count = 0;
-    std::size_t repeated_header_end = 0;
-    std::vector<Abs> headers_in_force_heights;
-    Abs headers_in_force_height;
-    Abs reserved_footer_height;
-
-    RowState row;
-    std::size_t unbreakable_rows_to_go = 0;
-    std::vector<RowspanRecord> open_rowspans;
-
-    std::vector<Frame> finished_frames;
-    std::vector<std::vector<RowPiece>> finished_region_rows;
-    std::vector<HeaderRepeatRecord> finished_header_records;
-
-    // Indexes into the cell grid's headers.
-    std::size_t headers_ahead = 0;
-    std::size_t unconfirmed_begin = 0;
-    std::size_t unconfirmed_end = 0;
-    std::vector<std::size_t> headers_in_force;  // sorted by level
+    // The regions the layout was asked for, and its place.
+    Regions given;
+    Locator locator;
+    // The element laid out, for the keys of its states.
+    const Content* elem = nullptr;
 
     bool footer_repeated() const { return grid.footer && grid.footer->repeated; }
     bool has_headers_or_footer() const {

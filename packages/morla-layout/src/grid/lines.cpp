@@ -183,7 +183,7 @@ vis::Shape line_shape(Point to, vis::FixedStroke stroke) {
 
 }  // namespace
 
-Fragment GridLayouter::render_fills_and_lines() {
+Fragment GridLayouter::render_fills_and_lines(bool more) {
     Fragment out = std::move(finished_frames);
     if (cols == 0) return out;
     const vis::FixedStroke default_stroke = vis::FixedStroke::layout_default();
@@ -216,7 +216,7 @@ Fragment GridLayouter::render_fills_and_lines() {
         if (pieces.empty()) continue;
         const HeaderRepeatRecord* record =
             i < finished_header_records.size() ? &finished_header_records[i] : nullptr;
-        const bool last_region = i + 1 == out.size();
+        const bool last_region = !more && i + 1 == out.size();
         std::vector<LineItem> items;
         auto emit = [&](const Segment& seg, bool vertical, Abs fixed) {
             vis::FixedStroke stroke = resolve(seg.stroke);

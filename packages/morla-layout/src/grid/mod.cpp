@@ -1,6 +1,10 @@
 // The grid and table entries, the layout of one cell, and the layouter's
 // creation and main loop over the rows.
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <span>
 
 #include "flow/flow.hpp"
 #include "layout_hash.hpp"
@@ -37,6 +41,9 @@ SourceResult<Fragment> layout_grid_like(const flow::Content& elem, Engine& engin
     const auto& e = elem.as<E>();
     if (!e.grid) morla_utils::panic("a grid reached layout without its cell grid");
     GridLayouter layouter(*e.grid, regions, locator, styles, elem.span());
+    layouter.elem = &elem;
+    if (const std::optional<std::size_t> upto = flow::take_layout_upto(); upto && resumed_layouts())
+        return layouter.run_upto(engine, *upto);
     return layouter.run(engine);
 }
 
@@ -200,20 +207,12 @@ Abs subtract_trailing_heights(std::vector<Abs>& heights, Abs amount) {
 
 GridLayouter::GridLayouter(const lg::CellGrid& g, Regions r, Locator locator, StyleChain st,
                            morla_syntax::Span sp)
-    : grid(g), cols(g.cols.size()), rows(g.rows.size()), styles(st), span(sp), regions(r) {
+    : grid(g), cols(g.cols.size()), rows(g.rows.size()), styles(st), span(sp) {
+    regions = r;
     font_size = lib::text::effective_font_size(styles);
     regions.expand = {true, false};
-    SiblingLocator split(locator);
-    cell_locators.resize(rows * cols);
-    has_cell_locator.resize(rows * cols);
-    for (std::size_t y = 0; y < rows; ++y) {
-        for (std::size_t x = 0; x < cols; ++x) {
-            if (const lg::Cell* c = cell_at(x, y)) {
-                cell_locators[y * cols + x] = split.next(span_key(c->body.span()));
-                has_cell_locator[y * cols + x] = true;
-            }
-        }
-    }
+    given = regions;
+    this->locator = locator;
     column_widths.assign(cols, Abs::zero());
     right_to_left = lib::layout::text_dir_from_styles(styles) == lib::layout::Dir::Rtl;
     region_start_size = regions.size;
@@ -246,10 +245,11 @@ Abs GridLayouter::offset_of(std::size_t x) const {
 
 Locator GridLayouter::cell_locator(std::size_t x, std::size_t y, std::size_t d) const {
     const std::size_t at = y * cols + x;
-    if (at >= cell_locators.size() || !has_cell_locator[at])
+    if (!cell_keys || at >= cell_keys->has.size() || !cell_keys->has[at])
         morla_utils::panic("a grid position without a cell has no locator");
-    if (d == 0) return cell_locators[at];
-    SiblingLocator split(cell_locators[at]);
+    const Locator own(cell_keys->local[at], locator.outer());
+    if (d == 0) return own;
+    SiblingLocator split(own);
     return split.next(morla_utils::hash128_with([&](morla_utils::Hasher& h) { h.write_u64(d); }));
 }
 
@@ -304,16 +304,39 @@ SourceResult<void> GridLayouter::place_header_group(std::size_t end, Engine& eng
     return {};
 }
 
-SourceResult<Fragment> GridLayouter::run(Engine& engine) {
+SourceResult<void> GridLayouter::start(Engine& engine) {
+    SiblingLocator split(locator);
+    auto keys = std::make_shared<CellKeys>();
+    keys->local.resize(rows * cols);
+    keys->has.resize(rows * cols);
+    for (std::size_t y = 0; y < rows; ++y) {
+        for (std::size_t x = 0; x < cols; ++x) {
+            if (const lg::Cell* c = cell_at(x, y)) {
+                keys->local[y * cols + x] = split.next(span_key(c->body.span())).local();
+                keys->has[y * cols + x] = true;
+            }
+        }
+    }
+    cell_keys = std::move(keys);
     MORLA_TRY(measure_columns(engine));
     if (footer_repeated()) {
         MORLA_TRY(prepare_repeated_footer(grid.footer->inner.start, grid.footer->inner.end, engine, 0));
         regions.size.y = nan_zero(regions.size.y - reserved_footer_height);
         usable_start_height = regions.size.y;
     }
-    std::size_t y = 0;
-    std::size_t k = 0;
-    while (y < rows) {
+    return {};
+}
+
+SourceResult<Fragment> GridLayouter::run(Engine& engine) {
+    MORLA_TRY(start(engine));
+    while (next_y < rows) MORLA_TRY(next_row(engine));
+    return finish_rows(engine);
+}
+
+SourceResult<void> GridLayouter::next_row(Engine& engine) {
+    std::size_t& y = next_y;
+    std::size_t& k = next_k;
+    {
         const std::size_t hi = headers_ahead + k;
         if (hi < grid.headers.size() && header(hi).start <= y && y < header(hi).end) {
             const lg::Header& h = header(hi);
@@ -328,7 +351,7 @@ SourceResult<Fragment> GridLayouter::run(Engine& engine) {
                 k = 0;
             }
             y = std::max(y + 1, h.end);
-            continue;
+            return {};
         }
         if (footer_repeated() && y >= grid.footer->inner.start) {
             if (y == grid.footer->inner.start) {
@@ -339,22 +362,164 @@ SourceResult<Fragment> GridLayouter::run(Engine& engine) {
                 confirm_headers();
             }
             y = std::max(y + 1, grid.footer->inner.end);
-            continue;
+            return {};
         }
         MORLA_TRY(layout_row(y, engine, 0, RowState{}));
         confirm_headers();
         y += 1;
     }
+    return {};
+}
+
+SourceResult<Fragment> GridLayouter::finish_rows(Engine& engine) {
     MORLA_TRY(finish_region(engine, true));
     std::vector<RowspanRecord> remaining = std::move(open_rowspans);
     open_rowspans.clear();
     for (const RowspanRecord& r : remaining) MORLA_TRY(layout_spanning_cell(r, nullptr, Abs::zero(), engine));
     // What is left of the measured frames is not placed any more, and no
     // cell is laid out any more.
-    std::vector<std::optional<Frame>>().swap(measured_cells);
-    std::vector<Locator>().swap(cell_locators);
-    std::vector<bool>().swap(has_cell_locator);
-    return render_fills_and_lines();
+    measured_cells.reset();
+    cell_keys.reset();
+    return with_earlier_regions(render_fills_and_lines(), false);
+}
+
+// ---- going on from a state ------------------------------------------------------------
+
+namespace {
+
+// Read by every layout thread, set by tests between compiles.
+std::atomic<bool> g_resumed_layouts{true};
+
+// States in region c are taken from the one in region c - 1 this many
+// levels deep at most; deeper, the rows are laid out from the start.
+constexpr std::size_t kStateDepth = 32;
+constexpr std::size_t kFreshEvery = 8;
+
+// The height of region i of `r`: its size, then the backlog, then the last.
+std::optional<Abs> given_height(const Regions& r, std::size_t i) {
+    if (i == 0) return r.size.y;
+    if (i - 1 < r.backlog.size()) return r.backlog[i - 1];
+    return r.last;
+}
+
+}  // namespace
+
+void set_resumed_layouts(bool on) noexcept { g_resumed_layouts.store(on, std::memory_order_relaxed); }
+bool resumed_layouts() noexcept { return g_resumed_layouts.load(std::memory_order_relaxed); }
+
+// What the rows laid out up to a checkpoint in region c read of the
+// regions: the heights up to region c + 1 (a row that moves on from one
+// region measures itself there and in the next), whether one more
+// follows, the last height, the width. Nothing of what comes later.
+morla_utils::Hash128 GridLayouter::state_key(const Engine& engine, std::size_t c) const {
+    return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        h.write_u64(morla_library::engine::routines_identity(engine.routines));
+        lib::foundations::content::content_hash(*elem, h);
+        hash_chain(h, styles);
+        hash_locator(h, locator);
+        h.write_u64(c);
+        given.size.x.hash_into(h);
+        given.full.hash_into(h);
+        h.write_bool(given.expand.x);
+        h.write_bool(given.expand.y);
+        for (std::size_t i = 0; i <= c + 2; ++i) {
+            const std::optional<Abs> r = given_height(given, i);
+            h.write_bool(r.has_value());
+            if (r && i <= c + 1) r->hash_into(h);
+        }
+        h.write_bool(given.last.has_value());
+        if (given.last) given.last->hash_into(h);
+    });
+}
+
+void GridLayouter::resume(const GridRunState& state) {
+    static_cast<GridRunState&>(*this) = state;
+    const std::size_t c = region_base;
+    regions.backlog = c <= given.backlog.size() ? given.backlog.subspan(c) : std::span<const Abs>{};
+    regions.last = given.last;
+}
+
+SourceResult<std::shared_ptr<const GridRunState>> GridLayouter::state_at(Engine& engine, std::size_t c) {
+    using State = std::shared_ptr<const GridRunState>;
+    static platform_memo::Memo<SourceResult<State>>& memo =
+        *new platform_memo::Memo<SourceResult<State>>("morla_layout::grid::state");
+    thread_local std::size_t depth = 0;
+    return memo.call(
+        state_key(engine, c),
+        [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
+            const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) -> SourceResult<State> {
+            Engine inner{engine.routines, w, i, s, r};
+            GridLayouter lay(grid, given, locator, styles, span);
+            lay.elem = elem;
+            State from;
+            if (c > 0 && depth < kStateDepth) {
+                ++depth;
+                SourceResult<State> earlier = lay.state_at(inner, c - 1);
+                --depth;
+                MORLA_TRY_ASSIGN(from, std::move(earlier));
+            }
+            // From the state before, or from the start: the same rows laid
+            // out into the same regions either way. With none before (a cell
+            // spanning rows open since the start), the rows are laid out from
+            // the start for one region in eight only.
+            if (from) {
+                lay.resume(*from);
+            } else if (c == 0 || depth >= kStateDepth || c % kFreshEvery == 0) {
+                MORLA_TRY(lay.start(inner));
+            } else {
+                return State{};
+            }
+            // No checkpoint in region `c` (a cell spanning rows is open through
+            // it, a row passes over it, the rows end): the state before stands.
+            while (!(lay.at_checkpoint() && lay.region_index() >= c)) {
+                if (lay.next_y >= lay.rows || lay.region_index() > c) return from;
+                MORLA_TRY(lay.next_row(inner));
+            }
+            if (lay.region_index() != c) return from;
+            auto state = std::make_shared<GridRunState>(static_cast<const GridRunState&>(lay));
+            state->region_base = c;
+            state->finished_frames.clear();
+            state->finished_region_rows.clear();
+            state->finished_header_records.clear();
+            state->regions.backlog = {};
+            state->regions.last.reset();
+            return State(std::move(state));
+        },
+        engine.world, engine.introspector, engine.sink, engine.route);
+}
+
+SourceResult<Fragment> GridLayouter::run_upto(Engine& engine, std::size_t upto) {
+    // The rows before a state two regions back read nothing of the region
+    // asked for: they are taken as they were.
+    std::shared_ptr<const GridRunState> from;
+    if (upto >= 2) {
+        MORLA_TRY_ASSIGN(from, state_at(engine, upto - 2));
+    }
+    if (from) {
+        resume(*from);
+    } else {
+        MORLA_TRY(start(engine));
+    }
+    while (next_y < rows) {
+        if (at_checkpoint() && region_index() > upto) {
+            // Region `upto` is finished and more follows.
+            measured_cells.reset();
+            cell_keys.reset();
+            return with_earlier_regions(render_fills_and_lines(true), true);
+        }
+        MORLA_TRY(next_row(engine));
+    }
+    return finish_rows(engine);
+}
+
+Fragment GridLayouter::with_earlier_regions(Fragment frames, bool more) const {
+    if (region_base == 0 && !more) return frames;
+    Fragment out;
+    out.reserve(region_base + frames.size() + 1);
+    for (std::size_t i = 0; i < region_base; ++i) out.push_back(Frame::soft(Size{}));
+    for (Frame& f : frames) out.push_back(std::move(f));
+    if (more) out.push_back(Frame::soft(Size{}));
+    return out;
 }
 
 }  // namespace morla_layout::grid

@@ -31,7 +31,10 @@ SourceResult<void> GridLayouter::layout_spanning_cell(const RowspanRecord& recor
                      layout_cell(*cell, engine, cell_locator(record.x, record.y, record.disambiguator), pod,
                                  record.is_repetition, false));
     for (std::size_t k = 0; k < frags.size(); ++k) {
-        const std::size_t t = record.first_region + k;
+        // Cells spanning rows are open only after the first region kept.
+        if (record.first_region + k < region_base)
+            morla_utils::panic("a spanning cell reaches a region not kept");
+        const std::size_t t = record.first_region + k - region_base;
         Frame* target = nullptr;
         Abs offset;
         if (t < finished_frames.size()) {

@@ -1,0 +1,132 @@
+// A table that a flow lays out again on a page that its footnotes shorten
+// goes on from a state of its layout two regions back, and stops after the
+// region the flow takes: its rows are measured a few times each, not once
+// for every footnote before them, and the pages are those of tables laid
+// out anew from their first row.
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "compile_support.hpp"
+#include "platform_memo/memo.hpp"
+
+namespace morla_layout::grid {
+void set_resumed_layouts(bool on) noexcept;
+std::uint64_t rows_measured() noexcept;
+}  // namespace morla_layout::grid
+
+namespace {
+
+using namespace compile_test;
+
+std::string noted_table(int rows) {
+    std::string s =
+        "#set page(width: 240pt, height: 220pt, margin: 14pt)\n"
+        "#set text(font: \"Source Serif 4\", size: 9pt)\n"
+        "#table(columns: (auto, 1fr, auto),\n";
+    for (int i = 1; i <= rows; ++i) {
+        s += "  [" + std::to_string(i);
+        if (i % 5 == 0) s += "#footnote[Note " + std::to_string(i) + ".]";
+        s += "], [Item number " + std::to_string(i) + "], [" + std::to_string(i * 7 % 100) + ".50],\n";
+    }
+    return s + ")\n";
+}
+
+TEST(GridResume, RowsWithNotesAreMeasuredAFewTimesHoweverManyPagesTheTableTakes) {
+    std::uint64_t per_size[2] = {};
+    std::size_t pages[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        const int rows = 150 << k;
+        platform_memo::set_single_compile(true);
+        platform_memo::evict(0);
+        const std::uint64_t before = morla_layout::grid::rows_measured();
+        const Compiled c = compile_as_written(noted_table(rows));
+        per_size[k] = morla_layout::grid::rows_measured() - before;
+        platform_memo::set_single_compile(false);
+        ASSERT_TRUE(c.warnings.empty()) << c.warnings.front().message.to_string();
+        pages[k] = c.doc.pages.size();
+        // A few measures of each row (in each pass: the table's first
+        // layout, the regions before the one asked for, the state's own
+        // region), not one for each page the notes shorten.
+        EXPECT_LE(per_size[k], 24u * static_cast<std::uint64_t>(rows)) << rows;
+    }
+    ASSERT_GE(pages[0], 10u);
+    ASSERT_GE(pages[1], 2 * pages[0] - 1);
+    // Twice the rows, about twice the measures, not four times.
+    EXPECT_LE(per_size[1], per_size[0] * 5 / 2) << per_size[0] << " " << per_size[1];
+}
+
+// Tables gone on from a state give the pages of tables laid out anew:
+// with headers and footers that repeat, cells spanning rows across pages
+// and columns, gutters and lines, cells that read their page or a counter
+// (so that the passes differ), a table in a cell, rows taller than a page;
+// on one layout thread and on several, cold and through the caches.
+TEST(GridResume, TablesGoneOnFromAStateGiveThePagesOfTablesLaidOutAnew) {
+    std::string framed =
+        "#set page(width: 240pt, height: 200pt, margin: 12pt, numbering: \"1\")\n"
+        "#set text(font: \"Source Serif 4\", size: 9pt)\n"
+        "#let c = counter(\"rows\")\n"
+        "#table(columns: (auto, 1fr, auto), gutter: 2pt, stroke: 0.5pt,\n"
+        "  table.header([*No*], table.cell(colspan: 2)[*Item*]),\n";
+    for (int i = 1; i <= 90; ++i) {
+        const std::string n = std::to_string(i);
+        if (i % 17 == 4) {
+            framed += "  table.cell(rowspan: 6)[span " + n + "#footnote[Span " + n + ".] #lorem(40)], [a " +
+                      n + "], [b],\n";
+            for (int j = 0; j < 5; ++j) framed += "  [r" + std::to_string(j) + "], [x],\n";
+            i += 5;
+            continue;
+        }
+        std::string first = n;
+        if (i % 4 == 0) first += "#footnote[Note " + n + ".]";
+        std::string second = "Item " + n;
+        if (i % 7 == 0) second += " on page #context here().page()";
+        if (i % 9 == 0) second += " #c.step()#context c.display()";
+        if (i % 23 == 0) second += " #lorem(30)";
+        if (i % 13 == 0) {
+            framed += "  [" + first + "], table.cell(colspan: 2)[" + second + "],\n";
+        } else {
+            framed += "  [" + first + "], [" + second + "], [" + std::to_string(i % 10) + "],\n";
+        }
+    }
+    framed += "  table.footer([End], [of], [table]),\n)\n";
+
+    std::string nested =
+        "#set page(width: 240pt, height: 180pt, margin: 12pt)\n"
+        "#set text(font: \"Source Serif 4\", size: 9pt)\n"
+        "#table(columns: 2,\n";
+    for (int i = 1; i <= 40; ++i) {
+        const std::string n = std::to_string(i);
+        nested += "  [" + n + "#footnote[Outer " + n + ".]], [#table(columns: 2, [in#footnote[Inner " + n +
+                  ".]], [" + n + "])],\n";
+    }
+    nested += ")\n";
+
+    std::string tall =
+        "#set page(width: 200pt, height: 90pt, margin: 10pt)\n"
+        "#set text(font: \"Source Serif 4\", size: 9pt)\n"
+        "#table(columns: 2,\n";
+    for (int i = 1; i <= 40; ++i) {
+        const std::string n = std::to_string(i);
+        tall += "  [" + n + "#footnote[Tall " + n + ".]], [" + (i % 6 == 0 ? "#lorem(60)" : "short") + "],\n";
+    }
+    tall += ")\n";
+
+    const std::string docs[] = {noted_table(120), framed, nested, tall};
+    for (const std::string& doc : docs) {
+        morla_layout::grid::set_resumed_layouts(false);
+        const Laid anew = laid_out_on(doc, 1);
+        const std::string uncached = uncached_dump(doc);
+        morla_layout::grid::set_resumed_layouts(true);
+        ASSERT_GT(anew.dump.size(), 1000u) << (anew.diagnostics.empty() ? "" : anew.diagnostics.front());
+        for (const std::size_t threads : {std::size_t{1}, std::size_t{8}}) {
+            const Laid resumed = laid_out_on(doc, threads);
+            EXPECT_EQ(anew.dump, resumed.dump) << doc.substr(doc.size() - 80) << " on threads " << threads;
+            EXPECT_EQ(anew.diagnostics, resumed.diagnostics);
+        }
+        expect_through_single_compile_caches(doc, uncached, "noted table");
+    }
+}
+
+}  // namespace
