@@ -485,6 +485,13 @@ const SourceResult<Fragment>& layout_breakable_block(BreakableBlock& block, Engi
             regions_key = morla_utils::hash128_with([&](Hasher& h) { hash_regions(h, regions); });
         }
         if (std::optional<Fragment> natural = natural_fit(block, engine, regions)) return std::move(*natural);
+        if (upto) {
+            // Laid out in place: an entry would hold what every state before
+            // the region read, for each region asked for.
+            const ChainKey chain = block_chain_key(block);
+            const platform_memo::BodyLevelScope level;
+            return breakable_body(block, engine, regions, &chain, nullptr, upto);
+        }
         return memoised<Fragment>(
             engine, block,
             [&](morla_utils::Hasher& h) {
