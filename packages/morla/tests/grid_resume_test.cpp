@@ -60,7 +60,8 @@ TEST(GridResume, RowsWithNotesAreMeasuredAFewTimesHoweverManyPagesTheTableTakes)
 // Tables gone on from a state give the pages of tables laid out anew:
 // with headers and footers that repeat, cells spanning rows across pages
 // and columns, gutters and lines, cells that read their page or a counter
-// (so that the passes differ), a table in a cell, rows taller than a page;
+// (so that the passes differ), notes that grow in a later pass (so that
+// the table's regions differ), a table in a cell, rows taller than a page;
 // on one layout thread and on several, cold and through the caches.
 TEST(GridResume, TablesGoneOnFromAStateGiveThePagesOfTablesLaidOutAnew) {
     std::string framed =
@@ -113,7 +114,23 @@ TEST(GridResume, TablesGoneOnFromAStateGiveThePagesOfTablesLaidOutAnew) {
     }
     tall += ")\n";
 
-    const std::string docs[] = {noted_table(120), framed, nested, tall};
+    // Notes that grow once the page count is known: the pages the table
+    // takes differ from one pass to the next.
+    std::string growing =
+        "#set page(width: 240pt, height: 200pt, margin: 12pt)\n"
+        "#set text(font: \"Source Serif 4\", size: 9pt)\n"
+        "#table(columns: (auto, 1fr),\n";
+    for (int i = 1; i <= 80; ++i) {
+        const std::string n = std::to_string(i);
+        growing += "  [" + n;
+        if (i % 3 == 0)
+            growing += "#footnote[Note " + n + " #context if counter(page).final().first() > 3 [#lorem(" +
+                       std::to_string(4 + i % 11) + ")]]";
+        growing += "], [Item " + n + "],\n";
+    }
+    growing += ")\n";
+
+    const std::string docs[] = {noted_table(120), framed, nested, tall, growing};
     for (const std::string& doc : docs) {
         morla_layout::grid::set_resumed_layouts(false);
         const Laid anew = laid_out_on(doc, 1);
