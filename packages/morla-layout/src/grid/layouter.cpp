@@ -384,6 +384,13 @@ SourceResult<void> GridLayouter::layout_auto_row(Engine& engine, std::size_t d, 
 void GridLayouter::release_measured(std::size_t d, std::size_t y) {
     if (d != 0 || row.is_repetition) return;
     if (y < measured_released.size()) measured_released[y] = true;
+    // Held by this layout alone: the row's frames go now, not at its end.
+    if (measured_cells && measured_cells.use_count() == 1) {
+        for (std::size_t x = 0; x < cols; ++x) {
+            const std::size_t at = y * cols + x;
+            if (at < measured_cells->size()) (*measured_cells)[at].reset();
+        }
+    }
 }
 
 namespace {

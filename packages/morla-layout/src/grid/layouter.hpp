@@ -221,8 +221,9 @@ struct GridRunState {
     std::shared_ptr<const CellKeys> cell_keys;
     std::vector<Abs> column_widths;
     // Measured frames a row may take as they are, by y * cols + x, shared
-    // by the states of one layout; a row's are released by its first layout.
-    std::shared_ptr<const std::vector<std::optional<Frame>>> measured_cells;
+    // by the states of one layout; a row's are released by its first layout
+    // (and dropped, when no state shares them).
+    std::shared_ptr<std::vector<std::optional<Frame>>> measured_cells;
     std::vector<bool> measured_released;
     Abs total_width;
     bool right_to_left = false;
