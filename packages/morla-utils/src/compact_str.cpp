@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "morla_utils/panic.hpp"
@@ -9,12 +11,17 @@
 namespace morla_utils {
 
 CompactStr::Heap* CompactStr::alloc(std::size_t cap) {
-    if (cap > (std::size_t(1) << 48)) panic("string capacity overflow");
+    if (cap > kMaxCap) panic("a string longer than 4 GiB");
     void* mem = ::operator new(offsetof(Heap, data) + cap);
     Heap* h = static_cast<Heap*>(mem);
-    new (&h->rc) std::atomic<std::size_t>(1);
-    h->cap = cap;
+    new (&h->rc) std::atomic<std::uint32_t>(1);
+    h->cap = static_cast<std::uint32_t>(cap);
     return h;
+}
+
+void CompactStr::count_overflow() noexcept {
+    std::fputs("dorvex: shared string count overflow\n", stderr);
+    std::abort();
 }
 
 void CompactStr::init(const char* s, std::size_t n) {
@@ -33,7 +40,7 @@ void CompactStr::init(const char* s, std::size_t n) {
 // still referenced does not double the capacity at every step.
 std::size_t CompactStr::grown_capacity(std::size_t need) const noexcept {
     if (is_inline()) return std::max<std::size_t>(need, 32);
-    if (is_unique()) return std::max(need, heap()->cap * 2);
+    if (is_unique()) return std::max(need, std::min<std::size_t>(std::size_t{heap()->cap} * 2, kMaxCap));
     return need;
 }
 

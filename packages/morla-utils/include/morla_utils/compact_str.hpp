@@ -1,7 +1,8 @@
 #pragma once
 // CompactStr: the engine's shared string. Up to 15 bytes are stored inline;
 // longer texts live in one reference-counted heap buffer shared by copies and
-// copied only when a shared one is changed. 16 bytes, no null terminator.
+// copied only when a shared one is changed. 16 bytes, no null terminator; a
+// heap buffer holds at most 2^32 - 1 bytes.
 #include <atomic>
 #include <bit>
 #include <compare>
@@ -34,7 +35,7 @@ public:
     CompactStr(const std::string& s) : CompactStr(std::string_view(s)) {}
     CompactStr(const CompactStr& o) noexcept {
         std::memcpy(raw_, o.raw_, sizeof raw_);
-        if (!is_inline()) heap()->rc.fetch_add(1, std::memory_order_relaxed);
+        if (!is_inline()) retain(heap());
     }
     CompactStr(CompactStr&& o) noexcept {
         std::memcpy(raw_, o.raw_, sizeof raw_);
@@ -121,11 +122,21 @@ public:
     }
 
 private:
+    // An 8-byte header: a document's texts are mostly a line or a leaf of
+    // a few dozen bytes, and there are a great many.
     struct Heap {
-        std::atomic<std::size_t> rc;
-        std::size_t cap;
+        std::atomic<std::uint32_t> rc;
+        std::uint32_t cap;
         char data[1];
     };
+    static constexpr std::size_t kMaxCap = 0xFFFFFFFFu;
+    // No count comes near this in real use (each holder takes 16 bytes);
+    // past it, something leaks references and wrapping would free live data.
+    static constexpr std::uint32_t kMaxCount = std::uint32_t{1} << 31;
+    static void retain(Heap* h) noexcept {
+        if (h->rc.fetch_add(1, std::memory_order_relaxed) > kMaxCount) count_overflow();
+    }
+    [[noreturn]] static void count_overflow() noexcept;
 
     static Heap* alloc(std::size_t cap);
     std::size_t grown_capacity(std::size_t need) const noexcept;
