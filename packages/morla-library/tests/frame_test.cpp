@@ -994,6 +994,155 @@ TEST(GlyphRun, NarrowAdvancesGiveBackTheGlyphs) {
     }
 }
 
+// A short run whose advances are whole units and whose clusters are all one
+// length holds its glyphs in the run itself, with no block: it reads back
+// as the run kept in a block does, and goes back to a block on a change.
+TEST(GlyphRun, ShortRunsHeldInPlaceGiveBackTheGlyphs) {
+    const auto even = [](std::size_t n, std::size_t distinct, std::uint16_t length, std::uint16_t units = 1000) {
+        std::vector<Glyph> glyphs;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto at = static_cast<std::uint16_t>(i * length);
+            glyphs.push_back(glyph(static_cast<std::uint16_t>(65530 - i),
+                                   static_cast<double>(300 + 7 * (i % distinct)) / units, at,
+                                   static_cast<std::uint16_t>(at + length)));
+        }
+        return glyphs;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Glyph> glyphs;
+        bool in_place;
+        std::uint16_t units = 1000;
+    };
+    std::vector<Case> cases = {
+        {"empty", {}, false},
+        {"one glyph", even(1, 1, 1), true},
+        {"seven of one advance", even(7, 1, 1), true},
+        {"eight of one advance", even(8, 1, 1), false},
+        {"six of two advances", even(6, 2, 1), true},
+        {"six of three advances", even(6, 3, 1), false},
+        {"five of three advances", even(5, 3, 1), true},
+        {"four of four advances", even(4, 4, 1), true},
+        {"clusters of two bytes", even(3, 3, 2), true},
+        {"clusters of fifteen bytes", even(3, 1, 15), true},
+        {"clusters of sixteen bytes", even(3, 1, 16), false},
+        {"clusters of no bytes", even(3, 2, 0), true},
+        {"units of 2048", even(6, 2, 1, 2048), true, 2048},
+        {"an advance not in whole units", {glyph(1, 0.5, 0, 1), glyph(2, 0.2791234567, 1, 2)}, false},
+        {"a zero of the other sign", {glyph(1, 0.5, 0, 1), glyph(2, -0.0, 1, 2)}, false},
+    };
+    {
+        std::vector<Glyph> mixed = even(3, 1, 1);
+        mixed[2].range.second = 4;
+        cases.push_back({"clusters of two lengths", mixed, false});
+        // The rare parts stay beside the glyphs held in place.
+        std::vector<Glyph> moved = even(4, 2, 1);
+        moved[1].x_offset = Em(0.125);
+        moved[2].y_advance = Em(-0.25);
+        cases.push_back({"offsets", moved, true});
+        std::vector<Glyph> spans = even(4, 2, 1);
+        spans[2].span.first = morla_syntax::Span(8);
+        cases.push_back({"two spans", spans, true});
+        std::vector<Glyph> loose = even(4, 2, 1);
+        loose[3].span.second = 40;
+        cases.push_back({"an offset apart", loose, true});
+    }
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    const auto same = [&](const GlyphRun& run, const std::vector<Glyph>& glyphs, const std::string& name) {
+        ASSERT_EQ(run.size(), glyphs.size()) << name;
+        std::size_t i = 0;
+        for (const Glyph& g : run) {
+            ASSERT_LT(i, glyphs.size()) << name;
+            EXPECT_EQ(g.id, glyphs[i].id) << name << " " << i;
+            EXPECT_EQ(bits(g.x_advance.get()), bits(glyphs[i].x_advance.get())) << name << " " << i;
+            EXPECT_EQ(bits(g.x_offset.get()), bits(glyphs[i].x_offset.get())) << name << " " << i;
+            EXPECT_EQ(bits(g.y_advance.get()), bits(glyphs[i].y_advance.get())) << name << " " << i;
+            EXPECT_EQ(g.range, glyphs[i].range) << name << " " << i;
+            EXPECT_EQ(g.span, glyphs[i].span) << name << " " << i;
+            ++i;
+        }
+        for (std::size_t k = 0; k < glyphs.size(); ++k) {
+            EXPECT_EQ(run[k].id, glyphs[k].id) << name << " " << k;
+            EXPECT_EQ(run[k].range, glyphs[k].range) << name << " " << k;
+        }
+        i = 0;
+        run.for_each_placement([&](std::uint16_t id, double x_advance, double x_offset, double y_advance, double,
+                                   std::uint16_t start, std::uint16_t end) {
+            ASSERT_LT(i, glyphs.size()) << name;
+            EXPECT_EQ(id, glyphs[i].id) << name << " " << i;
+            EXPECT_EQ(bits(x_advance), bits(glyphs[i].x_advance.get())) << name << " " << i;
+            EXPECT_EQ(bits(x_offset), bits(glyphs[i].x_offset.get())) << name << " " << i;
+            EXPECT_EQ(bits(y_advance), bits(glyphs[i].y_advance.get())) << name << " " << i;
+            EXPECT_EQ(std::pair(start, end), glyphs[i].range) << name << " " << i;
+            ++i;
+        });
+        EXPECT_EQ(i, glyphs.size()) << name;
+    };
+    const auto filled = [](const std::vector<Glyph>& glyphs, std::uint16_t units) {
+        GlyphRun run;
+        GlyphRun::Filler fill(run, glyphs.size(), units);
+        for (const Glyph& g : glyphs) fill.push_back(g);
+        fill.finish();
+        return run;
+    };
+    const auto hash = [](const GlyphRun& r) {
+        return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+            for (const Glyph& g : r) g.hash_into(h);
+        });
+    };
+    const auto placed = [](const GlyphRun& r) { return !r.empty() && r.heap_bytes() == 0; };
+    for (const Case& c : cases) {
+        const GlyphRun wide = filled(c.glyphs, 0);
+        const GlyphRun run = filled(c.glyphs, c.units);
+        EXPECT_EQ(placed(run), c.in_place) << c.name << ": " << run.heap_bytes() << " bytes";
+        same(run, c.glyphs, c.name);
+        EXPECT_EQ(run, wide) << c.name;
+        EXPECT_EQ(hash(run), hash(wide)) << c.name;
+        // Pushed past the room asked for, in whichever form that leaves.
+        GlyphRun pushed;
+        {
+            GlyphRun::Filler fill(pushed, 1, c.units);
+            for (const Glyph& g : c.glyphs) fill.push_back(g);
+        }
+        same(pushed, c.glyphs, std::string(c.name) + ", pushed");
+        GlyphRun copy = run;
+        EXPECT_EQ(placed(copy), c.in_place) << c.name;
+        same(copy, c.glyphs, std::string(c.name) + ", copied");
+        GlyphRun moved = std::move(copy);
+        same(moved, c.glyphs, std::string(c.name) + ", moved");
+        copy = moved;
+        same(copy, c.glyphs, std::string(c.name) + ", assigned");
+        if (c.glyphs.empty()) continue;
+        // Changes, each back in a block.
+        std::vector<Glyph> changed = c.glyphs;
+        GlyphRun edited = run;
+        edited.set_x_advance(c.glyphs.size() - 1, Em(0.75));
+        changed.back().x_advance = Em(0.75);
+        same(edited, changed, std::string(c.name) + ", an advance set");
+        same(run, c.glyphs, std::string(c.name) + ", after a copy changed");
+        edited = run;
+        Glyph more = glyph(5, 0.3330001, c.glyphs.back().range.second, c.glyphs.back().range.second + 1);
+        more.span = c.glyphs.back().span;
+        more.span.second = static_cast<std::uint16_t>(c.glyphs.back().span.second + 1);
+        edited.push_back(more);
+        changed = c.glyphs;
+        changed.push_back(more);
+        same(edited, changed, std::string(c.name) + ", a glyph pushed");
+        edited = run;
+        edited.set_spans({morla_syntax::Span(4), 9});
+        EXPECT_EQ(edited[0].span, (std::pair{morla_syntax::Span(4), std::uint16_t{9}})) << c.name;
+        // Filled again in place, from the form it holds.
+        edited = run;
+        {
+            GlyphRun::Filler fill(edited, 2, c.units);
+            fill.push_back(c.glyphs[0]);
+        }
+        same(edited, {c.glyphs[0]}, std::string(c.name) + ", filled again");
+        edited.clear();
+        EXPECT_TRUE(edited.empty()) << c.name;
+    }
+}
+
 }  // namespace
 
 namespace {

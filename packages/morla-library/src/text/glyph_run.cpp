@@ -34,6 +34,10 @@ bool plain_zero(double v) noexcept { return std::bit_cast<std::uint64_t>(v) == 0
 }  // namespace
 
 GlyphRun::Store::Store(const Store& o) {
+    if (o.in_place()) {
+        std::memcpy(static_cast<void*>(this), static_cast<const void*>(&o), sizeof(Store));
+        return;
+    }
     if (o.units_ != 0) {
         // Narrow, the block is exactly what it holds.
         const std::size_t bytes = o.bytes();
@@ -53,6 +57,12 @@ GlyphRun::Store::Store(const Store& o) {
 void GlyphRun::Store::decode(double* out) const noexcept {
     if (units_ == 0) {
         if (listed_ != 0) std::memcpy(out, advances(), listed_ * sizeof(double));
+        return;
+    }
+    if (in_place()) {
+        const auto units = static_cast<double>(units_);
+        for (std::size_t k = 0, count = listed(); k < count; ++k)
+            out[k] = static_cast<double>(placed_code(k)) / units;
         return;
     }
     const std::int16_t* c = codes();
@@ -114,6 +124,7 @@ bool GlyphRun::Store::make_narrow(const Packed* glyphs, std::size_t n, const dou
     std::array<std::int16_t, kMaxAdvances> codes;
     std::array<double, kMaxAdvances> odd;
     const std::size_t m = encode(a, k, units, codes.data(), odd.data());
+    if (m == 0 && hold_in_place(glyphs, n, codes.data(), k, units)) return true;
     // The glyphs as a palette where that is smaller: a run of a few
     // dozen distinct glyphs, each more than once.
     std::array<Packed, kMaxPalette> pal;
@@ -172,7 +183,31 @@ void GlyphRun::Store::narrow_to(std::uint16_t units) {
     make_narrow(glyphs(), n_, listed_ != 0 ? advances() : nullptr, listed_, units, bytes());
 }
 
-GlyphRun::Store::~Store() { std::free(block_); }
+bool GlyphRun::Store::hold_in_place(const Packed* glyphs, std::size_t n, const std::int16_t* codes,
+                                    std::size_t k, std::uint16_t units) noexcept {
+    if (n == 0 || n > kInPlaceGlyphs || k > 15 || in_place_bytes(n, k) > kInPlaceBytes) return false;
+    const std::uint8_t length = glyphs[0].length;
+    if (length > 15) return false;
+    static_assert(offsetof(Store, units_) == kInPlaceBytes);
+    unsigned char held[kInPlaceBytes] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+        if (glyphs[i].length != length) return false;
+        std::memcpy(held + 2 * i, &glyphs[i].id, 2);
+        held[2 * n + i / 2] =
+            static_cast<unsigned char>(held[2 * n + i / 2] | (glyphs[i].advance << (4 * (i & 1))));
+    }
+    std::memcpy(held + 2 * n + (n + 1) / 2, codes, 2 * k);
+    // Read from the block, if they were: it goes only now.
+    if (!in_place()) std::free(block_);
+    std::memcpy(static_cast<void*>(this), held, kInPlaceBytes);
+    units_ = units;
+    odd_ = static_cast<std::uint16_t>(kInPlace | (n << 8) | (std::size_t{length} << 4) | k);
+    return true;
+}
+
+GlyphRun::Store::~Store() {
+    if (!in_place()) std::free(block_);
+}
 
 void GlyphRun::Store::regrow(std::size_t cap, std::size_t room) {
     const std::size_t bytes = advances_at(cap) + room * sizeof(double);
@@ -181,17 +216,22 @@ void GlyphRun::Store::regrow(std::size_t cap, std::size_t room) {
         // for at least the glyphs held).
         std::array<double, kMaxAdvances> a;
         decode(a.data());
+        const std::size_t n = size();
+        const std::size_t k = listed();
         void* b = bytes != 0 ? std::malloc(bytes) : nullptr;
         if (bytes != 0 && !b) throw std::bad_alloc();
-        if (const std::uint8_t* pick = indices()) {
-            for (std::size_t i = 0; i < n_; ++i) static_cast<Packed*>(b)[i] = glyphs()[pick[i]];
-        } else if (n_ != 0) {
-            std::memcpy(b, block_, n_ * sizeof(Packed));
+        if (in_place()) {
+            unpack(static_cast<Packed*>(b));
+        } else if (const std::uint8_t* pick = indices()) {
+            for (std::size_t i = 0; i < n; ++i) static_cast<Packed*>(b)[i] = glyphs()[pick[i]];
+        } else if (n != 0) {
+            std::memcpy(b, block_, n * sizeof(Packed));
         }
-        if (listed_ != 0)
-            std::memcpy(static_cast<char*>(b) + advances_at(cap), a.data(), listed_ * sizeof(double));
-        std::free(block_);
+        if (k != 0) std::memcpy(static_cast<char*>(b) + advances_at(cap), a.data(), k * sizeof(double));
+        if (!in_place()) std::free(block_);
         block_ = b;
+        n_ = static_cast<std::uint32_t>(n);
+        listed_ = static_cast<std::uint16_t>(k);
         units_ = odd_ = 0;
     } else if (bytes == 0) {
         std::free(block_);

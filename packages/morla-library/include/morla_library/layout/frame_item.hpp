@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -145,7 +146,8 @@ public:
     template <class F>
     void for_each_placement(F&& f) const {
         const std::size_t n = store_.size();
-        const Packed* p = store_.glyphs();
+        std::array<Packed, Store::kInPlaceGlyphs> placed;
+        const Packed* p = store_.in_place() ? store_.unpack(placed.data()) : store_.glyphs();
         // Narrow, the glyphs may be indices into a palette of the distinct ones.
         const std::uint8_t* pick = store_.indices();
         std::uint16_t start = start0_;
@@ -234,6 +236,13 @@ private:
     // few dozen) and a byte a glyph picking one. Narrow, the block holds
     // exactly what the run has (`room_ == listed_`); any change first
     // grows it back to the wide form.
+    //
+    // A short narrow run (a list's marker, a table's number) has no block:
+    // its glyph ids, a nibble a glyph for its advance and the advances'
+    // codes are held in the store's own first 20 bytes, where a block's
+    // address and sizes stand otherwise. It takes that form where every
+    // advance is whole units, its clusters are all one length below 16 and
+    // the parts fit; `odd_` then tells the form and its counts.
     class Store {
     public:
         Store() noexcept = default;
@@ -254,26 +263,39 @@ private:
         Store& operator=(const Store&) = delete;
         ~Store();
 
-        std::size_t size() const noexcept { return n_; }
-        std::size_t capacity() const noexcept { return units_ != 0 ? n_ : cap_; }
+        std::size_t size() const noexcept { return in_place() ? (odd_ >> 8) & 15u : n_; }
+        std::size_t capacity() const noexcept { return units_ != 0 ? size() : cap_; }
+        // Whether the glyphs are held in the store itself.
+        bool in_place() const noexcept { return (odd_ & kInPlace) != 0; }
+        // The glyphs held in place into `out` (room for kInPlaceGlyphs);
+        // `out` itself.
+        const Packed* unpack(Packed* out) const noexcept {
+            for (std::size_t i = 0, n = size(); i < n; ++i) out[i] = placed_glyph(i);
+            return out;
+        }
         // The glyphs, or narrow with `indices()` the palette they pick from.
         const Packed* glyphs() const noexcept { return static_cast<const Packed*>(block_); }
         // Narrow with a palette, each glyph's place in it; else none.
         const std::uint8_t* indices() const noexcept {
-            return units_ != 0 && cap_ != 0 ? static_cast<const std::uint8_t*>(block_) + cap_ * sizeof(Packed)
-                                            : nullptr;
+            return units_ != 0 && !in_place() && cap_ != 0
+                       ? static_cast<const std::uint8_t*>(block_) + cap_ * sizeof(Packed)
+                       : nullptr;
         }
         Packed glyph(std::size_t i) const noexcept {
-            const std::uint8_t* pick = indices();
-            return pick ? glyphs()[pick[i]] : glyphs()[i];
+            if (units_ != 0) {
+                if (in_place()) return placed_glyph(i);
+                if (cap_ != 0)
+                    return glyphs()[static_cast<const std::uint8_t*>(block_)[cap_ * sizeof(Packed) + i]];
+            }
+            return glyphs()[i];
         }
         Packed* glyphs() noexcept { return static_cast<Packed*>(block_); }
-        std::size_t listed() const noexcept { return listed_; }
+        std::size_t listed() const noexcept { return in_place() ? odd_ & 15u : listed_; }
         bool narrow() const noexcept { return units_ != 0; }
         // Listed advance k, in either form.
         double advance(std::size_t k) const noexcept {
             if (units_ == 0) return advances()[k];
-            const std::int16_t c = codes()[k];
+            const std::int16_t c = in_place() ? placed_code(k) : codes()[k];
             return c >= kFirstUnit ? static_cast<double>(c) / static_cast<double>(units_)
                                    : odd()[c - kOddBase];
         }
@@ -281,7 +303,7 @@ private:
         void decode(double* out) const noexcept;
         // The bytes of the block.
         std::size_t bytes() const noexcept {
-            if (!block_) return 0;
+            if (in_place() || !block_) return 0;
             return units_ != 0 ? narrow_at(cap_, n_, listed_).odd + odd_ * sizeof(double)
                                : advances_at(cap_) + room_ * sizeof(double);
         }
@@ -297,7 +319,7 @@ private:
         // bytes; for a store of exactly its glyphs and advances.
         void narrow_to(std::uint16_t units);
         void widen() {
-            if (units_ != 0) regrow(n_, room_);
+            if (units_ != 0) regrow(size(), listed());
         }
         void push_glyph(Packed p) {
             widen();
@@ -323,12 +345,12 @@ private:
         // The advances' room given back, to what they hold or (`drop`) all.
         void shrink_advances(bool drop = false);
         void clear() noexcept {
-            n_ = listed_ = 0;
             if (units_ != 0) {
-                std::free(block_);
+                if (!in_place()) std::free(block_);
                 block_ = nullptr;
                 cap_ = room_ = units_ = odd_ = 0;
             }
+            n_ = listed_ = 0;
         }
         void swap(Store& o) noexcept {
             std::swap(block_, o.block_);
@@ -340,7 +362,38 @@ private:
             std::swap(odd_, o.odd_);
         }
 
+    public:
+        // The most glyphs held in place: seven of one advance fill the room.
+        static constexpr std::size_t kInPlaceGlyphs = 7;
+
     private:
+        // In place: `odd_` is this bit, the glyphs' count << 8, their
+        // clusters' length << 4 and the advances listed; the first
+        // kInPlaceBytes of the store are the ids, the nibbles and the codes.
+        static constexpr std::uint16_t kInPlace = 0x8000;
+        static constexpr std::size_t kInPlaceBytes = 20;
+        static constexpr std::size_t in_place_bytes(std::size_t n, std::size_t k) noexcept {
+            return 2 * n + (n + 1) / 2 + 2 * k;
+        }
+        const unsigned char* place() const noexcept { return reinterpret_cast<const unsigned char*>(this); }
+        Packed placed_glyph(std::size_t i) const noexcept {
+            std::uint16_t id;
+            std::memcpy(&id, place() + 2 * i, 2);
+            const std::size_t n = (odd_ >> 8) & 15u;
+            const auto advance = static_cast<std::uint8_t>((place()[2 * n + i / 2] >> (4 * (i & 1))) & 15u);
+            return Packed{id, static_cast<std::uint8_t>((odd_ >> 4) & 15u), advance};
+        }
+        std::int16_t placed_code(std::size_t k) const noexcept {
+            const std::size_t n = (odd_ >> 8) & 15u;
+            std::int16_t c;
+            std::memcpy(&c, place() + 2 * n + (n + 1) / 2 + 2 * k, 2);
+            return c;
+        }
+        // The n glyphs with these codes held in place, where they fit:
+        // whether they were. Any block goes.
+        bool hold_in_place(const Packed* glyphs, std::size_t n, const std::int16_t* codes, std::size_t k,
+                           std::uint16_t units) noexcept;
+
         // Narrow codes: from kFirstUnit up a count of units, below it an
         // index (from kOddBase) into the advances kept as doubles.
         static constexpr int kOddBase = -32768;
@@ -391,7 +444,7 @@ private:
         std::uint16_t listed_ = 0;
         std::uint16_t room_ = 0;
         std::uint16_t units_ = 0;  // a em, in the narrow form; else 0 (and `cap_` the palette's size)
-        std::uint16_t odd_ = 0;    // the narrow form's doubles
+        std::uint16_t odd_ = 0;    // the narrow form's doubles, or kInPlace and the counts
     };
     struct Moves {
         double x_offset;
