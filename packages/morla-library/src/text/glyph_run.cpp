@@ -330,7 +330,7 @@ std::uint16_t GlyphRun::start_of(std::size_t i) const noexcept {
 }
 
 void GlyphRun::loosen(std::size_t n) {
-    std::vector<Loose> loose;
+    RareList<Loose> loose;
     loose.reserve(store_.capacity());
     std::uint16_t start = start0_;
     std::size_t span_run = 0;
@@ -372,7 +372,7 @@ void GlyphRun::put_advance(std::size_t i, double advance, AdvanceSlots* slots) {
         return;
     }
     // Too many to list: one per glyph from now on.
-    std::vector<double>& all = rare().advances;
+    RareList<double>& all = rare().advances;
     all.reserve(store_.capacity());
     for (std::size_t j = 0; j < store_.size(); ++j)
         all.push_back(j == i ? advance : store_.advances()[store_.glyphs()[j].advance]);

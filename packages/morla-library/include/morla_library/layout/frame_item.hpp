@@ -6,10 +6,12 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -464,15 +466,90 @@ private:
         std::uint32_t glyph;
         std::uint16_t end;
     };
+    // A list of plain values in one block that starts with its size and
+    // room: a word where a vector takes three. A run with a rare part has
+    // mostly one of the five.
+    template <class T>
+    class RareList {
+        static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= 8);
+
+    public:
+        RareList() noexcept = default;
+        RareList(const RareList& o) {
+            if (o.empty()) return;
+            regrow(o.size());
+            std::memcpy(data(), o.data(), o.size() * sizeof(T));
+            head()->size = o.head()->size;
+        }
+        RareList(RareList&& o) noexcept : block_(std::exchange(o.block_, nullptr)) {}
+        RareList& operator=(RareList o) noexcept {
+            std::swap(block_, o.block_);
+            return *this;
+        }
+        ~RareList() { std::free(block_); }
+
+        std::size_t size() const noexcept { return block_ ? head()->size : 0; }
+        bool empty() const noexcept { return size() == 0; }
+        std::size_t capacity() const noexcept { return block_ ? head()->room : 0; }
+        T* data() noexcept {
+            return block_ ? reinterpret_cast<T*>(static_cast<char*>(block_) + kHead) : nullptr;
+        }
+        const T* data() const noexcept {
+            return block_ ? reinterpret_cast<const T*>(static_cast<const char*>(block_) + kHead) : nullptr;
+        }
+        T& operator[](std::size_t i) noexcept { return data()[i]; }
+        const T& operator[](std::size_t i) const noexcept { return data()[i]; }
+        T* begin() noexcept { return data(); }
+        T* end() noexcept { return data() + size(); }
+        const T* begin() const noexcept { return data(); }
+        const T* end() const noexcept { return data() + size(); }
+        const T& back() const noexcept { return data()[size() - 1]; }
+        void clear() noexcept {
+            if (block_) head()->size = 0;
+        }
+        void reserve(std::size_t n) {
+            if (n > capacity()) regrow(n);
+        }
+        void push_back(T v) {
+            if (size() == capacity()) regrow(std::max<std::size_t>(1, 2 * capacity()));
+            data()[head()->size++] = v;
+        }
+        // New values are zero.
+        void resize(std::size_t n) {
+            reserve(n);
+            if (n == 0 && !block_) return;
+            const std::size_t had = size();
+            if (n > had) std::memset(static_cast<void*>(data() + had), 0, (n - had) * sizeof(T));
+            head()->size = static_cast<std::uint32_t>(n);
+        }
+
+    private:
+        struct Head {
+            std::uint32_t size;
+            std::uint32_t room;
+        };
+        static constexpr std::size_t kHead = 8;
+        Head* head() const noexcept { return static_cast<Head*>(block_); }
+        void regrow(std::size_t room) {
+            if (room > 0xFFFFFFFFu) throw std::bad_alloc();
+            const std::size_t had = size();
+            void* b = std::realloc(block_, kHead + room * sizeof(T));
+            if (!b) throw std::bad_alloc();
+            block_ = b;
+            head()->size = static_cast<std::uint32_t>(had);
+            head()->room = static_cast<std::uint32_t>(room);
+        }
+        void* block_ = nullptr;
+    };
     // What few runs have: offsets, more than one span, long clusters, many
     // distinct advances, clusters that do not start where the one before
     // ends or span offsets that are not their starts and their delta.
     struct Rare {
-        std::vector<Moves> moves;       // empty or one per glyph
-        std::vector<SpanRun> spans;     // the runs after the first
-        std::vector<LongCluster> ends;  // by glyph
-        std::vector<double> advances;   // empty or one per glyph
-        std::vector<Loose> loose;       // empty or one per glyph
+        RareList<Moves> moves;       // empty or one per glyph
+        RareList<SpanRun> spans;     // the runs after the first
+        RareList<LongCluster> ends;  // by glyph
+        RareList<double> advances;   // empty or one per glyph
+        RareList<Loose> loose;       // empty or one per glyph
     };
 
     // Inline: export reads every glyph of every run through it. `start`
