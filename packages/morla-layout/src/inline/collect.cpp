@@ -3,6 +3,7 @@
 
 #include <unicode/uchar.h>
 
+#include "inline/pieces.hpp"
 #include "inline/util.hpp"
 #include "layout_hash.hpp"
 #include "morla_layout/inline/box.hpp"
@@ -52,8 +53,14 @@ namespace {
 constexpr std::string_view kLri = "\u2066";
 constexpr std::string_view kPdi = "\u2069";
 
+// A paragraph of more segments than this may well be long.
+constexpr std::size_t kPackedSegments = 4096;
+
 struct Collector {
     Collected out;
+    // A paragraph longer than a piece is laid out in pieces: its segments
+    // are packed once it grows past one.
+    std::optional<pieces::PackedSegments> packed;
     text::smartquote::QuoteTracker quotes;
     // Neighbouring pieces mostly share their chain: what they read of it
     // is read once.
@@ -79,6 +86,10 @@ struct Collector {
 
     void push_text(std::string_view s, const StyleChain& styles) {
         out.text.append(s);
+        if (packed) {
+            packed->push_text(s.size(), styles);
+            return;
+        }
         if (!out.segments.empty()) {
             if (auto* run = std::get_if<TextSegment>(&out.segments.back()); run && run->styles == styles) {
                 run->len += s.size();
@@ -89,8 +100,14 @@ struct Collector {
     }
 
     void push_item(InlineItem item) {
-        if (const auto* a = std::get_if<AbsoluteItem>(&item); a && a->weak && !out.segments.empty()) {
-            if (auto* last = std::get_if<InlineItem>(&out.segments.back())) {
+        if (const auto* a = std::get_if<AbsoluteItem>(&item); a && a->weak) {
+            InlineItem* last = nullptr;
+            if (packed) {
+                last = packed->last_item();
+            } else if (!out.segments.empty()) {
+                last = std::get_if<InlineItem>(&out.segments.back());
+            }
+            if (last) {
                 if (auto* b = std::get_if<AbsoluteItem>(last); b && b->weak) {
                     b->amount = std::max(b->amount, a->amount);
                     return;
@@ -98,7 +115,21 @@ struct Collector {
             }
         }
         out.text.append(inline_item_text(item));
+        if (packed) {
+            packed->push(std::move(item));
+            return;
+        }
         out.segments.emplace_back(std::move(item));
+    }
+
+    // Packs the segments once there are many of them or the text is
+    // longer than a piece. Many segments over a short text are unpacked
+    // again at the end, for the paragraph laid out whole.
+    void pack_when_long(std::size_t piece) {
+        if (packed || (out.segments.size() < kPackedSegments && out.text.size() <= piece)) return;
+        packed.emplace();
+        for (InlineSegment& seg : out.segments) packed->push(std::move(seg));
+        out.segments = {};
     }
 
     // The last character that is not default-ignorable.
@@ -120,13 +151,17 @@ Locator locator_for(morla_library::introspection::locator::SiblingLocator& sibli
 
 }  // namespace
 
-morla_library::diag::SourceResult<Collected> collect(std::span<const StyledPiece> children, Engine& engine,
-                                                     Locator locator, const InlineConfig& config, Abs width,
-                                                     Abs height) {
+namespace pieces {
+
+morla_library::diag::SourceResult<CollectedLong> collect_packing(std::span<const StyledPiece> children,
+                                                                 Engine& engine, Locator locator,
+                                                                 const InlineConfig& config, Abs width,
+                                                                 Abs height) {
     Collector c;
+    const std::size_t long_text = piece_bytes();
     // One span per child (and one per indent), a segment for most.
     c.out.spans.reserve(children.size() + 2);
-    c.out.segments.reserve(children.size() + 2);
+    c.out.segments.reserve(std::min<std::size_t>(children.size() + 2, kPackedSegments));
     morla_library::introspection::locator::SiblingLocator siblings(locator);
     if (!config.first_line_indent.is_zero()) {
         c.push_item(AbsoluteItem{config.first_line_indent, false});
@@ -222,8 +257,26 @@ morla_library::diag::SourceResult<Collected> collect(std::span<const StyledPiece
                                                     " may not occur inside of a paragraph and was ignored")));
         }
         c.out.spans.push_back({c.out.text.size() - before, elem.span()});
+        c.pack_when_long(long_text);
     }
-    return std::move(c.out);
+    if (c.packed && c.out.text.size() <= long_text) {
+        c.out.segments = c.packed->unpack();
+        c.packed.reset();
+    }
+    if (c.packed) c.packed->shrink();
+    return CollectedLong{std::move(c.out), std::move(c.packed)};
+}
+
+}  // namespace pieces
+
+morla_library::diag::SourceResult<Collected> collect(std::span<const StyledPiece> children, Engine& engine,
+                                                     Locator locator, const InlineConfig& config, Abs width,
+                                                     Abs height) {
+    auto collected = pieces::collect_packing(children, engine, locator, config, width, height);
+    if (collected.is_err()) return morla_utils::err(std::move(collected).error());
+    pieces::CollectedLong& got = collected.value();
+    if (got.packed) got.collected.segments = got.packed->unpack();
+    return std::move(got.collected);
 }
 
 }  // namespace morla_layout::inline_layout

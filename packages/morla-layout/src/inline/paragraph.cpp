@@ -169,9 +169,11 @@ std::size_t line_start(const Preparation& p, const Line& line) {
 // widest line's width, the pieces are broken twice: once for the widths,
 // once to commit.
 morla_library::diag::SourceResult<Fragment> layout_in_pieces(Engine& engine, const InlineConfig& config,
-                                                             const Collected& c, Locator locator, Abs width,
-                                                             Abs height, bool expand) {
-    const pieces::Slicer slicer(c);
+                                                             const Collected& c,
+                                                             const pieces::PackedSegments& segments,
+                                                             Locator locator, Abs width, Abs height,
+                                                             bool expand) {
+    const pieces::Slicer slicer(segments, c.spans);
     const std::string_view text = c.text;
     const std::size_t bytes = pieces::piece_bytes();
     const Abs available = Abs::raw(nan_to_zero(width.to_raw() - config.hanging_indent.to_raw()));
@@ -235,17 +237,16 @@ morla_library::diag::SourceResult<Fragment> layout_inline(
     Engine& engine, std::span<const StyledPiece> children, Locator locator, StyleChain shared, Abs width,
     Abs height, bool expand, std::optional<ParSituation> situation, const ParBase& base) {
     const InlineConfig config = inline_config(shared, children, base, situation);
-    morla_library::diag::SourceResult<Collected> collected = [&] {
+    morla_library::diag::SourceResult<pieces::CollectedLong> collected = [&] {
         morla_timing::TimingScope scope("collect");
-        return collect(children, engine, locator, config, width, height);
+        return pieces::collect_packing(children, engine, locator, config, width, height);
     }();
     if (collected.is_err()) return morla_utils::err(std::move(collected).error());
     // The preparation borrows the text: it stays where it is until the end.
-    const Collected& c = collected.value();
-    if (c.text.size() > pieces::piece_bytes())
-        return layout_in_pieces(engine, config, c, locator, width, height, expand);
-    const Preparation p = prepare(engine, config, c.text, std::move(collected.value().segments),
-                                  std::move(collected.value().spans));
+    Collected& c = collected.value().collected;
+    if (const auto& packed = collected.value().packed)
+        return layout_in_pieces(engine, config, c, *packed, locator, width, height, expand);
+    const Preparation p = prepare(engine, config, c.text, std::move(c.segments), std::move(c.spans));
     // The pieces shaped again at breaks (a word's parts) recur even where
     // the whole text does not: they are kept.
     const UnkeptShapingScope pieces(Unkept::No);

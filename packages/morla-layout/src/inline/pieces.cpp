@@ -71,11 +71,6 @@ std::size_t last_of(std::string_view text, std::size_t start, std::size_t limit,
     return static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
 }
 
-std::size_t segment_len(const InlineSegment& seg) noexcept {
-    if (const auto* run = std::get_if<TextSegment>(&seg)) return run->len;
-    return inline_item_text(std::get<InlineItem>(seg)).size();
-}
-
 }  // namespace
 
 std::size_t piece_bytes() noexcept {
@@ -103,52 +98,122 @@ std::size_t piece_end(std::string_view text, std::size_t start, std::size_t byte
     return at;
 }
 
-Slicer::Slicer(const Collected& collected) : collected_(collected) {
-    segment_starts_.reserve(collected.segments.size());
-    std::size_t at = 0;
-    for (const InlineSegment& seg : collected.segments) {
-        segment_starts_.push_back(at);
-        at += segment_len(seg);
+std::uint32_t PackedSegments::next_index(std::size_t size) {
+    if (size >= UINT32_MAX) morla_utils::panic("a paragraph holds more segments than it can index");
+    return static_cast<std::uint32_t>(size);
+}
+
+void PackedSegments::push_text(std::size_t len, const StyleChain& styles) {
+    // The whole paragraph's segments join runs of equal chains: so do
+    // these, and the chain a run keeps is the first of them, as there.
+    if (entries_.empty() || entries_.back().kind != Kind::Text ||
+        !(*chains_[entries_.back().index] == styles)) {
+        entries_.push_back({bytes_, next_index(chains_.size()), Kind::Text});
+        chains_.push_back(&styles);
     }
-    span_starts_.reserve(collected.spans.size());
-    at = 0;
-    for (const SpanEntry& e : collected.spans) {
+    bytes_ += len;
+}
+
+void PackedSegments::push(InlineSegment segment) {
+    if (const auto* run = std::get_if<TextSegment>(&segment)) {
+        entries_.push_back({bytes_, next_index(chains_.size()), Kind::Text});
+        chains_.push_back(&owned_chains_.emplace_back(run->styles));
+        bytes_ += run->len;
+        return;
+    }
+    InlineItem& item = std::get<InlineItem>(segment);
+    const std::size_t len = inline_item_text(item).size();
+    if (auto* tag = std::get_if<TagItem>(&item)) {
+        entries_.push_back({bytes_, next_index(tags_.size()), Kind::Tag});
+        tags_.push_back(std::move(tag->tag));
+    } else {
+        entries_.push_back({bytes_, next_index(items_.size()), Kind::Item});
+        items_.push_back(std::move(item));
+    }
+    bytes_ += len;
+}
+
+InlineItem* PackedSegments::last_item() noexcept {
+    if (entries_.empty() || entries_.back().kind != Kind::Item) return nullptr;
+    return &items_[entries_.back().index];
+}
+
+void PackedSegments::shrink() {
+    entries_.shrink_to_fit();
+    chains_.shrink_to_fit();
+    tags_.shrink_to_fit();
+    items_.shrink_to_fit();
+}
+
+std::size_t PackedSegments::lower_bound(std::size_t offset) const noexcept {
+    return static_cast<std::size_t>(std::partition_point(entries_.begin(), entries_.end(),
+                                                         [&](const Entry& e) { return e.start < offset; }) -
+                                    entries_.begin());
+}
+
+std::size_t PackedSegments::upper_bound(std::size_t offset) const noexcept {
+    return static_cast<std::size_t>(std::partition_point(entries_.begin(), entries_.end(),
+                                                         [&](const Entry& e) { return e.start <= offset; }) -
+                                    entries_.begin());
+}
+
+InlineSegment PackedSegments::get(std::size_t k, std::size_t len) const {
+    const Entry& e = entries_[k];
+    switch (e.kind) {
+        case Kind::Text:
+            return TextSegment{len, *chains_[e.index]};
+        case Kind::Tag:
+            return InlineItem(TagItem{tags_[e.index]});
+        case Kind::Item:
+            break;
+    }
+    return items_[e.index];
+}
+
+std::vector<InlineSegment> PackedSegments::unpack() const {
+    std::vector<InlineSegment> out;
+    out.reserve(entries_.size());
+    for (std::size_t k = 0; k < entries_.size(); ++k) out.push_back(get(k));
+    return out;
+}
+
+Slicer::Slicer(const PackedSegments& segments, const std::vector<SpanEntry>& spans)
+    : segments_(segments), spans_(spans) {
+    span_starts_.reserve(spans.size());
+    std::size_t at = 0;
+    for (const SpanEntry& e : spans) {
         span_starts_.push_back(at);
         at += e.len;
     }
 }
 
 std::vector<InlineSegment> Slicer::segments(std::size_t start, std::size_t end) const {
-    const std::vector<InlineSegment>& all = collected_.segments;
-    std::size_t k = static_cast<std::size_t>(
-        std::lower_bound(segment_starts_.begin(), segment_starts_.end(), start) - segment_starts_.begin());
+    const std::size_t n = segments_.size();
+    std::size_t k = segments_.lower_bound(start);
     // A run that starts before the range and reaches into it.
-    if (k > 0 && segment_starts_[k - 1] + segment_len(all[k - 1]) > start) --k;
+    if (k > 0 && segments_.start(k - 1) + segments_.len(k - 1) > start) --k;
     std::vector<InlineSegment> out;
-    for (; k < all.size(); ++k) {
-        const std::size_t s = segment_starts_[k];
+    out.reserve(segments_.upper_bound(end) - k);
+    for (; k < n; ++k) {
+        const std::size_t s = segments_.start(k);
         if (s > end) break;
-        const std::size_t len = segment_len(all[k]);
+        const std::size_t len = segments_.len(k);
         if (len == 0) {
             if (s == start && start != 0) continue;
-            out.push_back(all[k]);
+            out.push_back(segments_.get(k, 0));
             continue;
         }
         if (s >= end) break;
-        if (const auto* run = std::get_if<TextSegment>(&all[k])) {
-            const std::size_t a = std::max(s, start), b = std::min(s + len, end);
-            out.emplace_back(TextSegment{b - a, run->styles});
-        } else {
-            // Cuts fall on character boundaries, and an item stands for one
-            // character at most.
-            out.push_back(all[k]);
-        }
+        // Cuts fall on character boundaries, and an item stands for one
+        // character at most: only runs of text are cut.
+        const std::size_t a = std::max(s, start), b = std::min(s + len, end);
+        out.push_back(segments_.get(k, b - a));
     }
     return out;
 }
 
 std::vector<SpanEntry> Slicer::spans(std::size_t start, std::size_t end) const {
-    const std::vector<SpanEntry>& all = collected_.spans;
+    const std::vector<SpanEntry>& all = spans_;
     std::size_t k = static_cast<std::size_t>(
         std::upper_bound(span_starts_.begin(), span_starts_.end(), start) - span_starts_.begin());
     if (k > 0) --k;
