@@ -24,6 +24,13 @@ struct PieceBytes {
     PieceBytes(const PieceBytes&) = delete;
 };
 
+// Pieces of at most `segments` segments for the scope.
+struct PieceSegments {
+    explicit PieceSegments(std::size_t segments) { pieces::set_piece_segments(segments); }
+    ~PieceSegments() { pieces::set_piece_segments(0); }
+    PieceSegments(const PieceSegments&) = delete;
+};
+
 // Every line as its dump with each text item's glyphs (id, advance, offset,
 // cluster), which the dump leaves out.
 std::vector<std::string> lines_of(const ml::layout::Fragment& lines) {
@@ -165,6 +172,13 @@ TEST(InlinePieces, FirstFitLinesAreTheWholeParagraphs) {
                 const PieceBytes scope(bytes);
                 const auto cut = lay();
                 EXPECT_EQ(lines_of(cut), lines_of(whole)) << width << " " << expand << " " << bytes;
+            }
+            // Pieces cut by their count of segments, far within their bytes.
+            for (const std::size_t segments : {1, 7, 60}) {
+                const PieceBytes bytes(4096);
+                const PieceSegments scope(segments);
+                const auto cut = lay();
+                EXPECT_EQ(lines_of(cut), lines_of(whole)) << width << " " << expand << " " << segments;
             }
         }
     }

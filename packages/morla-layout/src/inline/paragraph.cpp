@@ -179,7 +179,7 @@ morla_library::diag::SourceResult<Fragment> layout_in_pieces(Engine& engine, con
     const Abs available = Abs::raw(nan_to_zero(width.to_raw() - config.hanging_indent.to_raw()));
     // Each piece, broken: `f` gets its preparation and the lines it keeps.
     const auto each_piece = [&](auto&& f) -> morla_library::diag::SourceResult<void> {
-        for (std::size_t start = 0, size = bytes; start < text.size();) {
+        for (std::size_t start = 0, size = slicer.piece_size(0, bytes); start < text.size();) {
             const std::size_t end = pieces::piece_end(text, start, size);
             const Preparation p = prepare(engine, config, text.substr(start, end - start),
                                           slicer.segments(start, end), slicer.spans(start, end));
@@ -201,7 +201,7 @@ morla_library::diag::SourceResult<Fragment> layout_in_pieces(Engine& engine, con
             }
             MORLA_TRY(f(p, lines));
             start = next;
-            size = bytes;
+            size = slicer.piece_size(start, bytes);
         }
         return morla_utils::ok;
     };

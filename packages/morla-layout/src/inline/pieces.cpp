@@ -22,6 +22,12 @@ constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
 
 std::atomic<std::size_t> g_piece_bytes{0};
 
+// About the items of 64 KiB of prose, where a piece of 64 KiB of one-letter
+// styled runs holds some 150,000.
+constexpr std::size_t kPieceSegments = 16384;
+
+std::atomic<std::size_t> g_piece_segments{0};
+
 // How far before the size a cluster boundary is looked for, and how far
 // after it the rules may need to look.
 constexpr std::size_t kClusterBefore = 1024;
@@ -79,6 +85,15 @@ std::size_t piece_bytes() noexcept {
 }
 
 void set_piece_bytes(std::size_t bytes) noexcept { g_piece_bytes.store(bytes, std::memory_order_relaxed); }
+
+std::size_t piece_segments() noexcept {
+    const std::size_t set = g_piece_segments.load(std::memory_order_relaxed);
+    return set == 0 ? kPieceSegments : set;
+}
+
+void set_piece_segments(std::size_t segments) noexcept {
+    g_piece_segments.store(segments, std::memory_order_relaxed);
+}
 
 std::size_t piece_end(std::string_view text, std::size_t start, std::size_t bytes) {
     // A character takes at most four bytes: a piece holds one at least.
@@ -210,6 +225,12 @@ std::vector<InlineSegment> Slicer::segments(std::size_t start, std::size_t end) 
         out.push_back(segments_.get(k, b - a));
     }
     return out;
+}
+
+std::size_t Slicer::piece_size(std::size_t start, std::size_t bytes) const {
+    const std::size_t k = segments_.lower_bound(start) + piece_segments();
+    if (k >= segments_.size()) return bytes;
+    return std::clamp<std::size_t>(segments_.start(k) - start, 1, bytes);
 }
 
 std::vector<SpanEntry> Slicer::spans(std::size_t start, std::size_t end) const {

@@ -21,6 +21,11 @@ namespace morla_layout::inline_layout::pieces {
 std::size_t piece_bytes() noexcept;
 // For tests: another size (0 for the default).
 void set_piece_bytes(std::size_t bytes) noexcept;
+// The most segments a piece starts with: a paragraph of many short styled
+// runs (a word each) holds a piece's worth of items in far fewer bytes.
+std::size_t piece_segments() noexcept;
+// For tests: another count (0 for the default).
+void set_piece_segments(std::size_t segments) noexcept;
 
 // Where the piece that starts at `start` ends: the end of the text when
 // that is at most `bytes` away, else within `bytes` after the last space or
@@ -101,6 +106,9 @@ public:
     // ending there takes it: to a range ending there, not to one starting
     // there (but the paragraph's first).
     std::vector<InlineSegment> segments(std::size_t start, std::size_t end) const;
+    // At most `bytes`, and few enough that the piece starting at `start`
+    // holds no more than `piece_segments()` segments (a byte at least).
+    std::size_t piece_size(std::size_t start, std::size_t bytes) const;
     // The span entries of [start, end), cut to it.
     std::vector<SpanEntry> spans(std::size_t start, std::size_t end) const;
 
