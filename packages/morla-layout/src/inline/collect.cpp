@@ -123,8 +123,8 @@ struct Collector {
     }
 
     // Packs the segments once there are many of them or the text is
-    // longer than a piece. Many segments over a short text are unpacked
-    // again at the end, for the paragraph laid out whole.
+    // longer than a piece. A paragraph that ends no longer than a piece is
+    // unpacked again, to be laid out whole.
     void pack_when_long(std::size_t piece) {
         if (packed || (out.segments.size() < kPackedSegments && out.text.size() <= piece)) return;
         packed.emplace();
@@ -259,7 +259,7 @@ morla_library::diag::SourceResult<CollectedLong> collect_packing(std::span<const
         c.out.spans.push_back({c.out.text.size() - before, elem.span()});
         c.pack_when_long(long_text);
     }
-    if (c.packed && c.out.text.size() <= long_text) {
+    if (c.packed && c.out.text.size() <= long_text && c.packed->size() <= piece_segments()) {
         c.out.segments = c.packed->unpack();
         c.packed.reset();
     }

@@ -1,6 +1,7 @@
 #pragma once
-// A paragraph far longer than any page shaped and broken in pieces: laid
-// out whole, it takes a few hundred bytes for each of its bytes at once.
+// A paragraph far longer than any page (in bytes, or in styled runs)
+// shaped and broken in pieces: laid out whole, it takes a few hundred bytes
+// for each of its bytes at once.
 // Each piece but the last gives back its last line, which the next piece
 // starts with, so lines break as the whole paragraph's would except near a
 // cut: there the breaker of justified text sees the paragraph end, and the
@@ -86,7 +87,8 @@ private:
 };
 
 // A paragraph collected as `collect` does, but with its segments packed
-// when its text is longer than a piece.
+// when it is longer than a piece, in bytes or in segments: it is laid out
+// in pieces.
 struct CollectedLong {
     Collected collected;
     std::optional<PackedSegments> packed;
