@@ -173,12 +173,16 @@ TEST(InlinePieces, FirstFitLinesAreTheWholeParagraphs) {
                 const auto cut = lay();
                 EXPECT_EQ(lines_of(cut), lines_of(whole)) << width << " " << expand << " " << bytes;
             }
-            // Pieces cut by their count of segments, far within their bytes.
-            for (const std::size_t segments : {1, 7, 60}) {
-                const PieceBytes bytes(4096);
-                const PieceSegments scope(segments);
-                const auto cut = lay();
-                EXPECT_EQ(lines_of(cut), lines_of(whole)) << width << " " << expand << " " << segments;
+            // Pieces cut by their count of segments, far within their bytes
+            // (at the default bytes, the paragraph is short but for them).
+            for (const std::size_t bytes : {std::size_t{4096}, std::size_t{0}}) {
+                for (const std::size_t segments : {1, 7, 60}) {
+                    const PieceBytes bytes_scope(bytes);
+                    const PieceSegments scope(segments);
+                    const auto cut = lay();
+                    EXPECT_EQ(lines_of(cut), lines_of(whole))
+                        << width << " " << expand << " " << bytes << " " << segments;
+                }
             }
         }
     }

@@ -60,7 +60,7 @@ struct Collector {
     Collected out;
     // A paragraph longer than a piece is laid out in pieces: its segments
     // are packed once it grows past one.
-    std::optional<pieces::PackedSegments> packed;
+    std::unique_ptr<pieces::PackedSegments> packed;
     text::smartquote::QuoteTracker quotes;
     // Neighbouring pieces mostly share their chain: what they read of it
     // is read once.
@@ -125,9 +125,9 @@ struct Collector {
     // Packs the segments once there are many of them or the text is
     // longer than a piece. A paragraph that ends no longer than a piece is
     // unpacked again, to be laid out whole.
-    void pack_when_long(std::size_t piece) {
-        if (packed || (out.segments.size() < kPackedSegments && out.text.size() <= piece)) return;
-        packed.emplace();
+    void pack_when_long(std::size_t piece, std::size_t segments) {
+        if (packed || (out.segments.size() < segments && out.text.size() <= piece)) return;
+        packed = std::make_unique<pieces::PackedSegments>();
         for (InlineSegment& seg : out.segments) packed->push(std::move(seg));
         out.segments = {};
     }
@@ -159,6 +159,7 @@ morla_library::diag::SourceResult<CollectedLong> collect_packing(std::span<const
                                                                  Abs height) {
     Collector c;
     const std::size_t long_text = piece_bytes();
+    const std::size_t pack_at = std::min(kPackedSegments, piece_segments());
     // One span per child (and one per indent), a segment for most.
     c.out.spans.reserve(children.size() + 2);
     c.out.segments.reserve(std::min<std::size_t>(children.size() + 2, kPackedSegments));
@@ -257,7 +258,7 @@ morla_library::diag::SourceResult<CollectedLong> collect_packing(std::span<const
                                                     " may not occur inside of a paragraph and was ignored")));
         }
         c.out.spans.push_back({c.out.text.size() - before, elem.span()});
-        c.pack_when_long(long_text);
+        c.pack_when_long(long_text, pack_at);
     }
     if (c.packed && c.out.text.size() <= long_text && c.packed->size() <= piece_segments()) {
         c.out.segments = c.packed->unpack();

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <optional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -91,7 +91,7 @@ private:
 // in pieces.
 struct CollectedLong {
     Collected collected;
-    std::optional<PackedSegments> packed;
+    std::unique_ptr<PackedSegments> packed;
 };
 morla_library::diag::SourceResult<CollectedLong> collect_packing(std::span<const StyledPiece> children,
                                                                  Engine& engine, Locator locator,
