@@ -61,7 +61,8 @@ TEST(GridResume, RowsWithNotesAreMeasuredAFewTimesHoweverManyPagesTheTableTakes)
 // with headers and footers that repeat, cells spanning rows across pages
 // and columns, gutters and lines, cells that read their page or a counter
 // (so that the passes differ), notes that grow in a later pass (so that
-// the table's regions differ), a table in a cell, rows taller than a page;
+// the table's regions differ), a table moved down by a later pass, a last
+// row with its own bottom stroke, a table in a cell, rows taller than a page;
 // on one layout thread and on several, cold and through the caches.
 TEST(GridResume, TablesGoneOnFromAStateGiveThePagesOfTablesLaidOutAnew) {
     std::string framed =
@@ -130,7 +131,56 @@ TEST(GridResume, TablesGoneOnFromAStateGiveThePagesOfTablesLaidOutAnew) {
     }
     growing += ")\n";
 
-    const std::string docs[] = {noted_table(120), framed, nested, tall, growing};
+    // A page count known only from the second pass on moves the table
+    // down its first page: its states of the first pass are not those of
+    // the second, though nothing the rows before them lay out reads the
+    // pass (the notes come later, in a column not measured).
+    std::string moved =
+        "#set page(width: 240pt, height: 200pt, margin: 12pt)\n"
+        "#set text(font: \"Source Serif 4\", size: 9pt)\n"
+        "#context block(height: if counter(page).final().first() > 3 {70pt} else {4pt})\n"
+        "#table(columns: (2em, 1fr),\n";
+    for (int i = 1; i <= 70; ++i) {
+        const std::string n = std::to_string(i);
+        moved += "  [" + n + "], [Item " + n + (i >= 40 && i % 2 == 0 ? "#footnote[Note " + n + ".]" : "") +
+                 "],\n";
+    }
+    moved += ")\n";
+
+    // The last row's own bottom stroke: the line at the foot of every page
+    // but the last is drawn with it, the page asked for included.
+    std::string foot_stroke =
+        "#set page(width: 240pt, height: 200pt, margin: 12pt)\n"
+        "#set text(font: \"Source Serif 4\", size: 9pt)\n"
+        "#table(columns: (auto, 1fr), stroke: 0.5pt,\n";
+    for (int i = 1; i < 60; ++i) {
+        const std::string n = std::to_string(i);
+        foot_stroke +=
+            "  [" + n + (i % 4 == 0 ? "#footnote[Note " + n + ".]" : "") + "], [Item " + n + "],\n";
+    }
+    foot_stroke +=
+        "  table.cell(stroke: (bottom: 2pt + red))[60], table.cell(stroke: (bottom: 2pt + red))[Last],\n)\n";
+
+    // Cells spanning rows that cross a page, with notes beside them: no
+    // state is taken while one is open.
+    std::string spans =
+        "#set page(width: 240pt, height: 200pt, margin: 12pt)\n"
+        "#set text(font: \"Source Serif 4\", size: 9pt)\n"
+        "#table(columns: (auto, 1fr),\n";
+    for (int i = 1; i <= 60; ++i) {
+        const std::string n = std::to_string(i);
+        if (i % 12 == 5) {
+            spans += "  table.cell(rowspan: 5)[S" + n + "#footnote[Span " + n + ".] #lorem(25)], [" + n +
+                     "#footnote[N" + n + ".]],\n";
+            for (int j = 1; j <= 4; ++j) spans += "  [" + std::to_string(i + j) + "],\n";
+            i += 4;
+            continue;
+        }
+        spans += "  [" + n + (i % 3 == 0 ? "#footnote[Note " + n + ".]" : "") + "], [Item " + n + "],\n";
+    }
+    spans += ")\n";
+
+    const std::string docs[] = {noted_table(120), framed, nested, tall, growing, moved, foot_stroke, spans};
     for (const std::string& doc : docs) {
         morla_layout::grid::set_resumed_layouts(false);
         const Laid anew = laid_out_on(doc, 1);
