@@ -202,52 +202,64 @@ TEST(InlineShaping, AShortTextKeptWholeIsNotAlsoKeptByItsWords) {
     EXPECT_EQ(platform_memo::total_entries(), held + 10);
 }
 
-// The words of short texts kept whole that recur (a heading's, an outline
-// entry's) are shaped once, in the word cache: a text then comes from its
-// words, with the glyphs and flags the whole text was shaped with.
-TEST(InlineShaping, AShortTextKeptWholeIsShapedByItsWordsOnceTheyRecur) {
+// A short text in the plain style, shaped through the caches; the words
+// the word cache holds; and the glyphs of two shapings compared.
+struct WordShaping {
     TestEngine te;
-    Styled plain(10);
-    const auto shape = [&](const std::string& text) {
+    Styled plain{10};
+    il::ShapedText shape(const std::string& text) {
         return il::shape_text(te.engine, 0, text, plain.chain, ml::layout::Dir::Ltr, ml::text::lang::Lang(),
                               std::nullopt);
-    };
-    const auto words_held = [] {
+    }
+    static std::size_t words_held() {
         const std::string digest = platform_memo::key_digest();
         const std::string name = "morla_layout::shape_word ";
         const std::size_t at = digest.find(name);
-        return at == std::string::npos ? 0 : std::stoul(digest.substr(at + name.size()));
-    };
-    // Kerning, ligatures and punctuation beside the spaces; words no other
-    // test shapes.
-    const std::vector<std::string> texts = {"Qvzx WAVE office", "To qvzx, fly Yo.", "AVAT 12 Qvzx"};
-    std::vector<il::ShapedText> whole;
-    platform_memo::evict(0);
-    // Past the runs a plan shapes whole before it cuts them.
-    for (int i = 0; i < 40; ++i) shape("warm" + std::to_string(i));
-    platform_memo::evict(0);
-    for (const std::string& t : texts) whole.push_back(shape(t));
-    EXPECT_EQ(words_held(), 0u);
-    // Cached again, the same texts are made of their words.
-    platform_memo::evict(0);
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        const il::ShapedText again = shape(texts[i]);
-        ASSERT_EQ(again.len(), whole[i].len()) << texts[i];
-        for (std::size_t g = 0; g < again.len(); ++g) {
-            const il::ShapedGlyph& a = again.data()[g];
-            const il::ShapedGlyph& b = whole[i].data()[g];
+        return at == std::string::npos ? std::size_t{0} : std::stoul(digest.substr(at + name.size()));
+    }
+    // From an empty cache, past the runs a plan shapes whole before it
+    // cuts them.
+    void warm() {
+        platform_memo::evict(0);
+        for (int i = 0; i < 40; ++i) shape("warm" + std::to_string(i));
+        platform_memo::evict(0);
+    }
+    static void expect_same_glyphs(const il::ShapedText& x, const il::ShapedText& y,
+                                   const std::string& text) {
+        ASSERT_EQ(x.len(), y.len()) << text;
+        for (std::size_t g = 0; g < x.len(); ++g) {
+            const il::ShapedGlyph& a = x.data()[g];
+            const il::ShapedGlyph& b = y.data()[g];
             EXPECT_EQ(std::tie(a.glyph_id, a.x_advance, a.x_offset, a.y_offset, a.range_start, a.range_end,
                                a.safe_to_break, a.is_justifiable, a.c),
                       std::tie(b.glyph_id, b.x_advance, b.x_offset, b.y_offset, b.range_start, b.range_end,
                                b.safe_to_break, b.is_justifiable, b.c))
-                << texts[i] << " glyph " << g;
+                << text << " glyph " << g;
             EXPECT_EQ(a.adjustability.stretch_right, b.adjustability.stretch_right);
             EXPECT_EQ(a.adjustability.shrink_left, b.adjustability.shrink_left);
         }
     }
+};
+
+// The words of short texts kept whole that recur (a heading's, an outline
+// entry's) are shaped once, in the word cache: a text then comes from its
+// words, with the glyphs and flags the whole text was shaped with.
+TEST(InlineShaping, AShortTextKeptWholeIsShapedByItsWordsOnceTheyRecur) {
+    WordShaping w;
+    // Kerning, ligatures and punctuation beside the spaces; words no other
+    // test shapes.
+    const std::vector<std::string> texts = {"Qvzx WAVE office", "To qvzx, fly Yo.", "AVAT 12 Qvzx"};
+    std::vector<il::ShapedText> whole;
+    w.warm();
+    for (const std::string& t : texts) whole.push_back(w.shape(t));
+    EXPECT_EQ(w.words_held(), 0u);
+    // Cached again, the same texts are made of their words.
+    platform_memo::evict(0);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        w.expect_same_glyphs(w.shape(texts[i]), whole[i], texts[i]);
     // At least the pieces with "qvzx", which no other test shapes (the
     // thread's recent words may answer the others).
-    EXPECT_GE(words_held(), 3u);
+    EXPECT_GE(w.words_held(), 3u);
 }
 
 // A short text of known pieces but one (a heading's title with one word
@@ -255,25 +267,11 @@ TEST(InlineShaping, AShortTextKeptWholeIsShapedByItsWordsOnceTheyRecur) {
 // text has the glyphs and flags it has shaped whole. Two new pieces keep it
 // whole.
 TEST(InlineShaping, AShortTextWithOneNewPieceIsShapedByItsPieces) {
-    TestEngine te;
-    Styled plain(10);
-    const auto shape = [&](const std::string& text) {
-        return il::shape_text(te.engine, 0, text, plain.chain, ml::layout::Dir::Ltr, ml::text::lang::Lang(),
-                              std::nullopt);
-    };
-    const auto words_held = [] {
-        const std::string digest = platform_memo::key_digest();
-        const std::string name = "morla_layout::shape_word ";
-        const std::size_t at = digest.find(name);
-        return at == std::string::npos ? std::size_t{0} : std::stoul(digest.substr(at + name.size()));
-    };
-    platform_memo::evict(0);
-    // Past the runs a plan shapes whole before it cuts them.
-    for (int i = 0; i < 40; ++i) shape("warm" + std::to_string(i));
-    platform_memo::evict(0);
+    WordShaping w;
+    w.warm();
     // Words no other test shapes: "Wqkj " and " Yxvq" become known.
-    shape("Wqkj Yxvq");
-    shape("Wqkj Yxvq");
+    w.shape("Wqkj Yxvq");
+    w.shape("Wqkj Yxvq");
     platform_memo::evict(0);
     struct Case {
         std::string text;
@@ -284,26 +282,17 @@ TEST(InlineShaping, AShortTextWithOneNewPieceIsShapedByItsPieces) {
         {"Wqkj Vwzz Tqzz Yxvq", false},  // two new pieces
     };
     for (const Case& c : cases) {
-        const std::size_t before = words_held();
-        const il::ShapedText kept = shape(c.text);
+        const std::size_t before = w.words_held();
+        const il::ShapedText kept = w.shape(c.text);
         if (c.by_pieces) {
-            EXPECT_GT(words_held(), before) << c.text;
+            EXPECT_GT(w.words_held(), before) << c.text;
         } else {
-            EXPECT_EQ(words_held(), before) << c.text;
+            EXPECT_EQ(w.words_held(), before) << c.text;
         }
         platform_memo::set_enabled(false);
-        const il::ShapedText fresh = shape(c.text);
+        const il::ShapedText fresh = w.shape(c.text);
         platform_memo::set_enabled(true);
-        ASSERT_EQ(kept.len(), fresh.len()) << c.text;
-        for (std::size_t g = 0; g < kept.len(); ++g) {
-            const il::ShapedGlyph& a = kept.data()[g];
-            const il::ShapedGlyph& b = fresh.data()[g];
-            EXPECT_EQ(std::tie(a.glyph_id, a.x_advance, a.x_offset, a.y_offset, a.range_start, a.range_end,
-                               a.safe_to_break, a.is_justifiable, a.c),
-                      std::tie(b.glyph_id, b.x_advance, b.x_offset, b.y_offset, b.range_start, b.range_end,
-                               b.safe_to_break, b.is_justifiable, b.c))
-                << c.text << " glyph " << g;
-        }
+        w.expect_same_glyphs(kept, fresh, c.text);
     }
 }
 
