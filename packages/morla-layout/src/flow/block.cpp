@@ -486,8 +486,10 @@ const SourceResult<Fragment>& layout_breakable_block(BreakableBlock& block, Engi
         }
         if (std::optional<Fragment> natural = natural_fit(block, engine, regions)) return std::move(*natural);
         if (upto) {
-            // Laid out in place: an entry would hold what every state before
-            // the region read, for each region asked for.
+            // Laid out in place, whatever the body: an entry would hold each
+            // such layout to the pass's end (a list's frames for every page
+            // its notes shorten; a table's reads of every state before the
+            // region asked for).
             const ChainKey chain = block_chain_key(block);
             const platform_memo::BodyLevelScope level;
             return breakable_body(block, engine, regions, &chain, nullptr, upto);
