@@ -139,8 +139,11 @@ FlowResult process_footnotes(FlowComposer& c, const Regions& regions, const Fram
     if (breakable) migratable = false;
     Regions working = regions;
     bool restart = false;
+    // A breakable frame taller than the region cannot break there and stays
+    // whole: its notes need room below all of it, as an unbreakable one's.
+    const bool whole = breakable && !lib::layout::abs_fits(regions.size.y, flow_need);
     for (const FoundNote& n : notes) {
-        const Abs need = breakable ? n.offset : flow_need;
+        const Abs need = breakable && !whole ? n.offset : flow_need;
         FlowResult r = process_footnote(c, n.note, working, need, migratable);
         if (r) {
             if (r->kind == FlowStop::Kind::Restart) {

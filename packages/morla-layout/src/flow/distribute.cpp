@@ -250,7 +250,7 @@ struct Distributor {
                 if (c.line_after_leading()) rel(ratio_of(0.0, regions.full) + c.line_leading(), 5);
                 const Frame& line = c.line();
                 const Abs need = c.line_need();
-                if (!abs_fits(regions.size.y, line.height()) && regions.can_advance()) {
+                if (!abs_fits(regions.size.y, line.height()) && may_gain_room(regions)) {
                     return FlowStop::end_region(false);
                 }
                 if (!abs_fits(regions.size.y, need)) {
@@ -279,7 +279,7 @@ struct Distributor {
                     items.push_back(std::move(it));
                     return std::nullopt;
                 }
-                if (!abs_fits(regions.size.y, laid->height()) && regions.can_advance()) {
+                if (!abs_fits(regions.size.y, laid->height()) && may_gain_room(regions)) {
                     return FlowStop::end_region(false);
                 }
                 return record_frame(std::move(*laid), b.align, b.sticky, false);
@@ -492,6 +492,15 @@ struct Distributor {
 };
 
 }  // namespace
+
+bool may_gain_room(const Regions& r) {
+    if (!r.can_advance()) return false;
+    if (r.size.y < r.full) return true;
+    for (const Abs h : r.backlog) {
+        if (h > r.full) return true;
+    }
+    return r.last && *r.last > r.full;
+}
 
 void SpillHeights::push_back(Abs h) {
     if (run_count_ > 0 && !same_bits(run_, h)) {

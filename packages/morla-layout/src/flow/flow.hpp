@@ -560,6 +560,14 @@ bool natural_blocks() noexcept;
 void lay_out_block_ahead(BreakableBlock& block, Engine& engine, const Regions& regions);
 SourceResult<Frame> place_child_layout(PlacedEntry& placed, Engine& engine, Size base);
 
+// Whether moving on could give what does not fit here more room: the
+// region holds something already, or a later one is taller. An empty
+// region with none taller after it keeps what it is given, so that a
+// layout into it does not hang on the heights of the regions after it: a
+// spilled block laid out again after notes shortened its current region
+// must fill its earlier regions as it did.
+bool may_gain_room(const Regions& regions);
+
 // Resolves a length against the font size of the chain.
 Abs resolve_length(const morla_library::layout::Length& length, StyleChain styles);
 // The horizontal position of width `w` in `avail` under an alignment.

@@ -217,7 +217,7 @@ GridLayouter::GridLayouter(const lg::CellGrid& g, Regions r, Locator locator, St
     right_to_left = lib::layout::text_dir_from_styles(styles) == lib::layout::Dir::Rtl;
     region_start_size = regions.size;
     usable_start_height = regions.size.y;
-    could_advance_at_start = regions.can_advance();
+    could_advance_at_start = flow::may_gain_room(regions);
 }
 
 Abs GridLayouter::resolve_rel(const Sizing& s, Abs base) const {

@@ -3,6 +3,7 @@
 // prepared with its reserved footer and its repeated headers.
 #include <algorithm>
 
+#include "flow/flow.hpp"
 #include "layouter.hpp"
 #include "morla_library/layout/frame_item.hpp"
 
@@ -24,7 +25,7 @@ void GridLayouter::close_region(Frame frame, std::vector<RowPiece> pieces, Heade
     regions.next();
     region_start_size = regions.size;
     usable_start_height = regions.size.y;
-    could_advance_at_start = regions.can_advance();
+    could_advance_at_start = flow::may_gain_room(regions);
     if (!grid.headers.empty()) finished_header_records.push_back(record);
 }
 
