@@ -296,6 +296,39 @@ TEST(InlineShaping, AShortTextWithOneNewPieceIsShapedByItsPieces) {
     }
 }
 
+// A short text's width read off its kept glyphs is the width of the run
+// shaping makes of it, to the bit: shaped on the spot or kept, tracked,
+// inside an unkept scope, too long to keep, and with no glyphs at all.
+TEST(InlineShaping, AWidthReadOffTheKeptGlyphsIsTheRunsWidth) {
+    namespace el = ml::foundations::element;
+    using ml::text::TextElem;
+    TestEngine te;
+    Styled plain(10), tracked(11);
+    tracked.push(el::property<TextElem, TextElem::kTracking>(ml::layout::Length::from_abs(Abs::pt(0.7))));
+    const std::vector<std::string> texts = {
+        "1.2.3", "Qvzm AVAT", "Wqjx fly, Yo.", "", "\u200B", std::string(60, 'x') + " beyond what is kept"};
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    for (const Styled* st : {&plain, &tracked}) {
+        for (const il::Unkept how : {il::Unkept::No, il::Unkept::Always}) {
+            const il::UnkeptShapingScope scope(how);
+            for (const std::string& text : texts) {
+                // The first read shapes (a miss), the second finds the kept glyphs.
+                for (int round = 0; round < 2; ++round) {
+                    const il::ShapedWidth w =
+                        il::shaped_width(te.engine, text, st->chain, ml::layout::Dir::Ltr,
+                                         ml::text::lang::Lang(), std::nullopt);
+                    const il::ShapedText run =
+                        il::shape_text(te.engine, 0, text, st->chain, ml::layout::Dir::Ltr,
+                                       ml::text::lang::Lang(), std::nullopt);
+                    EXPECT_EQ(w.glyphs, run.len()) << text << " round " << round;
+                    EXPECT_EQ(bits(w.width), bits(run.width_raw())) << text << " round " << round;
+                }
+            }
+        }
+        platform_memo::evict(0);
+    }
+}
+
 // A run's sums over all its glyphs are the same bits whether they are
 // summed directly (no window asked yet) or read from the prefix sums a
 // window needs, and follow a change to the glyphs.

@@ -1140,6 +1140,10 @@ public:
     void pack(std::string_view str, const std::vector<ShapedGlyph>& glyphs);
     // The glyphs, their ranges moved to `base`.
     void unpack(std::string_view str, std::size_t base, std::vector<ShapedGlyph>& out) const;
+    // The number of glyphs and their advances summed as a run of them all
+    // sums them, without unpacking them.
+    std::size_t size() const noexcept { return wide_ ? wide_->size() : n_; }
+    double width_raw() const noexcept;
 
 private:
     const PackedGlyph* packed() const noexcept {
@@ -1217,6 +1221,22 @@ void ShapedGlyphs::pack(std::string_view str, const std::vector<ShapedGlyph>& gl
     std::uninitialized_copy_n(packed.begin(), n_, reinterpret_cast<PackedGlyph*>(data_.get()));
     Font* out = reinterpret_cast<Font*>(data_.get() + n_ * sizeof(PackedGlyph));
     for (std::size_t f = 0; f < n_fonts; ++f) new (out + f) Font(*fonts[f]);
+}
+
+double ShapedGlyphs::width_raw() const noexcept {
+    // In the glyphs' order, as `GlyphBlock::sum` adds them.
+    double width = 0;
+    if (wide_) {
+        for (const ShapedGlyph& g : *wide_) width += g.width_raw();
+    } else {
+        const PackedGlyph* ps = packed();
+        const GlyphLook* ls = n_ ? looks_->looks.data() : nullptr;
+        for (std::size_t i = 0; i < n_; ++i) {
+            const double v = ps[i].x_advance * ls[ps[i].look].size.to_raw();
+            width += std::isfinite(v) ? v : 0.0;
+        }
+    }
+    return nan_to_zero(width - 0.0);
 }
 
 void ShapedGlyphs::unpack(std::string_view str, std::size_t base, std::vector<ShapedGlyph>& out) const {
@@ -1384,6 +1404,59 @@ bool covers_char(const font::Covers& covers, std::string_view ch) {
     return std::get<morla_library::foundations::str::Regex>(covers).is_match(ch);
 }
 
+namespace {
+
+// The key of a short text's kept glyphs.
+morla_utils::Hash128 kept_key(const morla_utils::Hash128& properties, std::string_view str, Dir dir,
+                              Lang lang, std::optional<Region> region) {
+    return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        // The properties go first, while the hasher is on its aligned
+        // path.
+        h.write_hash(properties);
+        h.write_str(str);
+        h.write_u8(static_cast<std::uint8_t>(dir));
+        h.write_str(lang.as_str());
+        h.write_bool(region.has_value());
+        if (region) h.write_str(region->as_str());
+    });
+}
+
+// The kept glyphs of a short text; shaped on a miss, when `made` is set
+// and `glyphs` and `whole` hold what shaping gave.
+morla_utils::Arc<ShapedGlyphs> kept_glyphs(Engine& engine, const morla_utils::Hash128& key,
+                                           std::string_view str, const StyleChain& styles,
+                                           const morla_utils::Hash128& properties, Dir dir, Lang lang,
+                                           std::optional<Region> region, std::vector<ShapedGlyph>& glyphs,
+                                           std::optional<GlyphSums>& whole, bool& made) {
+    // A text recurs under paragraphs that a later pass lays out anew (a
+    // heading's title under its settled number): what a pass shaped
+    // stays for the next.
+    static platform_memo::Memo<morla_utils::Arc<ShapedGlyphs>>& memo = *[] {
+        auto* m = new platform_memo::Memo<morla_utils::Arc<ShapedGlyphs>>("morla_layout::shape_text");
+        m->kept_for_next_pass();
+        return m;
+    }();
+    return memo.call(
+        key,
+        [&](const morla_library::engine::TrackedWorld& w) {
+            Engine e{engine.routines, w, engine.introspector, engine.sink, engine.route};
+            auto out = morla_utils::make_arc<ShapedGlyphs>();
+            ShapedGlyphs& o = const_cast<ShapedGlyphs&>(*out);
+            struct KeptWhole {
+                bool was = std::exchange(t_shaping_kept_whole, true);
+                ~KeptWhole() { t_shaping_kept_whole = was; }
+            } kept_whole;
+            glyphs = shape_glyphs(e, str, styles, *run_style(styles, properties), dir, lang, region,
+                                  o.variant, &whole);
+            o.pack(str, glyphs);
+            made = true;
+            return morla_utils::Arc<ShapedGlyphs>(std::move(out));
+        },
+        engine.world);
+}
+
+}  // namespace
+
 ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, const StyleChain& styles,
                       Dir dir, Lang lang, std::optional<Region> region) {
     if (dir != Dir::Ltr && dir != Dir::Rtl) morla_utils::panic("vertical text layout is not supported");
@@ -1393,18 +1466,7 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
     // links, blocks and show rules around a text do not part it from the
     // same text elsewhere.
     const morla_utils::Hash128 properties = shaping_properties_hash(styles);
-    const auto key_of = [&] {
-        return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
-            // The properties go first, while the hasher is on its aligned
-            // path.
-            h.write_hash(properties);
-            h.write_str(str);
-            h.write_u8(static_cast<std::uint8_t>(dir));
-            h.write_str(lang.as_str());
-            h.write_bool(region.has_value());
-            if (region) h.write_str(region->as_str());
-        });
-    };
+    const auto key_of = [&] { return kept_key(properties, str, dir, lang, region); };
     const bool once = t_unkept_shaping == Unkept::Once || t_unkept_shaping == Unkept::OnceWhole;
     std::optional<morla_utils::Hash128> unkept_key;
     if (str.size() <= kMemoisedShapingBytes && once) {
@@ -1413,36 +1475,13 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
         if (!unkept_seen().again(*unkept_key)) unkept_key.reset();
     }
     if (str.size() <= kMemoisedShapingBytes && (t_unkept_shaping == Unkept::No || unkept_key)) {
-        // A text recurs under paragraphs that a later pass lays out anew (a
-        // heading's title under its settled number): what a pass shaped
-        // stays for the next.
-        static platform_memo::Memo<morla_utils::Arc<ShapedGlyphs>>& memo = *[] {
-            auto* m = new platform_memo::Memo<morla_utils::Arc<ShapedGlyphs>>("morla_layout::shape_text");
-            m->kept_for_next_pass();
-            return m;
-        }();
         const morla_utils::Hash128 key = unkept_key ? *unkept_key : key_of();
         // Shaped here (a miss), the glyphs serve as they are: unpacked,
         // they would be the same.
         std::optional<GlyphSums> whole;
         bool made = false;
-        const morla_utils::Arc<ShapedGlyphs> shaped = memo.call(
-            key,
-            [&](const morla_library::engine::TrackedWorld& w) {
-                Engine e{engine.routines, w, engine.introspector, engine.sink, engine.route};
-                auto out = morla_utils::make_arc<ShapedGlyphs>();
-                ShapedGlyphs& o = const_cast<ShapedGlyphs&>(*out);
-                struct KeptWhole {
-                    bool was = std::exchange(t_shaping_kept_whole, true);
-                    ~KeptWhole() { t_shaping_kept_whole = was; }
-                } kept_whole;
-                glyphs = shape_glyphs(e, str, styles, *run_style(styles, properties), dir, lang, region,
-                                      o.variant, &whole);
-                o.pack(str, glyphs);
-                made = true;
-                return morla_utils::Arc<ShapedGlyphs>(std::move(out));
-            },
-            engine.world);
+        const morla_utils::Arc<ShapedGlyphs> shaped =
+            kept_glyphs(engine, key, str, styles, properties, dir, lang, region, glyphs, whole, made);
         variant = shaped->variant;
         auto block = morla_utils::make_arc<GlyphBlock>();
         GlyphBlock& b = const_cast<GlyphBlock&>(*block);
@@ -1488,6 +1527,33 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
         b.whole_valid = true;
     }
     return shaped_text_of(std::move(block), base, str, styles, properties, dir, lang, region, variant);
+}
+
+ShapedWidth shaped_width(Engine& engine, std::string_view str, const StyleChain& styles, Dir dir, Lang lang,
+                         std::optional<Region> region) {
+    // Where shaping would not look in the kept glyphs, the run is made.
+    if (str.size() > kMemoisedShapingBytes || t_unkept_shaping != Unkept::No ||
+        (dir != Dir::Ltr && dir != Dir::Rtl)) {
+        const ShapedText t = shape_text(engine, 0, str, styles, dir, lang, region);
+        return {t.width_raw(), t.len()};
+    }
+    const morla_utils::Hash128 properties = shaping_properties_hash(styles);
+    std::vector<ShapedGlyph> glyphs;
+    std::optional<GlyphSums> whole;
+    bool made = false;
+    const morla_utils::Arc<ShapedGlyphs> shaped =
+        kept_glyphs(engine, kept_key(properties, str, dir, lang, region), str, styles, properties, dir, lang,
+                    region, glyphs, whole, made);
+    // What the run `shape_text` makes of them would sum.
+    if (made && fresh_glyphs_used()) {
+        if (glyphs.empty()) return {0, 0};
+        if (whole) return {nan_to_zero(whole->width - 0.0), glyphs.size()};
+        double width = 0;
+        for (const ShapedGlyph& g : glyphs) width += g.width_raw();
+        return {nan_to_zero(width - 0.0), glyphs.size()};
+    }
+    if (shaped->size() == 0) return {0, 0};
+    return {shaped->width_raw(), shaped->size()};
 }
 
 // ---- reshaping, hyphens and measuring ----------------------------------------------

@@ -88,13 +88,13 @@ std::optional<lib::layout::Abs> plain_prefix_width(const Content& prefix, Engine
         lib::foundations::styles::style_chain_has_recipes(styles))
         return std::nullopt;
     using lib::text::TextElem;
-    const inline_layout::ShapedText shaped = inline_layout::shape_text(
-        engine, 0, s, styles, lib::layout::Dir::Ltr, el::get_from_styles<TextElem, TextElem::kLang>(styles),
+    const inline_layout::ShapedWidth shaped = inline_layout::shaped_width(
+        engine, s, styles, lib::layout::Dir::Ltr, el::get_from_styles<TextElem, TextElem::kLang>(styles),
         el::get_from_styles<TextElem, TextElem::kRegion>(styles));
     // Text no font shows is warned about by the layout.
-    if (shaped.len() == 0) return std::nullopt;
+    if (shaped.glyphs == 0) return std::nullopt;
     // A line is never narrower than nothing, however far tracking pulls.
-    const double w = shaped.width_raw();
+    const double w = shaped.width;
     return lib::layout::Abs::raw(w > 0 ? w : 0.0);
 }
 

@@ -197,6 +197,15 @@ private:
 ShapedText shape_text(Engine& engine, std::size_t base, std::string_view text, const StyleChain& styles,
                       Dir dir, Lang lang, std::optional<Region> region);
 
+// The width of the run `shape_text` makes of the text and its number of
+// glyphs, read off the kept glyphs of a short text without making the run.
+struct ShapedWidth {
+    double width = 0;
+    std::size_t glyphs = 0;
+};
+ShapedWidth shaped_width(Engine& engine, std::string_view text, const StyleChain& styles, Dir dir, Lang lang,
+                         std::optional<Region> region);
+
 // The pieces of one paragraph shaped again while its lines are built, by
 // byte range: candidate lines that share an end share its piece. A word's
 // piece recurs wherever the word does: shaped pieces are also kept by their
