@@ -4,6 +4,7 @@
 
 #include "flow/flow.hpp"
 #include "layout_hash.hpp"
+#include "lists/lists.hpp"
 #include "morla_layout/grid/layout.hpp"
 #include "morla_layout/layout.hpp"
 #include "morla_layout/limits.hpp"
@@ -454,8 +455,16 @@ std::optional<std::vector<Abs>> split_fixed_height(Abs total, const Regions& reg
 
 namespace {
 
-// The region asked for of the table or grid about to be laid out.
+// The region asked for of the table, grid or list about to be laid out.
 thread_local std::optional<std::size_t> t_layout_upto;
+
+// The height of region i of `r`: its size, then the backlog, then the last
+// height; none past the backlog without one.
+std::optional<Abs> region_height(const Regions& r, std::size_t i) {
+    if (i == 0) return r.size.y;
+    if (i - 1 < r.backlog.size()) return r.backlog[i - 1];
+    return r.last;
+}
 
 Hash128 breakable_key(const Regions& regions, std::optional<std::size_t> upto) {
     return morla_utils::hash128_with([&](Hasher& h) {
@@ -467,6 +476,37 @@ Hash128 breakable_key(const Regions& regions, std::optional<std::size_t> upto) {
 }  // namespace
 
 std::optional<std::size_t> take_layout_upto() noexcept { return std::exchange(t_layout_upto, std::nullopt); }
+
+void hash_regions_through(Hasher& h, const Regions& r, std::size_t c) {
+    h.write_u64(c);
+    r.size.x.hash_into(h);
+    r.full.hash_into(h);
+    h.write_bool(r.expand.x);
+    h.write_bool(r.expand.y);
+    Abs tallest = r.full;
+    for (std::size_t i = 0; i <= c + 2; ++i) {
+        const std::optional<Abs> height = region_height(r, i);
+        h.write_bool(height.has_value());
+        if (height && i <= c + 1) {
+            height->hash_into(h);
+            tallest = std::max(tallest, *height);
+        }
+    }
+    h.write_bool(r.last.has_value());
+    if (r.last) r.last->hash_into(h);
+    // Whether a region past c + 1 is taller than any up to there: all that
+    // an empty region's question of whether moving on gains room reads of
+    // them. Only where none is taller, the tallest of them answers it.
+    std::optional<Abs> later;
+    for (std::size_t i = c + 1; i < r.backlog.size(); ++i)
+        later = later ? std::max(*later, r.backlog[i]) : r.backlog[i];
+    if (r.last) later = later ? std::max(*later, *r.last) : *r.last;
+    h.write_bool(later.has_value());
+    if (later) {
+        h.write_bool(*later > tallest);
+        if (!(*later > tallest)) later->hash_into(h);
+    }
+}
 
 bool breakable_block_holds(const BreakableBlock& block, const Regions& regions) {
     return block.cell.last && block.cell.last->first == breakable_key(regions, std::nullopt);
@@ -632,7 +672,8 @@ SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, con
                                 (inner.expand.y || regions.expand.y) && inner.size.y.is_finite()};
                     // The body's regions are the block's, one for one.
                     if (upto && first_backlog == 0 && sides_zero(s.inset) &&
-                        (fn == &grid::layout_table || fn == &grid::layout_grid))
+                        (fn == &grid::layout_table || fn == &grid::layout_grid || fn == &lists::layout_list ||
+                         fn == &lists::layout_enum))
                         t_layout_upto = upto;
                     SourceResult<Fragment> laid = fn(body.content(), engine, block.locator, bs.chain, r);
                     t_layout_upto.reset();

@@ -541,16 +541,27 @@ FlowValue<Frame> distribute(FlowComposer& composer, Regions pod);
 SourceResult<Frame> layout_unbreakable_block(UnbreakableBlock& block, Engine& engine, SingleRegion region);
 // The result stays in the block's cell until the block is laid out again.
 // With `upto`, for a flow that takes region `upto` of it and needs only
-// to know whether more follow: a table or grid there may leave the other
-// regions empty and stand for all that follows with one empty frame.
+// to know whether more follow: a table, grid or list there may leave the
+// other regions empty and stand for all that follows with one empty frame.
 const SourceResult<Fragment>& layout_breakable_block(BreakableBlock& block, Engine& engine,
                                                      const Regions& regions,
                                                      std::optional<std::size_t> upto = std::nullopt);
 // Whether the block's cell holds its whole layout into `regions`.
 bool breakable_block_holds(const BreakableBlock& block, const Regions& regions);
-// The region a table or grid laid out now as a block's body is asked for
-// (see `layout_breakable_block`), taken once.
+// The region a table, grid or list laid out now as a block's body is asked
+// for (see `layout_breakable_block`), taken once.
 std::optional<std::size_t> take_layout_upto() noexcept;
+// A layout that goes on from a state of itself at its first break in
+// region c (a table's rows, a list's items): what the part before that
+// state read of its regions. The width, the full height and expansion, the
+// heights of regions 0 to c + 1 (what moves on from region c is measured in
+// the next), whether region c + 2 exists, the last height, and whether a
+// later region is taller than those (`may_gain_room` asks). Nothing else
+// of what comes later.
+void hash_regions_through(morla_utils::Hasher& h, const Regions& regions, std::size_t c);
+// A state in region c is built from the one in region c - 1 this many
+// levels deep at most; deeper, the layout starts from the beginning.
+inline constexpr std::size_t kResumeStateDepth = 32;
 // Whether breakable blocks of lines reuse their layout in the full height
 // (and so do the items of a list laid out again, `lists::layout_items`).
 bool natural_blocks() noexcept;

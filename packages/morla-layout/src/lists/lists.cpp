@@ -4,6 +4,7 @@
 #include <atomic>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -622,9 +623,217 @@ SourceResult<Abs> widest_marker(Engine& engine, const ListItemsSetup& setup, Lis
     return widest;
 }
 
-SourceResult<Fragment> layout_items(ListItemsSetup setup, ListEntries entries, Engine& engine,
-                                    Locator locator, StyleChain styles, Regions regions) {
-    morla_timing::TimingScope timing("layout_items", setup.span.raw());
+// Read by every layout thread, set by tests between compiles.
+std::atomic<bool> g_resumed_lists{true};
+
+// What a list's layout has done at the boundary before an item: the
+// stack's place in its regions, what its current region holds, and the
+// next item, so that a layout may go on from it in another call (`resume`).
+// The frames of the regions finished before are not part of it, only their
+// count; nor are the list, its chain and its place.
+struct ListRunState {
+    Size size;
+    Abs full;
+    Size initial;
+    Abs used_main;
+    Abs used_cross;
+    lib::layout::Fr fr_total;
+    std::vector<stack::StackEntry> entries;
+    std::size_t region = 0;
+    std::size_t next_item = 0;
+};
+using ListState = std::shared_ptr<const ListRunState>;
+
+// A list's items and what their layout takes from the list, made ready
+// for it (`prepare_items`).
+struct PreparedItems {
+    ListItemsSetup setup;
+    ListEntries entries;
+    Abs available;
+    bool natural = false;
+    Hash128 natural_key;
+};
+
+// The body of item `k` of a list or enumeration.
+using ItemBody = const Content& (*)(const Content& elem, std::size_t k);
+
+// One layout of a list's items.
+struct ItemsLayout {
+    const Content& elem;
+    ItemBody body_at;
+    const ListItemsSetup& setup;
+    // Every item as made, perhaps by an earlier layout of the list (see
+    // `entry_at`).
+    const ListEntries& entries;
+    Locator locator;
+    StyleChain styles;
+    // The regions the list was asked for.
+    const Regions& given;
+    Abs available;
+    bool natural = false;
+    Hash128 natural_key;
+    lib::layout::ResolvedAlignment align;
+};
+
+// Item `k` as made, on this layout's list and place: the item's body and
+// the locators' outer link are this call's.
+ListEntry entry_at(const ItemsLayout& lay, std::size_t k) {
+    ListEntry e = lay.entries[k];
+    e.source = &lay.body_at(lay.elem, k);
+    e.marker_locator = Locator(e.marker_locator.local(), lay.locator.outer());
+    e.body_locator = Locator(e.body_locator.local(), lay.locator.outer());
+    return e;
+}
+
+// The region the stack fills, counted from the list's first.
+std::size_t region_index(const stack::StackLayoutState& state, std::size_t base) {
+    return base + state.finished.size();
+}
+
+// Lays out item `k` of the list and stacks it.
+SourceResult<void> place_item(Engine& engine, const ItemsLayout& lay, stack::StackLayoutState& state,
+                              ListEntry entry, std::size_t k) {
+    const ListItemsSetup& setup = lay.setup;
+    if (k > 0)
+        stack::stack_push_spacing(
+            state, lib::layout::Spacing::rel(lib::layout::Rel::from_length(setup.item_spacing)));
+    if (state.regions.size.y.to_raw() <= kEpsilon && state.regions.can_advance()) {
+        MORLA_TRY(stack::stack_finish_region(state));
+    }
+    // The item's own: the located copies its tags hold are all that stays
+    // of it, not the list's originals beside them until its end.
+    const Content marker_content = std::move(entry.marker);
+    const Content body_content = body_of(setup, entry);
+    morla_timing::TimingScope item_timing("layout_item", body_content.span().raw());
+    Fragment frames;
+    if (lay.natural) {
+        MORLA_TRY_ASSIGN(std::optional<Frame> whole,
+                         natural_item(engine, setup, lay.natural_key, marker_content, body_content, entry,
+                                      lay.styles, lay.available, state.regions));
+        if (whole) frames.push_back(std::move(*whole));
+    }
+    if (frames.empty()) {
+        if (lay.natural) {
+            // Measured for itself, as the first of the list's markers is.
+            std::optional<Frame> model;
+            MORLA_TRY_ASSIGN(MeasuredMarker m,
+                             measure_marker(engine, marker_content, entry.marker_locator, lay.styles,
+                                            lay.available, setup.plain_markers, setup.same_markers, model));
+            entry.measured = std::move(m.frame);
+        }
+        MORLA_TRY_ASSIGN(
+            frames, lay_out_item(engine, setup, marker_content, body_content, entry.marker_locator,
+                                 entry.body_locator, entry.measured, lay.styles, state.regions, nullptr));
+    }
+    return stack::stack_push_fragment(state, std::move(frames), lay.align, true);
+}
+
+// Takes a state, its regions on those the list was asked for.
+void resume(stack::StackLayoutState& state, const ListRunState& from, const Regions& given) {
+    state.regions.size = from.size;
+    state.regions.full = from.full;
+    state.regions.backlog = given.backlog.subspan(std::min(from.region, given.backlog.size()));
+    state.initial = from.initial;
+    state.used_main = from.used_main;
+    state.used_cross = from.used_cross;
+    state.fr_total = from.fr_total;
+    state.entries = from.entries;
+}
+
+// What a state at the first item boundary in region `c` depends on: the
+// list and its items' setup (`natural_key` takes in the chain, the width,
+// the markers and their places), its place, and what the items before it
+// read of the regions.
+Hash128 state_key(const ItemsLayout& lay, std::size_t c) {
+    return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        h.write_hash(lay.natural_key);
+        fc::content_hash(lay.elem, h);
+        hash_locator(h, lay.locator);
+        flow::hash_regions_through(h, lay.given, c);
+    });
+}
+
+// The state at the first item boundary in region `c` or, when that region
+// has none (an item passes over it, the items end), the last one before.
+// Memoised, each built from the one before through the memo, so that its
+// entry holds every read of the items laid out before it.
+SourceResult<ListState> state_at(Engine& engine, const ItemsLayout& lay, std::size_t c) {
+    static platform_memo::Memo<SourceResult<ListState>>& memo =
+        *new platform_memo::Memo<SourceResult<ListState>>("morla_layout::lists::state");
+    thread_local std::size_t depth = 0;
+    return memo.call(
+        state_key(lay, c),
+        [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
+            const lib::engine::TrackedSink& s,
+            const lib::engine::TrackedRoute& r) -> SourceResult<ListState> {
+            Engine inner{engine.routines, w, i, s, r};
+            ListState from;
+            if (c > 0 && depth < flow::kResumeStateDepth) {
+                ++depth;
+                SourceResult<ListState> earlier = state_at(inner, lay, c - 1);
+                --depth;
+                MORLA_TRY_ASSIGN(from, std::move(earlier));
+            }
+            // From the state before, or from the first item: the same items
+            // laid out into the same regions either way.
+            stack::StackLayoutState stack(lay.given, lib::layout::Dir::Ttb, lay.styles, lay.setup.span);
+            std::size_t base = 0;
+            std::size_t k = 0;
+            if (from) {
+                resume(stack, *from, lay.given);
+                base = from->region;
+                k = from->next_item;
+            }
+            while (region_index(stack, base) < c) {
+                if (k >= lay.entries.size()) return from;
+                MORLA_TRY(place_item(inner, lay, stack, entry_at(lay, k), k));
+                ++k;
+            }
+            if (region_index(stack, base) != c) return from;
+            auto state = std::make_shared<ListRunState>();
+            state->size = stack.regions.size;
+            state->full = stack.regions.full;
+            state->initial = stack.initial;
+            state->used_main = stack.used_main;
+            state->used_cross = stack.used_cross;
+            state->fr_total = stack.fr_total;
+            state->entries = std::move(stack.entries);
+            state->region = c;
+            state->next_item = k;
+            return ListState(std::move(state));
+        },
+        engine.world, engine.introspector, engine.sink, engine.route);
+}
+
+// The frames of the regions from `base` on, after empty ones for those
+// before; with `more`, one empty frame after them stands for all that
+// follows.
+Fragment with_earlier_regions(std::size_t base, Fragment frames, bool more) {
+    if (base == 0 && !more) return frames;
+    Fragment out;
+    out.reserve(base + frames.size() + 1);
+    for (std::size_t i = 0; i < base; ++i) out.push_back(Frame::soft(Size{}));
+    for (Frame& f : frames) out.push_back(std::move(f));
+    if (more) out.push_back(Frame::soft(Size{}));
+    return out;
+}
+
+// Whether a list laid out into `regions` takes the items that fit from
+// their last layout (see `natural_item`), its markers' width being finite:
+// laid out again after regions that came before.
+bool natural_regions(const Regions& regions, std::size_t items) {
+    return flow::natural_blocks() && !regions.backlog.empty() && items > 1 &&
+           flow::finite_where_expanded(regions) && !platform_memo::passes_through() &&
+           !inline_layout::width_watch();
+}
+
+// The items' locators, the markers' width, the bodies' (a list that does
+// not expand), and for a natural layout what every item takes from the
+// list.
+SourceResult<void> prepare_items(PreparedItems& p, Engine& engine, Locator locator, const StyleChain& styles,
+                                 const Regions& regions, bool natural) {
+    ListItemsSetup& setup = p.setup;
+    ListEntries& entries = p.entries;
     lib::introspection::locator::SiblingLocator split(locator);
     for (ListEntry& e : entries) {
         e.marker_locator = split.next(span_key(e.marker.span()));
@@ -636,20 +845,13 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, ListEntries entries, E
     // Columns never get a negative width: deep nesting or large indents
     // leave a body of no width that overflows, not a frame of negative size.
     const Abs available = std::max(Abs(), width - setup.indent - setup.body_indent);
-    // The items' texts are laid out on the list's chain: it gets its digest
-    // once (which the copies of it keep), and so do the numbers' styles on
-    // it (`direct_tagged`), so that the paragraphs' reads of them are the
-    // thread's last.
-    if (entries.size() > 1) lib::foundations::styles::style_chain_digest(styles);
+    p.available = available;
     // Laid out again after regions that came before (see `natural_item`):
     // the items that fit are taken from their entries, and the markers'
     // width from the last layout's.
-    const bool natural = flow::natural_blocks() && !regions.backlog.empty() && entries.size() > 1 &&
-                         available.is_finite() && flow::finite_where_expanded(regions) &&
-                         !platform_memo::passes_through() && !inline_layout::width_watch();
-    Hash128 natural_key;
+    p.natural = natural && available.is_finite();
     Abs widest;
-    if (natural) {
+    if (p.natural) {
         using WidthMemo = platform_memo::Memo<SourceResult<Abs>>;
         static WidthMemo& memo = *new WidthMemo("morla_layout::lists::widest_marker");
         const Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
@@ -672,7 +874,7 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, ListEntries entries, E
                             return widest_marker(inner, setup, entries, styles, available, false);
                         },
                         engine.world, engine.introspector, engine.sink, engine.route));
-        natural_key = key;
+        p.natural_key = key;
     } else {
         MORLA_TRY_ASSIGN(widest, widest_marker(engine, setup, entries, styles, available, true));
     }
@@ -687,10 +889,10 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, ListEntries entries, E
         }
         setup.body_width = std::max(Abs(), std::min(widest_body, available - setup.marker_width));
     }
-    if (natural) {
+    if (p.natural) {
         // What every item's layout takes from the list besides its own.
-        natural_key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
-            h.write_hash(natural_key);
+        p.natural_key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+            h.write_hash(p.natural_key);
             setup.marker_width.hash_into(h);
             h.write_bool(setup.body_width.has_value());
             if (setup.body_width) setup.body_width->hash_into(h);
@@ -701,47 +903,100 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, ListEntries entries, E
             h.write_bool(setup.right_to_left);
         });
     }
+    return {};
+}
 
-    stack::StackLayoutState state(regions, lib::layout::Dir::Ttb, styles, setup.span);
+// The items laid out and stacked. With `owned`, each is taken from there
+// and let go once placed (the entries of `lay`); otherwise copied from
+// `lay`'s. With `upto`, for a flow that takes only that region (its notes
+// shortened it): the items before the state two regions back read nothing
+// of it and are taken as they were, and the layout stops once it is
+// finished.
+SourceResult<Fragment> run_items(Engine& engine, const ItemsLayout& lay, ListEntries* owned,
+                                 std::optional<std::size_t> upto) {
+    ListState from;
+    if (upto && *upto >= 2) {
+        MORLA_TRY_ASSIGN(from, state_at(engine, lay, *upto - 2));
+    }
+    stack::StackLayoutState state(lay.given, lib::layout::Dir::Ttb, lay.styles, lay.setup.span);
+    std::size_t base = 0;
+    std::size_t k = 0;
+    if (from) {
+        resume(state, *from, lay.given);
+        base = from->region;
+        k = from->next_item;
+    }
+    for (const std::size_t n = lay.entries.size(); k < n; ++k) {
+        // Region `upto` is finished and more follows.
+        if (upto && region_index(state, base) > *upto)
+            return with_earlier_regions(base, std::move(state.finished), true);
+        ListEntry entry = owned ? std::move(owned->front()) : entry_at(lay, k);
+        if (owned) owned->pop_front();
+        MORLA_TRY(place_item(engine, lay, state, std::move(entry), k));
+    }
+    MORLA_TRY_ASSIGN(Fragment out, stack::stack_finish(state));
+    return with_earlier_regions(base, std::move(out), false);
+}
+
+// Makes a list's setup and entries (`list_items`, `enum_items`).
+using MakeItems = SourceResult<void> (*)(const Content& elem, Engine& engine, const StyleChain& styles,
+                                         PreparedItems& out);
+
+SourceResult<Fragment> layout_items(const Content& elem, MakeItems make, ItemBody body_at, Engine& engine,
+                                    Locator locator, StyleChain styles, Regions regions,
+                                    std::optional<std::size_t> upto) {
+    morla_timing::TimingScope timing("layout_items", elem.span().raw());
+    const std::size_t items = elem.is<lib::model::list::ListElem>()
+                                  ? elem.as<lib::model::list::ListElem>().children.size()
+                                  : elem.as<lib::model::enum_::EnumElem>().children.size();
+    const bool natural = natural_regions(regions, items);
+    // The items' texts are laid out on the list's chain: it gets its digest
+    // once (which the copies of it keep), and so do the numbers' styles on
+    // it (`direct_tagged`), so that the paragraphs' reads of them are the
+    // thread's last.
+    if (items > 1) lib::foundations::styles::style_chain_digest(styles);
     const lib::layout::ResolvedAlignment align =
         lib::layout::alignment_resolve(el::get_from_styles<AlignElem, 0>(styles), styles);
-    for (bool first = true; !entries.empty(); first = false) {
-        if (!first)
-            stack::stack_push_spacing(
-                state, lib::layout::Spacing::rel(lib::layout::Rel::from_length(setup.item_spacing)));
-        if (state.regions.size.y.to_raw() <= kEpsilon && state.regions.can_advance()) {
-            MORLA_TRY(stack::stack_finish_region(state));
-        }
-        // The item's own: the located copies its tags hold are all that
-        // stays of it, not the list's originals beside them until its end.
-        ListEntry entry = std::move(entries.front());
-        entries.pop_front();
-        const Content marker_content = std::move(entry.marker);
-        const Content body_content = body_of(setup, entry);
-        morla_timing::TimingScope item_timing("layout_item", body_content.span().raw());
-        Fragment frames;
-        if (natural) {
-            MORLA_TRY_ASSIGN(std::optional<Frame> whole,
-                             natural_item(engine, setup, natural_key, marker_content, body_content, entry,
-                                          styles, available, state.regions));
-            if (whole) frames.push_back(std::move(*whole));
-        }
-        if (frames.empty()) {
-            if (natural) {
-                // Measured for itself, as the first of the list's markers is.
-                std::optional<Frame> model;
-                MORLA_TRY_ASSIGN(MeasuredMarker m,
-                                 measure_marker(engine, marker_content, entry.marker_locator, styles,
-                                                available, setup.plain_markers, setup.same_markers, model));
-                entry.measured = std::move(m.frame);
-            }
-            MORLA_TRY_ASSIGN(
-                frames, lay_out_item(engine, setup, marker_content, body_content, entry.marker_locator,
-                                     entry.body_locator, entry.measured, styles, state.regions, nullptr));
-        }
-        MORLA_TRY(stack::stack_push_fragment(state, std::move(frames), align, true));
+    if (!upto || !natural || !g_resumed_lists.load(std::memory_order_relaxed)) {
+        PreparedItems p;
+        MORLA_TRY(make(elem, engine, styles, p));
+        MORLA_TRY(prepare_items(p, engine, locator, styles, regions, natural));
+        const ItemsLayout lay{elem,    body_at,     p.setup,   p.entries,     locator, styles,
+                              regions, p.available, p.natural, p.natural_key, align};
+        return run_items(engine, lay, &p.entries, std::nullopt);
     }
-    return stack::stack_finish(state);
+    // Laid out again for one region: its items are made once for every such
+    // layout, which then lays out only those of the regions about it.
+    using Prepared = std::shared_ptr<const PreparedItems>;
+    static platform_memo::Memo<SourceResult<Prepared>>& memo =
+        *new platform_memo::Memo<SourceResult<Prepared>>("morla_layout::lists::prepared");
+    const Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        h.write_u64(lib::engine::routines_identity(engine.routines));
+        fc::content_hash(elem, h);
+        hash_chain(h, styles);
+        // The entries' locators are this one's children: the same local
+        // part on an outer link that resolves alike gives the same ones.
+        h.write_hash(locator.local());
+        hash_locator(h, locator);
+        regions.size.x.hash_into(h);
+        h.write_bool(regions.expand.x);
+    });
+    MORLA_TRY_ASSIGN(Prepared p,
+                     memo.call(
+                         key,
+                         [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
+                             const lib::engine::TrackedSink& s,
+                             const lib::engine::TrackedRoute& r) -> SourceResult<Prepared> {
+                             Engine inner{engine.routines, w, i, s, r};
+                             auto out = std::make_shared<PreparedItems>();
+                             MORLA_TRY(make(elem, inner, styles, *out));
+                             MORLA_TRY(prepare_items(*out, inner, locator, styles, regions, true));
+                             return Prepared(std::move(out));
+                         },
+                         engine.world, engine.introspector, engine.sink, engine.route));
+    const ItemsLayout lay{elem,    body_at,      p->setup,   p->entries,     locator, styles,
+                          regions, p->available, p->natural, p->natural_key, align};
+    return run_items(engine, lay, nullptr, p->natural ? upto : std::nullopt);
 }
 
 Abs resolve(const Length& l, const StyleChain& styles) { return lib::layout::length_resolve(l, styles); }
@@ -771,15 +1026,26 @@ void set_direct_markers(bool on) noexcept { g_direct_markers.store(on, std::memo
 
 std::uint64_t items_laid_out() noexcept { return g_items_laid_out.load(std::memory_order_relaxed); }
 
-SourceResult<Fragment> layout_list(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
-                                   Regions regions) {
+void set_resumed_layouts(bool on) noexcept { g_resumed_lists.store(on, std::memory_order_relaxed); }
+
+namespace {
+
+const Content& list_item_body(const Content& elem, std::size_t k) {
+    return elem.as<lib::model::list::ListElem>().children[k].as<lib::model::list::ListItem>().body;
+}
+
+const Content& enum_item_body(const Content& elem, std::size_t k) {
+    return elem.as<lib::model::enum_::EnumElem>().children[k].as<lib::model::enum_::EnumItem>().body;
+}
+
+SourceResult<void> list_items(const Content& elem, Engine& engine, const StyleChain& styles,
+                              PreparedItems& out) {
     using lib::model::list::ListElem;
     using lib::model::list::ListItem;
-    morla_timing::TimingScope timing("layout_list", elem.span().raw());
     const auto& e = elem.as<ListElem>();
     const bool tight = el::get_resolved<&ListElem::tight>(e, styles);
     const Alignment marker_align = el::get_resolved<&ListElem::marker_align>(e, styles);
-    ListItemsSetup setup = setup_of<ListElem, &ListElem::indent, &ListElem::body_indent, &ListElem::spacing>(
+    out.setup = setup_of<ListElem, &ListElem::indent, &ListElem::body_indent, &ListElem::spacing>(
         elem, e, tight, marker_align, styles);
     const std::uint64_t depth = lib::model::list::list_depth_from_styles(styles);
     MORLA_TRY_ASSIGN(Content marker,
@@ -788,33 +1054,32 @@ SourceResult<Fragment> layout_list(const Content& elem, Engine& engine, Locator 
     marker = content_styled(std::move(marker), el::property<AlignElem, 0>(marker_align));
     // One map of the depth serves every body.
     const Styles nesting = lib::foundations::styles::styles_from_one(lib::model::list::list_depth_property());
-    setup.tight = tight;
-    setup.nesting = nesting;
-    ListEntries entries;
+    out.setup.tight = tight;
+    out.setup.nesting = nesting;
+    ListEntries& entries = out.entries;
     for (const Content& child : e.children)
         entries.push_back(make_entry(marker, child.as<ListItem>().body, 0));
     // A marker of plain text, with no show rule about, is placed from its
     // measure as a plain number is.
     if (!entries.empty() && !lib::foundations::styles::style_chain_has_recipes(styles)) {
         if (const std::optional<PlainMarker> plain = plain_marker(entries.front().marker)) {
-            setup.plain_markers = true;
-            setup.same_markers = true;
-            setup.marker_line_align =
+            out.setup.plain_markers = true;
+            out.setup.same_markers = true;
+            out.setup.marker_line_align =
                 inline_layout::line_align_from_styles(StyleChain(plain->styled->styles, &styles));
         }
     }
-    return layout_items(std::move(setup), std::move(entries), engine, locator, styles, regions);
+    return {};
 }
 
-SourceResult<Fragment> layout_enum(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
-                                   Regions regions) {
+SourceResult<void> enum_items(const Content& elem, Engine& engine, const StyleChain& styles,
+                              PreparedItems& out) {
     using lib::model::enum_::EnumElem;
     using lib::model::enum_::EnumItem;
-    morla_timing::TimingScope timing("layout_enum", elem.span().raw());
     const auto& e = elem.as<EnumElem>();
     const bool tight = el::get_resolved<&EnumElem::tight>(e, styles);
     const Alignment number_align = el::get_resolved<&EnumElem::number_align>(e, styles);
-    ListItemsSetup setup = setup_of<EnumElem, &EnumElem::indent, &EnumElem::body_indent, &EnumElem::spacing>(
+    out.setup = setup_of<EnumElem, &EnumElem::indent, &EnumElem::body_indent, &EnumElem::spacing>(
         elem, e, tight, number_align, styles);
     const lib::model::numbering::Numbering numbering = el::get_resolved<&EnumElem::numbering>(e, styles);
     const bool reversed = el::get_resolved<&EnumElem::reversed>(e, styles);
@@ -830,11 +1095,11 @@ SourceResult<Fragment> layout_enum(const Content& elem, Engine& engine, Locator 
     number_styles.push(el::property<lib::text::TextElem, lib::text::TextElem::kOverhang>(false));
     number_styles.push(el::property<AlignElem, 0>(number_align));
     // Numbers from a pattern are plain text unless a show rule is about.
-    setup.plain_markers =
+    out.setup.plain_markers =
         !full && numbering.pattern() && !lib::foundations::styles::style_chain_has_recipes(styles);
-    setup.marker_line_align = inline_layout::line_align_from_styles(styles.chain(number_styles));
-    setup.tight = tight;
-    ListEntries entries;
+    out.setup.marker_line_align = inline_layout::line_align_from_styles(styles.chain(number_styles));
+    out.setup.tight = tight;
+    ListEntries& entries = out.entries;
     for (const Content& child : e.children) {
         const auto& item = child.as<EnumItem>();
         const auto own = el::get_resolved<&EnumItem::number>(item, styles);
@@ -864,7 +1129,27 @@ SourceResult<Fragment> layout_enum(const Content& elem, Engine& engine, Locator 
         shown = lib::foundations::styles::content_styled_with_map(std::move(shown), number_styles);
         entries.push_back(make_entry(std::move(shown), item.body, n));
     }
-    return layout_items(std::move(setup), std::move(entries), engine, locator, styles, regions);
+    return {};
+}
+
+}  // namespace
+
+SourceResult<Fragment> layout_list(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
+                                   Regions regions) {
+    morla_timing::TimingScope timing("layout_list", elem.span().raw());
+    // Taken first: the layouts its items make may lay out tables and lists
+    // of their own.
+    const std::optional<std::size_t> upto = flow::take_layout_upto();
+    return layout_items(elem, &list_items, &list_item_body, engine, locator, styles, regions, upto);
+}
+
+SourceResult<Fragment> layout_enum(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
+                                   Regions regions) {
+    morla_timing::TimingScope timing("layout_enum", elem.span().raw());
+    // Taken first: the layouts its items make may lay out tables and lists
+    // of their own.
+    const std::optional<std::size_t> upto = flow::take_layout_upto();
+    return layout_items(elem, &enum_items, &enum_item_body, engine, locator, styles, regions, upto);
 }
 
 }  // namespace morla_layout::lists

@@ -20,6 +20,10 @@ void set_direct_markers(bool on) noexcept;
 // How many list and enumeration items have been laid out so far, in this
 // process (for tests: what a long list's layout costs).
 std::uint64_t items_laid_out() noexcept;
+// Whether a list laid out again by a flow that takes only one of its
+// regions goes on from a state of its layout two regions back (on; off for
+// tests that compare the two).
+void set_resumed_layouts(bool on) noexcept;
 
 SourceResult<Fragment> layout_list(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
                                    Regions regions);
