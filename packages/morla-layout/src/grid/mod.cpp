@@ -392,15 +392,8 @@ std::atomic<bool> g_resumed_layouts{true};
 
 // States in region c are taken from the one in region c - 1 this many
 // levels deep at most; deeper, the rows are laid out from the start.
-constexpr std::size_t kStateDepth = 32;
+constexpr std::size_t kStateDepth = flow::kResumeStateDepth;
 constexpr std::size_t kFreshEvery = 8;
-
-// The height of region i of `r`: its size, then the backlog, then the last.
-std::optional<Abs> given_height(const Regions& r, std::size_t i) {
-    if (i == 0) return r.size.y;
-    if (i - 1 < r.backlog.size()) return r.backlog[i - 1];
-    return r.last;
-}
 
 }  // namespace
 
@@ -408,27 +401,14 @@ void set_resumed_layouts(bool on) noexcept { g_resumed_layouts.store(on, std::me
 bool resumed_layouts() noexcept { return g_resumed_layouts.load(std::memory_order_relaxed); }
 
 // What the rows laid out up to a checkpoint in region c read of the
-// regions: the heights up to region c + 1 (a row that moves on from one
-// region measures itself there and in the next), whether one more
-// follows, the last height, the width. Nothing of what comes later.
+// regions (see `flow::hash_regions_through`).
 morla_utils::Hash128 GridLayouter::state_key(const Engine& engine, std::size_t c) const {
     return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
         h.write_u64(morla_library::engine::routines_identity(engine.routines));
         lib::foundations::content::content_hash(*elem, h);
         hash_chain(h, styles);
         hash_locator(h, locator);
-        h.write_u64(c);
-        given.size.x.hash_into(h);
-        given.full.hash_into(h);
-        h.write_bool(given.expand.x);
-        h.write_bool(given.expand.y);
-        for (std::size_t i = 0; i <= c + 2; ++i) {
-            const std::optional<Abs> r = given_height(given, i);
-            h.write_bool(r.has_value());
-            if (r && i <= c + 1) r->hash_into(h);
-        }
-        h.write_bool(given.last.has_value());
-        if (given.last) given.last->hash_into(h);
+        flow::hash_regions_through(h, given, c);
     });
 }
 
