@@ -65,7 +65,8 @@ TEST(ListResume, ItemsWithNotesAreLaidOutAFewTimesHoweverManyPagesTheListTakes) 
 // a start whose numbers read a counter and the page, markers that read the
 // page, items spanning pages, an item taller than a page, wide lists,
 // notes that grow in a later pass (so that the list's regions differ), a
-// list moved down by a later pass, a list in a table's cell; on one layout
+// list moved down by a later pass, numbers that widen in a later pass, a
+// list in a table's cell, pages shorter than an item's first line; on one layout
 // thread and on several, cold and through the caches.
 TEST(ListResume, ListsGoneOnFromAStateGiveThePagesOfListsLaidOutAnew) {
     const std::string head =
@@ -124,6 +125,18 @@ TEST(ListResume, ListsGoneOnFromAStateGiveThePagesOfListsLaidOutAnew) {
             "+ Item " + n + (i >= 20 && i % 2 == 0 ? "#footnote[Note " + n + ".]" : "") + "\n  #block[b]\n";
     }
 
+    // The last item's number is known only from the second pass on: every
+    // body's width moves with it, though nothing the items before it lay
+    // out reads the pass (the notes come later).
+    std::string widened = head + "#set enum(numbering: n => if n == 60 { context [";
+    for (int k = 0; k < 6; ++k) widened += "#counter(page).final().first()";
+    widened += ".] } else [#n.])\n";
+    for (int i = 1; i <= 60; ++i) {
+        const std::string n = std::to_string(i);
+        widened += "+ Item " + n + " has words that fill most of its line and a few more" +
+                   (i >= 30 && i % 2 == 0 ? "#footnote[Note " + n + ".]" : "") + "\n  #block[b]\n";
+    }
+
     std::string celled = head + "#table(columns: 2,\n";
     for (int i = 1; i <= 12; ++i) {
         const std::string n = std::to_string(i);
@@ -141,7 +154,7 @@ TEST(ListResume, ListsGoneOnFromAStateGiveThePagesOfListsLaidOutAnew) {
         shallow += "- #text(size: 14pt)[Item " + std::to_string(i) + "]#footnote[N.]\n  #block[b]\n";
 
     const std::string docs[] = {
-        noted_blocks(60, "-"), mixed, counted, marked, growing, moved, celled, shallow};
+        noted_blocks(60, "-"), mixed, counted, marked, growing, moved, widened, celled, shallow};
     for (const std::string& doc : docs) {
         morla_layout::lists::set_resumed_layouts(false);
         const Laid anew = compile_test::laid_out_on(doc, 1);

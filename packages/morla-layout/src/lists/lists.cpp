@@ -627,18 +627,13 @@ SourceResult<Abs> widest_marker(Engine& engine, const ListItemsSetup& setup, Lis
 std::atomic<bool> g_resumed_lists{true};
 
 // What a list's layout has done at the boundary before an item: the
-// stack's place in its regions, what its current region holds, and the
-// next item, so that a layout may go on from it in another call (`resume`).
-// The frames of the regions finished before are not part of it, only their
-// count; nor are the list, its chain and its place.
+// region it fills and the room left there, and the next item, so that a
+// layout may go on from it in another call (`resume`). What the regions up
+// to there hold is not part of it: a layout that goes on from a state in
+// region c is asked for a later one (`run_items`), and leaves those empty.
 struct ListRunState {
     Size size;
     Abs full;
-    Size initial;
-    Abs used_main;
-    Abs used_cross;
-    lib::layout::Fr fr_total;
-    std::vector<stack::StackEntry> entries;
     std::size_t region = 0;
     std::size_t next_item = 0;
 };
@@ -733,11 +728,7 @@ void resume(stack::StackLayoutState& state, const ListRunState& from, const Regi
     state.regions.size = from.size;
     state.regions.full = from.full;
     state.regions.backlog = given.backlog.subspan(std::min(from.region, given.backlog.size()));
-    state.initial = from.initial;
-    state.used_main = from.used_main;
-    state.used_cross = from.used_cross;
-    state.fr_total = from.fr_total;
-    state.entries = from.entries;
+    state.initial = Size{from.size.x, from.full};
 }
 
 // What a state at the first item boundary in region `c` depends on: the
@@ -793,11 +784,6 @@ SourceResult<ListState> state_at(Engine& engine, const ItemsLayout& lay, std::si
             auto state = std::make_shared<ListRunState>();
             state->size = stack.regions.size;
             state->full = stack.regions.full;
-            state->initial = stack.initial;
-            state->used_main = stack.used_main;
-            state->used_cross = stack.used_cross;
-            state->fr_total = stack.fr_total;
-            state->entries = std::move(stack.entries);
             state->region = c;
             state->next_item = k;
             return ListState(std::move(state));
@@ -806,14 +792,15 @@ SourceResult<ListState> state_at(Engine& engine, const ItemsLayout& lay, std::si
 }
 
 // The frames of the regions from `base` on, after empty ones for those
-// before; with `more`, one empty frame after them stands for all that
-// follows.
-Fragment with_earlier_regions(std::size_t base, Fragment frames, bool more) {
-    if (base == 0 && !more) return frames;
+// before; those before region `upto`, if given, are left empty too (the
+// flow takes that region alone). With `more`, one empty frame after them
+// stands for all that follows.
+Fragment with_earlier_regions(std::size_t base, Fragment frames, std::optional<std::size_t> upto, bool more) {
+    if (base == 0 && !upto && !more) return frames;
     Fragment out;
     out.reserve(base + frames.size() + 1);
     for (std::size_t i = 0; i < base; ++i) out.push_back(Frame::soft(Size{}));
-    for (Frame& f : frames) out.push_back(std::move(f));
+    for (Frame& f : frames) out.push_back(upto && out.size() < *upto ? Frame::soft(Size{}) : std::move(f));
     if (more) out.push_back(Frame::soft(Size{}));
     return out;
 }
@@ -929,13 +916,13 @@ SourceResult<Fragment> run_items(Engine& engine, const ItemsLayout& lay, ListEnt
     for (const std::size_t n = lay.entries.size(); k < n; ++k) {
         // Region `upto` is finished and more follows.
         if (upto && region_index(state, base) > *upto)
-            return with_earlier_regions(base, std::move(state.finished), true);
+            return with_earlier_regions(base, std::move(state.finished), upto, true);
         ListEntry entry = owned ? std::move(owned->front()) : entry_at(lay, k);
         if (owned) owned->pop_front();
         MORLA_TRY(place_item(engine, lay, state, std::move(entry), k));
     }
     MORLA_TRY_ASSIGN(Fragment out, stack::stack_finish(state));
-    return with_earlier_regions(base, std::move(out), false);
+    return with_earlier_regions(base, std::move(out), upto, false);
 }
 
 // Makes a list's setup and entries (`list_items`, `enum_items`).
