@@ -4,17 +4,20 @@
 // layout that measures and lays out every cell afresh, cold and through the
 // caches, also where rows are laid out again (repeated headers and footers,
 // rows split across pages or moved on, unbreakable groups).
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "compile_support.hpp"
+#include "morla_timing/timing.hpp"
 #include "platform_memo/memo.hpp"
 
 namespace morla_layout::grid {
 void set_direct_cells(bool on) noexcept;
 void set_measured_frames(bool on) noexcept;
+std::uint64_t cells_laid_out() noexcept;
 }  // namespace morla_layout::grid
 
 namespace {
@@ -117,6 +120,19 @@ std::vector<std::string> awkward_tables() {
             "table.cell(colspan: 2, fill: red)[wide], [1], table.cell(stroke: 2pt)[s], [plain], "
             "table.cell(inset: 0pt)[tight], " +
             rows(14, "table.cell(fill: green)[g]") + "table.footer(repeat: false, [f], [o], [ot]))\n",
+        // Short cells beside text that wraps, kept and made as tall as
+        // their rows: plain, strong and emphasised text, numbers to the
+        // right, in rows split across pages; beside them cells that a
+        // taller row moves (aligned lower, an inset of a ratio of the
+        // height, a cell of its own alignment).
+        "#set page(width: 150pt, height: 90pt)\n#table(columns: (30pt, 60pt, 34pt), inset: 3pt, "
+        "align: (auto, auto, right), table.header([*No*], [Text], [_Sum_]), " +
+            rows(20, "[words that wrap onto lines of their own in a narrow column]") +
+            "[*bold*], [a text of two lines or more], [_it_], table.cell(align: bottom)[low], "
+            "[wrapping words in their column here], table.cell(inset: (x: 2pt, top: 20%))[r])\n",
+        "#set page(width: 150pt, height: 90pt)\n#table(columns: (30pt, 60pt, 34pt), inset: (x: 2pt, y: 3pt), "
+        "align: (top, horizon, bottom + right), " +
+            rows(12, "[words that wrap onto lines of their own in a narrow column]") + ")\n",
     };
     std::vector<std::string> out;
     for (const std::string& d : docs) out.push_back(head + d);
@@ -134,6 +150,51 @@ TEST(MeasuredCells, CellsOfASingleCompileEqualAFreshLayout) {
     for (const std::string& d : awkward_tables()) {
         expect_through_single_compile_caches(d, uncached_dump(d), d);
     }
+}
+
+// A long table whose middle column wraps, as a CSV file's: each cell is
+// laid out once (its measure is its row's frame, made taller where its
+// row is), and each text's lines are broken once (a text of several lines
+// is not laid out as one line first). Rows split at the page ends are laid
+// out again, a few a page.
+TEST(MeasuredCells, CellsOfWrappingRowsAreLaidOutOnceAndTheirLinesBrokenOnce) {
+    auto table = [](int n) {
+        std::string s =
+            "#set page(width: 200pt, height: 300pt, margin: 10pt)\n"
+            "#set text(font: \"Source Serif 4\", size: 8pt)\n"
+            "#table(columns: (30pt, 80pt, 40pt), inset: 3pt, align: (auto, auto, right),\n";
+        for (int i = 0; i < n; ++i)
+            s += "  [" + std::to_string(i) + "], [a few words of text that wrap in row " + std::to_string(i) +
+                 "], [" + std::to_string(i * 37 % 1000) + ".25],\n";
+        return s + ")\n";
+    };
+    std::uint64_t cells[2] = {};
+    std::uint64_t breaks[2] = {};
+    std::size_t pages[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        const int n = 60 << k;
+        platform_memo::set_single_compile(true);
+        platform_memo::evict(0);
+        morla_timing::timing_take_events();
+        morla_timing::timing_set_enabled(true);
+        const std::uint64_t before = morla_layout::grid::cells_laid_out();
+        const Compiled c = compile_as_written(table(n));
+        cells[k] = morla_layout::grid::cells_laid_out() - before;
+        morla_timing::timing_set_enabled(false);
+        platform_memo::set_single_compile(false);
+        for (const morla_timing::TimingEvent& e : morla_timing::timing_take_events()) {
+            if (e.kind == morla_timing::TimingEventKind::Start && e.name_view().starts_with("linebreak_"))
+                ++breaks[k];
+        }
+        ASSERT_TRUE(c.warnings.empty()) << c.warnings.front().message.to_string();
+        pages[k] = c.doc.pages.size();
+        const std::uint64_t laid = 3 * static_cast<std::uint64_t>(n);
+        const std::uint64_t split = 8 * static_cast<std::uint64_t>(pages[k]);
+        EXPECT_LE(cells[k], laid + split) << n;
+        EXPECT_LE(breaks[k], laid + split) << n;
+    }
+    ASSERT_GE(pages[0], 4u);
+    ASSERT_GE(pages[1], 2 * pages[0] - 1);
 }
 
 }  // namespace

@@ -244,6 +244,30 @@ std::optional<Frame> tagged_run(Engine& engine, const Wrapper& wrapper,
     return flow::flow_plain_run(engine, pieces, flow_locator, regions, std::nullopt, &start, &end);
 }
 
+// The frame the body's flow makes of a run of plain pieces, through the
+// flow itself: the one-line path would lay a text of several lines out and
+// leave it to the flow to lay out again. None where it makes a frame for
+// each of several regions or an error; what it reported and the width
+// watch are then as before, and the caller lays the body out through the
+// flow.
+std::optional<Frame> flowed_run(Engine& engine, std::span<const flow::StyledPiece> pieces, Locator locator,
+                                const Regions& regions, const StyleChain& chain) {
+    inline_layout::WidthWatch* watch = inline_layout::width_watch();
+    const std::optional<inline_layout::WidthWatch> seen =
+        watch ? std::optional<inline_layout::WidthWatch>(*watch) : std::nullopt;
+    lib::diag::Sink sink;
+    Engine e{engine.routines, engine.world, engine.introspector, lib::engine::TrackedSink(sink),
+             engine.route};
+    SourceResult<Fragment> laid = flow::flow_into_regions(e, pieces, locator, chain, regions, 1,
+                                                          flow::Gutter{}, flow::FlowKind::InlineRun);
+    if (laid.is_err() || laid.value().size() != 1) {
+        if (watch) *watch = *seen;
+        return std::nullopt;
+    }
+    engine.sink->extend(std::move(sink));
+    return std::move(laid.value()[0]);
+}
+
 lib::layout::ResolvedAlignment resolved_alignment(const StyleChain& styles) {
     return lib::layout::alignment_resolve(el::get_from_styles<lib::layout::align::AlignElem, 0>(styles),
                                           styles);
@@ -264,12 +288,32 @@ Frame place_in_region(Frame frame, const lib::layout::ResolvedAlignment& align, 
     return out;
 }
 
-template <class Cell>
-std::optional<Fragment> direct_body(const Content& content, Engine& engine, Locator locator,
-                                    StyleChain styles, const Regions& regions, DirectChainCache* known,
-                                    bool texts_once) {
-    const Cell& cell = content.as<Cell>();
+// What the direct path reads of a cell of plain text. Its chains point into
+// it and at the grid's chain, so it stays where it is made.
+struct PlainCell {
     DirectChainCache::Answer fresh;
+    const DirectChainCache::Answer* answer = nullptr;
+    fs::Styles map;
+    StyleChain shown;
+    lib::foundations::smart::Smart<lib::layout::grid::InsetSides> inset;
+    lib::layout::grid::SmartAlign align;
+    fs::Styles aligned;
+    StyleChain chain;
+    // The cell adds nothing to the grid's chain: its answers are the cell's.
+    bool grids_chain = false;
+    Wrapper wrapper;
+    const Content* text = nullptr;
+    StyleChain text_chain;
+    std::vector<flow::StyledPiece> pieces;
+};
+
+// The cell's chain, inset, alignment and text's pieces; false where the
+// direct path does not apply.
+template <class Cell>
+bool read_plain_cell(const Content& content, const StyleChain& styles, DirectChainCache* known,
+                     PlainCell& out) {
+    const Cell& cell = content.as<Cell>();
+    DirectChainCache::Answer& fresh = out.fresh;
     const DirectChainCache::Answer* answer = known ? known->find(content.elem(), styles) : nullptr;
     if (!answer) {
         fresh.elem = &content.elem();
@@ -283,43 +327,56 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
         answer = &fresh;
         if (known && known->keep(fresh, styles)) answer = known->find(content.elem(), styles);
     }
-    if (!answer->direct) return std::nullopt;
-    fs::Styles map;
-    if (!cell_show_set(content, styles, answer->steps, map)) return std::nullopt;
-    const std::vector<const lib::foundations::str::Regex*>& regexes = answer->regexes;
-    const StyleChain shown = map.empty() ? styles : StyleChain(map, &styles);
-    const lib::foundations::smart::Smart<lib::layout::grid::InsetSides> inset =
-        el::get_resolved<&Cell::inset>(cell, shown);
-    const lib::layout::grid::SmartAlign align = el::get_resolved<&Cell::align>(cell, shown);
-    fs::Styles aligned;
-    if (!align.is_auto()) aligned.push(el::property<lib::layout::align::AlignElem, 0>(align.get()));
-    const StyleChain chain = aligned.empty() ? shown : StyleChain(aligned, &shown);
-    // Most cells add nothing to the grid's chain: its answers are theirs.
-    const bool grids_chain = map.empty() && aligned.empty();
-    if (grids_chain) {
-        if (!answer->plain) return std::nullopt;
+    out.answer = answer;
+    if (!answer->direct) return false;
+    fs::Styles& map = out.map;
+    if (!cell_show_set(content, styles, answer->steps, map)) return false;
+    out.shown = map.empty() ? styles : StyleChain(map, &styles);
+    out.inset = el::get_resolved<&Cell::inset>(cell, out.shown);
+    out.align = el::get_resolved<&Cell::align>(cell, out.shown);
+    if (!out.align.is_auto())
+        out.aligned.push(el::property<lib::layout::align::AlignElem, 0>(out.align.get()));
+    out.chain = out.aligned.empty() ? out.shown : StyleChain(out.aligned, &out.shown);
+    out.grids_chain = map.empty() && out.aligned.empty();
+    if (out.grids_chain) {
+        if (!answer->plain) return false;
     } else {
-        const LinkHidden state = link_and_hidden_from_styles(chain);
-        if (state.link || state.hidden) return std::nullopt;
+        const LinkHidden state = link_and_hidden_from_styles(out.chain);
+        if (state.link || state.hidden) return false;
     }
-    Wrapper wrapper;
-    const Content* text = &cell.body;
+    Wrapper& wrapper = out.wrapper;
+    out.text = &cell.body;
     if (plain_wrapper(cell.body)) {
         wrapper.elem = &cell.body;
         if (const auto* strong = cell.body.template to_packed<lib::model::strong::StrongElem>()) {
             const std::int64_t delta =
-                el::get_resolved<&lib::model::strong::StrongElem::delta>(*strong, chain);
+                el::get_resolved<&lib::model::strong::StrongElem::delta>(*strong, out.chain);
             wrapper.styles.push(lib::text::text_delta_property(lib::text::WeightDelta{delta}));
-            text = &strong->body;
+            out.text = &strong->body;
         } else {
             wrapper.styles.push(lib::text::text_emph_property(lib::text::ItalicToggle{true}));
-            text = &cell.body.template as<lib::model::emph::EmphElem>().body;
+            out.text = &cell.body.template as<lib::model::emph::EmphElem>().body;
         }
     }
-    const StyleChain text_chain = wrapper.elem ? StyleChain(wrapper.styles, &chain) : chain;
-    std::vector<flow::StyledPiece> pieces;
-    if (!flow::plain_text_pieces(*text, text_chain, pieces)) return std::nullopt;
-    if (flow::plain_run_matched(pieces, regexes)) return std::nullopt;
+    out.text_chain = wrapper.elem ? StyleChain(wrapper.styles, &out.chain) : out.chain;
+    if (!flow::plain_text_pieces(*out.text, out.text_chain, out.pieces)) return false;
+    return !flow::plain_run_matched(out.pieces, answer->regexes);
+}
+
+template <class Cell>
+std::optional<Fragment> direct_body(const Content& content, Engine& engine, Locator locator,
+                                    StyleChain styles, const Regions& regions, DirectChainCache* known,
+                                    bool texts_once) {
+    const Cell& cell = content.as<Cell>();
+    PlainCell plain;
+    if (!read_plain_cell<Cell>(content, styles, known, plain)) return std::nullopt;
+    const DirectChainCache::Answer* answer = plain.answer;
+    const lib::foundations::smart::Smart<lib::layout::grid::InsetSides>& inset = plain.inset;
+    const lib::layout::grid::SmartAlign& align = plain.align;
+    const StyleChain& chain = plain.chain;
+    const bool grids_chain = plain.grids_chain;
+    const Wrapper& wrapper = plain.wrapper;
+    const std::vector<flow::StyledPiece>& pieces = plain.pieces;
     if (!finite_where_expanded(regions)) return std::nullopt;
 
     // The body's flow, then the show rules' levels within it.
@@ -389,7 +446,8 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
         std::optional<inline_layout::UnkeptShapingScope> unkept;
         if (texts_once && !inline_layout::width_watch() && unkept_texts())
             unkept.emplace(inline_layout::Unkept::Once);
-        run = tagged_run(body_engine, wrapper, pieces, block, pad, chain);
+        run = wrapper.elem ? tagged_run(body_engine, wrapper, pieces, block, pad, chain)
+                           : flowed_run(body_engine, pieces, block, pad, chain);
     }
     if (!run) return std::nullopt;
     Frame& frame = *run;
@@ -442,16 +500,51 @@ bool DirectChainCache::keep(Answer& answer, const StyleChain& chain) {
     return true;
 }
 
+namespace {
+
+// Whether the cell is one the direct path may lay out, as far as the cell
+// element and the rules in force tell.
+bool direct_cell_kind(const Content& cell, Engine& engine) {
+    if (cell.label() || cell.location() || cell.is_rule_applied(0)) return false;
+    const auto& e = cell.elem();
+    if (e.capability_of<fc::Locatable>() || e.capability_of<fc::Taggable>() ||
+        e.capability_of<fc::ShowSettable>() || e.capability_of<fc::Synthesizable>())
+        return false;
+    return flow::native_rules_pass(engine, &native_rules_known);
+}
+
+// Plain text at the top of its cell, insets of no ratio along the height:
+// nothing in its layout reads the region's height but to fit, so a taller
+// region gives the same lines in the same places (whichever path lays it
+// out: the direct one or realisation and the flows).
+template <class Cell>
+bool grows_alike(const Content& content, const StyleChain& styles, DirectChainCache* known) {
+    PlainCell plain;
+    if (!read_plain_cell<Cell>(content, styles, known, plain)) return false;
+    const lib::layout::ResolvedAlignment a =
+        plain.grids_chain ? plain.answer->align : resolved_alignment(plain.chain);
+    if (a.y != lib::layout::AxisAlignment::Start) return false;
+    if (!rules::inset_pads(plain.inset)) return true;
+    const lib::layout::grid::InsetSides& sides = plain.inset.get();
+    auto ratio = [](const std::optional<lib::layout::Rel>& s) { return s ? s->rel.get() : 0.0; };
+    return ratio(sides.top) == 0.0 && ratio(sides.bottom) == 0.0;
+}
+
+}  // namespace
+
+bool cell_grows_alike(const Content& cell, Engine& engine, const StyleChain& styles,
+                      DirectChainCache* known) {
+    if (!direct_cell_kind(cell, engine)) return false;
+    if (cell.is<TableCell>()) return grows_alike<TableCell>(cell, styles, known);
+    if (cell.is<GridCell>()) return grows_alike<GridCell>(cell, styles, known);
+    return false;
+}
+
 std::optional<Fragment> direct_cell_body(const Content& cell, Engine& engine, Locator locator,
                                          StyleChain styles, const Regions& regions, DirectChainCache* known,
                                          bool texts_once) {
     if (!g_direct_cells.load(std::memory_order_relaxed)) return std::nullopt;
-    if (cell.label() || cell.location() || cell.is_rule_applied(0)) return std::nullopt;
-    const auto& e = cell.elem();
-    if (e.capability_of<fc::Locatable>() || e.capability_of<fc::Taggable>() ||
-        e.capability_of<fc::ShowSettable>() || e.capability_of<fc::Synthesizable>())
-        return std::nullopt;
-    if (!flow::native_rules_pass(engine, &native_rules_known)) return std::nullopt;
+    if (!direct_cell_kind(cell, engine)) return std::nullopt;
     if (cell.is<TableCell>())
         return direct_body<TableCell>(cell, engine, locator, styles, regions, known, texts_once);
     if (cell.is<GridCell>())

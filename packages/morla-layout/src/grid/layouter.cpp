@@ -24,6 +24,7 @@ namespace {
 // Read by every layout thread, set by tests between compiles.
 std::atomic<bool> g_measured_frames{true};
 std::atomic<std::uint64_t> g_rows_measured{0};
+std::atomic<std::uint64_t> g_cells_laid_out{0};
 
 Abs fr_share(double f, double total, Abs space) {
     const double ratio = f / total;
@@ -60,6 +61,8 @@ bool text_and_tags(const Frame& f) {
 
 void set_measured_frames(bool on) noexcept { g_measured_frames.store(on, std::memory_order_relaxed); }
 std::uint64_t rows_measured() noexcept { return g_rows_measured.load(std::memory_order_relaxed); }
+std::uint64_t cells_laid_out() noexcept { return g_cells_laid_out.load(std::memory_order_relaxed); }
+void count_cell_layout() noexcept { g_cells_laid_out.fetch_add(1, std::memory_order_relaxed); }
 
 Abs fractional_share(double f, double total, Abs space) { return fr_share(f, total, space); }
 bool frame_only_tags(const Frame& f) { return only_tags(f); }
@@ -439,15 +442,25 @@ SourceResult<Frame> GridLayouter::layout_single_row(Engine& engine, std::size_t 
         return morla_utils::err(infinite(span, "cannot create grid with infinite height"));
     Frame frame = Frame::soft(Size{total_width, height});
     const Abs full = grid.rows[y].is_auto() && unbreakable_rows_to_go == 0 ? regions.full : height;
-    // Cells measured as tall as the row keep their frames; the others are
-    // laid out again.
+    // Cells measured as tall as the row keep their frames, and so do
+    // shorter ones that a taller region would only make taller; the others
+    // are laid out again.
     std::vector<std::size_t> xs;
     std::vector<std::size_t> fresh;
     for (std::size_t x = 0; x < cols; ++x) {
         const lg::Cell* cell = cell_at(x, y);
         if (!cell || cell->rowspan != 1) continue;
-        const bool reused = measured && x < measured->size() && (*measured)[x] &&
-                            (*measured)[x]->height() == height && full == regions.full;
+        bool reused = false;
+        if (measured && x < measured->size() && (*measured)[x] && full == regions.full) {
+            Frame& f = *(*measured)[x];
+            reused = f.height() == height;
+            if (!reused && f.height() < height && f.width() == span_width(x, cell->colspan) &&
+                g_measured_frames.load(std::memory_order_relaxed) &&
+                cell_grows_alike(cell->body, engine, styles, &direct_chain)) {
+                f.set_size(Size{f.width(), height});
+                reused = true;
+            }
+        }
         if (!reused) fresh.push_back(x);
         xs.push_back(x);
     }

@@ -181,6 +181,11 @@ private:
 std::optional<Fragment> direct_cell_body(const Content& cell, Engine& engine, Locator locator,
                                          StyleChain styles, const Regions& regions,
                                          DirectChainCache* known = nullptr, bool texts_once = false);
+// Whether the cell, laid out in a region taller than one that holds it, gives
+// the same frame, only taller: plain text at the top, nothing that reads the
+// height. A guess on the safe side: false says nothing.
+bool cell_grows_alike(const Content& cell, Engine& engine, const StyleChain& styles,
+                      DirectChainCache* known = nullptr);
 // A grid cell laid out, as the public entry, with the grid's answers about
 // its chain. With `texts_once`, a process that compiles once lays a padded
 // body out without an entry of its own.
@@ -202,6 +207,9 @@ void set_resumed_layouts(bool on) noexcept;
 bool resumed_layouts() noexcept;
 // How many auto rows have been measured (for tests that count).
 std::uint64_t rows_measured() noexcept;
+// How many times a grid layouter has laid a cell out (for tests that count).
+std::uint64_t cells_laid_out() noexcept;
+void count_cell_layout() noexcept;
 
 // The local keys of the cells' locators (under the grid's), by y * cols + x;
 // positions without a cell are not set.
@@ -302,6 +310,7 @@ public:
     // cell spanning rows, not a row of an unbreakable group measured first).
     SourceResult<Fragment> layout_cell(const lg::Cell& cell, Engine& engine, Locator locator,
                                        const Regions& pod, bool is_repetition, bool once = true) const {
+        count_cell_layout();
         return layout_grid_cell(cell, engine, locator, styles, pod, is_repetition, &direct_chain,
                                 once && !row.placing_repeatable && !relaid_row);
     }
