@@ -29,6 +29,7 @@
 #include "morla_library/model/par.hpp"
 #include "morla_library/model/strong.hpp"
 #include "morla_library/model/table.hpp"
+#include "morla_library/text/resolve.hpp"
 #include "morla_library/text/space.hpp"
 #include "morla_library/text/text.hpp"
 #include "pad/pad.hpp"
@@ -244,6 +245,18 @@ std::optional<Frame> tagged_run(Engine& engine, const Wrapper& wrapper,
     return flow::flow_plain_run(engine, pieces, flow_locator, regions, std::nullopt, &start, &end);
 }
 
+// Whether the text may fit on one line of the width, at half an em a
+// character (most text is narrower): a guess that only chooses the path.
+bool may_fit_a_line(std::span<const flow::StyledPiece> pieces, const StyleChain& chain, Abs width) {
+    std::size_t bytes = 0;
+    for (const flow::StyledPiece& p : pieces) {
+        const auto* t = p.content->to_packed<lib::text::TextElem>();
+        bytes += t ? t->text.view().size() : 1;
+    }
+    const double em = lib::text::effective_font_size(chain).to_raw();
+    return !(static_cast<double>(bytes) * 0.5 * em > width.to_raw());
+}
+
 // The frame the body's flow makes of a run of plain pieces, through the
 // flow itself: the one-line path would lay a text of several lines out and
 // leave it to the flow to lay out again. None where it makes a frame for
@@ -446,8 +459,11 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
         std::optional<inline_layout::UnkeptShapingScope> unkept;
         if (texts_once && !inline_layout::width_watch() && unkept_texts())
             unkept.emplace(inline_layout::Unkept::Once);
-        run = wrapper.elem ? tagged_run(body_engine, wrapper, pieces, block, pad, chain)
-                           : flowed_run(body_engine, pieces, block, pad, chain);
+        // A text that looks too long for a line goes through the flow at
+        // once; a line alone costs less on its own path.
+        run = !wrapper.elem && !may_fit_a_line(pieces, chain, pad.size.x)
+                  ? flowed_run(body_engine, pieces, block, pad, chain)
+                  : tagged_run(body_engine, wrapper, pieces, block, pad, chain);
     }
     if (!run) return std::nullopt;
     Frame& frame = *run;
