@@ -133,6 +133,13 @@ std::vector<std::string> awkward_tables() {
         "#set page(width: 150pt, height: 90pt)\n#table(columns: (30pt, 60pt, 34pt), inset: (x: 2pt, y: 3pt), "
         "align: (top, horizon, bottom + right), " +
             rows(12, "[words that wrap onto lines of their own in a narrow column]") + ")\n",
+        // The same in rows measured without bounds: a repeated header and
+        // a group of rows held together by a cell spanning them.
+        "#set page(width: 150pt, height: 90pt)\n#table(columns: (30pt, 60pt, 34pt), inset: 3pt, "
+        "align: (bottom, auto, horizon), table.header([*No*], [a header text that wraps over lines], "
+        "[_Sum_]), table.cell(rowspan: 2)[span], [words that wrap in a group of rows held together], [1], "
+        "[two], [3], " +
+            rows(10, "[text that wraps onto a line or two]") + ")\n",
     };
     std::vector<std::string> out;
     for (const std::string& d : docs) out.push_back(head + d);
@@ -154,15 +161,17 @@ TEST(MeasuredCells, CellsOfASingleCompileEqualAFreshLayout) {
 
 // A long table whose middle column wraps, as a CSV file's: each cell is
 // laid out once (its measure is its row's frame, made taller where its
-// row is), and each text's lines are broken once (a text of several lines
-// is not laid out as one line first). Rows split at the page ends are laid
-// out again, a few a page.
+// row is; the repeated header's too, measured twice a page), and each
+// text's lines are broken once a layout (a text of several lines is not
+// laid out as one line first). A row split at a page's end is laid out
+// again.
 TEST(MeasuredCells, CellsOfWrappingRowsAreLaidOutOnceAndTheirLinesBrokenOnce) {
     auto table = [](int n) {
         std::string s =
             "#set page(width: 200pt, height: 300pt, margin: 10pt)\n"
             "#set text(font: \"Source Serif 4\", size: 8pt)\n"
-            "#table(columns: (30pt, 80pt, 40pt), inset: 3pt, align: (auto, auto, right),\n";
+            "#table(columns: (30pt, 80pt, 40pt), inset: 3pt, align: (auto, auto, right),\n"
+            "  table.header([*No*], [*Text*], [*Sum*]),\n";
         for (int i = 0; i < n; ++i)
             s += "  [" + std::to_string(i) + "], [a few words of text that wrap in row " + std::to_string(i) +
                  "], [" + std::to_string(i * 37 % 1000) + ".25],\n";
@@ -188,10 +197,11 @@ TEST(MeasuredCells, CellsOfWrappingRowsAreLaidOutOnceAndTheirLinesBrokenOnce) {
         }
         ASSERT_TRUE(c.warnings.empty()) << c.warnings.front().message.to_string();
         pages[k] = c.doc.pages.size();
+        // Per page: the header measured twice, a split row laid out again.
         const std::uint64_t laid = 3 * static_cast<std::uint64_t>(n);
-        const std::uint64_t split = 8 * static_cast<std::uint64_t>(pages[k]);
-        EXPECT_LE(cells[k], laid + split) << n;
-        EXPECT_LE(breaks[k], laid + split) << n;
+        const std::uint64_t per_page = 9 * static_cast<std::uint64_t>(pages[k]);
+        EXPECT_LE(cells[k], laid + per_page) << n;
+        EXPECT_LE(breaks[k], cells[k] + 3 * static_cast<std::uint64_t>(pages[k])) << n;
     }
     ASSERT_GE(pages[0], 4u);
     ASSERT_GE(pages[1], 2 * pages[0] - 1);

@@ -359,7 +359,7 @@ SourceResult<void> GridLayouter::layout_auto_row(Engine& engine, std::size_t d, 
     std::vector<Abs>& heights = m.heights;
     if (heights.empty()) return {};
     if (heights.size() == 1) {
-        MORLA_TRY_ASSIGN(Frame frame, layout_single_row(engine, d, heights[0], y, &m.frames));
+        MORLA_TRY_ASSIGN(Frame frame, layout_single_row(engine, d, heights[0], y, &m.frames, m.unbounded));
         push_row_frame(std::move(frame), y, true);
         if (row.height_record) row.height_record = nan_zero(*row.height_record + heights[0]);
         release_measured(d, y);
@@ -435,7 +435,8 @@ SourceResult<std::vector<Frame>> GridLayouter::layout_multi_row(Engine& engine, 
 }
 
 SourceResult<Frame> GridLayouter::layout_single_row(Engine& engine, std::size_t d, Abs height, std::size_t y,
-                                                    std::vector<std::optional<Frame>>* measured) {
+                                                    std::vector<std::optional<Frame>>* measured,
+                                                    bool unbounded) {
     if (!total_width.is_finite())
         return morla_utils::err(infinite(span, "cannot create grid with infinite width"));
     if (!height.is_finite())
@@ -451,10 +452,12 @@ SourceResult<Frame> GridLayouter::layout_single_row(Engine& engine, std::size_t 
         const lg::Cell* cell = cell_at(x, y);
         if (!cell || cell->rowspan != 1) continue;
         bool reused = false;
-        if (measured && x < measured->size() && (*measured)[x] && full == regions.full) {
+        // A frame measured without bounds was laid out with another full
+        // height: only text that reads none of it is kept.
+        if (measured && x < measured->size() && (*measured)[x] && (unbounded || full == regions.full)) {
             Frame& f = *(*measured)[x];
-            reused = f.height() == height;
-            if (!reused && f.height() < height && f.width() == span_width(x, cell->colspan) &&
+            reused = !unbounded && f.height() == height;
+            if (!reused && f.height() <= height && f.width() == span_width(x, cell->colspan) &&
                 g_measured_frames.load(std::memory_order_relaxed) &&
                 cell_grows_alike(cell->body, engine, styles, &direct_chain)) {
                 f.set_size(Size{f.width(), height});
@@ -513,6 +516,7 @@ SourceResult<MeasuredRow> GridLayouter::measure_auto_row(Engine& engine, std::si
                                                          const RowGroupSimulation* group) {
     g_rows_measured.fetch_add(1, std::memory_order_relaxed);
     MeasuredRow out;
+    out.unbounded = unbreakable != 0;
     std::vector<std::size_t> xs;
     for (std::size_t x = 0; x < cols; ++x) {
         const lg::Cell* cell = cell_at(x, y);
@@ -552,7 +556,7 @@ SourceResult<MeasuredRow> GridLayouter::measure_auto_row(Engine& engine, std::si
         sizes.reserve(frags.size());
         for (const Frame& f : frags) sizes.push_back(f.height());
         fold_into(out.heights, sizes);
-        if (unbreakable == 0 && frags.size() == 1) {
+        if (frags.size() == 1 && (unbreakable == 0 || g_measured_frames.load(std::memory_order_relaxed))) {
             out.frames.resize(cols);
             out.frames[x] = std::move(frags[0]);
         }

@@ -109,8 +109,11 @@ struct MeasuredRow {
     std::vector<Abs> heights;
     // Per column, the single frame a cell measured into, when it measured
     // into one region like a laid-out row's: a cell as tall as the row is
-    // not laid out again.
+    // not laid out again. Or, for a row of an unbreakable group (`unbounded`),
+    // into a region of no bounds: only what a taller region only makes
+    // taller is kept from it.
     std::vector<std::optional<Frame>> frames;
+    bool unbounded = false;
 };
 
 // What the row being laid out belongs to.
@@ -357,7 +360,8 @@ public:
     SourceResult<void> layout_row_inner(std::size_t y, Engine& engine, std::size_t d);
     SourceResult<void> layout_auto_row(Engine& engine, std::size_t d, std::size_t y);
     SourceResult<Frame> layout_single_row(Engine& engine, std::size_t d, Abs height, std::size_t y,
-                                          std::vector<std::optional<Frame>>* measured = nullptr);
+                                          std::vector<std::optional<Frame>>* measured = nullptr,
+                                          bool unbounded = false);
     SourceResult<std::vector<Frame>> layout_multi_row(Engine& engine, std::size_t d,
                                                       const std::vector<Abs>& heights, std::size_t y);
     SourceResult<MeasuredRow> measure_auto_row(Engine& engine, std::size_t d, std::size_t y, bool may_skip,
