@@ -868,6 +868,7 @@ TEST(GlyphRun, NarrowAdvancesGiveBackTheGlyphs) {
         std::uint16_t units;
         bool narrower;  // whether the block takes fewer bytes than the wide one
         bool picked = false;  // whether its glyphs are picked from a palette
+        std::size_t most = 0;  // if not 0, the most bytes its block may take
     };
     std::vector<Case> cases = {
         {"empty", {}, 1000, false},
@@ -918,6 +919,41 @@ TEST(GlyphRun, NarrowAdvancesGiveBackTheGlyphs) {
             huge.push_back(glyph(static_cast<std::uint16_t>(i % 300), (i % 40) / 1000.0,
                                  static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(i + 1)));
         cases.push_back({"past 65,535 glyphs", huge, 1000, true});
+        // Glyphs too distinct for a palette, each with its own code: four
+        // bytes a glyph of one length, five where the lengths differ.
+        const auto distinct = [](std::size_t n, std::size_t advances, std::size_t every) {
+            std::vector<Glyph> glyphs;
+            std::uint16_t at = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto length = static_cast<std::uint16_t>(every != 0 && i % every == 0 ? 2 : 1);
+                glyphs.push_back(glyph(static_cast<std::uint16_t>(1 + (7 * i) % n),
+                                       static_cast<double>(100 + i % advances) / 1000, at, at + length));
+                at = static_cast<std::uint16_t>(at + length);
+            }
+            return glyphs;
+        };
+        cases.push_back({"distinct glyphs of one length", distinct(200, 40, 0), 1000, true, false, 800});
+        cases.push_back({"distinct glyphs of two lengths", distinct(200, 150, 5), 1000, true, false, 1000});
+        cases.push_back({"256 distinct glyphs", distinct(256, 40, 0), 1000, true, false, 1024});
+        cases.push_back({"257 distinct glyphs", distinct(257, 40, 0), 1000, true});
+        std::vector<Glyph> justified = distinct(120, 30, 0);
+        for (std::size_t i = 3; i < justified.size(); i += 9) justified[i].x_advance = Em(0.2791234567);
+        cases.push_back({"distinct glyphs justified", justified, 1000, true, false, 480 + 8});
+        // A palette of glyphs of two lengths.
+        std::vector<Glyph> ligatures;
+        std::uint16_t at = 0;
+        for (const Glyph& g : line(90, 0.25, 1000)) {
+            const auto length = static_cast<std::uint16_t>(g.id % 7 == 0 ? 2 : 1);
+            ligatures.push_back(glyph(g.id, g.x_advance.get(), at, at + length));
+            at = static_cast<std::uint16_t>(at + length);
+        }
+        cases.push_back({"a palette of two lengths", ligatures, 1000, true, true});
+        // Every cluster past what a length tells, all of one length.
+        std::vector<Glyph> long_ones;
+        for (std::uint16_t i = 0; i < 40; ++i)
+            long_ones.push_back(
+                glyph(static_cast<std::uint16_t>(i + 1), (100 + i) / 1000.0, 300 * i, 300 * i + 300));
+        cases.push_back({"long clusters only", long_ones, 1000, true, false, 160});
     }
     const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
     const auto same = [&](const GlyphRun& run, const std::vector<Glyph>& glyphs, const char* name) {
@@ -957,6 +993,7 @@ TEST(GlyphRun, NarrowAdvancesGiveBackTheGlyphs) {
             << c.name << ": " << narrow.heap_bytes() << " against " << wide.heap_bytes();
         // A glyph picked from a palette takes a byte, not four.
         if (c.picked) EXPECT_LT(narrow.heap_bytes(), 3 * c.glyphs.size()) << c.name;
+        if (c.most != 0) EXPECT_LE(narrow.heap_bytes(), c.most) << c.name;
         const GlyphRun copy = narrow;
         same(copy, c.glyphs, c.name);
         EXPECT_EQ(copy.heap_bytes(), narrow.heap_bytes()) << c.name;

@@ -46,7 +46,8 @@ GlyphRun::Store::Store(const Store& o) {
         std::memcpy(block_, o.block_, bytes);
         n_ = o.n_;
         cap_ = o.cap_;
-        listed_ = room_ = o.listed_;
+        listed_ = o.listed_;
+        room_ = o.room_;
         units_ = o.units_;
         odd_ = o.odd_;
         return;
@@ -148,6 +149,9 @@ bool GlyphRun::Store::make_narrow(const Packed* glyphs, std::size_t n, const dou
     }
     const NarrowAt at = narrow_at(p, n, k);
     const std::size_t bytes = at.odd + m * sizeof(double);
+    if (make_direct(p != 0 ? pal.data() : glyphs, p != 0 ? p : n, p != 0 ? pick : nullptr, n, codes.data(),
+                    odd.data(), m, units, std::min(bytes, wide)))
+        return true;
     if (bytes >= wide) return false;
     void* b = std::malloc(bytes);
     if (!b) throw std::bad_alloc();
@@ -172,6 +176,39 @@ bool GlyphRun::Store::make_narrow(const Packed* glyphs, std::size_t n, const dou
     n_ = static_cast<std::uint32_t>(n);
     cap_ = static_cast<std::uint32_t>(p);
     listed_ = room_ = static_cast<std::uint16_t>(k);
+    units_ = units;
+    odd_ = static_cast<std::uint16_t>(m);
+    return true;
+}
+
+bool GlyphRun::Store::make_direct(const Packed* entries, std::size_t count, const std::uint8_t* pick,
+                                  std::size_t n, const std::int16_t* codes, const double* odd, std::size_t m,
+                                  std::uint16_t units, std::size_t other) {
+    if (count == 0 || count > kMaxEntries) return false;
+    const std::uint8_t length = entries[0].length;
+    bool one = true;
+    for (std::size_t e = 1; e < count && one; ++e) one = entries[e].length == length;
+    const auto form = static_cast<std::uint16_t>(kDirect | (one ? kOneLength | length : 0));
+    const DirectAt at = direct_at(pick ? count : 0, n, form);
+    const std::size_t bytes = at.odd + m * sizeof(double);
+    if (bytes >= other) return false;
+    // Zeroed, so that a copy of the block reads only what was written.
+    void* b = std::calloc(1, bytes);
+    if (!b) throw std::bad_alloc();
+    auto* out = static_cast<unsigned char*>(b);
+    for (std::size_t e = 0; e < count; ++e) {
+        std::memcpy(out + 2 * e, &entries[e].id, 2);
+        std::memcpy(out + at.codes + 2 * e, &codes[entries[e].advance], 2);
+        if (!one) out[at.lengths + e] = entries[e].length;
+    }
+    if (pick) std::memcpy(out + at.picks, pick, n);
+    if (m != 0) std::memcpy(out + at.odd, odd, m * sizeof(double));
+    std::free(block_);
+    block_ = b;
+    n_ = static_cast<std::uint32_t>(n);
+    cap_ = static_cast<std::uint32_t>(pick ? count : 0);
+    listed_ = static_cast<std::uint16_t>(count);
+    room_ = form;
     units_ = units;
     odd_ = static_cast<std::uint16_t>(m);
     return true;
@@ -222,6 +259,8 @@ void GlyphRun::Store::regrow(std::size_t cap, std::size_t room) {
         if (bytes != 0 && !b) throw std::bad_alloc();
         if (in_place()) {
             unpack(static_cast<Packed*>(b));
+        } else if (direct()) {
+            for (std::size_t i = 0; i < n; ++i) static_cast<Packed*>(b)[i] = glyph(i);
         } else if (const std::uint8_t* pick = indices()) {
             for (std::size_t i = 0; i < n; ++i) static_cast<Packed*>(b)[i] = glyphs()[pick[i]];
         } else if (n != 0) {
@@ -557,6 +596,75 @@ void TextItem::hash_into(morla_utils::Hasher& h) const {
     h.write_str(text.view());
     h.write_usize(glyphs.size());
     for (const Glyph& g : glyphs) g.hash_into(h);
+}
+
+GlyphRun::Parts& GlyphRun::Parts::operator+=(const Parts& o) noexcept {
+    ids += o.ids;
+    clusters += o.clusters;
+    advance_picks += o.advance_picks;
+    palette_picks += o.palette_picks;
+    advances += o.advances;
+    odd_advances += o.odd_advances;
+    padding += o.padding;
+    rare += o.rare;
+    blocks += o.blocks;
+    return *this;
+}
+
+void GlyphRun::Store::count_parts(Parts& out) const noexcept {
+    if (in_place() || !block_) return;
+    ++out.blocks;
+    const std::size_t whole = bytes();
+    std::size_t used = 0;
+    const auto take = [&](std::size_t& part, std::size_t b) {
+        part += b;
+        used += b;
+    };
+    if (direct()) {
+        // An id and a code an entry, the lengths unless one, the picks.
+        const std::size_t entries = listed_;
+        take(out.ids, 2 * entries);
+        take(out.advances, 2 * entries);
+        if ((room_ & kOneLength) == 0) take(out.clusters, entries);
+        if (cap_ != 0) take(out.palette_picks, n_);
+        take(out.odd_advances, sizeof(double) * odd_);
+    } else if (units_ != 0) {
+        // Narrow: a palette of `cap_` glyphs and a pick a glyph, or the n glyphs.
+        const std::size_t glyphs = cap_ != 0 ? cap_ : n_;
+        take(out.ids, 2 * glyphs);
+        take(out.clusters, glyphs);
+        take(out.advance_picks, glyphs);
+        if (cap_ != 0) take(out.palette_picks, n_);
+        take(out.advances, 2 * std::size_t{listed_});
+        take(out.odd_advances, sizeof(double) * odd_);
+    } else {
+        take(out.ids, 2 * std::size_t{n_});
+        take(out.clusters, n_);
+        take(out.advance_picks, n_);
+        take(out.advances, sizeof(double) * listed_);
+    }
+    out.padding += whole - used;
+}
+
+GlyphRun::Parts GlyphRun::parts() const noexcept {
+    Parts p;
+    store_.count_parts(p);
+    if (rare_) {
+        p.rare += sizeof(Rare);
+        ++p.blocks;
+        const auto list = [&](const auto& l) {
+            using T = std::remove_cvref_t<decltype(l[0])>;
+            if (l.capacity() == 0) return;
+            p.rare += 8 + l.capacity() * sizeof(T);
+            ++p.blocks;
+        };
+        list(rare_->moves);
+        list(rare_->spans);
+        list(rare_->ends);
+        list(rare_->advances);
+        list(rare_->loose);
+    }
+    return p;
 }
 
 }  // namespace morla_library::layout::frame

@@ -93,6 +93,27 @@ public:
     std::vector<Glyph> to_vector() const;
     // The bytes of the packed glyphs' block (the rare parts not counted).
     std::size_t heap_bytes() const noexcept { return store_.bytes(); }
+    // Where the bytes of the run's own blocks go, for measuring what
+    // frames take: each glyph's id, cluster length and advance pick (of
+    // the palette where there is one), the palette's picks, the listed
+    // advances (codes or doubles), the doubles of advances not whole
+    // units, what alignment leaves between, and the rare parts.
+    struct Parts {
+        std::size_t ids = 0;
+        std::size_t clusters = 0;
+        std::size_t advance_picks = 0;
+        std::size_t palette_picks = 0;
+        std::size_t advances = 0;
+        std::size_t odd_advances = 0;
+        std::size_t padding = 0;
+        std::size_t rare = 0;
+        std::size_t blocks = 0;  // allocations, rare lists included
+        Parts& operator+=(const Parts& o) noexcept;
+        std::size_t total() const noexcept {
+            return ids + clusters + advance_picks + palette_picks + advances + odd_advances + padding + rare;
+        }
+    };
+    Parts parts() const noexcept;
 
     void reserve(std::size_t n);
     void push_back(const Glyph& g);
@@ -148,8 +169,8 @@ public:
     template <class F>
     void for_each_placement(F&& f) const {
         const std::size_t n = store_.size();
-        std::array<Packed, Store::kInPlaceGlyphs> placed;
-        const Packed* p = store_.in_place() ? store_.unpack(placed.data()) : store_.glyphs();
+        std::array<Packed, Store::kMaxEntries> placed;
+        const Packed* p = store_.entries(placed.data());
         // Narrow, the glyphs may be indices into a palette of the distinct ones.
         const std::uint8_t* pick = store_.indices();
         std::uint16_t start = start0_;
@@ -236,8 +257,17 @@ private:
     // takes a quarter of the bytes. Its glyphs, where that is smaller, are
     // a palette of the distinct packed glyphs (`cap_` of them: a line has a
     // few dozen) and a byte a glyph picking one. Narrow, the block holds
-    // exactly what the run has (`room_ == listed_`); any change first
-    // grows it back to the wide form.
+    // exactly what the run has; any change first grows it back to the
+    // wide form.
+    //
+    // Where it is smaller, a narrow block is direct (`room_` has kDirect):
+    // its entries (the palette's, or else the glyphs themselves, at most
+    // kMaxEntries) each have their own code, so that no list of distinct
+    // advances is kept and entry e's advance is listed advance e. Their ids
+    // come first, then their codes, then their cluster lengths unless all
+    // have one (kOneLength and the length in `room_`'s low byte), then the
+    // palette's picks. A line's glyphs mostly have distinct advances and
+    // one length, so the list and the lengths cost more than a code each.
     //
     // A short narrow run (a list's marker, a table's number) has no block:
     // its glyph ids, a nibble a glyph for its advance and the advances'
@@ -265,6 +295,9 @@ private:
         Store& operator=(const Store&) = delete;
         ~Store();
 
+        // The most entries a direct block has; room for them all in `entries`.
+        static constexpr std::size_t kMaxEntries = 256;
+
         std::size_t size() const noexcept { return in_place() ? (odd_ >> 8) & 15u : n_; }
         std::size_t capacity() const noexcept { return units_ != 0 ? size() : cap_; }
         // Whether the glyphs are held in the store itself.
@@ -277,15 +310,25 @@ private:
         }
         // The glyphs, or narrow with `indices()` the palette they pick from.
         const Packed* glyphs() const noexcept { return static_cast<const Packed*>(block_); }
+        // The glyphs, or the palette they pick from, as packed glyphs: the
+        // block's own, or those held in place or directly written into `out`
+        // (room for kMaxEntries).
+        const Packed* entries(Packed* out) const noexcept {
+            if (in_place()) return unpack(out);
+            if (!direct()) return glyphs();
+            for (std::size_t e = 0, count = listed_; e < count; ++e) out[e] = direct_entry(e);
+            return out;
+        }
         // Narrow with a palette, each glyph's place in it; else none.
         const std::uint8_t* indices() const noexcept {
-            return units_ != 0 && !in_place() && cap_ != 0
-                       ? static_cast<const std::uint8_t*>(block_) + cap_ * sizeof(Packed)
-                       : nullptr;
+            if (units_ == 0 || in_place() || cap_ == 0) return nullptr;
+            return static_cast<const std::uint8_t*>(block_) +
+                   (direct() ? direct_at(cap_, n_, room_).picks : cap_ * sizeof(Packed));
         }
         Packed glyph(std::size_t i) const noexcept {
             if (units_ != 0) {
                 if (in_place()) return placed_glyph(i);
+                if (direct()) return direct_entry(cap_ != 0 ? indices()[i] : i);
                 if (cap_ != 0)
                     return glyphs()[static_cast<const std::uint8_t*>(block_)[cap_ * sizeof(Packed) + i]];
             }
@@ -306,8 +349,9 @@ private:
         // The bytes of the block.
         std::size_t bytes() const noexcept {
             if (in_place() || !block_) return 0;
-            return units_ != 0 ? narrow_at(cap_, n_, listed_).odd + odd_ * sizeof(double)
-                               : advances_at(cap_) + room_ * sizeof(double);
+            if (units_ == 0) return advances_at(cap_) + room_ * sizeof(double);
+            return (direct() ? direct_at(cap_, n_, room_).odd : narrow_at(cap_, n_, listed_).odd) +
+                   odd_ * sizeof(double);
         }
         // The wide form only.
         const double* advances() const noexcept {
@@ -354,6 +398,8 @@ private:
             }
             n_ = listed_ = 0;
         }
+        // The block's bytes by part into `out`.
+        void count_parts(Parts& out) const noexcept;
         void swap(Store& o) noexcept {
             std::swap(block_, o.block_);
             std::swap(n_, o.n_);
@@ -415,13 +461,42 @@ private:
             return {codes,
                     (codes + listed * sizeof(std::int16_t) + alignof(double) - 1) & ~(alignof(double) - 1)};
         }
+        // A direct block's layout: its entries' ids from 0, then their
+        // codes, their lengths (unless one) and the palette's picks; `form`
+        // is its `room_`.
+        static constexpr std::uint16_t kDirect = 0x8000;
+        static constexpr std::uint16_t kOneLength = 0x4000;
+        struct DirectAt {
+            std::size_t codes;
+            std::size_t lengths;
+            std::size_t picks;
+            std::size_t odd;
+        };
+        static DirectAt direct_at(std::size_t pal, std::size_t n, std::uint16_t form) noexcept {
+            const std::size_t entries = pal != 0 ? pal : n;
+            const std::size_t lengths = 4 * entries;
+            const std::size_t picks = lengths + ((form & kOneLength) != 0 ? 0 : entries);
+            const std::size_t end = picks + (pal != 0 ? n : 0);
+            return {2 * entries, lengths, picks, (end + alignof(double) - 1) & ~(alignof(double) - 1)};
+        }
+        bool direct() const noexcept { return units_ != 0 && !in_place() && (room_ & kDirect) != 0; }
+        Packed direct_entry(std::size_t e) const noexcept {
+            const auto* b = static_cast<const unsigned char*>(block_);
+            std::uint16_t id;
+            std::memcpy(&id, b + 2 * e, 2);
+            const auto length = (room_ & kOneLength) != 0 ? static_cast<std::uint8_t>(room_ & 0xFFu)
+                                                          : b[4 * std::size_t{listed_} + e];
+            return Packed{id, length, static_cast<std::uint8_t>(e)};
+        }
         const std::int16_t* codes() const noexcept {
-            return reinterpret_cast<const std::int16_t*>(static_cast<const char*>(block_) +
-                                                         narrow_at(cap_, n_, listed_).codes);
+            return reinterpret_cast<const std::int16_t*>(
+                static_cast<const char*>(block_) +
+                (direct() ? direct_at(cap_, n_, room_).codes : narrow_at(cap_, n_, listed_).codes));
         }
         const double* odd() const noexcept {
-            return reinterpret_cast<const double*>(static_cast<const char*>(block_) +
-                                                   narrow_at(cap_, n_, listed_).odd);
+            return reinterpret_cast<const double*>(
+                static_cast<const char*>(block_) +
+                (direct() ? direct_at(cap_, n_, room_).odd : narrow_at(cap_, n_, listed_).odd));
         }
         // Codes for the k advances in `units` a em, the ones that are not
         // whole units into `odd`; how many those are.
@@ -437,6 +512,13 @@ private:
         // than the wide one of room for `wide` bytes: whether made.
         bool make_narrow(const Packed* glyphs, std::size_t n, const double* a, std::size_t k,
                          std::uint16_t units, std::size_t wide);
+        // The direct block of these `count` entries (the palette `pick`
+        // picks from for n glyphs, or the n glyphs), their advances' codes
+        // and the m doubles, when it is smaller than `other` bytes: whether
+        // made.
+        bool make_direct(const Packed* entries, std::size_t count, const std::uint8_t* pick, std::size_t n,
+                         const std::int16_t* codes, const double* odd, std::size_t m, std::uint16_t units,
+                         std::size_t other);
         // Room for `cap` glyphs and `room` advances, what is held kept.
         void regrow(std::size_t cap, std::size_t room);
 
