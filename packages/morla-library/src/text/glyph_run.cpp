@@ -185,23 +185,31 @@ bool GlyphRun::Store::make_direct(const Packed* entries, std::size_t count, cons
                                   std::size_t n, const std::int16_t* codes, const double* odd, std::size_t m,
                                   std::uint16_t units, std::size_t other) {
     if (count == 0 || count > kMaxEntries) return false;
+    // Told first for one length, the least it can take.
+    if (direct_at(pick ? count : 0, n, kOneLength).odd + m * sizeof(double) >= other) return false;
     const std::uint8_t length = entries[0].length;
-    bool one = true;
-    for (std::size_t e = 1; e < count && one; ++e) one = entries[e].length == length;
-    const auto form = static_cast<std::uint16_t>(kDirect | (one ? kOneLength | length : 0));
+    unsigned differ = 0;
+    for (std::size_t e = 1; e < count; ++e) differ |= entries[e].length ^ length;
+    const auto form = static_cast<std::uint16_t>(kDirect | (differ == 0 ? kOneLength | length : 0));
     const DirectAt at = direct_at(pick ? count : 0, n, form);
     const std::size_t bytes = at.odd + m * sizeof(double);
     if (bytes >= other) return false;
-    // Zeroed, so that a copy of the block reads only what was written.
-    void* b = std::calloc(1, bytes);
+    void* b = std::malloc(bytes);
     if (!b) throw std::bad_alloc();
     auto* out = static_cast<unsigned char*>(b);
+    auto* ids = reinterpret_cast<std::uint16_t*>(out);
+    auto* own = reinterpret_cast<std::int16_t*>(out + at.codes);
     for (std::size_t e = 0; e < count; ++e) {
-        std::memcpy(out + 2 * e, &entries[e].id, 2);
-        std::memcpy(out + at.codes + 2 * e, &codes[entries[e].advance], 2);
-        if (!one) out[at.lengths + e] = entries[e].length;
+        const Packed en = entries[e];
+        ids[e] = en.id;
+        own[e] = codes[en.advance];
     }
+    if (differ != 0)
+        for (std::size_t e = 0; e < count; ++e) out[at.lengths + e] = entries[e].length;
     if (pick) std::memcpy(out + at.picks, pick, n);
+    // The padding set too, so that a copy of the block reads only what was
+    // written.
+    for (std::size_t i = at.picks + (pick ? n : 0); i < at.odd; ++i) out[i] = 0;
     if (m != 0) std::memcpy(out + at.odd, odd, m * sizeof(double));
     std::free(block_);
     block_ = b;

@@ -167,10 +167,12 @@ public:
     // rather than a `Glyph` made per glyph. The values are those `Glyph`
     // gives back.
     template <class F>
-    void for_each_placement(F&& f) const {
+    [[gnu::always_inline]] inline void for_each_placement(F&& f) const {
         const std::size_t n = store_.size();
         std::array<Packed, Store::kMaxEntries> placed;
-        const Packed* p = store_.entries(placed.data());
+        const Packed* p = rare_ && store_.direct() ? store_.entries(placed.data())
+                          : store_.in_place()      ? store_.unpack(placed.data())
+                                                   : store_.glyphs();
         // Narrow, the glyphs may be indices into a palette of the distinct ones.
         const std::uint8_t* pick = store_.indices();
         std::uint16_t start = start0_;
@@ -185,7 +187,27 @@ public:
                 f(g.id, adv[g.advance], 0.0, 0.0, 0.0, start, stop);
                 start = stop;
             };
-            if (pick) {
+            if (store_.direct()) {
+                // Read where they stand, not made packed glyphs first.
+                const std::uint16_t* ids = store_.direct_ids();
+                const std::uint8_t* lengths = store_.direct_lengths();
+                const std::uint8_t one = store_.direct_length();
+                const auto each = [&](auto picked, auto one_length) {
+                    for (std::size_t i = 0; i < n; ++i) {
+                        const std::size_t e = picked ? pick[i] : i;
+                        const auto stop = static_cast<std::uint16_t>(start + (one_length ? one : lengths[e]));
+                        f(ids[e], adv[e], 0.0, 0.0, 0.0, start, stop);
+                        start = stop;
+                    }
+                };
+                if (pick) {
+                    lengths ? each(std::true_type{}, std::false_type{})
+                            : each(std::true_type{}, std::true_type{});
+                } else {
+                    lengths ? each(std::false_type{}, std::false_type{})
+                            : each(std::false_type{}, std::true_type{});
+                }
+            } else if (pick) {
                 for (std::size_t i = 0; i < n; ++i) plain(p[pick[i]]);
             } else {
                 for (std::size_t i = 0; i < n; ++i) plain(p[i]);
@@ -319,6 +341,16 @@ private:
             for (std::size_t e = 0, count = listed_; e < count; ++e) out[e] = direct_entry(e);
             return out;
         }
+        // A direct block's entries' ids, their lengths (none where all have
+        // one) and that one length.
+        bool direct() const noexcept { return units_ != 0 && !in_place() && (room_ & kDirect) != 0; }
+        const std::uint16_t* direct_ids() const noexcept { return static_cast<const std::uint16_t*>(block_); }
+        const std::uint8_t* direct_lengths() const noexcept {
+            return (room_ & kOneLength) != 0
+                       ? nullptr
+                       : static_cast<const std::uint8_t*>(block_) + 4 * std::size_t{listed_};
+        }
+        std::uint8_t direct_length() const noexcept { return static_cast<std::uint8_t>(room_ & 0xFFu); }
         // Narrow with a palette, each glyph's place in it; else none.
         const std::uint8_t* indices() const noexcept {
             if (units_ == 0 || in_place() || cap_ == 0) return nullptr;
@@ -479,7 +511,6 @@ private:
             const std::size_t end = picks + (pal != 0 ? n : 0);
             return {2 * entries, lengths, picks, (end + alignof(double) - 1) & ~(alignof(double) - 1)};
         }
-        bool direct() const noexcept { return units_ != 0 && !in_place() && (room_ & kDirect) != 0; }
         Packed direct_entry(std::size_t e) const noexcept {
             const auto* b = static_cast<const unsigned char*>(block_);
             std::uint16_t id;
