@@ -31,6 +31,10 @@ namespace {
 // Whether a value is +0.0 itself: a -0.0 is kept as it is.
 bool plain_zero(double v) noexcept { return std::bit_cast<std::uint64_t>(v) == 0; }
 
+// The fewest glyphs a run without a palette is made direct for: below, a
+// block's advances are too few for the pass to pay.
+constexpr std::size_t kDirectGlyphs = 32;
+
 }  // namespace
 
 GlyphRun::Store::Store(const Store& o) {
@@ -149,7 +153,10 @@ bool GlyphRun::Store::make_narrow(const Packed* glyphs, std::size_t n, const dou
     }
     const NarrowAt at = narrow_at(p, n, k);
     const std::size_t bytes = at.odd + m * sizeof(double);
-    if (make_direct(p != 0 ? pal.data() : glyphs, p != 0 ? p : n, p != 0 ? pick : nullptr, n, codes.data(),
+    // Direct where the list it drops is long enough to pay for the pass:
+    // a palette, or a run of as many glyphs as a short line.
+    if ((p != 0 || n >= kDirectGlyphs) &&
+        make_direct(p != 0 ? pal.data() : glyphs, p != 0 ? p : n, p != 0 ? pick : nullptr, n, codes.data(),
                     odd.data(), m, units, std::min(bytes, wide)))
         return true;
     if (bytes >= wide) return false;
