@@ -254,7 +254,11 @@ SourceResult<Content> body_rule(const Content& elem, Engine&, const StyleChain&)
     return elem.as<lib::pdf::PdfMarkerTag>().body;
 }
 
-// Rules that read the introspector or lay content out are applied ahead.
+// Rules that read the introspector or lay content out are applied ahead,
+// where they cost more than handing their outcome to the walk. A heading's
+// rule (its number and body, about a microsecond) costs less: applied
+// ahead through a long outline it took more processor time than it saved
+// the walk.
 constexpr bool kAhead = true;
 
 template <class E>
@@ -277,7 +281,7 @@ void register_paged_rules(nr::NativeRuleMap& map) {
     add<lib::model::link::DirectLinkElem>(map, &rules::direct_link_rule);
     add<lib::model::divider::DividerElem>(map, &rules::divider_rule);
     add<lib::model::title::TitleElem>(map, &rules::title_rule);
-    add<lib::model::heading::HeadingElem>(map, &heading_rule, kAhead);
+    add<lib::model::heading::HeadingElem>(map, &heading_rule);
     add<lib::model::figure::FigureElem>(map, &rules::figure_rule, kAhead);
     add<lib::model::figure::FigureCaption>(map, &rules::figure_caption_rule);
     add<lib::model::quote::QuoteElem>(map, &rules::quote_rule);

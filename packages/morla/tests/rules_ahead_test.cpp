@@ -20,8 +20,8 @@ const char* const kPreamble =
     "#set heading(numbering: \"1.a.\")\n";
 
 // Headings, references, figures and raw text, with repeats: equal headings
-// share their location key, so the threads foresee their locations only by
-// counting them in order.
+// and equal figures share their location key, so the threads foresee their
+// locations only by counting them in order.
 std::string mixed() {
     std::string s = "#outline()\n";
     for (int i = 0; i < 60; ++i) {
@@ -36,30 +36,43 @@ std::string mixed() {
                  std::to_string(i) + ">\n";
         }
         if (i > 2 && i % 4 == 0) s += "See @h" + std::to_string(i - 3) + ".\n";
-        if (i % 9 == 0) s += "#figure(rect(width: 1cm), caption: [Figure " + std::to_string(i) + "])\n";
+        if (i % 9 == 0) s += "#figure(rect(width: 1cm), caption: [Figure " + std::to_string(i % 2) + "])\n";
         if (i % 11 == 0) s += "```py\nx = " + std::to_string(i) + "\n```\n";
     }
     return s;
+}
+
+// A figure after each heading (figures are applied ahead, headings in the
+// walk).
+std::string figure_of(const std::string& caption) {
+    return "#figure(rect(width: 1cm, height: 4pt), caption: [" + caption + "])\n";
 }
 
 // User rules come first: the threads leave those elements alone.
 std::string with_user_rules() {
     std::string s =
         "#show heading.where(level: 2): it => [Level two: #it.body]\n"
-        "#show heading: set text(fill: blue)\n";
-    for (int i = 0; i < 40; ++i) s += std::string(1 + i % 2, '=') + " Heading " + std::to_string(i) + "\n";
+        "#show heading: set text(fill: blue)\n"
+        "#show figure.where(supplement: [Plate]): it => [Plate: #it.caption]\n";
+    for (int i = 0; i < 40; ++i) {
+        s += std::string(1 + i % 2, '=') + " Heading " + std::to_string(i) + "\n";
+        s += i % 3 == 0
+                 ? "#figure(rect(width: 1cm), supplement: [Plate], caption: [P" + std::to_string(i) + "])\n"
+                 : figure_of("Figure " + std::to_string(i));
+    }
     return s;
 }
 
-// Headings nested in content (a block of content, styled content) equal to
-// later ones: the walk locates the nested ones first, so the threads
-// foresee the later ones wrongly.
+// Headings and figures nested in content (a block of content, styled
+// content) equal to later ones: the walk locates the nested ones first, so
+// the threads foresee the later ones wrongly.
 std::string foreseen_wrongly() {
     std::string s;
     for (int i = 0; i < 30; ++i) {
-        if (i == 5) s += "#[#heading(level: 2)[Twin]]\n";
-        if (i == 8) s += "#text(fill: red)[#heading(level: 2)[Twin]]\n";
-        s += i == 20 ? "#heading(level: 2)[Twin]\n" : "= Heading " + std::to_string(i) + "\n";
+        if (i == 5) s += "#[#heading(level: 2)[Twin] " + figure_of("Twin") + "]\n";
+        if (i == 8) s += "#text(fill: red)[#heading(level: 2)[Twin] " + figure_of("Twin") + "]\n";
+        s += i == 20 ? "#heading(level: 2)[Twin]\n" + figure_of("Twin")
+                     : "= Heading " + std::to_string(i) + "\n" + figure_of("Figure " + std::to_string(i));
     }
     return s;
 }
@@ -68,37 +81,38 @@ std::string foreseen_wrongly() {
 // outer ones help in the innermost first, where the walk is.
 std::string nested_frames() {
     std::string s = "#outline()\n";
-    for (int i = 0; i < 20; ++i) s += "= Outer " + std::to_string(i) + "\n";
+    for (int i = 0; i < 20; ++i) s += "= Outer " + std::to_string(i) + "\n" + figure_of("Outer");
     s += "#[\n#outline(depth: 1)\n";
-    for (int i = 0; i < 20; ++i) s += "== Inner " + std::to_string(i) + "\n";
+    for (int i = 0; i < 20; ++i) s += "== Inner " + std::to_string(i) + "\n" + figure_of("Inner");
     s += "]\n";
-    for (int i = 20; i < 40; ++i) s += "= Outer " + std::to_string(i) + "\n";
+    for (int i = 20; i < 40; ++i) s += "= Outer " + std::to_string(i) + "\n" + figure_of("Outer");
     return s;
 }
 
 // A reference to nothing: the rule's error is remembered and replayed.
 std::string failing() {
     std::string s;
-    for (int i = 0; i < 30; ++i) s += "= Heading " + std::to_string(i) + "\n" + (i == 17 ? "@missing\n" : "");
+    for (int i = 0; i < 30; ++i)
+        s += "= Heading " + std::to_string(i) + "\n" + figure_of("Figure") + (i == 17 ? "@missing\n" : "");
     return s;
 }
 
 // Sequences longer than the threads may run ahead of the walk, so that they
 // wait for it: an outline inside, among the headings, which the outer
-// frame's threads help with while they wait; and headings under a user
+// frame's threads help with while they wait; and figures under a user
 // rule, whose walk takes nothing the threads made.
 std::string far_ahead() {
     std::string s = "#outline(depth: 1)\n";
-    for (int i = 0; i < 400; ++i) s += "= Before " + std::to_string(i) + "\n";
+    for (int i = 0; i < 400; ++i) s += "= Before " + std::to_string(i) + "\n" + figure_of("B");
     s += "#[\n#outline(depth: 2)\n";
     for (int i = 0; i < 400; ++i) s += "== Inside " + std::to_string(i) + "\n";
     s += "]\n";
-    for (int i = 0; i < 400; ++i) s += "= After " + std::to_string(i) + "\n";
+    for (int i = 0; i < 400; ++i) s += "= After " + std::to_string(i) + "\n" + figure_of("A");
     return s;
 }
 std::string far_ahead_under_a_rule() {
-    std::string s = "#show heading: it => [Titled: #it.body]\n";
-    for (int i = 0; i < 600; ++i) s += "= Heading " + std::to_string(i) + "\n";
+    std::string s = "#show figure: it => [Titled: #it.caption.body]\n";
+    for (int i = 0; i < 600; ++i) s += "= Heading " + std::to_string(i) + "\n" + figure_of(std::to_string(i));
     return s;
 }
 
