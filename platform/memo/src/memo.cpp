@@ -5,6 +5,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <shared_mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -33,6 +34,9 @@ thread_local detail::Run* t_run = nullptr;
 // The type of the value the passes start with: reads of it are what may
 // answer differently in a later pass.
 thread_local const void* t_pass_type = nullptr;
+// The value this pass started with (none outside a pass begun with one):
+// it answers alike all through the pass.
+thread_local const void* t_pass_value = nullptr;
 
 // Pass numbers are unique in the process, so that compilations running
 // side by side drop only what their own passes left.
@@ -94,6 +98,29 @@ public:
         for (const ReadRecord* r = begin; r != end; ++r) add_read_locked(r->call, r->call_hash, r->answer);
     }
 
+    // The reads `list` holds of its slot `of_slot` (its own and its links'),
+    // held by reference: the same list is linked once.
+    void add_link(const morla_utils::Arc<ReadList>& list, std::uint32_t of_slot) {
+        std::lock_guard lock(mu_);
+        const LinkKey key{list.get(), of_slot};
+        if (linked_.empty()) {
+            for (const Linked& l : links_) {
+                if (l.list.get() == key.list && l.of_slot == of_slot) return;
+            }
+            if (links_.size() == kLinear) {
+                for (const Linked& l : links_) linked_.insert(LinkKey{l.list.get(), l.of_slot});
+            }
+        }
+        if (!linked_.empty() && !linked_.insert(key).second) return;
+        links_.push_back(Linked{list, of_slot});
+    }
+
+    // Whether a mutation needed once with this identity is recorded here.
+    bool has_once(const CallOps* ops, const void* key) {
+        std::lock_guard lock(mu_);
+        return once_.count(OnceKey{ops, key}) != 0;
+    }
+
     void add_mut(const Call& call) {
         std::lock_guard lock(mu_);
         if (const void* key = call.once_key()) {
@@ -106,6 +133,11 @@ public:
     std::vector<ReadRecord>& reads() noexcept { return reads_; }
     const std::vector<ReadRecord>& reads() const noexcept { return reads_; }
     std::vector<Call>& muts() noexcept { return muts_; }
+    struct Linked {
+        morla_utils::Arc<ReadList> list;
+        std::uint32_t of_slot;
+    };
+    const std::vector<Linked>& links() const noexcept { return links_; }
 
     // Forgets every record, keeping the storage for the next run (a large
     // index is let go: clearing it would cost more than it saves; so are
@@ -132,6 +164,10 @@ public:
             muts_.clear();
         }
         if (!once_.empty()) std::unordered_set<OnceKey, OnceKeyHash>().swap(once_);
+        if (!links_.empty()) {
+            links_.clear();
+            if (!linked_.empty()) std::unordered_set<LinkKey, LinkKeyHash>().swap(linked_);
+        }
     }
 
 private:
@@ -148,6 +184,19 @@ private:
         }
     };
     std::unordered_set<OnceKey, OnceKeyHash> once_;
+
+    struct LinkKey {
+        const ReadList* list;
+        std::uint32_t of_slot;
+        friend bool operator==(const LinkKey&, const LinkKey&) = default;
+    };
+    struct LinkKeyHash {
+        std::size_t operator()(const LinkKey& k) const noexcept {
+            return std::hash<const void*>()(k.list) ^ k.of_slot;
+        }
+    };
+    std::vector<Linked> links_;
+    std::unordered_set<LinkKey, LinkKeyHash> linked_;  // an index of `links_` once they are many
 
     // Short lists are searched; longer ones get an index: an open table of
     // positions in `reads_` (plus one; 0 is a free slot), at most half full.
@@ -207,6 +256,110 @@ private:
     std::vector<Call> muts_;
 };
 
+namespace {
+
+// Lists whose links are let go while another's are: chains go one list at
+// a time, not one stack frame per link.
+thread_local std::vector<morla_utils::Arc<ReadList>>* t_releasing = nullptr;
+
+std::uint64_t check_stamp(std::uint32_t slot, bool held) noexcept {
+    return (std::uint64_t(t_pass) << 32) | (std::uint64_t(slot) << 1) | (held ? 1u : 0u);
+}
+
+// Whether the reads that `links` stand for, of slot `slot`, answer as
+// recorded of `value`; `answer(read)` asks a read again. Each list is
+// checked once: against the value the pass started with, once in the
+// pass (its outcome stamped on the list), else once in this check.
+template <class Links, class Answer>
+bool links_hold(const Links& links, const void* value, const Answer& answer) {
+    const bool stamped = t_pass != 0 && value == t_pass_value;
+    struct Open {
+        const ReadList* list;
+        std::uint32_t slot;
+        std::size_t next;
+    };
+    std::vector<Open> open;
+    std::unordered_set<std::uintptr_t> seen;  // unstamped only: list and slot
+    // 1: it holds; 0: it does not; 2: its own reads hold, its links are next.
+    const auto enter = [&](const ReadList& list, std::uint32_t slot) -> int {
+        // Only a list that may be linked keeps a stamp.
+        std::atomic<std::uint64_t>* checked = list.linked ? &list.linked->checked : nullptr;
+        if (stamped && checked != nullptr) {
+            const std::uint64_t stamp = checked->load(std::memory_order_relaxed);
+            if (stamp == check_stamp(slot, true)) return 1;
+            if (stamp == check_stamp(slot, false)) return 0;
+        } else if (!seen.insert(reinterpret_cast<std::uintptr_t>(&list) | (std::uintptr_t(slot) << 56))
+                        .second) {
+            return 1;
+        }
+        for (const ReadRecord& r : list.of_slot(slot)) {
+            if (answer(r) != r.answer) {
+                if (stamped && checked) checked->store(check_stamp(slot, false), std::memory_order_relaxed);
+                return 0;
+            }
+        }
+        if (!list.has_links()) {
+            if (stamped && checked) checked->store(check_stamp(slot, true), std::memory_order_relaxed);
+            return 1;
+        }
+        open.push_back(Open{&list, slot, 0});
+        return 2;
+    };
+    const auto fail = [&] {
+        if (stamped) {
+            for (const Open& o : open)
+                o.list->linked->checked.store(check_stamp(o.slot, false), std::memory_order_relaxed);
+        }
+        return false;
+    };
+    for (const auto& [list, of_slot] : links) {
+        if (enter(*list, of_slot) == 0) return fail();
+        while (!open.empty()) {
+            Open& top = open.back();
+            const std::vector<ReadLink>& more = top.list->linked->links;
+            while (top.next < more.size() && more[top.next].slot != top.slot) ++top.next;
+            if (top.next == more.size()) {
+                if (stamped)
+                    top.list->linked->checked.store(check_stamp(top.slot, true), std::memory_order_relaxed);
+                open.pop_back();
+                continue;
+            }
+            const ReadLink& link = more[top.next++];
+            if (enter(*link.list, link.of_slot) == 0) return fail();
+        }
+    }
+    return true;
+}
+
+// A list's links of one slot, as pairs of list and its slot.
+struct LinksOf {
+    const std::vector<ReadLink>& links;
+    std::uint32_t slot;
+    struct It {
+        const ReadLink* at;
+        const ReadLink* end;
+        std::uint32_t slot;
+        void skip() {
+            while (at != end && at->slot != slot) ++at;
+        }
+        std::pair<const ReadList*, std::uint32_t> operator*() const { return {at->list, at->of_slot}; }
+        It& operator++() {
+            ++at;
+            skip();
+            return *this;
+        }
+        bool operator!=(const It& o) const { return at != o.at; }
+    };
+    It begin() const {
+        It it{links.data(), links.data() + links.size(), slot};
+        it.skip();
+        return it;
+    }
+    It end() const { return It{links.data() + links.size(), links.data() + links.size(), slot}; }
+};
+
+}  // namespace
+
 Constraint* constraint_new() { return new Constraint; }
 void constraint_delete(Constraint* c) noexcept { delete c; }
 
@@ -214,7 +367,11 @@ bool constraint_validate(const Constraint* c, const void* value) {
     for (const ReadRecord& r : c->reads()) {
         if (r.call.replay(value) != r.answer) return false;
     }
-    return true;
+    if (c->links().empty()) return true;
+    std::vector<std::pair<const ReadList*, std::uint32_t>> links;
+    links.reserve(c->links().size());
+    for (const Constraint::Linked& l : c->links()) links.emplace_back(l.list.get(), l.of_slot);
+    return links_hold(links, value, [value](const ReadRecord& r) { return r.call.replay(value); });
 }
 
 std::size_t constraint_reads(const Constraint* c) { return c->reads().size(); }
@@ -230,7 +387,15 @@ public:
     explicit Run(std::size_t n) : constraints_(n == 0 ? nullptr : new Constraint[n]), n_(n) {}
     Constraint& at(std::size_t i) noexcept { return constraints_[i]; }
     std::size_t size() const noexcept { return n_; }
+    // The body this one runs within, and the values its handles are on.
+    void begin(Run* parent, const Slot* slots) noexcept {
+        parent_ = parent;
+        for (std::size_t i = 0; i < n_; ++i) values_[i] = slots[i].value;
+    }
+    Run* parent() const noexcept { return parent_; }
+    const void* value(std::size_t i) const noexcept { return values_[i]; }
     void clear() noexcept {
+        parent_ = nullptr;
         for (std::size_t i = 0; i < n_; ++i) constraints_[i].clear();
         children_.clear();
         used_.clear();
@@ -275,6 +440,8 @@ private:
 
     std::unique_ptr<Constraint[]> constraints_;
     std::size_t n_;
+    Run* parent_ = nullptr;
+    std::array<const void*, kMaxTracked> values_{};
     morla_utils::SharedSpinLock children_mu_;
     std::vector<morla_utils::Arc<EntryBase>> children_;
     std::vector<morla_utils::Arc<EntryBase>> used_;
@@ -391,7 +558,11 @@ void RunDeleter::operator()(Run* run) const noexcept {
     }
 }
 
-RunPtr begin_run(std::size_t n) { return RunPtr(t_runs.take(n)); }
+RunPtr begin_run(std::size_t n, const Slot* slots) {
+    Run* run = t_runs.take(n);
+    run->begin(t_run, slots);
+    return RunPtr(run);
+}
 
 Constraint* run_constraint(Run* run, std::size_t i) noexcept { return &run->at(i); }
 
@@ -454,7 +625,14 @@ struct Entries {
 
 bool same_reads(const ReadList* a, const ReadList* b) {
     if (a == b) return true;
-    if (!a || !b || a->ends != b->ends) return false;
+    if (!a || !b || a->ends != b->ends || a->has_links() != b->has_links()) return false;
+    const std::size_t links = a->has_links() ? a->linked->links.size() : 0;
+    if (links != 0 && b->linked->links.size() != links) return false;
+    for (std::size_t i = 0; i < links; ++i) {
+        const ReadLink& x = a->linked->links[i];
+        const ReadLink& y = b->linked->links[i];
+        if (x.list != y.list || x.slot != y.slot || x.of_slot != y.of_slot) return false;
+    }
     for (std::size_t i = 0; i < a->records.size(); ++i) {
         const ReadRecord& x = a->records[i];
         const ReadRecord& y = b->records[i];
@@ -780,17 +958,66 @@ bool is_valid(const EntryBase& e, const Slot* slots, std::size_t n, Answers* ans
     for (const MutRecord& m : e.muts()) {
         if (m.slot >= n || slots[m.slot].value == nullptr) return false;
     }
+    if (!e.read_list || !e.read_list->has_links()) return true;
+    const std::vector<ReadLink>& links = e.read_list->linked->links;
+    for (std::uint32_t s = 0; s < kMaxTracked; ++s) {
+        const LinksOf of{links, s};
+        if (!(of.begin() != of.end())) continue;
+        if (s >= n || slots[s].value == nullptr) return false;
+        const void* value = slots[s].value;
+        const auto answer = [&](const ReadRecord& r) {
+            return answers != nullptr ? answers->get(r, s, value) : r.call.replay(value);
+        };
+        if (!links_hold(of, value, answer)) return false;
+    }
     return true;
 }
 
+Arc<ReadList> shared_list(const ReadList* list) noexcept {
+    list->arc_retain();
+    return Arc<ReadList>::adopt(const_cast<ReadList*>(list));
+}
+
+// Many reads of the value the pass started with go by reference: a chain of
+// computations, each built from the one before, then holds each read once.
+constexpr std::size_t kLinkFrom = 64;
+
 // Hands an entry's reads to the callers' recorders, so that an enclosing
 // computation depends on them too.
-void pass_reads_outward(const EntryBase& e, const Slot* slots) {
-    if (!e.read_list) return;
-    e.read_list->each_slot([slots](std::uint32_t s, std::span<const ReadRecord> reads) {
-        if (Constraint* c = slots[s].recorder) c->add_reads(reads.data(), reads.data() + reads.size());
-        return true;
-    });
+void pass_reads_outward(const EntryBase& e, const Slot* slots, std::size_t n) {
+    const ReadList* list = e.read_list.get();
+    if (!list) return;
+    const bool linking = t_pass != 0 && t_pass_value != nullptr;
+    if (!list->has_links()) {
+        list->each_slot([&](std::uint32_t s, std::span<const ReadRecord> reads) {
+            Constraint* c = slots[s].recorder;
+            if (c == nullptr) return true;
+            if (reads.size() >= kLinkFrom && linking && slots[s].value == t_pass_value) {
+                c->add_link(e.read_list, s);
+            } else {
+                c->add_reads(reads.data(), reads.data() + reads.size());
+            }
+            return true;
+        });
+        return;
+    }
+    // A list with links is linked whole where it may be.
+    for (std::uint32_t s = 0; s < n; ++s) {
+        Constraint* c = slots[s].recorder;
+        if (c == nullptr) continue;
+        const std::span<const ReadRecord> reads = list->of_slot(s);
+        const LinksOf of{list->linked->links, s};
+        if (!(of.begin() != of.end())) {
+            c->add_reads(reads.data(), reads.data() + reads.size());
+        } else if (linking && slots[s].value == t_pass_value) {
+            c->add_link(e.read_list, s);
+        } else {
+            c->add_reads(reads.data(), reads.data() + reads.size());
+            for (const ReadLink& l : list->linked->links) {
+                if (l.slot == s) c->add_link(shared_list(l.list), l.of_slot);
+            }
+        }
+    }
 }
 
 // The read lists entries hold, one per distinct list. Only entries and the
@@ -829,8 +1056,15 @@ Arc<ReadList> list_apart(Run& run, std::size_t n, std::size_t count) {
         const std::vector<ReadRecord>& reads = run.at(i).reads();
         for (const ReadRecord& r : reads) made->records.emplace_back(r);
         made->ends[i] = static_cast<std::uint32_t>(made->records.size());
+        for (const Constraint::Linked& l : run.at(i).links()) {
+            if (!made->linked) made->linked = std::make_unique<ReadList::Linked>();
+            l.list->arc_retain();
+            made->linked->links.push_back(ReadLink{l.list.get(), static_cast<std::uint32_t>(i), l.of_slot});
+        }
     }
     for (std::size_t i = n; i < kMaxTracked; ++i) made->ends[i] = static_cast<std::uint32_t>(count);
+    // A list of many reads may be held by reference (see `pass_reads_outward`).
+    if (!made->linked && count >= kLinkFrom) made->linked = std::make_unique<ReadList::Linked>();
     return made;
 }
 
@@ -909,6 +1143,25 @@ void ReadLists::collect(std::unordered_set<const ReadList*>& out) {
 
 EntryBase::~EntryBase() {
     if (read_list) read_lists().let_go(read_list);
+}
+
+void release_links(std::vector<ReadLink>& links) noexcept {
+    if (t_releasing != nullptr) {
+        for (ReadLink& l : links)
+            t_releasing->push_back(
+                Arc<ReadList>::adopt(const_cast<ReadList*>(std::exchange(l.list, nullptr))));
+        return;
+    }
+    std::vector<Arc<ReadList>> pending;
+    t_releasing = &pending;
+    for (ReadLink& l : links)
+        pending.push_back(Arc<ReadList>::adopt(const_cast<ReadList*>(std::exchange(l.list, nullptr))));
+    while (!pending.empty()) {
+        Arc<ReadList> list = std::move(pending.back());
+        pending.pop_back();
+        read_lists().let_go(list);
+    }
+    t_releasing = nullptr;
 }
 
 struct CacheCore::Impl {
@@ -1053,6 +1306,8 @@ namespace {
 // pass that asks for its key finds it, and what its body used is of use
 // then only to other computations that used it.
 bool reads_pass_value(const EntryBase& e) noexcept {
+    // Links are made of the reads of the value a pass starts with only.
+    if (e.read_list && e.read_list->has_links()) return true;
     for (const ReadRecord& r : e.reads()) {
         if (r.call.type() == t_pass_type) return true;
     }
@@ -1176,14 +1431,144 @@ void CacheCore::drop_previous_pass() {
     impl_->drop_if(spent, garbage);
 }
 
-void CacheCore::adopt(const EntryBase& e, const Slot* slots, std::size_t n) {
-    (void)n;  // every record names its slot
-    pass_reads_outward(e, slots);
-    for (const MutRecord& m : e.muts()) {
+namespace {
+
+// Entries let go of by a link while another's are: chains go one entry at
+// a time, not one stack frame per link.
+thread_local std::vector<Arc<EntryBase>>* t_releasing_entries = nullptr;
+
+void release_entry(Arc<EntryBase>& entry) noexcept {
+    if (t_releasing_entries != nullptr) {
+        t_releasing_entries->push_back(std::move(entry));
+        return;
+    }
+    std::vector<Arc<EntryBase>> pending;
+    t_releasing_entries = &pending;
+    pending.push_back(std::move(entry));
+    while (!pending.empty()) {
+        Arc<EntryBase> e = std::move(pending.back());
+        pending.pop_back();
+    }
+    t_releasing_entries = nullptr;
+}
+
+// The mutations of another entry as one record: all of one slot and each
+// needed once, they are replayed in its place, and not again into a
+// recorder that holds the link already (its value has them all).
+struct LinkedMuts {
+    explicit LinkedMuts(Arc<EntryBase> e) noexcept : entry(std::move(e)) {}
+    LinkedMuts(const LinkedMuts&) noexcept = default;
+    LinkedMuts& operator=(const LinkedMuts&) = delete;
+    ~LinkedMuts() {
+        if (entry) release_entry(entry);
+    }
+    Arc<EntryBase> entry;
+};
+using LinkArgs = std::tuple<LinkedMuts>;
+static_assert(kArgsInline<LinkArgs>);
+
+const void* linked_key(const void* args) noexcept { return std::get<0>(args_of<LinkArgs>(args)).entry.get(); }
+
+constexpr CallOps kLinkedMuts{nullptr,    nullptr, nullptr, &inline_copy<LinkArgs>, &inline_destroy<LinkArgs>,
+                              &linked_key};
+
+bool is_link(const Call& c) noexcept { return c.ops() == &kLinkedMuts; }
+
+// The slot of an entry's mutations when they may go as one link: of one
+// slot, each needed once, and many or linking others.
+std::optional<std::uint32_t> linkable_muts(const EntryBase& e) noexcept {
+    const std::span<const MutRecord> muts = e.muts();
+    if (muts.empty()) return std::nullopt;
+    if (muts.size() < kLinkFrom &&
+        std::none_of(muts.begin(), muts.end(), [](const MutRecord& m) { return is_link(m.call); }))
+        return std::nullopt;
+    for (const MutRecord& m : muts) {
+        if (m.slot != muts.front().slot || m.call.once_key() == nullptr) return std::nullopt;
+    }
+    return muts.front().slot;
+}
+
+Call link_to(const EntryBase& e) {
+    e.arc_retain();
+    return Call(&kLinkedMuts, LinkArgs(LinkedMuts(Arc<EntryBase>::adopt(const_cast<EntryBase*>(&e)))));
+}
+
+// Whether `value` has the mutations of the link to `linked` already: the
+// recorder, or that of a body this thread runs within, holds the link as
+// one of its value's (a value given to a body changes only through its
+// handles while the body runs).
+bool linked_already(const void* linked, const void* value, Constraint* recorder) {
+    if (recorder != nullptr && recorder->has_once(&kLinkedMuts, linked)) return true;
+    for (Run* run = t_run; run != nullptr; run = run->parent()) {
+        for (std::size_t i = 0; i < run->size(); ++i) {
+            if (run->value(i) == value && &run->at(i) != recorder &&
+                run->at(i).has_once(&kLinkedMuts, linked))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The links one replay has applied, by value.
+using Applied = std::set<std::pair<const void*, const void*>>;
+
+// Applies the mutations `linked` stands for to `value`, but those of links
+// that it has already.
+void apply_linked(const EntryBase& linked, void* value, Constraint* recorder, Applied& applied) {
+    if (!applied.emplace(value, &linked).second || linked_already(&linked, value, recorder)) return;
+    struct Open {
+        std::span<const MutRecord> muts;
+        std::size_t next;
+    };
+    std::vector<Open> open{Open{linked.muts(), 0}};
+    while (!open.empty()) {
+        Open& top = open.back();
+        if (top.next == top.muts.size()) {
+            open.pop_back();
+            continue;
+        }
+        const MutRecord& m = top.muts[top.next++];
+        if (!is_link(m.call)) {
+            m.call.apply(value);
+            continue;
+        }
+        const void* inner = m.call.once_key();
+        if (!applied.emplace(value, inner).second || linked_already(inner, value, recorder)) continue;
+        open.push_back(Open{static_cast<const EntryBase*>(inner)->muts(), 0});
+    }
+}
+
+// Hands an entry's mutations to the slots' recorders, applying them to the
+// slots' values first when `apply` (a hit; a computed entry applied them as
+// it ran).
+void pass_muts_outward(const EntryBase& e, const Slot* slots, bool apply) {
+    const std::span<const MutRecord> muts = e.muts();
+    if (muts.empty()) return;
+    Applied applied;
+    if (const std::optional<std::uint32_t> slot = linkable_muts(e); slot && slots[*slot].recorder) {
+        const Slot& s = slots[*slot];
+        if (apply) apply_linked(e, s.value, s.recorder, applied);
+        s.recorder->add_mut(link_to(e));
+        return;
+    }
+    for (const MutRecord& m : muts) {
         const Slot& s = slots[m.slot];
-        m.call.apply(s.value);
+        if (apply) {
+            if (is_link(m.call)) {
+                apply_linked(*static_cast<const EntryBase*>(m.call.once_key()), s.value, s.recorder, applied);
+            } else {
+                m.call.apply(s.value);
+            }
+        }
         if (s.recorder != nullptr) s.recorder->add_mut(m.call);
     }
+}
+
+}  // namespace
+
+void CacheCore::adopt(const EntryBase& e, const Slot* slots, std::size_t n) {
+    pass_reads_outward(e, slots, n);
+    pass_muts_outward(e, slots, true);
 }
 
 namespace {
@@ -1193,11 +1578,17 @@ namespace {
 void take_records(EntryBase& e, Run& run, const Slot* slots, std::size_t n, bool shared) {
     std::size_t reads = 0;
     std::size_t muts = 0;
+    bool links = false;
     for (std::size_t i = 0; i < n; ++i) {
         reads += run.at(i).reads().size();
         muts += run.at(i).muts().size();
+        links = links || !run.at(i).links().empty();
     }
-    if (reads != 0) e.read_list = shared ? read_lists().intern(run, n, reads) : list_apart(run, n, reads);
+    if (links) {
+        e.read_list = list_apart(run, n, reads);
+    } else if (reads != 0) {
+        e.read_list = shared ? read_lists().intern(run, n, reads) : list_apart(run, n, reads);
+    }
     if (muts != 0 || !run.children().empty()) {
         e.records = std::make_unique<EntryRecords>();
         e.records->muts.reserve(muts);
@@ -1209,10 +1600,8 @@ void take_records(EntryBase& e, Run& run, const Slot* slots, std::size_t n, bool
     }
 
     // The computation's records belong to the enclosing computations as well.
-    pass_reads_outward(e, slots);
-    for (const MutRecord& m : e.muts()) {
-        if (Constraint* c = slots[m.slot].recorder) c->add_mut(m.call);
-    }
+    pass_reads_outward(e, slots, n);
+    pass_muts_outward(e, slots, false);
 }
 
 }  // namespace
@@ -1272,6 +1661,7 @@ void CacheCore::discard(RunPtr run, const Slot* slots, std::size_t n) {
         if (outer == nullptr) continue;
         const std::vector<ReadRecord>& reads = run->at(i).reads();
         outer->add_reads(reads.data(), reads.data() + reads.size());
+        for (const Constraint::Linked& l : run->at(i).links()) outer->add_link(l.list, l.of_slot);
         for (const Call& c : run->at(i).muts()) outer->add_mut(c);
     }
 }
@@ -1307,12 +1697,17 @@ void evict(std::size_t max_age) {
         [limit](detail::EntryBase& e) { return e.age.fetch_add(1, std::memory_order_relaxed) + 1 > limit; });
 }
 
-Passes::Passes() noexcept : saved_(t_pass), saved_previous_(t_previous_pass), saved_type_(t_pass_type) {}
+Passes::Passes() noexcept
+    : saved_(t_pass),
+      saved_previous_(t_previous_pass),
+      saved_type_(t_pass_type),
+      saved_value_(t_pass_value) {}
 
 Passes::~Passes() {
     t_pass = saved_;
     t_previous_pass = saved_previous_;
     t_pass_type = saved_type_;
+    t_pass_value = saved_value_;
 }
 
 void Passes::begin() {
@@ -1321,6 +1716,7 @@ void Passes::begin() {
     if (current_ == 0) current_ = g_last_pass.fetch_add(1, std::memory_order_relaxed) + 1;  // wrapped
     t_pass = current_;
     t_previous_pass = previous_;
+    t_pass_value = nullptr;
 }
 
 namespace {
@@ -1350,7 +1746,10 @@ void drop_spent_entries() {
 
 namespace detail {
 
-void set_pass_type(const void* type) noexcept { t_pass_type = type; }
+void set_pass_type(const void* type, const void* value) noexcept {
+    t_pass_type = type;
+    t_pass_value = value;
+}
 
 void drop_stale(std::uint32_t pass, const void* type, const void* value) {
     if (!g_single_compile.load(std::memory_order_relaxed)) return;
@@ -1398,13 +1797,16 @@ void drop_stale(std::uint32_t pass, const void* type, const void* value) {
 
 }  // namespace detail
 
-ThreadContext thread_context() noexcept { return ThreadContext{t_run, t_pass, t_previous_pass, t_pass_type}; }
+ThreadContext thread_context() noexcept {
+    return ThreadContext{t_run, t_pass, t_previous_pass, t_pass_type, t_pass_value};
+}
 
 ContextScope::ContextScope(const ThreadContext& context) noexcept : saved_{thread_context()} {
     t_run = context.run;
     t_pass = context.pass;
     t_previous_pass = context.previous_pass;
     t_pass_type = context.pass_type;
+    t_pass_value = context.pass_value;
 }
 
 ContextScope::~ContextScope() {
@@ -1412,6 +1814,7 @@ ContextScope::~ContextScope() {
     t_pass = saved_.pass;
     t_previous_pass = saved_.previous_pass;
     t_pass_type = saved_.pass_type;
+    t_pass_value = saved_.pass_value;
 }
 
 std::size_t total_entries() {
@@ -1438,6 +1841,40 @@ std::size_t total_read_lists() {
     }
     detail::read_lists().collect(lists);
     return lists.size();
+}
+
+std::size_t total_reads() {
+    // Held while they are counted: what they link stays with them.
+    std::vector<morla_utils::Arc<detail::ReadList>> held;
+    {
+        detail::Registry& r = detail::registry();
+        std::lock_guard lock(r.mu);
+        for (const detail::CacheCore::Impl* impl : r.caches) {
+            for (const auto& sh : impl->shards) {
+                std::shared_lock shard_lock(sh.mu);
+                sh.map.for_each([&](const Hash128&, const detail::Bucket& bucket) {
+                    bucket.for_each([&](const morla_utils::Arc<detail::EntryBase>& e) {
+                        if (e->read_list) held.push_back(e->read_list);
+                    });
+                });
+            }
+        }
+    }
+    std::vector<const detail::ReadList*> todo;
+    for (const auto& list : held) todo.push_back(list.get());
+    std::unordered_set<const detail::ReadList*> seen;
+    std::size_t total = 0;
+    while (!todo.empty()) {
+        const detail::ReadList* list = todo.back();
+        todo.pop_back();
+        if (!seen.insert(list).second) continue;
+        total += list->records.size();
+        if (list->has_links()) {
+            for (const detail::ReadLink& l : list->linked->links) todo.push_back(l.list);
+        }
+    }
+    for (auto& list : held) detail::read_lists().let_go(list);
+    return total;
 }
 
 std::string key_digest() {

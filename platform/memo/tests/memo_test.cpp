@@ -585,6 +585,125 @@ TEST_F(MemoTest, AOnceMutationReplayedAgainIsRecordedOnce) {
     EXPECT_EQ(again.noted, std::vector<const memo_test::Noted*>{note.get()});
 }
 
+// A chain of entries, each made from the one before, as a layout's state
+// is from the state before it: link 0 reads many values, each later link
+// a few of its own after asking for the one before, and notes each value
+// it reads (a mutation needed once).
+constexpr std::size_t kFirstReads = 80;
+constexpr std::size_t kOwnReads = 3;
+constexpr std::size_t kLinks = 40;
+constexpr std::size_t kChainReads = kFirstReads + kLinks * kOwnReads;
+
+const std::vector<morla_utils::Arc<memo_test::Noted>>& chain_notes() {
+    static const auto notes = [] {
+        std::vector<morla_utils::Arc<memo_test::Noted>> v;
+        for (std::size_t i = 0; i < kChainReads; ++i) v.push_back(morla_utils::make_arc<memo_test::Noted>());
+        return v;
+    }();
+    return notes;
+}
+
+int chain_link(TrackedStore store, TrackedLog log, std::size_t k, int& runs) {
+    static Memo<int> memo("test chain_link");
+    return memo.call(
+        hash_key(k),
+        [&](TrackedStore store, TrackedLog log) {
+            ++runs;
+            int sum = k == 0 ? 0 : chain_link(store, log, k - 1, runs);
+            const std::size_t from = k == 0 ? 0 : kFirstReads + (k - 1) * kOwnReads;
+            const std::size_t to = k == 0 ? kFirstReads : from + kOwnReads;
+            for (std::size_t i = from; i < to; ++i) {
+                sum += store.get(i);
+                log.note(chain_notes()[i]);
+            }
+            return sum;
+        },
+        store, log);
+}
+
+// Asks for every link in turn, as a flow asks for a table's states page
+// by page.
+int chain_walk(TrackedStore store, TrackedLog log, int& runs) {
+    static Memo<int> memo("test chain_walk");
+    return memo.call(
+        hash_key(0),
+        [&](TrackedStore store, TrackedLog log) {
+            int last = 0;
+            for (std::size_t k = 0; k <= kLinks; ++k) last = chain_link(store, log, k, runs);
+            return last;
+        },
+        store, log);
+}
+
+std::vector<int> chain_values() {
+    std::vector<int> v(kChainReads);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<int>(i);
+    return v;
+}
+
+TEST_F(MemoTest, AChainOfEntriesHoldsEachReadOnceAndMissesOnAChangeInAnyLink) {
+    struct Case {
+        const char* what;
+        std::size_t changed;  // the value that differs in the later pass
+        int runs;             // the links that pass makes again
+    };
+    const Case cases[] = {
+        {"none", kChainReads, 0},
+        {"one of the first link's", 7, static_cast<int>(kLinks) + 1},
+        {"one of link 3's, deep in the chain", kFirstReads + 2 * kOwnReads + 1, static_cast<int>(kLinks) - 2},
+        {"one of the last link's", kChainReads - 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform_memo::evict(0);
+        const Store first(chain_values());
+        std::vector<int> later_values = chain_values();
+        if (c.changed < later_values.size()) later_values[c.changed] += 1000;
+        const Store later(later_values);
+        Log log;
+        int runs = 0;
+        platform_memo::Passes passes;
+        passes.begin(first);
+        platform_memo::Recorder<Store> pass;
+        const int sum = chain_link(pass.attach(TrackedStore(first)), TrackedLog(log), kLinks, runs);
+        EXPECT_EQ(runs, static_cast<int>(kLinks) + 1);
+        // Each link holds its own reads and the one before it by reference.
+        EXPECT_EQ(platform_memo::total_reads(), kChainReads);
+        EXPECT_EQ(pass.validate(later), c.changed == kChainReads);
+        passes.end();
+
+        // The later pass asks for every link in turn: each read is asked
+        // again a few times at most (the links made again read theirs
+        // anew), not once for every link after it (some 5,700 times).
+        passes.begin(later);
+        runs = 0;
+        later.reads.store(0);
+        for (std::size_t k = 0; k <= kLinks; ++k) chain_link(TrackedStore(later), TrackedLog(log), k, runs);
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_LE(later.reads.load(), static_cast<int>(5 * kChainReads));
+        EXPECT_EQ(chain_link(TrackedStore(later), TrackedLog(log), kLinks, runs),
+                  sum + (c.changed < kChainReads ? 1000 : 0));
+        passes.end();
+    }
+}
+
+TEST_F(MemoTest, LinksOfAChainAskedInTurnNoteEachValueOnce) {
+    const Store store(chain_values());
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "from the cache" : "computed");
+        Log log;
+        int runs = 0;
+        platform_memo::Passes passes;
+        passes.begin(store);
+        chain_walk(TrackedStore(store), TrackedLog(log), runs);
+        passes.end();
+        EXPECT_EQ(runs, cached ? 0 : static_cast<int>(kLinks) + 1);
+        // Each link notes its values once, not again for every link made
+        // from it.
+        EXPECT_EQ(log.noted.size(), kChainReads);
+    }
+}
+
 // Reads the first two values of the store under a key of its own.
 int tagged_pair(TrackedStore store, int tag, int& runs) {
     static Memo<int> memo("test tagged_pair");

@@ -109,6 +109,10 @@ std::size_t total_entries();
 // share one, and a list goes with the last entry that holds it.
 std::size_t total_read_lists();
 
+// Number of reads held by the entries of all caches, each list of reads
+// once, those of the lists they hold by reference included.
+std::size_t total_reads();
+
 namespace detail {
 class Run;
 }
@@ -149,6 +153,7 @@ private:
     std::uint32_t saved_;
     std::uint32_t saved_previous_;
     const void* saved_type_;
+    const void* saved_value_;
     std::uint32_t previous_ = 0;
     std::uint32_t current_ = 0;
 };
@@ -167,6 +172,7 @@ struct ThreadContext {
     std::uint32_t pass = 0;
     std::uint32_t previous_pass = 0;
     const void* pass_type = nullptr;  // the type tag of the value each pass starts with
+    const void* pass_value = nullptr;  // the value this pass started with
 };
 ThreadContext thread_context() noexcept;
 
@@ -615,10 +621,30 @@ struct Access {
     }
 };
 
+struct ReadList;
+
+// The reads another list holds of its slot `of_slot`, taken as reads of
+// slot `slot` of the list that links them: a body that went on from a
+// nested computation's many reads (a layout's state from the one before)
+// holds them once, in a chain, instead of a copy in every link.
+struct ReadLink {
+    const ReadList* list;  // holds a count of it
+    std::uint32_t slot;
+    std::uint32_t of_slot;
+};
+void release_links(std::vector<ReadLink>& links) noexcept;
+
 // The reads of cache entries, grouped by slot. Entries that read the same
 // things with the same answers (the items of a long list, say) share one
 // list: most entries of a document ask the same few questions.
 struct ReadList : morla_utils::RefCounted {
+    ReadList() noexcept = default;
+    ~ReadList() {
+        if (linked && !linked->links.empty()) release_links(linked->links);
+    }
+    ReadList(const ReadList&) = delete;
+    ReadList& operator=(const ReadList&) = delete;
+
     // The reads made of the tracked argument `slot`.
     std::span<const ReadRecord> of_slot(std::size_t slot) const noexcept {
         const std::uint32_t from = slot == 0 ? 0 : ends[slot - 1];
@@ -641,6 +667,21 @@ struct ReadList : morla_utils::RefCounted {
     // Where each slot's records end (the last ones: where all end).
     std::array<std::uint32_t, kMaxTracked> ends{};
     Hash128 digest;  // of the records, its key among the lists held
+
+    // What a list that others may hold by reference has: most lists are
+    // small and have none.
+    struct Linked {
+        // Further reads, held by other lists (a list with links is not
+        // shared by the table of lists).
+        std::vector<ReadLink> links;
+        // The pass in which a slot's reads, its links' included, were last
+        // checked against the value that pass started with, and the
+        // outcome: a chain is then checked once per pass, not once per
+        // link that holds it.
+        mutable std::atomic<std::uint64_t> checked{0};
+    };
+    std::unique_ptr<Linked> linked;
+    bool has_links() const noexcept { return linked && !linked->links.empty(); }
 };
 
 struct EntryBase;
@@ -704,7 +745,9 @@ struct RunDeleter {
     void operator()(Run* run) const noexcept;
 };
 using RunPtr = std::unique_ptr<Run, RunDeleter>;
-RunPtr begin_run(std::size_t n);
+// The run of a body given the values of `slots`, within the body this
+// thread runs now.
+RunPtr begin_run(std::size_t n, const Slot* slots);
 Constraint* run_constraint(Run* run, std::size_t i) noexcept;
 
 // The type-erased cache of one memoised function.
@@ -753,14 +796,15 @@ namespace detail {
 // Drops the entries last used in `pass` that read a value of the type
 // tagged `type` and answer differently of `value`.
 void drop_stale(std::uint32_t pass, const void* type, const void* value);
-// Makes `type` the type of the value this thread's passes start with.
-void set_pass_type(const void* type) noexcept;
+// Makes `type` the type of the value this thread's passes start with, and
+// `value` the one this pass started with.
+void set_pass_type(const void* type, const void* value) noexcept;
 }  // namespace detail
 
 template <class T>
 void Passes::begin(const T& value) {
     begin();
-    detail::set_pass_type(detail::type_tag<T>());
+    detail::set_pass_type(detail::type_tag<T>(), &value);
     if (previous_ != 0) detail::drop_stale(previous_, detail::type_tag<T>(), &value);
 }
 
@@ -919,7 +963,7 @@ private:
             if (made) *made = Made{key, std::move(hit)};
             return value;
         }
-        detail::RunPtr run = detail::begin_run(n);
+        detail::RunPtr run = detail::begin_run(n, slots);
         R out = [&] {
             const detail::BodyScope scope;
             const detail::RunScope collect(run.get());
