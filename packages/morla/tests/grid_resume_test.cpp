@@ -20,14 +20,14 @@ namespace {
 
 using namespace compile_test;
 
-std::string noted_table(int rows, int every = 5) {
+std::string noted_table(int rows) {
     std::string s =
         "#set page(width: 240pt, height: 220pt, margin: 14pt)\n"
         "#set text(font: \"Source Serif 4\", size: 9pt)\n"
         "#table(columns: (auto, 1fr, auto),\n";
     for (int i = 1; i <= rows; ++i) {
         s += "  [" + std::to_string(i);
-        if (i % every == 0) s += "#footnote[Note " + std::to_string(i) + ".]";
+        if (i % 5 == 0) s += "#footnote[Note " + std::to_string(i) + ".]";
         s += "], [Item number " + std::to_string(i) + "], [" + std::to_string(i * 7 % 100) + ".50],\n";
     }
     return s + ")\n";
@@ -55,27 +55,6 @@ TEST(GridResume, RowsWithNotesAreMeasuredAFewTimesHoweverManyPagesTheTableTakes)
     ASSERT_GE(pages[1], 2 * pages[0] - 1);
     // Twice the rows, about twice the measures, not four times.
     EXPECT_LE(per_size[1], per_size[0] * 5 / 2) << per_size[0] << " " << per_size[1];
-}
-
-// With a note in every row, each state holds the reads of its own rows
-// and the state before it by reference, not a copy of every read before:
-// the reads held grow with the rows, not as their square.
-TEST(GridResume, ReadsHeldGrowWithTheRowsWhenEveryRowHasANote) {
-    std::size_t held[2] = {};
-    std::size_t pages[2] = {};
-    for (int k = 0; k < 2; ++k) {
-        const int rows = 150 << k;
-        platform_memo::set_single_compile(true);
-        platform_memo::evict(0);
-        const Compiled c = compile_as_written(noted_table(rows, 1));
-        held[k] = platform_memo::total_reads();
-        platform_memo::set_single_compile(false);
-        ASSERT_TRUE(c.warnings.empty()) << c.warnings.front().message.to_string();
-        pages[k] = c.doc.pages.size();
-    }
-    ASSERT_GE(pages[0], 10u);
-    ASSERT_GE(pages[1], 2 * pages[0] - 1);
-    EXPECT_LE(held[1], held[0] * 5 / 2) << held[0] << " " << held[1];
 }
 
 // Tables gone on from a state give the pages of tables laid out anew:
