@@ -202,6 +202,48 @@ TEST(InlineShaping, AShortTextKeptWholeIsNotAlsoKeptByItsWords) {
     EXPECT_EQ(platform_memo::total_entries(), held + 10);
 }
 
+// The pieces of a highlighted line differ by their source offset alone
+// (one per piece of a minified line), which only their spans read: they
+// share one shaped entry, and each keeps its own properties for its spans.
+TEST(InlineShaping, PiecesApartOnlyByTheirSourceOffsetShareTheirGlyphs) {
+    TestEngine te;
+    const auto shape = [&](const std::string& text, const StyleChain& chain) {
+        return il::shape_text(te.engine, 0, text, chain, ml::layout::Dir::Ltr, ml::text::lang::Lang(),
+                              std::nullopt);
+    };
+    platform_memo::evict(0);
+    Styled warm(10);
+    for (int i = 0; i < 40; ++i) shape("warm" + std::to_string(i) + "up", warm.chain);
+    for (const std::string text : {"{\"key\":[1,2.5,null]},", "x"}) {
+        const std::size_t held = platform_memo::total_entries();
+        std::vector<std::unique_ptr<Styled>> pieces;
+        std::vector<il::ShapedText> shaped;
+        for (const std::uint64_t offset : {0ull, 1ull, 7ull, 4096ull, 1ull << 20}) {
+            pieces.push_back(std::make_unique<Styled>(10));
+            if (offset != 0) pieces.back()->push(ml::text::text_source_offset_property(offset));
+            shaped.push_back(shape(text, pieces.back()->chain));
+        }
+        EXPECT_EQ(platform_memo::total_entries(), held + 1) << text;
+        platform_memo::set_enabled(false);
+        const il::ShapedText fresh = shape(text, pieces.back()->chain);
+        platform_memo::set_enabled(true);
+        for (std::size_t i = 0; i < shaped.size(); ++i) {
+            ASSERT_EQ(shaped[i].len(), fresh.len()) << text;
+            for (std::size_t g = 0; g < fresh.len(); ++g) {
+                EXPECT_EQ(shaped[i].data()[g].glyph_id, fresh.data()[g].glyph_id);
+                EXPECT_EQ(shaped[i].data()[g].x_advance, fresh.data()[g].x_advance);
+            }
+            for (std::size_t j = 0; j < i; ++j) EXPECT_NE(shaped[i].properties, shaped[j].properties);
+        }
+    }
+    // Another property still parts them.
+    const std::size_t held = platform_memo::total_entries();
+    Styled bigger(11);
+    bigger.push(ml::text::text_source_offset_property(7));
+    shape("x", bigger.chain);
+    EXPECT_GT(platform_memo::total_entries(), held);
+}
+
 // A short text in the plain style, shaped through the caches; the words
 // the word cache holds; and the glyphs of two shapings compared.
 struct WordShaping {

@@ -282,6 +282,7 @@ Preparation prepare(Engine& engine, const InlineConfig& config, std::string_view
     decltype(el::get_from_styles<TextElem, TextElem::kScript>(StyleChain())) script;
     Lang lang;
     decltype(el::get_from_styles<TextElem, TextElem::kRegion>(StyleChain())) region;
+    ShapingKeys properties;
     // A text between two boxes is a piece of a token cut at its breaks (a
     // block of base64 in chunks of 8): mostly its own, it is kept in the
     // shape cache only once it recurs (unless the caller keeps none).
@@ -306,18 +307,20 @@ Preparation prepare(Engine& engine, const InlineConfig& config, std::string_view
                 script = el::get_from_styles<TextElem, TextElem::kScript>(run->styles);
                 lang = el::get_from_styles<TextElem, TextElem::kLang>(run->styles);
                 region = el::get_from_styles<TextElem, TextElem::kRegion>(run->styles);
+                properties = shaping_properties_of(run->styles);
                 read_chain = &run->styles;
             }
             const auto level_at = [&](std::size_t i) -> std::uint8_t { return bidi ? bidi->levels[i] : 0; };
             const auto shape = [&](std::size_t a, std::size_t b) {
                 const Dir d = (level_at(a) & 1) ? Dir::Rtl : Dir::Ltr;
-                ShapedText t = shape_text(engine, a, s.substr(a, b - a), run->styles, d, lang, region);
+                ShapedText t =
+                    shape_text(engine, a, s.substr(a, b - a), run->styles, properties, d, lang, region);
                 if (t.len() == 0) warn_without_font(engine, p.spans, s, a, b);
                 p.items.push_back({a, b, std::move(t)});
             };
             if (start == end) {
                 p.items.push_back({start, end,
-                                   shape_text(engine, start, std::string_view(), run->styles,
+                                   shape_text(engine, start, std::string_view(), run->styles, properties,
                                               para_level ? Dir::Rtl : Dir::Ltr, lang, region)});
             }
             std::size_t run_start = start;

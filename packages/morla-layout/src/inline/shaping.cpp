@@ -373,12 +373,31 @@ const std::array<const morla_library::foundations::content::ElementRecord*, 3>& 
     return elems;
 }
 
-// The hash of what shaping reads of a chain.
-morla_utils::Hash128 read_shaping_properties_hash(const StyleChain& styles) {
+// The hash of what shaping reads of a chain, and the same without the
+// source offset of a highlighted piece: glyphs never depend on it (only a
+// line's spans do), so the pieces of one long line share their glyphs and
+// their run style. Both in one walk of the chain.
+ShapingKeys read_shaping_properties_hash(const StyleChain& styles) {
     const auto& e = shaping_elements();
-    return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
-        hash_chain_properties(h, styles, {e[0], e[1], e[2]});
-    });
+    const auto* text_elem = e[0];
+    morla_utils::Hasher all;
+    morla_utils::Hasher glyphs;
+    std::size_t n = 0, m = 0;
+    for (const StyleChain* link = &styles; link; link = link->parent) {
+        for (std::size_t i = link->len; i-- > 0;) {
+            const auto& entry = link->entries[i];
+            if (!entry.key_elem || std::find(e.begin(), e.end(), entry.key_elem) == e.end()) continue;
+            const morla_utils::Hash128 eh = morla_library::foundations::styles::style_entry_hash(entry);
+            all.write_hash(eh);
+            ++n;
+            if (entry.key_elem == text_elem && entry.key_field == TextElem::kSourceOffset) continue;
+            glyphs.write_hash(eh);
+            ++m;
+        }
+    }
+    all.write_usize(n);
+    glyphs.write_usize(m);
+    return ShapingKeys{all.finish128(), glyphs.finish128()};
 }
 
 // Whether a link holds a property that shaping reads.
@@ -397,11 +416,11 @@ bool holds_shaping_property(const StyleChain& link) {
 // nothing shaping reads (an item's nesting, a show rule) hash as nothing:
 // the chain below them stands for the chain there, and its digest may be
 // made where theirs is not.
-morla_utils::Hash128 shaping_properties_hash(const StyleChain& styles) {
+ShapingKeys shaping_properties_hash(const StyleChain& styles) {
     const StyleChain* read = &styles;
     if (recent_settings())
         while (!read->digest.get() && read->parent && !holds_shaping_property(*read)) read = read->parent;
-    return read_by_digest<morla_utils::Hash128>(*read, [&] { return read_shaping_properties_hash(*read); });
+    return read_by_digest<ShapingKeys>(*read, [&] { return read_shaping_properties_hash(*read); });
 }
 
 struct ShapingContext {
@@ -1380,9 +1399,9 @@ std::optional<Font> family_font(Engine& engine, const font::FontFamily& family, 
     if (!pick) {
         pick = &picks[next_pick];
         next_pick = (next_pick + 1) % picks.size();
-        *pick = FamilyPick{book_hash, family.name, variant,
-                           font::font_book_select_family(book, family.name, variant), std::nullopt, 0, {},
-                           std::nullopt};
+        *pick = FamilyPick{
+            book_hash,    family.name, variant, font::font_book_select_family(book, family.name, variant),
+            std::nullopt, 0,           {},      std::nullopt};
     }
     if (!pick->index) return std::nullopt;
     std::optional<font::FontData> data = font::tracked_font(engine.world, *pick->index);
@@ -1406,13 +1425,14 @@ bool covers_char(const font::Covers& covers, std::string_view ch) {
 
 namespace {
 
-// The key of a short text's kept glyphs.
-morla_utils::Hash128 kept_key(const morla_utils::Hash128& properties, std::string_view str, Dir dir,
+// The key of a short text's kept glyphs (`glyph_key`: what its glyphs
+// depend on of the chain, `ShapingKeys::glyphs`).
+morla_utils::Hash128 kept_key(const morla_utils::Hash128& glyph_key, std::string_view str, Dir dir,
                               Lang lang, std::optional<Region> region) {
     return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
         // The properties go first, while the hasher is on its aligned
         // path.
-        h.write_hash(properties);
+        h.write_hash(glyph_key);
         h.write_str(str);
         h.write_u8(static_cast<std::uint8_t>(dir));
         h.write_str(lang.as_str());
@@ -1425,7 +1445,7 @@ morla_utils::Hash128 kept_key(const morla_utils::Hash128& properties, std::strin
 // and `glyphs` and `whole` hold what shaping gave.
 morla_utils::Arc<ShapedGlyphs> kept_glyphs(Engine& engine, const morla_utils::Hash128& key,
                                            std::string_view str, const StyleChain& styles,
-                                           const morla_utils::Hash128& properties, Dir dir, Lang lang,
+                                           const morla_utils::Hash128& glyph_key, Dir dir, Lang lang,
                                            std::optional<Region> region, std::vector<ShapedGlyph>& glyphs,
                                            std::optional<GlyphSums>& whole, bool& made) {
     // A text recurs under paragraphs that a later pass lays out anew (a
@@ -1446,7 +1466,7 @@ morla_utils::Arc<ShapedGlyphs> kept_glyphs(Engine& engine, const morla_utils::Ha
                 bool was = std::exchange(t_shaping_kept_whole, true);
                 ~KeptWhole() { t_shaping_kept_whole = was; }
             } kept_whole;
-            glyphs = shape_glyphs(e, str, styles, *run_style(styles, properties), dir, lang, region,
+            glyphs = shape_glyphs(e, str, styles, *run_style(styles, glyph_key), dir, lang, region,
                                   o.variant, &whole);
             o.pack(str, glyphs);
             made = true;
@@ -1457,31 +1477,42 @@ morla_utils::Arc<ShapedGlyphs> kept_glyphs(Engine& engine, const morla_utils::Ha
 
 }  // namespace
 
+ShapingKeys shaping_properties_of(const StyleChain& styles) { return shaping_properties_hash(styles); }
+
 ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, const StyleChain& styles,
                       Dir dir, Lang lang, std::optional<Region> region) {
-    if (dir != Dir::Ltr && dir != Dir::Rtl) morla_utils::panic("vertical text layout is not supported");
-    FontVariant variant;
-    std::vector<ShapedGlyph> glyphs;
     // Shaping reads the properties of text, paragraphs and equations only:
     // links, blocks and show rules around a text do not part it from the
     // same text elsewhere.
-    const morla_utils::Hash128 properties = shaping_properties_hash(styles);
-    const auto key_of = [&] { return kept_key(properties, str, dir, lang, region); };
+    return shape_text(engine, base, str, styles, shaping_properties_hash(styles), dir, lang, region);
+}
+
+ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, const StyleChain& styles,
+                      const ShapingKeys& keys, Dir dir, Lang lang, std::optional<Region> region) {
+    if (dir != Dir::Ltr && dir != Dir::Rtl) morla_utils::panic("vertical text layout is not supported");
+    const morla_utils::Hash128& properties = keys.properties;
+    FontVariant variant;
+    std::vector<ShapedGlyph> glyphs;
+    const auto key_of = [&] { return kept_key(keys.glyphs, str, dir, lang, region); };
     const bool once = t_unkept_shaping == Unkept::Once || t_unkept_shaping == Unkept::OnceWhole;
-    std::optional<morla_utils::Hash128> unkept_key;
+    // A plain pair, not an optional: the compiler cannot follow the
+    // optional through the shaping call once it is inlined here.
+    morla_utils::Hash128 unkept_hash{};
+    bool unkept_key = false;
     if (str.size() <= kMemoisedShapingBytes && once) {
-        unkept_key = key_of();
+        unkept_hash = key_of();
+        unkept_key = true;
         // Shaped unkept before, the text recurs: it is kept.
-        if (!unkept_seen().again(*unkept_key)) unkept_key.reset();
+        if (!unkept_seen().again(unkept_hash)) unkept_key = false;
     }
     if (str.size() <= kMemoisedShapingBytes && (t_unkept_shaping == Unkept::No || unkept_key)) {
-        const morla_utils::Hash128 key = unkept_key ? *unkept_key : key_of();
+        const morla_utils::Hash128 key = unkept_key ? unkept_hash : key_of();
         // Shaped here (a miss), the glyphs serve as they are: unpacked,
         // they would be the same.
         std::optional<GlyphSums> whole;
         bool made = false;
         const morla_utils::Arc<ShapedGlyphs> shaped =
-            kept_glyphs(engine, key, str, styles, properties, dir, lang, region, glyphs, whole, made);
+            kept_glyphs(engine, key, str, styles, keys.glyphs, dir, lang, region, glyphs, whole, made);
         variant = shaped->variant;
         auto block = morla_utils::make_arc<GlyphBlock>();
         GlyphBlock& b = const_cast<GlyphBlock&>(*block);
@@ -1509,8 +1540,8 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
         bool was;
         ~Whole() { t_shaping_kept_whole = was; }
     } shaped_whole{std::exchange(t_shaping_kept_whole, t_shaping_kept_whole || whole_only)};
-    glyphs =
-        shape_glyphs(engine, str, styles, *run_style(styles, properties), dir, lang, region, variant, &whole);
+    glyphs = shape_glyphs(engine, str, styles, *run_style(styles, keys.glyphs), dir, lang, region, variant,
+                          &whole);
     if (base != 0) {
         for (ShapedGlyph& g : glyphs) {
             g.range_start += base;
@@ -1537,12 +1568,12 @@ ShapedWidth shaped_width(Engine& engine, std::string_view str, const StyleChain&
         const ShapedText t = shape_text(engine, 0, str, styles, dir, lang, region);
         return {t.width_raw(), t.len()};
     }
-    const morla_utils::Hash128 properties = shaping_properties_hash(styles);
+    const ShapingKeys keys = shaping_properties_hash(styles);
     std::vector<ShapedGlyph> glyphs;
     std::optional<GlyphSums> whole;
     bool made = false;
     const morla_utils::Arc<ShapedGlyphs> shaped =
-        kept_glyphs(engine, kept_key(properties, str, dir, lang, region), str, styles, properties, dir, lang,
+        kept_glyphs(engine, kept_key(keys.glyphs, str, dir, lang, region), str, styles, keys.glyphs, dir, lang,
                     region, glyphs, whole, made);
     // What the run `shape_text` makes of them would sum.
     if (made && fresh_glyphs_used()) {

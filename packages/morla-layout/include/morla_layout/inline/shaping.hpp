@@ -196,6 +196,18 @@ private:
 // Shapes one run of one direction, script and style chain.
 ShapedText shape_text(Engine& engine, std::size_t base, std::string_view text, const StyleChain& styles,
                       Dir dir, Lang lang, std::optional<Region> region);
+// The hashes of what shaping reads of a chain: every property (what a run
+// keeps as its `properties`), and those its glyphs depend on (all but a
+// highlighted piece's source offset), which key the shaped glyphs.
+struct ShapingKeys {
+    morla_utils::Hash128 properties;
+    morla_utils::Hash128 glyphs;
+};
+ShapingKeys shaping_properties_of(const StyleChain& styles);
+// The same, given the chain's keys: the runs of one chain (a token cut into
+// thousands of chunks) read them once.
+ShapedText shape_text(Engine& engine, std::size_t base, std::string_view text, const StyleChain& styles,
+                      const ShapingKeys& keys, Dir dir, Lang lang, std::optional<Region> region);
 
 // The width of the run `shape_text` makes of the text and its number of
 // glyphs, read off the kept glyphs of a short text without making the run.
