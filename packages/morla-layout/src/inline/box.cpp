@@ -169,13 +169,16 @@ morla_library::diag::SourceResult<Frame> layout_box(const Content& elem, Engine&
 }
 
 void apply_script_shift(Engine& engine, Frame& frame, const StyleChain& styles) {
-    const Abs efs = text::effective_font_size(styles);
-    double dy =
-        length_at(el::get_from_styles<text::TextElem, text::TextElem::kBaseline>(styles), efs).to_raw();
+    const auto baseline = el::get_from_styles<text::TextElem, text::TextElem::kBaseline>(styles);
+    const auto* shift = morla_library::foundations::styles::style_chain_get<text::ShiftSettings>(
+        styles, morla_library::foundations::content::element_of<text::TextElem>(), text::TextElem::kShift);
+    // Most boxes (a long token's thousands of chunks) have neither: their
+    // font size, a walk of the whole chain, is not read. A baseline without
+    // an em part is the same at any size.
+    const Abs efs = shift || !baseline.em.is_zero() ? text::effective_font_size(styles) : Abs();
+    double dy = length_at(baseline, efs).to_raw();
     double dx = 0;
-    if (const auto* shift = morla_library::foundations::styles::style_chain_get<text::ShiftSettings>(
-            styles, morla_library::foundations::content::element_of<text::TextElem>(),
-            text::TextElem::kShift)) {
+    if (shift) {
         const Abs size = efs;
         std::optional<Font> font;
         const auto& book = text::font::tracked_book(engine.world);
