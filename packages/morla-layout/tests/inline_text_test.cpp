@@ -1,6 +1,7 @@
 // Shaping with fallback, bidirectional lines, commit (hanging punctuation,
 // fractional boxes), decorations and long text items.
 #include <bit>
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -242,6 +243,46 @@ TEST(InlineShaping, PiecesApartOnlyByTheirSourceOffsetShareTheirGlyphs) {
     bigger.push(ml::text::text_source_offset_property(7));
     shape("x", bigger.chain);
     EXPECT_GT(platform_memo::total_entries(), held);
+}
+
+// A paragraph's runs take their keys each after the one before, hashing
+// only the links they do not share: each run's keys are its chain's own,
+// whatever came before (shared links, copies, unrelated and deep chains).
+TEST(InlineShaping, KeysAlongAParagraphAreEachChainsOwn) {
+    std::deque<Styles> styles;
+    std::deque<StyleChain> links;
+    // A link of a size (when not 0) and a source offset (when given).
+    const auto link = [&](const StyleChain* parent, double size_pt, std::optional<std::uint64_t> offset) {
+        styles.emplace_back();
+        if (size_pt > 0)
+            ml::text::text_set_size_property(styles.back(), ml::text::TextSize::from_abs(Abs::pt(size_pt)));
+        if (offset) styles.back().push(ml::text::text_source_offset_property(*offset));
+        links.emplace_back(styles.back(), parent);
+        return &links.back();
+    };
+    const StyleChain* root = link(nullptr, 10, std::nullopt);
+    const StyleChain* mid = link(root, 0, 5);
+    const StyleChain* a = link(mid, 0, 1);
+    const StyleChain* b = link(mid, 0, 2);
+    const StyleChain* c = link(root, 11, std::nullopt);
+    const StyleChain* empty = link(a, 0, std::nullopt);
+    const StyleChain* deep = root;
+    for (int i = 0; i < 3000; ++i)
+        deep = link(deep, 0, i % 7 == 0 ? std::optional<std::uint64_t>(i) : std::nullopt);
+    const StyleChain copy = *a;
+    il::ShapingKeysAlong along;
+    for (const StyleChain* chain : {a, b, &copy, c, empty, deep, root, a, deep, b, mid}) {
+        const il::ShapingKeys k = along.of(*chain);
+        const il::ShapingKeys fresh = il::shaping_properties_of(*chain);
+        EXPECT_EQ(k.properties, fresh.properties);
+        EXPECT_EQ(k.glyphs, fresh.glyphs);
+    }
+    const auto keys = [](const StyleChain* chain) { return il::shaping_properties_of(*chain); };
+    EXPECT_EQ(keys(a).glyphs, keys(b).glyphs);
+    EXPECT_EQ(keys(a).glyphs, keys(root).glyphs);
+    EXPECT_NE(keys(a).properties, keys(b).properties);
+    EXPECT_NE(keys(a).glyphs, keys(c).glyphs);
+    EXPECT_EQ(keys(empty).properties, keys(a).properties);
 }
 
 // A short text in the plain style, shaped through the caches; the words

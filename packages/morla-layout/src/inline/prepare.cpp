@@ -283,6 +283,7 @@ Preparation prepare(Engine& engine, const InlineConfig& config, std::string_view
     Lang lang;
     decltype(el::get_from_styles<TextElem, TextElem::kRegion>(StyleChain())) region;
     ShapingKeys properties;
+    ShapingKeysAlong keys_along;
     // A text between two boxes is a piece of a token cut at its breaks (a
     // block of base64 in chunks of 8): mostly its own, it is kept in the
     // shape cache only once it recurs (unless the caller keeps none).
@@ -307,7 +308,7 @@ Preparation prepare(Engine& engine, const InlineConfig& config, std::string_view
                 script = el::get_from_styles<TextElem, TextElem::kScript>(run->styles);
                 lang = el::get_from_styles<TextElem, TextElem::kLang>(run->styles);
                 region = el::get_from_styles<TextElem, TextElem::kRegion>(run->styles);
-                properties = shaping_properties_of(run->styles);
+                properties = keys_along.of(run->styles);
                 read_chain = &run->styles;
             }
             const auto level_at = [&](std::size_t i) -> std::uint8_t { return bidi ? bidi->levels[i] : 0; };

@@ -373,31 +373,45 @@ const std::array<const morla_library::foundations::content::ElementRecord*, 3>& 
     return elems;
 }
 
-// The hash of what shaping reads of a chain, and the same without the
-// source offset of a highlighted piece: glyphs never depend on it (only a
-// line's spans do), so the pieces of one long line share their glyphs and
-// their run style. Both in one walk of the chain.
-ShapingKeys read_shaping_properties_hash(const StyleChain& styles) {
+// Glyphs never depend on a highlighted piece's source offset (only a
+// line's spans do): the glyph key leaves it out, so the pieces of one long
+// line share their glyphs and their run style.
+void feed_shaping_link(ShapingKeysState& st, const StyleChain& link) {
     const auto& e = shaping_elements();
-    const auto* text_elem = e[0];
-    morla_utils::Hasher all;
-    morla_utils::Hasher glyphs;
-    std::size_t n = 0, m = 0;
-    for (const StyleChain* link = &styles; link; link = link->parent) {
-        for (std::size_t i = link->len; i-- > 0;) {
-            const auto& entry = link->entries[i];
-            if (!entry.key_elem || std::find(e.begin(), e.end(), entry.key_elem) == e.end()) continue;
-            const morla_utils::Hash128 eh = morla_library::foundations::styles::style_entry_hash(entry);
-            all.write_hash(eh);
-            ++n;
-            if (entry.key_elem == text_elem && entry.key_field == TextElem::kSourceOffset) continue;
-            glyphs.write_hash(eh);
-            ++m;
-        }
+    for (std::size_t i = link.len; i-- > 0;) {
+        const auto& entry = link.entries[i];
+        if (!entry.key_elem || std::find(e.begin(), e.end(), entry.key_elem) == e.end()) continue;
+        const morla_utils::Hash128 eh = morla_library::foundations::styles::style_entry_hash(entry);
+        st.all.write_hash(eh);
+        ++st.n;
+        if (entry.key_elem == e[0] && entry.key_field == TextElem::kSourceOffset) continue;
+        st.glyphs.write_hash(eh);
+        ++st.m;
     }
-    all.write_usize(n);
-    glyphs.write_usize(m);
-    return ShapingKeys{all.finish128(), glyphs.finish128()};
+}
+
+ShapingKeys finish_shaping_keys(ShapingKeysState st) {
+    st.all.write_usize(st.n);
+    st.glyphs.write_usize(st.m);
+    return ShapingKeys{st.all.finish128(), st.glyphs.finish128()};
+}
+
+// The hashes of what shaping reads of a chain, its links oldest first.
+ShapingKeys read_shaping_properties_hash(const StyleChain& styles) {
+    std::array<const StyleChain*, 64> near;
+    std::vector<const StyleChain*> far;
+    std::size_t depth = 0;
+    for (const StyleChain* link = &styles; link; link = link->parent) {
+        if (depth < near.size())
+            near[depth] = link;
+        else
+            far.push_back(link);
+        ++depth;
+    }
+    ShapingKeysState st;
+    for (std::size_t i = far.size(); i-- > 0;) feed_shaping_link(st, *far[i]);
+    for (std::size_t i = std::min(depth, near.size()); i-- > 0;) feed_shaping_link(st, *near[i]);
+    return finish_shaping_keys(st);
 }
 
 // Whether a link holds a property that shaping reads.
@@ -1478,6 +1492,27 @@ morla_utils::Arc<ShapedGlyphs> kept_glyphs(Engine& engine, const morla_utils::Ha
 }  // namespace
 
 ShapingKeys shaping_properties_of(const StyleChain& styles) { return shaping_properties_hash(styles); }
+
+ShapingKeys ShapingKeysAlong::of(const StyleChain& styles) {
+    // A chain with a digest made is found among the thread's recent ones.
+    if (recent_settings()) {
+        const StyleChain* read = &styles;
+        while (!read->digest.get() && read->parent && !holds_shaping_property(*read)) read = read->parent;
+        if (read->digest.get()) return shaping_properties_hash(styles);
+    }
+    path_.clear();
+    for (const StyleChain* link = &styles; link; link = link->parent) path_.push_back(link);
+    std::reverse(path_.begin(), path_.end());
+    std::size_t k = 0;
+    while (k < path_.size() && k < links_.size() && *path_[k] == *links_[k]) ++k;
+    links_.assign(path_.begin(), path_.end());
+    states_.resize(k);
+    for (std::size_t i = k; i < path_.size(); ++i) {
+        states_.push_back(i == 0 ? ShapingKeysState() : states_[i - 1]);
+        feed_shaping_link(states_.back(), *path_[i]);
+    }
+    return finish_shaping_keys(states_.empty() ? ShapingKeysState() : states_.back());
+}
 
 ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, const StyleChain& styles,
                       Dir dir, Lang lang, std::optional<Region> region) {

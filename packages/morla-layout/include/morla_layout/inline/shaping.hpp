@@ -204,6 +204,28 @@ struct ShapingKeys {
     morla_utils::Hash128 glyphs;
 };
 ShapingKeys shaping_properties_of(const StyleChain& styles);
+
+// The two hashes part way along a chain, its links oldest first.
+struct ShapingKeysState {
+    morla_utils::Hasher all;
+    morla_utils::Hasher glyphs;
+    std::size_t n = 0;
+    std::size_t m = 0;
+};
+// The keys of the chains of one paragraph's runs, each after the one
+// before: runs whose chains share their older links (the pieces of a
+// highlighted line, each its own colour and offset over the same listing)
+// hash only the links they do not share. The chains must stay alive while
+// it is used.
+class ShapingKeysAlong {
+public:
+    ShapingKeys of(const StyleChain& styles);
+
+private:
+    std::vector<const StyleChain*> path_;
+    std::vector<const StyleChain*> links_;
+    std::vector<ShapingKeysState> states_;
+};
 // The same, given the chain's keys: the runs of one chain (a token cut into
 // thousands of chunks) read them once.
 ShapedText shape_text(Engine& engine, std::size_t base, std::string_view text, const StyleChain& styles,
