@@ -1825,20 +1825,30 @@ std::size_t total_entries() {
     return total;
 }
 
-std::size_t total_read_lists() {
-    std::unordered_set<const detail::ReadList*> lists;
+namespace {
+
+// Calls `f` with every entry of every cache, under the caches' locks.
+template <class F>
+void for_each_entry(F&& f) {
     detail::Registry& r = detail::registry();
     std::lock_guard lock(r.mu);
     for (const detail::CacheCore::Impl* impl : r.caches) {
         for (const auto& sh : impl->shards) {
             std::shared_lock shard_lock(sh.mu);
-            sh.map.for_each([&](const Hash128&, const detail::Bucket& bucket) {
-                bucket.for_each([&](const morla_utils::Arc<detail::EntryBase>& e) {
-                    if (const detail::ReadList* list = e->read_list.get()) lists.insert(list);
-                });
-            });
+            sh.map.for_each([&](const Hash128&, const detail::Bucket& bucket) { bucket.for_each(f); });
         }
     }
+}
+
+}  // namespace
+
+std::size_t total_read_lists() {
+    std::unordered_set<const detail::ReadList*> lists;
+    detail::Registry& r = detail::registry();
+    for_each_entry([&](const morla_utils::Arc<detail::EntryBase>& e) {
+        if (const detail::ReadList* list = e->read_list.get()) lists.insert(list);
+    });
+    std::lock_guard lock(r.mu);
     detail::read_lists().collect(lists);
     return lists.size();
 }
@@ -1846,20 +1856,9 @@ std::size_t total_read_lists() {
 std::size_t total_reads() {
     // Held while they are counted: what they link stays with them.
     std::vector<morla_utils::Arc<detail::ReadList>> held;
-    {
-        detail::Registry& r = detail::registry();
-        std::lock_guard lock(r.mu);
-        for (const detail::CacheCore::Impl* impl : r.caches) {
-            for (const auto& sh : impl->shards) {
-                std::shared_lock shard_lock(sh.mu);
-                sh.map.for_each([&](const Hash128&, const detail::Bucket& bucket) {
-                    bucket.for_each([&](const morla_utils::Arc<detail::EntryBase>& e) {
-                        if (e->read_list) held.push_back(e->read_list);
-                    });
-                });
-            }
-        }
-    }
+    for_each_entry([&](const morla_utils::Arc<detail::EntryBase>& e) {
+        if (e->read_list) held.push_back(e->read_list);
+    });
     std::vector<const detail::ReadList*> todo;
     for (const auto& list : held) todo.push_back(list.get());
     std::unordered_set<const detail::ReadList*> seen;

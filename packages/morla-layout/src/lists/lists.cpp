@@ -723,12 +723,20 @@ SourceResult<void> place_item(Engine& engine, const ItemsLayout& lay, stack::Sta
     return stack::stack_push_fragment(state, std::move(frames), lay.align, true);
 }
 
-// Takes a state, its regions on those the list was asked for.
-void resume(stack::StackLayoutState& state, const ListRunState& from, const Regions& given) {
-    state.regions.size = from.size;
-    state.regions.full = from.full;
-    state.regions.backlog = given.backlog.subspan(std::min(from.region, given.backlog.size()));
-    state.initial = Size{from.size.x, from.full};
+// Where a layout starts: at a state, its regions on those the list was
+// asked for, or, with none, at the first item. The region the layout is
+// in and the next item.
+struct ListStart {
+    std::size_t base = 0;
+    std::size_t next_item = 0;
+};
+ListStart resume(stack::StackLayoutState& state, const ListRunState* from, const Regions& given) {
+    if (!from) return {};
+    state.regions.size = from->size;
+    state.regions.full = from->full;
+    state.regions.backlog = given.backlog.subspan(std::min(from->region, given.backlog.size()));
+    state.initial = Size{from->size.x, from->full};
+    return {from->region, from->next_item};
 }
 
 // What a state at the first item boundary in region `c` depends on: the
@@ -768,13 +776,9 @@ SourceResult<ListState> state_at(Engine& engine, const ItemsLayout& lay, std::si
             // From the state before, or from the first item: the same items
             // laid out into the same regions either way.
             stack::StackLayoutState stack(lay.given, lib::layout::Dir::Ttb, lay.styles, lay.setup.span);
-            std::size_t base = 0;
-            std::size_t k = 0;
-            if (from) {
-                resume(stack, *from, lay.given);
-                base = from->region;
-                k = from->next_item;
-            }
+            const ListStart start = resume(stack, from.get(), lay.given);
+            const std::size_t base = start.base;
+            std::size_t k = start.next_item;
             while (region_index(stack, base) < c) {
                 if (k >= lay.entries.size()) return from;
                 MORLA_TRY(place_item(inner, lay, stack, entry_at(lay, k), k));
@@ -906,13 +910,9 @@ SourceResult<Fragment> run_items(Engine& engine, const ItemsLayout& lay, ListEnt
         MORLA_TRY_ASSIGN(from, state_at(engine, lay, *upto - 2));
     }
     stack::StackLayoutState state(lay.given, lib::layout::Dir::Ttb, lay.styles, lay.setup.span);
-    std::size_t base = 0;
-    std::size_t k = 0;
-    if (from) {
-        resume(state, *from, lay.given);
-        base = from->region;
-        k = from->next_item;
-    }
+    const ListStart start = resume(state, from.get(), lay.given);
+    const std::size_t base = start.base;
+    std::size_t k = start.next_item;
     for (const std::size_t n = lay.entries.size(); k < n; ++k) {
         // Region `upto` is finished and more follows.
         if (upto && region_index(state, base) > *upto)
