@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundations/value/drop_queue.hpp"
 #include "foundations/value/shared_walk.hpp"
 #include "morla_library/foundations/content/content_elems.hpp"
 #include "morla_library/foundations/content/label.hpp"
@@ -37,44 +38,24 @@ namespace {
 // done in a loop instead of recursively.
 // The queue lives in the outermost call's frame: no thread-local object with
 // a destructor, so contents held by statics can still be released at exit.
-// Most trees are small: the queue starts in the frame and moves to the heap
-// only when it outgrows that.
-class PendingQueue {
-public:
-    void push(ContentHeader* raw) {
-        if (n_ < kInline) {
-            inline_[n_++] = raw;
-        } else {
-            spill_.push_back(raw);
-        }
-    }
-    ContentHeader* pop() noexcept {
-        if (!spill_.empty()) {
-            ContentHeader* raw = spill_.back();
-            spill_.pop_back();
-            return raw;
-        }
-        return n_ == 0 ? nullptr : inline_[--n_];
-    }
-
-private:
-    static constexpr std::size_t kInline = 64;
-    ContentHeader* inline_[kInline];
-    std::size_t n_ = 0;
-    std::vector<ContentHeader*> spill_;
-};
+// Most trees are small: the queue starts in the frame and takes blocks of the
+// heap only when it outgrows that.
+using PendingQueue = DropQueue<ContentHeader*, 64, 510>;
 
 thread_local PendingQueue* t_pending = nullptr;
 
 void destroy_iteratively(ContentHeader* raw) noexcept {
     if (t_pending) {
-        t_pending->push(raw);
+        // Where the queue cannot grow (memory has run out), the element is
+        // destroyed at once: what it holds is queued in turn.
+        if (!t_pending->push(raw)) raw->elem()->destroy(raw);
         return;
     }
     PendingQueue pending;
     t_pending = &pending;
     raw->elem()->destroy(raw);
-    while (ContentHeader* next = pending.pop()) next->elem()->destroy(next);
+    ContentHeader* next = nullptr;
+    while (pending.pop(next)) next->elem()->destroy(next);
     t_pending = nullptr;
 }
 

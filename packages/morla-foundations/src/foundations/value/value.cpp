@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "drop_queue.hpp"
 #include "morla_library/foundations/collections/array.hpp"
 #include "morla_library/foundations/collections/bytes.hpp"
 #include "morla_library/foundations/collections/dict.hpp"
@@ -191,7 +192,8 @@ namespace {
 // The queue lives in the outermost drop's frame, so no thread-local object
 // with a destructor is involved (values held by statics are dropped after
 // those are gone).
-thread_local std::vector<Value>* t_pending_drops = nullptr;
+using PendingDrops = DropQueue<Value, 16, 168>;
+thread_local PendingDrops* t_pending_drops = nullptr;
 
 bool may_nest(ValueKind k) noexcept {
     switch (k) {
@@ -219,15 +221,22 @@ void Value::drop_payload_slow() noexcept {
     // A native or element function (or one moved out) holds nothing.
     if (kind() == ValueKind::Func && ref<func::Func>().kind() <= func::FuncKind::Element) return;
     if (t_pending_drops) {
-        t_pending_drops->push_back(std::move(*this));
+        // Where the queue cannot grow (memory has run out), the value is
+        // dropped at once: what it holds is queued in turn.
+        if (!t_pending_drops->push(*this)) drop_payload_now();
         return;
     }
-    std::vector<Value> pending;
+    drop_outermost();
+}
+
+// Out of line, so that a drop nested in another does not pay for the queue
+// in its frame.
+[[gnu::noinline]] void Value::drop_outermost() noexcept {
+    PendingDrops pending;
     t_pending_drops = &pending;
     drop_payload_now();
-    while (!pending.empty()) {
-        Value next = std::move(pending.back());
-        pending.pop_back();
+    Value next;
+    while (pending.pop(next)) {
         next.drop_payload_now();
         next.tag_ = 0;
     }

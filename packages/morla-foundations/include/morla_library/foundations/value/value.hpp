@@ -361,6 +361,7 @@ private:
     void copy_payload_slow(const Value& o);
     void drop_payload_slow() noexcept;
     void drop_payload_now() noexcept;
+    void drop_outermost() noexcept;
 
     std::uint64_t tag_;
     alignas(8) unsigned char payload_[16];
