@@ -176,6 +176,59 @@ TEST(ContentHandle, LocationIsToldFromNone) {
     EXPECT_EQ(*b.as<ProbeElem>().level, 4);
 }
 
+// Only a located element's allocation holds its location. Locating the one
+// handle of an element moves it into an allocation with that room: its
+// fields come along, not copied, with its label, marks and cached hash; once
+// it has the room, it is located again in place, and its copies keep room
+// and location. A shared one is copied and the others stay unlocated.
+TEST(ContentHandle, LocatingMovesAnElementIntoRoomOnce) {
+    using Loc = fnd::content::Location;
+    const Loc here(morla_utils::Hash128{1, 2});
+    const Loc there(morla_utils::Hash128{3, 4});
+    const auto lab = fnd::label::label_from_str("x");
+    Content body = seq({text("a"), text("b")});
+    Content a = probe(3, body);
+    a.set_label(lab);
+    a.mark_rule_applied(0);
+    a.mark_rule_applied(70);
+    const Hash128 hash = content_field_hash(a);
+    EXPECT_FALSE(a.header().has_room());
+    a.set_location(here);
+    ASSERT_TRUE(a.header().has_room());
+    EXPECT_EQ(a.location(), here);
+    EXPECT_TRUE(a.as<ProbeElem>().body.ptr_eq(body));
+    EXPECT_EQ(*a.as<ProbeElem>().level, 3);
+    EXPECT_EQ(a.label()->raw(), lab.raw());
+    EXPECT_TRUE(a.is_rule_applied(0) && a.is_rule_applied(70) && !a.is_rule_applied(1));
+    EXPECT_EQ(a.header().hash.get(), hash);
+    EXPECT_EQ(content_field_hash(a), hash);
+
+    const ContentHeader* placed = &a.header();
+    a.set_location(there);
+    EXPECT_EQ(&a.header(), placed);
+    EXPECT_EQ(a.location(), there);
+
+    Content b = a;
+    b.as_mut<ProbeElem>().level = 4;
+    EXPECT_FALSE(b.ptr_eq(a));
+    EXPECT_TRUE(b.header().has_room());
+    EXPECT_EQ(b.location(), there);
+    EXPECT_EQ(a.location(), there);
+
+    const Content shared = probe(5, body);
+    Content c = shared;
+    c.set_location(here);
+    EXPECT_FALSE(c.ptr_eq(shared));
+    EXPECT_EQ(c.location(), here);
+    EXPECT_FALSE(shared.location().has_value());
+    EXPECT_FALSE(shared.header().has_room());
+    EXPECT_TRUE(c.as<ProbeElem>().body.ptr_eq(shared.as<ProbeElem>().body));
+    Content d = shared;
+    d.as_mut<ProbeElem>().level = 6;  // an unlocated copy takes no room
+    EXPECT_FALSE(d.header().has_room());
+    EXPECT_FALSE(d.location().has_value());
+}
+
 // A header change to what the header already holds keeps a shared handle
 // shared; a real change copies and leaves the other handles alone.
 TEST(ContentHandle, HeaderChangesCopyOnlyWhatChanges) {

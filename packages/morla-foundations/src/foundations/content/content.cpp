@@ -67,7 +67,7 @@ void Content::release() noexcept {
 
 ContentHeader& Content::make_unique() {
     if (!raw_->arc_is_unique()) {
-        ContentHeader* copy = raw_->elem()->copy(*raw_);
+        ContentHeader* copy = raw_->elem()->copy(*raw_, raw_->has_room());
         release();
         raw_ = copy;
     }
@@ -86,7 +86,15 @@ void Content::set_label(morla_utils::pico::PicoStr label) {
 }
 
 void Content::set_location(Location loc) {
-    if (raw_->location() != loc) make_unique().set_location(loc);
+    if (raw_->location() == loc) return;
+    if (!raw_->arc_is_unique()) {
+        ContentHeader* copy = raw_->elem()->copy(*raw_, true);
+        release();
+        raw_ = copy;
+    } else if (!raw_->has_room()) {
+        raw_ = raw_->elem()->move_to_room(raw_);
+    }
+    raw_->set_location(loc);
 }
 
 void Content::mark_rule_applied(std::size_t index) {

@@ -100,22 +100,37 @@ private:
 static_assert(sizeof(HashCell) == 16);
 
 // The header of every element allocation; the element's fields follow it
-// (ElemBox<E> in element.hpp).
+// (ElemBox<E> in element.hpp). A located element's location stands just
+// before the header, in room only its allocation has: most elements (all
+// that evaluation makes) are never located, and each would carry 16 empty
+// bytes.
 struct ContentHeader : morla_utils::RefCounted {
     explicit ContentHeader(const ElementRecord& record) noexcept
         : record_(reinterpret_cast<std::uintptr_t>(&record)) {}
+    // The copy's allocation decides its room (`take_room`).
     ContentHeader(const ContentHeader&) = default;
 
     const ElementRecord* elem() const noexcept {
-        return reinterpret_cast<const ElementRecord*>(record_ & ~kLocated);
+        return reinterpret_cast<const ElementRecord*>(record_ & ~kBits);
     }
     std::optional<Location> location() const noexcept {
         if ((record_ & kLocated) == 0) return std::nullopt;
-        return location_;
+        return *room();
     }
+    // Only where the allocation has room for it.
     void set_location(Location loc) noexcept {
-        location_ = loc;
+        *room() = loc;
         record_ |= kLocated;
+    }
+    bool has_room() const noexcept { return (record_ & kRoom) != 0; }
+    // Set by the allocation this header is placed in, right after it is
+    // made: whether it has room, and when it has, the location of
+    // `from` (the element it was copied from) if that had one.
+    void take_room(bool room, const ContentHeader& from) noexcept {
+        record_ &= ~kBits;
+        if (!room) return;
+        record_ |= kRoom;
+        if (auto loc = from.location()) set_location(*loc);
     }
 
     HashCell hash;                        // of the fields only
@@ -123,13 +138,18 @@ struct ContentHeader : morla_utils::RefCounted {
     std::uint64_t label = 0;              // raw PicoStr handle; 0: no label
 
 private:
-    // The record's address, its lowest bit set once the element is located:
-    // a location of any value is told from none.
+    Location* room() const noexcept {
+        return reinterpret_cast<Location*>(reinterpret_cast<std::uintptr_t>(this) - sizeof(Location));
+    }
+    // The record's address, its lowest bit set once the element is located
+    // (a location of any value is told from none), the next when its
+    // allocation has room for one.
     static constexpr std::uintptr_t kLocated = 1;
+    static constexpr std::uintptr_t kRoom = 2;
+    static constexpr std::uintptr_t kBits = kLocated | kRoom;
     std::uintptr_t record_;
-    Location location_;
 };
-static_assert(sizeof(ContentHeader) == 64);
+static_assert(sizeof(ContentHeader) == 48);
 
 class Content {
 public:
@@ -308,7 +328,12 @@ struct ElementRecord {
     scope::Scope (*scope)() = nullptr;
     const void* (*capability)(CapabilityId id) = nullptr;
     void (*destroy)(ContentHeader*) = nullptr;
-    ContentHeader* (*copy)(const ContentHeader&) = nullptr;
+    // A new allocation of the element, with room for a location when
+    // `room` (the source's location, if any, comes along only then).
+    ContentHeader* (*copy)(const ContentHeader&, bool room) = nullptr;
+    // The fields of an element only one handle holds moved into a new
+    // allocation with room for a location; the old one is freed.
+    ContentHeader* (*move_to_room)(ContentHeader*) = nullptr;
     Hash128 (*hash)(const Content&) = nullptr;
     void (*debug)(const Content&, std::string& out, bool alternate) = nullptr;
     // Null: field-by-field equality.

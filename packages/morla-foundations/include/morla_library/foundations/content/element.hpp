@@ -24,6 +24,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,13 +50,34 @@ struct ElemBox final : ContentHeader {
     template <class... A>
     explicit ElemBox(A&&... a) : ContentHeader(element_of<E>()), data(std::forward<A>(a)...) {}
     ElemBox(const ElemBox&) = default;
+    ElemBox(ElemBox&&) = default;
     E data;
+
+    // An element's allocation: the box, after room for a location when
+    // `room`. Freed by `free_box`.
+    template <class... A>
+    static ElemBox* place(bool room, A&&... a) {
+        static_assert(alignof(ElemBox) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        const std::size_t before = room ? sizeof(Location) : 0;
+        char* mem = static_cast<char*>(::operator new(before + sizeof(ElemBox)));
+        try {
+            return new (mem + before) ElemBox(std::forward<A>(a)...);
+        } catch (...) {
+            ::operator delete(mem, before + sizeof(ElemBox));
+            throw;
+        }
+    }
+    static void free_box(ElemBox* box) noexcept {
+        const std::size_t before = box->has_room() ? sizeof(Location) : 0;
+        box->~ElemBox();
+        ::operator delete(reinterpret_cast<char*>(box) - before, before + sizeof(ElemBox));
+    }
 };
 
 // A new content of element type E with the detached span.
 template <class E>
 Content content_new(E fields) {
-    return Content::adopt(new ElemBox<E>(std::move(fields)));
+    return Content::adopt(ElemBox<E>::place(false, std::move(fields)));
 }
 
 }  // namespace morla_library::foundations::content
@@ -558,12 +580,23 @@ const void* capability(content::CapabilityId id) {
 
 template <class E>
 void destroy(content::ContentHeader* h) {
-    delete static_cast<content::ElemBox<E>*>(h);
+    content::ElemBox<E>::free_box(static_cast<content::ElemBox<E>*>(h));
 }
 
 template <class E>
-content::ContentHeader* copy(const content::ContentHeader& h) {
-    return new content::ElemBox<E>(static_cast<const content::ElemBox<E>&>(h));
+content::ContentHeader* copy(const content::ContentHeader& h, bool room) {
+    content::ElemBox<E>* box = content::ElemBox<E>::place(room, static_cast<const content::ElemBox<E>&>(h));
+    box->take_room(room, h);
+    return box;
+}
+
+template <class E>
+content::ContentHeader* move_to_room(content::ContentHeader* h) {
+    auto* old = static_cast<content::ElemBox<E>*>(h);
+    content::ElemBox<E>* box = content::ElemBox<E>::place(true, std::move(*old));
+    box->take_room(true, *old);
+    content::ElemBox<E>::free_box(old);
+    return box;
 }
 
 template <class E, std::size_t I>
@@ -637,6 +670,7 @@ constexpr ElementRecord make_record() {
     r.capability = &capability<E>;
     r.destroy = &destroy<E>;
     r.copy = &copy<E>;
+    r.move_to_room = &move_to_room<E>;
     r.hash = &hash<E>;
     r.debug = &debug<E>;
     if constexpr (requires { &E::equals; }) r.equals = &E::equals;
