@@ -7,6 +7,10 @@
 #include "morla_utils/panic.hpp"
 #include "node_access.hpp"
 
+#if MORLA_SYNTAX_TREE_HEAP
+#include <mimalloc.h>
+#endif
+
 namespace morla_syntax {
 
 using detail::NodeAccess;
@@ -15,11 +19,30 @@ using morla_utils::panic;
 
 namespace {
 
+#if MORLA_SYNTAX_TREE_HEAP
+// Inner records live in pages of their own. A tree is made at once and goes
+// at once, mostly after what was evaluated from it is made: content of the
+// same sizes in the same pages would fill the holes among its records and
+// keep every such page resident once the tree is gone. The heap is the
+// thread's (what a thread allocates from it, any thread may free); when the
+// thread ends, its live records pass to the thread's own heap.
+void* take_record(std::size_t bytes) {
+    thread_local mi_heap_t* const heap = mi_heap_new();
+    void* mem = heap != nullptr ? mi_heap_malloc(heap, bytes) : nullptr;
+    // Refused: `new` calls the handler or throws, as it does elsewhere.
+    return mem != nullptr ? mem : ::operator new(bytes);
+}
+void give_record(void* mem) noexcept { mi_free(mem); }
+#else
+void* take_record(std::size_t bytes) { return ::operator new(bytes); }
+void give_record(void* mem) noexcept { ::operator delete(mem); }
+#endif
+
 // A record with room for `n` children (and their offsets, when kept).
 InnerData* alloc_inner(std::size_t n) {
     if (n > UINT32_MAX) panic("too many children in one syntax node");
     const std::size_t index = n >= InnerData::kOffsetIndexMin ? n * sizeof(std::uint64_t) : 0;
-    void* mem = ::operator new(sizeof(InnerData) + n * sizeof(SyntaxNode) + index);
+    void* mem = take_record(sizeof(InnerData) + n * sizeof(SyntaxNode) + index);
     return new (mem) InnerData();
 }
 
@@ -86,7 +109,7 @@ void SyntaxNode::drop_record(NodeRepr tag, const morla_utils::RefCounted* rec) n
             }
         }
         d->~InnerData();
-        ::operator delete(d);
+        give_record(d);
     }
 }
 

@@ -1,10 +1,15 @@
 #include "morla_syntax/node.hpp"
 
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "morla_utils/panic.hpp"
+
+#if MORLA_SYNTAX_TREE_HEAP
+#include <mimalloc.h>
+#endif
 
 namespace {
 
@@ -219,6 +224,29 @@ TEST(SyntaxNodeTest, DroppingReleasesOnlyWhatIsNoLongerShared) {
     EXPECT_EQ(node_len(kept), static_cast<std::uint64_t>(kDepth / 2) + 1 + 20);
     EXPECT_EQ(node_full_text(kept).view().substr(kDepth / 2 + 1), std::string(20, 'x'));
     EXPECT_EQ(node_errors(kept).warnings.size(), static_cast<std::size_t>(kDepth / 4));
+}
+
+TEST(SyntaxNodeTest, RecordsOfATreeMadeOnAThreadThatEndedStayAndGoElsewhere) {
+    SyntaxNode tree;
+    std::thread([&tree] {
+        std::vector<SyntaxNode> items;
+        for (int i = 0; i < 2000; ++i)
+            items.push_back(node_inner(SyntaxKind::Markup, {leaf(SyntaxKind::Text, "a")}));
+        tree = node_inner(SyntaxKind::Markup, std::move(items));
+    }).join();
+    EXPECT_EQ(node_descendants(tree), 4001u);
+    EXPECT_EQ(node_full_text(tree).view(), std::string(2000, 'a'));
+#if MORLA_SYNTAX_TREE_HEAP
+    // Kept apart from what the thread allocates otherwise: content made
+    // beside a tree does not fill the holes among its records.
+    SyntaxNode here = node_inner(SyntaxKind::Markup, {leaf(SyntaxKind::Text, "b")});
+    void* other = ::operator new(64);
+    EXPECT_TRUE(mi_heap_contains_block(mi_heap_get_default(), other));
+    EXPECT_FALSE(mi_heap_contains_block(mi_heap_get_default(), node_children(here).data()));
+    EXPECT_FALSE(mi_heap_contains_block(mi_heap_get_default(), node_children(tree).data()));
+    ::operator delete(other);
+#endif
+    tree = SyntaxNode();
 }
 
 }  // namespace
