@@ -1,6 +1,7 @@
 #pragma once
 // What the whole-compile tests share: the test world, a compile of one
 // source text, and the text runs of the pages with their positions.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -152,6 +153,23 @@ inline Compiled compile_as_written(const std::string& text) {
     Compiled c{std::move(out.doc).value(), std::move(out.warnings), {}};
     for (const auto& page : c.doc.pages) collect(page.frame, 0, 0, c.runs);
     return c;
+}
+
+// A compile of `text` with the caches of earlier compiles let go, and what
+// `counter` (a layouter's count of its layouts) counted during it.
+struct CountedCompile {
+    Compiled compiled;
+    std::uint64_t count = 0;
+};
+template <class Counter>
+CountedCompile compile_counting(const std::string& text, Counter counter) {
+    platform_memo::set_single_compile(true);
+    platform_memo::evict(0);
+    const std::uint64_t before = counter();
+    CountedCompile out{compile_as_written(text), 0};
+    out.count = counter() - before;
+    platform_memo::set_single_compile(false);
+    return out;
 }
 
 // In a face of static weights, so that a run's weight is its face's.

@@ -38,12 +38,10 @@ TEST(GridResume, RowsWithNotesAreMeasuredAFewTimesHoweverManyPagesTheTableTakes)
     std::size_t pages[2] = {};
     for (int k = 0; k < 2; ++k) {
         const int rows = 150 << k;
-        platform_memo::set_single_compile(true);
-        platform_memo::evict(0);
-        const std::uint64_t before = morla_layout::grid::rows_measured();
-        const Compiled c = compile_as_written(noted_table(rows));
-        per_size[k] = morla_layout::grid::rows_measured() - before;
-        platform_memo::set_single_compile(false);
+        const CountedCompile counted =
+            compile_counting(noted_table(rows), &morla_layout::grid::rows_measured);
+        const Compiled& c = counted.compiled;
+        per_size[k] = counted.count;
         ASSERT_TRUE(c.warnings.empty()) << c.warnings.front().message.to_string();
         pages[k] = c.doc.pages.size();
         // A few measures of each row (in each pass: the table's first

@@ -504,12 +504,10 @@ TEST(Lists, ItemsWithNotesAreLaidOutAboutOnceHoweverManyPagesTheListTakes) {
         std::size_t pages[2] = {};
         for (int k = 0; k < 2; ++k) {
             const int items = 80 << k;
-            platform_memo::set_single_compile(true);
-            platform_memo::evict(0);
-            const std::uint64_t before = morla_layout::lists::items_laid_out();
-            const Compiled c = compile_as_written(noted_list(items, mark));
-            per_size[k] = morla_layout::lists::items_laid_out() - before;
-            platform_memo::set_single_compile(false);
+            const CountedCompile counted =
+                compile_counting(noted_list(items, mark), &morla_layout::lists::items_laid_out);
+            const Compiled& c = counted.compiled;
+            per_size[k] = counted.count;
             ASSERT_TRUE(c.warnings.empty()) << c.warnings.front().message.to_string();
             pages[k] = c.doc.pages.size();
             // A few layouts of each item (in each pass: the first page's,
