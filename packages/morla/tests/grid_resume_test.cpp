@@ -14,6 +14,7 @@
 namespace morla_layout::grid {
 void set_resumed_layouts(bool on) noexcept;
 std::uint64_t rows_measured() noexcept;
+std::uint64_t cells_laid_out() noexcept;
 }  // namespace morla_layout::grid
 
 namespace {
@@ -191,6 +192,129 @@ TEST(GridResume, TablesGoneOnFromAStateGiveThePagesOfTablesLaidOutAnew) {
             EXPECT_EQ(anew.diagnostics, resumed.diagnostics);
         }
         expect_through_single_compile_caches(doc, uncached, "noted table");
+    }
+}
+
+// A table whose first column is one cell spanning `span` rows, a note in
+// each row beside it; `rows` rows in all, two cells each after the span.
+std::string spanned_table(int rows, int span, const std::string& cell = "Span") {
+    std::string s =
+        "#set page(width: 240pt, height: 220pt, margin: 14pt)\n"
+        "#set text(font: \"Source Serif 4\", size: 9pt)\n"
+        "#table(columns: (60pt, 1fr),\n"
+        "  table.cell(rowspan: " +
+        std::to_string(span) + ")[" + cell + "],\n";
+    for (int i = 1; i <= rows; ++i) {
+        const std::string n = std::to_string(i);
+        if (i > span) s += "  [" + n + "],";
+        s += "  [Row " + n + "#footnote[Note " + n + ".]],\n";
+    }
+    return s + ")\n";
+}
+
+TEST(GridResume, ACellSpanningEveryRowLeavesTheLayoutsLinearInTheRows) {
+    std::uint64_t measured[2] = {};
+    std::uint64_t cells[2] = {};
+    std::size_t pages[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        const int rows = 100 * (1 + 2 * k);
+        const std::string doc = spanned_table(rows, rows);
+        const std::uint64_t before = morla_layout::grid::cells_laid_out();
+        const CountedCompile counted = compile_counting(doc, &morla_layout::grid::rows_measured);
+        cells[k] = morla_layout::grid::cells_laid_out() - before;
+        measured[k] = counted.count;
+        ASSERT_TRUE(counted.compiled.warnings.empty())
+            << counted.compiled.warnings.front().message.to_string();
+        pages[k] = counted.compiled.doc.pages.size();
+    }
+    ASSERT_GE(pages[0], 12u);
+    ASSERT_GE(pages[1], 3 * pages[0] - 2);
+    // Three times the rows, about three times the work, not nine.
+    EXPECT_LE(measured[1], measured[0] * 4) << measured[0] << " " << measured[1];
+    EXPECT_LE(cells[1], cells[0] * 4) << cells[0] << " " << cells[1];
+}
+
+// Open cells spanning rows laid out before their rows end give the pages of
+// a layout from the first row: a cell spanning every row, one that ends
+// mid-table, one under a repeated header that spans rows itself, one whose
+// text runs over pages (so that its frame on a page reads the regions after
+// it), cells spanning rows nested in a longer one and in two columns, with
+// gutters, lines and a note of their own.
+TEST(GridResume, OpenSpanningCellsGiveThePagesOfATableLaidOutAnew) {
+    std::string header =
+        "#set page(width: 240pt, height: 200pt, margin: 12pt)\n"
+        "#set text(font: \"Source Serif 4\", size: 9pt)\n"
+        "#table(columns: (auto, 1fr, auto), stroke: 0.5pt,\n"
+        "  table.header(table.cell(rowspan: 2)[*H*], [*Item*], [*V*], [*a*], [*b*]),\n"
+        "  table.cell(rowspan: 70)[Span#footnote[Of the span.]],\n";
+    for (int i = 1; i <= 70; ++i) {
+        const std::string n = std::to_string(i);
+        header += "  [Row " + n + (i % 2 == 0 ? "#footnote[Note " + n + ".]" : "") + "], [" +
+                  std::to_string(i % 10) + "],\n";
+    }
+    header += ")\n";
+
+    // Spans inside a longer one end first; two columns of spans end in
+    // another order than they begin.
+    std::string nested =
+        "#set page(width: 240pt, height: 200pt, margin: 12pt)\n"
+        "#set text(font: \"Source Serif 4\", size: 9pt)\n"
+        "#table(columns: (40pt, 40pt, 1fr), gutter: 2pt, stroke: 0.5pt,\n"
+        "  table.cell(rowspan: 80)[Outer #lorem(12)],\n";
+    for (int i = 1; i <= 80; ++i) {
+        const std::string n = std::to_string(i);
+        if ((i - 1) % 16 == 0) nested += "  table.cell(rowspan: 13)[Inner " + n + "],\n";
+        if ((i - 1) % 16 >= 13) nested += "  [x" + n + "],";
+        nested += "  [Row " + n + "#footnote[Note " + n + ".]],\n";
+    }
+    nested += ")\n";
+
+    // Under a repeated header and beside a repeated footer.
+    std::string footed =
+        "#set page(width: 240pt, height: 200pt, margin: 12pt)\n"
+        "#set text(font: \"Source Serif 4\", size: 9pt)\n"
+        "#table(columns: (50pt, 1fr),\n"
+        "  table.header([*Span*], [*Rows*]),\n"
+        "  table.cell(rowspan: 60)[#lorem(50)],\n";
+    for (int i = 1; i <= 60; ++i)
+        footed += "  [Row " + std::to_string(i) + "#footnote[Note " + std::to_string(i) + ".]],\n";
+    footed += "  table.footer([*End*], [*of rows*]),\n)\n";
+
+    // A short span ends a row before a long one, in a row of spans alone:
+    // both complete at one piece, in the order they began.
+    std::string unparted =
+        "#set page(width: 240pt, height: 200pt, margin: 12pt)\n"
+        "#set text(font: \"Source Serif 4\", size: 9pt)\n"
+        "#table(columns: (50pt, 1fr),\n"
+        "  table.cell(rowspan: 70)[Long],\n";
+    for (int i = 1; i <= 60; ++i)
+        unparted += "  [Row " + std::to_string(i) + "#footnote[Note " + std::to_string(i) + ".]],\n";
+    unparted +=
+        "  table.cell(rowspan: 9)[Short #lorem(40)#footnote[In the short span.] #lorem(300)],\n"
+        "  [Last],\n)\n";
+
+    const std::string docs[] = {
+        spanned_table(90, 90),
+        spanned_table(90, 45),
+        spanned_table(70, 70, "Span #lorem(400)"),
+        spanned_table(50, 30, "#lorem(60) #footnote[In the span.] #lorem(60)"),
+        header,
+        nested,
+        footed,
+        unparted,
+    };
+    for (const std::string& doc : docs) {
+        morla_layout::grid::set_resumed_layouts(false);
+        const Laid anew = laid_out_on(doc, 1);
+        const std::string uncached = uncached_dump(doc);
+        morla_layout::grid::set_resumed_layouts(true);
+        ASSERT_GT(anew.dump.size(), 1000u) << (anew.diagnostics.empty() ? "" : anew.diagnostics.front());
+        for (const std::size_t threads : {std::size_t{1}, std::size_t{8}}) {
+            const Laid resumed = laid_out_on(doc, threads);
+            EXPECT_EQ(anew.dump, resumed.dump) << doc.substr(0, 300) << " on threads " << threads;
+            EXPECT_EQ(anew.diagnostics, resumed.diagnostics);
+        }
+        expect_through_single_compile_caches(doc, uncached, "spanned table");
     }
 }
 

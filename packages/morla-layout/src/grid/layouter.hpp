@@ -392,6 +392,14 @@ public:
                                                std::size_t d);
     SourceResult<void> layout_spanning_cell(const RowspanRecord& record, Frame* current,
                                             Abs current_header_height, Engine& engine);
+    // The cell of `record` laid out into the regions of `heights`, one for
+    // each region from its first.
+    SourceResult<Fragment> spanning_cell_frames(const RowspanRecord& record, const std::vector<Abs>& heights,
+                                                Engine& engine);
+    // Its frames put into the finished regions they fall in (and `current`,
+    // the region being finished).
+    void place_spanning_frames(const RowspanRecord& record, Fragment frags, Frame* current,
+                               Abs current_header_height);
     SourceResult<void> measure_spanning_cells(Engine& engine, std::size_t d, std::size_t y, bool may_skip,
                                               std::size_t unbreakable, const RowGroupSimulation* group,
                                               std::vector<Abs>& resolved, bool& no_fit);
@@ -408,9 +416,16 @@ public:
     // One step of the main loop over the rows.
     SourceResult<void> next_row(Engine& engine);
     // Whether a layout may go on from here in another call: between rows,
-    // with no cell spanning rows open and no group that must stay together
-    // under way.
-    bool at_checkpoint() const { return unbreakable_rows_to_go == 0 && open_rowspans.empty(); }
+    // with no group that must stay together under way. Cells spanning rows
+    // may be open: their records hold the heights they have so far.
+    bool at_checkpoint() const { return unbreakable_rows_to_go == 0; }
+    // What `finish_open_spans` found.
+    enum class EarlySpans { placed, later, never };
+    // The cells spanning rows still open put into regions up to `upto`
+    // before their rows end, when that gives what the whole layout would
+    // (`placed`; the regions after `upto` dropped); or not yet (`later`:
+    // too few regions known) or not at all (`never`).
+    SourceResult<EarlySpans> finish_open_spans(Engine& engine, std::size_t upto);
     // The state at the first checkpoint in region `c`, or when that region
     // has none, the last one before it (none at all from the start).
     // Memoised.

@@ -439,9 +439,9 @@ SourceResult<std::shared_ptr<const GridRunState>> GridLayouter::state_at(Engine&
                 MORLA_TRY_ASSIGN(from, std::move(earlier));
             }
             // From the state before, or from the start: the same rows laid
-            // out into the same regions either way. With none before (a cell
-            // spanning rows open since the start), the rows are laid out from
-            // the start for one region in eight only.
+            // out into the same regions either way. With none before (a group
+            // kept together since the start), the rows are laid out from the
+            // start for one region in eight only.
             if (from) {
                 lay.resume(*from);
             } else if (c == 0 || depth >= kStateDepth || c % kFreshEvery == 0) {
@@ -449,7 +449,7 @@ SourceResult<std::shared_ptr<const GridRunState>> GridLayouter::state_at(Engine&
             } else {
                 return State{};
             }
-            // No checkpoint in region `c` (a cell spanning rows is open through
+            // No checkpoint in region `c` (a group kept together goes through
             // it, a row passes over it, the rows end): the state before stands.
             while (!(lay.at_checkpoint() && lay.region_index() >= c)) {
                 if (lay.next_y >= lay.rows || lay.region_index() > c) return from;
@@ -480,12 +480,26 @@ SourceResult<Fragment> GridLayouter::run_upto(Engine& engine, std::size_t upto) 
     } else {
         MORLA_TRY(start(engine));
     }
+    // Cells spanning rows still open once region `upto` is finished are
+    // laid out when the regions that their frames up to it read are known,
+    // rather than at the end of their rows.
+    bool spans_early = true;
+    std::size_t spans_tried = kNotPlaced;
     while (next_y < rows) {
         if (at_checkpoint() && region_index() > upto) {
-            // Region `upto` is finished and more follows.
-            measured_cells.reset();
-            cell_keys.reset();
-            return with_earlier_regions(render_fills_and_lines(true), true);
+            bool done = open_rowspans.empty();
+            if (!done && spans_early && region_index() > upto + 2 && region_index() != spans_tried) {
+                spans_tried = region_index();
+                MORLA_TRY_ASSIGN(const EarlySpans early, finish_open_spans(engine, upto));
+                done = early == EarlySpans::placed;
+                spans_early = early != EarlySpans::never;
+            }
+            if (done) {
+                // Region `upto` is finished and more follows.
+                measured_cells.reset();
+                cell_keys.reset();
+                return with_earlier_regions(render_fills_and_lines(true), true);
+            }
         }
         MORLA_TRY(next_row(engine));
     }

@@ -8,14 +8,12 @@
 
 namespace morla_layout::grid {
 
-SourceResult<void> GridLayouter::layout_spanning_cell(const RowspanRecord& record, Frame* current,
-                                                      Abs current_header_height, Engine& engine) {
-    if (record.heights.empty()) return {};
+SourceResult<Fragment> GridLayouter::spanning_cell_frames(const RowspanRecord& record,
+                                                          const std::vector<Abs>& heights, Engine& engine) {
     const lg::Cell* cell = cell_at(record.x, record.y);
     if (!cell) morla_utils::panic("a spanning cell of a grid is missing");
     const Abs width = span_width(record.x, cell->colspan);
-    const Abs dx = right_to_left ? nan_zero(total_width - nan_zero(record.dx + width)) : record.dx;
-    Abs full = record.heights[0];
+    Abs full = heights[0];
     if (!record.unbreakable) {
         const std::size_t end = std::min(rows, record.y + record.rowspan);
         for (std::size_t r = record.y; r < end; ++r) {
@@ -25,15 +23,20 @@ SourceResult<void> GridLayouter::layout_spanning_cell(const RowspanRecord& recor
             }
         }
     }
-    const std::vector<Abs> backlog(record.heights.begin() + 1, record.heights.end());
-    const Regions pod{Size{width, record.heights[0]}, full, backlog, std::nullopt, {true, true}};
-    MORLA_TRY_ASSIGN(Fragment frags,
-                     layout_cell(*cell, engine, cell_locator(record.x, record.y, record.disambiguator), pod,
-                                 record.is_repetition, false));
+    const std::vector<Abs> backlog(heights.begin() + 1, heights.end());
+    const Regions pod{Size{width, heights[0]}, full, backlog, std::nullopt, {true, true}};
+    return layout_cell(*cell, engine, cell_locator(record.x, record.y, record.disambiguator), pod,
+                       record.is_repetition, false);
+}
+
+void GridLayouter::place_spanning_frames(const RowspanRecord& record, Fragment frags, Frame* current,
+                                         Abs current_header_height) {
+    const Abs width = span_width(record.x, cell_at(record.x, record.y)->colspan);
+    const Abs dx = right_to_left ? nan_zero(total_width - nan_zero(record.dx + width)) : record.dx;
     for (std::size_t k = 0; k < frags.size(); ++k) {
-        // Cells spanning rows are open only after the first region kept.
-        if (record.first_region + k < region_base)
-            morla_utils::panic("a spanning cell reaches a region not kept");
+        // A layout gone on from a state keeps no region before the state's:
+        // what falls there is not part of its output.
+        if (record.first_region + k < region_base) continue;
         const std::size_t t = record.first_region + k - region_base;
         Frame* target = nullptr;
         Abs offset;
@@ -48,7 +51,97 @@ SourceResult<void> GridLayouter::layout_spanning_cell(const RowspanRecord& recor
         }
         target->push_child(Point{dx, k == 0 ? record.dy : offset}, std::move(frags[k]));
     }
+}
+
+SourceResult<void> GridLayouter::layout_spanning_cell(const RowspanRecord& record, Frame* current,
+                                                      Abs current_header_height, Engine& engine) {
+    if (record.heights.empty()) return {};
+    MORLA_TRY_ASSIGN(Fragment frags, spanning_cell_frames(record, record.heights, engine));
+    place_spanning_frames(record, std::move(frags), current, current_header_height);
     return {};
+}
+
+namespace {
+
+// Whether row y, laid out, is surely a piece of its region: a cell spanning
+// rows completes at the first piece from its last row on.
+bool surely_a_piece(const GridLayouter& g, std::size_t y) {
+    if (g.is_gutter_row(y)) return false;
+    if (!g.grid.rows[y].is_auto()) return true;
+    for (std::size_t x = 0; x < g.cols; ++x) {
+        const lg::Cell* cell = g.cell_at(x, y);
+        if (cell && cell->rowspan == 1) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+SourceResult<GridLayouter::EarlySpans> GridLayouter::finish_open_spans(Engine& engine, std::size_t upto) {
+    // The order in which a whole layout would complete them: by their last
+    // rows. Where that is not their order here, a row between two last rows
+    // must part them (both complete at one piece otherwise, in this order).
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < open_rowspans.size(); ++i) {
+        const RowspanRecord& r = open_rowspans[i];
+        const std::size_t end = r.y + r.rowspan;
+        // One that ends in the footer or past the rows completes after it.
+        if (end > rows || (grid.footer && end > grid.footer->inner.start)) return EarlySpans::never;
+        if (r.first_region <= upto && !r.heights.empty()) order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return open_rowspans[a].y + open_rowspans[a].rowspan < open_rowspans[b].y + open_rowspans[b].rowspan;
+    });
+    for (std::size_t j = 1; j < order.size(); ++j) {
+        if (order[j - 1] < order[j]) continue;
+        const std::size_t from = open_rowspans[order[j - 1]].y + open_rowspans[order[j - 1]].rowspan - 1;
+        const std::size_t to = open_rowspans[order[j]].y + open_rowspans[order[j]].rowspan - 1;
+        bool parted = false;
+        for (std::size_t y = from; y < to && !parted; ++y) parted = surely_a_piece(*this, y);
+        if (!parted) return EarlySpans::never;
+    }
+    // A layout's frames up to region k read of its regions no more than the
+    // heights through k + 2, whether k + 3 exists, the last height, and
+    // whether a region after those is taller (see
+    // `flow::hash_regions_through`). An open cell's rows go on past the
+    // regions it has: its regions after those known are given once as none
+    // taller, once as one taller; frames alike both ways are its frames.
+    std::vector<Fragment> laid;
+    for (const std::size_t i : order) {
+        const RowspanRecord& r = open_rowspans[i];
+        const std::size_t k = upto - r.first_region;
+        if (r.heights.size() < k + 3) return EarlySpans::later;
+        Abs tallest = r.region_full;
+        for (const Abs h : r.heights) tallest = std::max(tallest, h);
+        if (!tallest.is_finite()) return EarlySpans::never;
+        std::vector<Abs> heights = r.heights;
+        heights.push_back(heights.back());
+        MORLA_TRY_ASSIGN(Fragment low, spanning_cell_frames(r, heights, engine));
+        heights.back() = Abs::raw(2.0 * tallest.to_raw() + 1.0);
+        // What the second layout reports is the first's; where it fails
+        // alone, the cell waits for its rows.
+        morla_library::diag::Sink unheard;
+        Engine quiet{engine.routines, engine.world, engine.introspector,
+                     morla_library::engine::TrackedSink(unheard), engine.route};
+        SourceResult<Fragment> taller = spanning_cell_frames(r, heights, quiet);
+        if (!taller) return EarlySpans::never;
+        const Fragment& high = *taller;
+        for (std::size_t j = 0; j <= k; ++j) {
+            if ((j < low.size()) != (j < high.size())) return EarlySpans::never;
+            if (j < low.size() && low[j].hash128() != high[j].hash128()) return EarlySpans::never;
+        }
+        if (low.size() > k + 1) low.erase(low.begin() + static_cast<std::ptrdiff_t>(k + 1), low.end());
+        laid.push_back(std::move(low));
+    }
+    // Regions after `upto` are not part of the output.
+    const std::size_t kept = upto + 1 - region_base;
+    if (finished_frames.size() > kept) finished_frames.resize(kept);
+    if (finished_region_rows.size() > kept) finished_region_rows.resize(kept);
+    if (finished_header_records.size() > kept) finished_header_records.resize(kept);
+    for (std::size_t j = 0; j < order.size(); ++j)
+        place_spanning_frames(open_rowspans[order[j]], std::move(laid[j]), nullptr, Abs::zero());
+    open_rowspans.clear();
+    return EarlySpans::placed;
 }
 
 SourceResult<RowGroupSimulation> GridLayouter::simulate_row_group(std::size_t first,
