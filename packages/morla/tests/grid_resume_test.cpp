@@ -34,6 +34,22 @@ std::string noted_table(int rows) {
     return s + ")\n";
 }
 
+// That the document's pages gone on from states are those laid out anew,
+// on one layout thread and on eight, cold and through the caches.
+void expect_resumed_as_anew(const std::string& doc) {
+    morla_layout::grid::set_resumed_layouts(false);
+    const Laid anew = laid_out_on(doc, 1);
+    const std::string uncached = uncached_dump(doc);
+    morla_layout::grid::set_resumed_layouts(true);
+    ASSERT_GT(anew.dump.size(), 1000u) << (anew.diagnostics.empty() ? "" : anew.diagnostics.front());
+    for (const std::size_t threads : {std::size_t{1}, std::size_t{8}}) {
+        const Laid resumed = laid_out_on(doc, threads);
+        EXPECT_EQ(anew.dump, resumed.dump) << doc.substr(0, 300) << " on threads " << threads;
+        EXPECT_EQ(anew.diagnostics, resumed.diagnostics);
+    }
+    expect_through_single_compile_caches(doc, uncached, doc.substr(0, 300));
+}
+
 TEST(GridResume, RowsWithNotesAreMeasuredAFewTimesHoweverManyPagesTheTableTakes) {
     std::uint64_t per_size[2] = {};
     std::size_t pages[2] = {};
@@ -180,19 +196,7 @@ TEST(GridResume, TablesGoneOnFromAStateGiveThePagesOfTablesLaidOutAnew) {
     spans += ")\n";
 
     const std::string docs[] = {noted_table(120), framed, nested, tall, growing, moved, foot_stroke, spans};
-    for (const std::string& doc : docs) {
-        morla_layout::grid::set_resumed_layouts(false);
-        const Laid anew = laid_out_on(doc, 1);
-        const std::string uncached = uncached_dump(doc);
-        morla_layout::grid::set_resumed_layouts(true);
-        ASSERT_GT(anew.dump.size(), 1000u) << (anew.diagnostics.empty() ? "" : anew.diagnostics.front());
-        for (const std::size_t threads : {std::size_t{1}, std::size_t{8}}) {
-            const Laid resumed = laid_out_on(doc, threads);
-            EXPECT_EQ(anew.dump, resumed.dump) << doc.substr(doc.size() - 80) << " on threads " << threads;
-            EXPECT_EQ(anew.diagnostics, resumed.diagnostics);
-        }
-        expect_through_single_compile_caches(doc, uncached, "noted table");
-    }
+    for (const std::string& doc : docs) expect_resumed_as_anew(doc);
 }
 
 // A table whose first column is one cell spanning `span` rows, a note in
@@ -303,19 +307,7 @@ TEST(GridResume, OpenSpanningCellsGiveThePagesOfATableLaidOutAnew) {
         footed,
         unparted,
     };
-    for (const std::string& doc : docs) {
-        morla_layout::grid::set_resumed_layouts(false);
-        const Laid anew = laid_out_on(doc, 1);
-        const std::string uncached = uncached_dump(doc);
-        morla_layout::grid::set_resumed_layouts(true);
-        ASSERT_GT(anew.dump.size(), 1000u) << (anew.diagnostics.empty() ? "" : anew.diagnostics.front());
-        for (const std::size_t threads : {std::size_t{1}, std::size_t{8}}) {
-            const Laid resumed = laid_out_on(doc, threads);
-            EXPECT_EQ(anew.dump, resumed.dump) << doc.substr(0, 300) << " on threads " << threads;
-            EXPECT_EQ(anew.diagnostics, resumed.diagnostics);
-        }
-        expect_through_single_compile_caches(doc, uncached, "spanned table");
-    }
+    for (const std::string& doc : docs) expect_resumed_as_anew(doc);
 }
 
 }  // namespace
