@@ -106,33 +106,39 @@ SourceResult<GridLayouter::EarlySpans> GridLayouter::finish_open_spans(Engine& e
     // `flow::hash_regions_through`). An open cell's rows go on past the
     // regions it has: its regions after those known are given once as none
     // taller, once as one taller; frames alike both ways are its frames.
+    // Each layout reports into a sink of its own: only what is placed
+    // reports, once; where a layout fails, the cell waits for its rows.
     std::vector<Fragment> laid;
-    for (const std::size_t i : order) {
-        const RowspanRecord& r = open_rowspans[i];
+    std::vector<morla_library::diag::Sink> heard(order.size());
+    for (std::size_t n = 0; n < order.size(); ++n) {
+        const RowspanRecord& r = open_rowspans[order[n]];
         const std::size_t k = upto - r.first_region;
         if (r.heights.size() < k + 3) return EarlySpans::later;
         Abs tallest = r.region_full;
         for (const Abs h : r.heights) tallest = std::max(tallest, h);
         if (!tallest.is_finite()) return EarlySpans::never;
+        auto lay = [&](const std::vector<Abs>& heights, morla_library::diag::Sink& sink) {
+            Engine e{engine.routines, engine.world, engine.introspector,
+                     morla_library::engine::TrackedSink(sink), engine.route};
+            return spanning_cell_frames(r, heights, e);
+        };
         std::vector<Abs> heights = r.heights;
         heights.push_back(heights.back());
-        MORLA_TRY_ASSIGN(Fragment low, spanning_cell_frames(r, heights, engine));
+        SourceResult<Fragment> low = lay(heights, heard[n]);
         heights.back() = Abs::raw(2.0 * tallest.to_raw() + 1.0);
-        // What the second layout reports is the first's; where it fails
-        // alone, the cell waits for its rows.
         morla_library::diag::Sink unheard;
-        Engine quiet{engine.routines, engine.world, engine.introspector,
-                     morla_library::engine::TrackedSink(unheard), engine.route};
-        SourceResult<Fragment> taller = spanning_cell_frames(r, heights, quiet);
-        if (!taller) return EarlySpans::never;
-        const Fragment& high = *taller;
+        const SourceResult<Fragment> high = lay(heights, unheard);
+        if (!low || !high) return EarlySpans::never;
         for (std::size_t j = 0; j <= k; ++j) {
-            if ((j < low.size()) != (j < high.size())) return EarlySpans::never;
-            if (j < low.size() && low[j].hash128() != high[j].hash128()) return EarlySpans::never;
+            if ((j < low->size()) != (j < high->size())) return EarlySpans::never;
+            if (j < low->size() && (*low)[j].hash128() != (*high)[j].hash128()) return EarlySpans::never;
         }
-        if (low.size() > k + 1) low.erase(low.begin() + static_cast<std::ptrdiff_t>(k + 1), low.end());
-        laid.push_back(std::move(low));
+        Fragment frags = std::move(*low);
+        if (frags.size() > k + 1)
+            frags.erase(frags.begin() + static_cast<std::ptrdiff_t>(k + 1), frags.end());
+        laid.push_back(std::move(frags));
     }
+    for (morla_library::diag::Sink& sink : heard) engine.sink->extend(std::move(sink));
     // Regions after `upto` are not part of the output.
     const std::size_t kept = upto + 1 - region_base;
     if (finished_frames.size() > kept) finished_frames.resize(kept);
