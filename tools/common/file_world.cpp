@@ -29,32 +29,29 @@ bool inside(const std::filesystem::path& root, const std::filesystem::path& path
     return true;
 }
 
-// Bytes a kept string holds beyond its text: a heap string's count and
-// capacity, and what the allocator adds to a block.
-constexpr std::size_t kHeapStringCost = 32;
-
 }  // namespace
 
 // Leaves that do not add up to the source's text, as a lossless tree's
-// always do, keep the text.
+// always do, keep the text; so does a text too long for the stretches'
+// ends.
 FileWorld::ReleasedText FileWorld::release_text(const morla_syntax::Source& source) {
     namespace node = morla_syntax::node;
     const std::string_view text = morla_syntax::source::source_text(source);
     ReleasedText out;
     out.size = text.size();
     std::size_t at = 0;         // bytes of the text the leaves have spelled
-    std::size_t run_start = 0;  // where the run not yet kept starts
-    std::size_t run_cost = 0;   // bytes the runs' own strings hold
+    std::size_t run_start = 0;  // where the stretch not yet kept starts
+    std::size_t between = 0;    // bytes of the stretches between shared leaves
     const auto keep_run = [&](std::size_t end) {
-        if (end == run_start) return;
-        out.pieces.emplace_back(text.substr(run_start, end - run_start));
-        if (!out.pieces.back().is_inline()) run_cost += end - run_start + kHeapStringCost;
+        between += end - run_start;
+        out.gap_ends.push_back(static_cast<std::uint32_t>(between));
     };
     // Depth first, children in order; a stack of sibling ranges, as trees
     // nest deep.
     const morla_syntax::SyntaxNode& root = morla_syntax::source::source_root(source);
     std::vector<std::span<const morla_syntax::SyntaxNode>> stack{std::span(&root, 1)};
-    while (!stack.empty()) {
+    const bool fits = text.size() <= UINT32_MAX;
+    while (fits && !stack.empty()) {
         std::span<const morla_syntax::SyntaxNode>& siblings = stack.back();
         if (siblings.empty()) {
             stack.pop_back();
@@ -71,28 +68,60 @@ FileWorld::ReleasedText FileWorld::release_text(const morla_syntax::Source& sour
         // Shared with something beside the tree: kept as it is.
         if (!leaf.is_unique()) {
             keep_run(at);
-            out.pieces.push_back(leaf);
+            out.shared.push_back(leaf);
             run_start = at + leaf.size();
         }
         at += leaf.size();
     }
-    keep_run(at);
-    const std::size_t pieces_cost = out.pieces.size() * sizeof(morla_utils::CompactStr) + run_cost;
-    if (at != text.size() || pieces_cost >= text.size()) {
-        // A new list: `= {}` would keep the room.
-        out.pieces = std::vector<CompactStr>();
+    const bool spelled = fits && at == text.size();
+    const std::size_t cost = spelled ? out.shared.size() * (sizeof(CompactStr) + sizeof(std::uint32_t)) +
+                                           between + (at - run_start)
+                                     : 0;
+    if (!spelled || cost >= text.size()) {
+        // New lists: `= {}` would keep the room.
+        out.shared = std::vector<CompactStr>();
+        out.gap_ends = std::vector<std::uint32_t>();
         out.lines = morla_syntax::source::source_lines(source);
         return out;
     }
-    out.pieces.shrink_to_fit();
+    out.between.reserve(between + (at - run_start));
+    // The stretches again, now that the leaves are known: each ends where
+    // its shared leaf starts.
+    at = 0;
+    for (std::size_t i = 0; i < out.shared.size(); ++i) {
+        const std::size_t gap = out.gap_ends[i] - (i == 0 ? 0 : out.gap_ends[i - 1]);
+        out.between.append(text.substr(at, gap));
+        at += gap + out.shared[i].size();
+    }
+    out.between.append(text.substr(at));
+    out.shared.shrink_to_fit();
+    out.gap_ends.shrink_to_fit();
     return out;
 }
 
 std::string FileWorld::joined(const ReleasedText& kept) {
     std::string text;
     text.reserve(kept.size);
-    for (const morla_utils::CompactStr& piece : kept.pieces) text += piece.view();
+    const std::string_view between = kept.between;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < kept.shared.size(); ++i) {
+        text += between.substr(from, kept.gap_ends[i] - from);
+        text += kept.shared[i].view();
+        from = kept.gap_ends[i];
+    }
+    text += between.substr(from);
     return text;
+}
+
+std::size_t FileWorld::released_bytes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::size_t bytes = 0;
+    for (const auto& [id, kept] : released_) {
+        bytes += kept.shared.capacity() * sizeof(CompactStr) +
+                 kept.gap_ends.capacity() * sizeof(std::uint32_t) + kept.between.capacity();
+        if (kept.lines) bytes += kept.size;
+    }
+    return bytes;
 }
 
 FileWorld::FileWorld(std::filesystem::path root)

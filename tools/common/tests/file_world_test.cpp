@@ -56,6 +56,22 @@ void expect_same_nodes(const NodeRanges& before, const Source& again) {
     }
 }
 
+// Copies of the leaves' strings that `keep` asks for, in tree order, as
+// evaluated content shares them.
+template <class Keep>
+std::vector<morla_utils::CompactStr> leaves_of(const Source& source, Keep keep) {
+    std::vector<morla_utils::CompactStr> kept;
+    std::vector<const SyntaxNode*> stack{&morla_syntax::source::source_root(source)};
+    while (!stack.empty()) {
+        const SyntaxNode* n = stack.back();
+        stack.pop_back();
+        const auto children = morla_syntax::node::node_children(*n);
+        for (std::size_t i = children.size(); i-- > 0;) stack.push_back(&children[i]);
+        if (children.empty() && keep()) kept.push_back(morla_syntax::node::node_text(*n));
+    }
+    return kept;
+}
+
 class FileWorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -120,17 +136,10 @@ TEST_F(FileWorldTest, ReleasedTextComesBackFromTheLeavesOthersKeep) {
         {
             const Source first = world.source(id).value();
             collect(morla_syntax::source::source_root(first), first, before);
-            std::vector<const SyntaxNode*> stack{&morla_syntax::source::source_root(first)};
             std::size_t leaf = 0;
-            while (!stack.empty()) {
-                const SyntaxNode* n = stack.back();
-                stack.pop_back();
-                const auto children = morla_syntax::node::node_children(*n);
-                for (std::size_t i = children.size(); i-- > 0;) stack.push_back(&children[i]);
-                if (!children.empty()) continue;
-                const bool keep = shared == Shared::All || (shared == Shared::EveryOther && leaf++ % 2 == 0);
-                if (keep) kept.push_back(morla_syntax::node::node_text(*n));
-            }
+            kept = leaves_of(first, [&] {
+                return shared == Shared::All || (shared == Shared::EveryOther && leaf++ % 2 == 0);
+            });
         }
         world.release_trees();
         write_file(dir_ / "main.mrl", "#panic()\n");
@@ -148,6 +157,35 @@ TEST_F(FileWorldTest, ReleasedTextComesBackFromTheLeavesOthersKeep) {
             check(texts[t], shared);
         }
     }
+}
+
+// A long list's items are shared leaves a few bytes of markup apart: the
+// world keeps each shared leaf and the markup between, not a string for
+// every stretch between two leaves.
+TEST_F(FileWorldTest, AReleasedListKeepsLittleBesideItsItems) {
+    constexpr std::size_t kItems = 2000;
+    std::string text;
+    for (std::size_t i = 0; i < kItems; ++i)
+        text += "+ An item of words long enough to be kept on the heap\n";
+    write_file(dir_ / "main.mrl", text);
+    mrl_tools::FileWorld world(dir_);
+    const auto id = id_of("main.mrl");
+    std::vector<morla_utils::CompactStr> kept;
+    std::size_t shared = 0;
+    {
+        const Source first = world.source(id).value();
+        kept = leaves_of(first, [] { return true; });
+        for (const morla_utils::CompactStr& leaf : kept) shared += leaf.is_inline() ? 0 : 1;
+    }
+    ASSERT_GE(shared, kItems);
+    world.release_trees();
+    // A shared leaf's string and where the markup before it ends; the
+    // markup itself, three bytes an item. A string for each stretch of
+    // markup would double the strings.
+    const std::size_t bytes = world.released_bytes();
+    EXPECT_LE(bytes, shared * (sizeof(morla_utils::CompactStr) + sizeof(std::uint32_t)) + 3 * kItems);
+    EXPECT_LT(bytes, 2 * shared * sizeof(morla_utils::CompactStr));
+    EXPECT_EQ(morla_syntax::source::source_text(world.source(id).value()), text);
 }
 
 // A file first asked for after the release is read from the disk; a second

@@ -2,9 +2,11 @@
 // The world of the developer tools: the files below one folder, the project root, and
 // the built-in fonts (and those of font folders). Paths never leave that folder,
 // symbolic links included.
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -39,15 +41,26 @@ public:
     // diagnostic (closures keep the parts they run).
     void release_trees();
 
+    // Bytes the released texts hold of their own: what they share with
+    // others (the leaves' strings kept as they are) not counted.
+    std::size_t released_bytes() const;
+
 private:
     // The text of a source whose tree was released. Evaluated content keeps
     // the strings of many leaves (a text element shares its leaf's), so the
     // text is kept as the tree's leaves in order: a leaf's string that
-    // something else shares as it is, the rest joined into runs. Where that
-    // would hold more bytes than the text, the text itself.
+    // something else shares as it is, the text between two such leaves
+    // joined into one string with where each stretch ends (a list's items
+    // are such leaves, a few bytes of markup apart: a string each would
+    // cost more than the bytes). Where that would hold more bytes than the
+    // text, the text itself.
     struct ReleasedText {
-        morla_utils::Arc<morla_syntax::Lines> lines;  // null when kept as pieces
-        std::vector<morla_utils::CompactStr> pieces;
+        morla_utils::Arc<morla_syntax::Lines> lines;  // null when kept as leaves
+        std::vector<morla_utils::CompactStr> shared;  // the shared leaves, in order
+        // The text before each shared leaf ends at `gap_ends[i]` of `between`;
+        // what follows the last is the rest of `between`.
+        std::vector<std::uint32_t> gap_ends;
+        std::string between;
         std::size_t size = 0;
     };
     static ReleasedText release_text(const morla_syntax::Source& source);
