@@ -101,12 +101,32 @@ int compile(std::string_view file_arg, std::string_view out, const morla_pdf::Pd
     diag::Sink sink;
     auto document = [&]() -> diag::SourceResult<morla_layout::pages::PagedDocument> {
         std::optional<morla_syntax::Source> source(std::move(opened->source));
-        MORLA_TRY_ASSIGN(const auto content, morla::evaluate_document(world, *source, sink));
-        // One compile per process: the syntax trees go before layout, as
-        // nothing but a diagnostic's place asks for them again.
+        const morla_syntax::path::PathId id = morla_syntax::source::source_id(*source);
+        // One compile per process: the content goes once a pass finds the
+        // pages' bodies it realised still good, and the evaluation's cache
+        // (which keeps it too) goes now; a later pass that must realise
+        // anew evaluates the file again, its messages already given.
+        std::optional<morla_layout::pages::DocumentContent> content;
+        {
+            MORLA_TRY_ASSIGN(auto evaluated, morla::evaluate_document(world, *source, sink));
+            content.emplace(
+                std::move(evaluated),
+                [&world, id]() -> diag::SourceResult<morla_library::foundations::content::Content> {
+                    auto again = world.source(id);
+                    if (again.is_err()) {
+                        return morla_utils::err(diag::error_at_span_list(
+                            morla_syntax::Span(), morla_utils::CompactStr("the main file is gone")));
+                    }
+                    diag::Sink given;
+                    return morla::evaluate_document(world, again.value(), given);
+                });
+        }
+        platform_memo::evict(0);
+        // The syntax trees go before layout, as nothing but a diagnostic's
+        // place (or an evaluation again) asks for them again.
         source.reset();
         world.release_trees();
-        return morla::compile_content(world, content, sink);
+        return morla::compile_content(world, *content, sink);
     }();
     diag::SinkDiagnostics left = diag::sink_into_diagnostics(std::move(sink));
     bool failed = document.is_err();

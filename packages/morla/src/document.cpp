@@ -127,6 +127,13 @@ diag::SourceResult<PagedDocument> compile_document(const morla_library::world::W
 diag::SourceResult<PagedDocument> compile_content(const morla_library::world::World& world,
                                                   const morla_library::foundations::content::Content& content,
                                                   diag::Sink& sink) {
+    morla_layout::pages::DocumentContent kept(content);
+    return compile_content(world, kept, sink);
+}
+
+diag::SourceResult<PagedDocument> compile_content(const morla_library::world::World& world,
+                                                  morla_layout::pages::DocumentContent& content,
+                                                  diag::Sink& sink) {
     std::optional<PagedDocument> document;
     const LayoutStep step =
         [&](engine::Engine& e) -> diag::SourceResult<std::shared_ptr<const Introspector>> {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "morla_layout/pages/document.hpp"
+#include "morla_layout/pages/document_content.hpp"
 #include "morla_library/foundations/runtime/diag.hpp"
 #include "morla_library/foundations/runtime/engine.hpp"
 
@@ -12,6 +13,10 @@ namespace morla_layout {
 // The content of a whole document, laid out into pages under the styles.
 morla_library::diag::SourceResult<pages::PagedDocument> layout_document(
     morla_library::engine::Engine& engine, const morla_library::foundations::content::Content& content,
+    morla_library::foundations::styles::StyleChain styles);
+// The same, for content that a pass may let go (see `DocumentContent`).
+morla_library::diag::SourceResult<pages::PagedDocument> layout_document(
+    morla_library::engine::Engine& engine, pages::DocumentContent& content,
     morla_library::foundations::styles::StyleChain styles);
 
 // Fills the layout entries of the routines record (`layout_frame`); the

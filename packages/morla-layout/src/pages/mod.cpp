@@ -164,24 +164,31 @@ SourceResult<PageBody> page_body(Engine& engine, const Content& content, StyleCh
 // The page body, memoised: the pass after the one that settles the page
 // numbers finds it unchanged (only the marginals read them) and does not
 // realise the document again.
-SourceResult<PageBody> page_body_memo(Engine& engine, const Content& content, StyleChain outer,
+// A pass that finds the body as it stands lets the content go (where it
+// can be made again): only a later pass that realises anew asks for it.
+SourceResult<PageBody> page_body_memo(Engine& engine, DocumentContent& content, StyleChain outer,
                                       const lib::model::DocumentInfo& info) {
     static platform_memo::Memo<SourceResult<PageBody>>& memo =
         *new platform_memo::Memo<SourceResult<PageBody>>("morla_layout::pages::page_body");
     // The metadata comes of the outer styles, which the key holds.
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
         h.write_u64(lib::engine::routines_identity(engine.routines));
-        lib::foundations::content::content_hash(content, h);
+        h.write_hash(content.hash());
         hash_chain(h, outer);
     });
-    return memo.call(
+    bool realised = false;
+    SourceResult<PageBody> body = memo.call(
         key,
         [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
-            const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) {
+            const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) -> SourceResult<PageBody> {
+            realised = true;
+            MORLA_TRY_ASSIGN(const Content c, content.get());
             Engine e{engine.routines, w, i, s, r};
-            return page_body(e, content, outer, info);
+            return page_body(e, c, outer, info);
         },
         engine.world, engine.introspector, engine.sink, engine.route);
+    if (!realised) content.let_go();
+    return body;
 }
 
 // A run's pages with their marginals, after its messages; an internal
@@ -197,7 +204,7 @@ SourceResult<std::vector<LayoutedPage>> finish_laid(Engine& engine, LaidBodies& 
 }
 
 // The finished pages of the document.
-SourceResult<std::vector<Page>> layout_pages(Engine& engine, const Content& content, StyleChain outer,
+SourceResult<std::vector<Page>> layout_pages(Engine& engine, DocumentContent& content, StyleChain outer,
                                              lib::model::DocumentInfo& info) {
     MORLA_TRY_ASSIGN(PageBody body, page_body_memo(engine, content, outer, info));
     info = std::move(body.info);
@@ -262,7 +269,8 @@ SourceResult<std::vector<Page>> layout_pages(Engine& engine, const Content& cont
     return pages;
 }
 
-SourceResult<PagedDocument> layout_document_body(Engine& engine, const Content& content, StyleChain styles) {
+SourceResult<PagedDocument> layout_document_body(Engine& engine, DocumentContent& content,
+                                                 StyleChain styles) {
     morla_timing::TimingScope timing("layout document");
     lib::foundations::styles::Styles outer_styles = lib::foundations::styles::style_chain_flatten(styles);
     lib::foundations::styles::styles_mark_outside(outer_styles);
@@ -321,12 +329,19 @@ namespace lib = morla_library;
 lib::diag::SourceResult<pages::PagedDocument> layout_document(
     lib::engine::Engine& engine, const lib::foundations::content::Content& content,
     lib::foundations::styles::StyleChain styles) {
+    pages::DocumentContent kept(content);
+    return layout_document(engine, kept, styles);
+}
+
+lib::diag::SourceResult<pages::PagedDocument> layout_document(lib::engine::Engine& engine,
+                                                              pages::DocumentContent& content,
+                                                              lib::foundations::styles::StyleChain styles) {
     static platform_memo::Memo<lib::diag::SourceResult<pages::PagedDocument>>& memo =
         *new platform_memo::Memo<lib::diag::SourceResult<pages::PagedDocument>>(
             "morla_layout::layout_document");
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
         h.write_u64(morla_library::engine::routines_identity(engine.routines));
-        lib::foundations::content::content_hash(content, h);
+        h.write_hash(content.hash());
         hash_chain(h, styles);
     });
     return memo.call(

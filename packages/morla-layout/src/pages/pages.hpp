@@ -8,6 +8,7 @@
 
 #include "flow/flow.hpp"
 #include "morla_layout/pages/document.hpp"
+#include "morla_layout/pages/document_content.hpp"
 #include "morla_library/foundations/value/enums.hpp"
 #include "morla_library/layout/page.hpp"
 

@@ -3,6 +3,7 @@
 // out by the compile loop until the document converges.
 #include "morla/compile.hpp"
 #include "morla_layout/pages/document.hpp"
+#include "morla_layout/pages/document_content.hpp"
 #include "morla_library/foundations/runtime/diag.hpp"
 #include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_syntax/source.hpp"
@@ -37,6 +38,11 @@ morla_library::diag::SourceResult<morla_layout::pages::PagedDocument> compile_do
 // layout.
 morla_library::diag::SourceResult<morla_layout::pages::PagedDocument> compile_content(
     const morla_library::world::World& world, const morla_library::foundations::content::Content& content,
+    morla_library::diag::Sink& sink);
+// The same, for content that a pass may let go once it needs it no more (in
+// a process that compiles once).
+morla_library::diag::SourceResult<morla_layout::pages::PagedDocument> compile_content(
+    const morla_library::world::World& world, morla_layout::pages::DocumentContent& content,
     morla_library::diag::Sink& sink);
 
 }  // namespace morla
