@@ -96,22 +96,35 @@ TEST(DocumentContent, GoesOnceAPassFindsTheBodiesStillGoodAndComesBackForOneThat
     EXPECT_NE(morla_layout::dump_document(again.value()).find("Marks: 2"), std::string::npos);
 }
 
-// Content with no way to make it again is kept; content made again that
-// hashes otherwise (the file changed) is an error, not another document.
-TEST(DocumentContent, KeptWithoutAWayBackAndRefusedWhenMadeOtherwise) {
+// Content with no way to make it again is kept; content made again is
+// kept until let go again, and a failure to make it is the caller's error.
+TEST(DocumentContent, KeptWithoutAWayBackAndMadeAgainOnceAsked) {
     const FontWorld world;
     diag::Sink sink;
     auto first = morla::evaluate_document(world, morla_test::main_source("One text."), sink);
-    auto second = morla::evaluate_document(world, morla_test::main_source("Another text."), sink);
-    ASSERT_TRUE(first.is_ok() && second.is_ok());
+    ASSERT_TRUE(first.is_ok());
     DocumentContent kept(first.value());
     kept.let_go();
     EXPECT_TRUE(kept.held());
-    DocumentContent changed(first.value(), [&]() -> diag::SourceResult<Content> { return second.value(); });
-    changed.let_go();
-    EXPECT_FALSE(changed.held());
-    EXPECT_TRUE(changed.get().is_err());
-    EXPECT_FALSE(changed.held());
+    int remade = 0;
+    DocumentContent again(first.value(), [&]() -> diag::SourceResult<Content> {
+        ++remade;
+        return first.value();
+    });
+    const morla_utils::Hash128 key = again.hash();
+    again.let_go();
+    EXPECT_FALSE(again.held());
+    ASSERT_TRUE(again.get().is_ok());
+    ASSERT_TRUE(again.get().is_ok());
+    EXPECT_EQ(remade, 1);
+    EXPECT_TRUE(again.held());
+    EXPECT_EQ(again.hash(), key);
+    DocumentContent failing(first.value(), [&]() -> diag::SourceResult<Content> {
+        return morla_utils::err(diag::error_at_span_list(morla_syntax::Span(), "gone"));
+    });
+    failing.let_go();
+    EXPECT_TRUE(failing.get().is_err());
+    EXPECT_FALSE(failing.held());
 }
 
 }  // namespace

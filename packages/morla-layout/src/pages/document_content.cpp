@@ -22,10 +22,6 @@ DocumentContent::DocumentContent(Content content, Remake remake)
 lib::diag::SourceResult<Content> DocumentContent::get() {
     if (content_) return *content_;
     MORLA_TRY_ASSIGN(Content remade, remake_());
-    if (hash_of(remade) != hash_) {
-        return morla_utils::err(lib::diag::error_at_span_list(
-            morla_syntax::Span(), morla_utils::CompactStr("the document changed while it was laid out")));
-    }
     content_.emplace(remade);
     return remade;
 }

@@ -23,8 +23,9 @@ public:
 
     // The content's hash, which keys the layout of the document.
     const morla_utils::Hash128& hash() const noexcept { return hash_; }
-    // The content, made again if it was let go; a remade content that
-    // hashes otherwise is an error.
+    // The content, made again if it was let go. Made again, it is the same
+    // document but need not hash alike (closures hash by the identity of
+    // what they capture): the key stays the first content's.
     morla_library::diag::SourceResult<morla_library::foundations::content::Content> get();
     // Lets the content go where it can be made again.
     void let_go() noexcept;
