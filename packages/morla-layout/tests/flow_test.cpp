@@ -31,6 +31,7 @@ struct Children {
     std::deque<morla_layout::flow::PlacedEntry> placed;
     std::deque<morla_utils::Arc<lib::introspection::tag::Tag>> tags;
     std::deque<std::vector<morla_utils::Arc<lib::introspection::tag::Tag>>> runs;
+    std::deque<morla_layout::flow::ParagraphLines> paragraphs;
     std::vector<FlowChild> list;
 
     Children& block(double h, bool sticky = false, std::optional<double> fr = std::nullopt) {
@@ -77,6 +78,19 @@ struct Children {
             run.push_back(t);
         }
         list.push_back({FlowChild::Kind::TagRun, 0, 0.0, {}, &run});
+        return *this;
+    }
+    // A paragraph of `n` lines 20 wide and `h` high, `leading` apart, as
+    // the one child collection makes of it.
+    Children& lines(std::size_t n, double h, double leading, bool orphans = false, bool widows = false) {
+        lib::layout::Fragment frames;
+        for (std::size_t i = 0; i < n; ++i)
+            frames.push_back(lib::layout::frame::Frame::hard({Abs::pt(20), Abs::pt(h)}));
+        auto& par = paragraphs.emplace_back(morla_layout::flow::ParagraphLines{
+            morla_utils::make_arc<const lib::layout::Fragment>(std::move(frames)), Abs::pt(leading)});
+        par.orphans = orphans;
+        par.widows = widows;
+        list.push_back(FlowChild::lines(par));
         return *this;
     }
     Children& overlay() {
@@ -370,6 +384,50 @@ TEST(Distribute, RunsOfTagsKeepTheirOrderAndPlace) {
 // The handled locations of a flow's work and of its copies, which share
 // their log, against a set of each copy's own: copies made and restored
 // in any order see what they added and nothing else.
+// A paragraph's lines are one child: the flow takes them one by one, the
+// leading between them weak where a region starts, the first two (and the
+// last of three) kept together against orphans, the last two against
+// widows. Regions of 100pt; lines of 10pt, 5pt apart.
+TEST(Distribute, AParagraphsLinesAreOneChildTakenLineByLine) {
+    struct Case {
+        const char* name;
+        std::function<void(Children&)> build;
+        std::vector<std::vector<double>> tops;
+    };
+    const std::vector<Case> cases = {
+        {"eight lines", [](Children& c) { c.lines(8, 10, 5); }, {{0, 15, 30, 45, 60, 75, 90}, {0}}},
+        {"against widows",
+         [](Children& c) { c.lines(8, 10, 5, false, true); },
+         {{0, 15, 30, 45, 60, 75}, {0, 15}}},
+        {"against orphans, after a block",
+         [](Children& c) { c.block(80).lines(3, 10, 5, true); },
+         {{0}, {0, 15, 30}}},
+        {"orphans allowed, after a block",
+         [](Children& c) { c.block(80).lines(3, 10, 5); },
+         {{0, 80}, {0, 15}}},
+        {"three kept together",
+         [](Children& c) { c.block(70).lines(3, 10, 5, true, true); },
+         {{0}, {0, 15, 30}}},
+        {"two paragraphs and tags",
+         [](Children& c) { c.lines(6, 10, 5).tag().rel(5, 4).lines(3, 10, 5).tag(); },
+         {{0, 15, 30, 45, 60, 75, 90}, {0, 15}}},
+    };
+    const std::vector<Abs> backlog{Abs::pt(100), Abs::pt(100)};
+    for (const Case& c : cases) {
+        for (FlowKind kind : {FlowKind::BlockFlow, FlowKind::PageFlow}) {
+            Children children;
+            c.build(children);
+            Env env;
+            const Regions r = region(100, backlog);
+            const auto settings = morla_layout::flow::flow_settings(StyleChain(), r, 1, {}, kind);
+            auto frags = morla_layout::flow::compose_flow(env.engine, children.list, settings,
+                                                          lib::introspection::locator::Locator(), r);
+            ASSERT_TRUE(frags.is_ok()) << c.name;
+            EXPECT_EQ(tops(*frags), c.tops) << c.name << (kind == FlowKind::PageFlow ? " (page)" : "");
+        }
+    }
+}
+
 TEST(Distribute, HandledLocationsBehaveAsCopiedSets) {
     using lib::introspection::location::Location;
     using morla_layout::flow::HandledLocations;

@@ -44,6 +44,16 @@ Abs resolve_length(const Length& length, StyleChain styles) {
     return lib::layout::length_resolve(length, styles);
 }
 
+Abs ParagraphLines::need(std::size_t i) const {
+    const Fragment& frames = *lines;
+    const std::size_t n = frames.size();
+    auto h = [&](std::size_t k) { return k < n ? frames[k].height() : Abs(); };
+    if (i == 0 && n == 3 && orphans && widows) return h(0) + leading + h(1) + leading + h(n - 1);
+    if (i == 0 && orphans) return h(0) + leading + h(1);
+    if (i >= 2 && i + 2 == n && widows) return h(n - 2) + leading + h(n - 1);
+    return frames[i].height();
+}
+
 Abs align_position(AxisAlignment a, Abs avail) {
     switch (a) {
         case AxisAlignment::Start:
@@ -73,47 +83,8 @@ FixedAlign fixed_alignment(StyleChain styles) {
 enum class ParagraphContext : std::uint8_t { First, AfterParagraph, AfterBlock };
 
 // A paragraph's lines as its cache entry keeps them: a hit shares them,
-// and the flow's line children point into them rather than at copies.
+// and the flow's lines children point into them rather than at copies.
 using SharedLines = morla_utils::Arc<const Fragment>;
-
-// The children as they are collected. Past the room made for them (three
-// a paragraph), a long flow's lines go into blocks of their own rather than
-// into a list that doubles: the flow keeps its children while it is laid
-// out, and one list of exactly their length is made at the end.
-class ChildList {
-public:
-    void reserve(std::size_t n) {
-        if (more_.empty()) first_.reserve(n);
-    }
-    void push_back(const FlowChild& c) {
-        if (more_.empty() && (first_.size() < first_.capacity() || first_.capacity() < kBlock)) {
-            first_.push_back(c);
-            return;
-        }
-        if (more_.empty() || more_.back().size() == kBlock) more_.emplace_back().reserve(kBlock);
-        more_.back().push_back(c);
-    }
-    std::vector<FlowChild> take() {
-        if (more_.empty()) return std::move(first_);
-        std::size_t n = first_.size();
-        for (const std::vector<FlowChild>& b : more_) n += b.size();
-        std::vector<FlowChild> out;
-        out.reserve(n);
-        out.insert(out.end(), first_.begin(), first_.end());
-        first_ = {};
-        for (std::vector<FlowChild>& b : more_) {
-            out.insert(out.end(), b.begin(), b.end());
-            b = {};
-        }
-        more_.clear();
-        return out;
-    }
-
-private:
-    static constexpr std::size_t kBlock = 4096;
-    std::vector<FlowChild> first_;
-    std::vector<std::vector<FlowChild>> more_;
-};
 
 struct Collector {
     Engine& engine;
@@ -121,7 +92,9 @@ struct Collector {
     lib::introspection::locator::SiblingLocator locator;
     Size base;
     bool expand;
-    ChildList out;
+    // Room for every child is made before collecting (see
+    // `collect_flow_children`): a long run's list is made once, not doubled.
+    std::vector<FlowChild> out;
     ParagraphContext par = ParagraphContext::First;
     KnownChain known;
 
@@ -163,32 +136,21 @@ struct Collector {
     Locator next(morla_syntax::Span span) { return locator.next(span_key(span)); }
 
     void lines(const SharedLines& shared, Abs leading, StyleChain styles) {
-        const ParagraphLines& par = arena.paragraphs.emplace_back(ParagraphLines{shared, leading});
-        const Fragment& frames = *par.lines;
-        const FixedAlign align = fixed_alignment(styles);
         const lib::text::Costs costs = lib::text::costs_from_styles(styles);
         auto cost = [](const std::optional<lib::layout::Ratio>& r) { return r ? r->get() : 1.0; };
         const double orphan = cost(costs.orphan);
         const double widow = cost(costs.widow);
         if (std::isnan(orphan) || std::isnan(widow)) morla_utils::panic("float is NaN");
-        const std::size_t n = frames.size();
-        auto h = [&](std::size_t i) { return i < n ? frames[i].height() : Abs(); };
-        const bool orphans = orphan > 0 && n >= 2 && !frames[1].is_empty();
-        const bool widows = widow > 0 && n >= 2 && !frames[n - 2].is_empty();
-        const bool all = n == 3 && orphans && widows;
+        const std::size_t n = shared->size();
+        if (n == 0) return;
         if (n > std::numeric_limits<std::uint32_t>::max())
             morla_utils::panic("a paragraph of too many lines");
-        for (std::size_t i = 0; i < n; ++i) {
-            Abs need = frames[i].height();
-            if (i == 0 && all) {
-                need = h(0) + leading + h(1) + leading + h(n - 1);
-            } else if (i == 0 && orphans) {
-                need = h(0) + leading + h(1);
-            } else if (i >= 2 && i + 2 == n && widows) {
-                need = h(n - 2) + leading + h(n - 1);
-            }
-            out.push_back(FlowChild::line(par, static_cast<std::uint32_t>(i), need, align));
-        }
+        const Fragment& frames = *shared;
+        ParagraphLines& par = arena.paragraphs.emplace_back(ParagraphLines{shared, leading});
+        par.align = fixed_alignment(styles);
+        par.orphans = orphan > 0 && n >= 2 && !frames[1].is_empty();
+        par.widows = widow > 0 && n >= 2 && !frames[n - 2].is_empty();
+        out.push_back(FlowChild::lines(par));
     }
 
     void spacing(const Spacing& s, StyleChain styles, std::uint8_t rel_weakness, std::uint8_t fr_weakness) {
@@ -483,37 +445,37 @@ SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowA
         for (std::size_t i = first; i < last; ++i) run.push_back({children[i].content, &children[i].styles});
         const auto trunk = lib::foundations::styles::common_style_trunk(run);
         const StyleChain shared = trunk ? **trunk : StyleChain();
-        // The tags around a run and its lines (each after the first with
-        // the leading before it): a tag piece is one child, whatever it holds.
+        // The tags around a run and its lines: a tag piece is one child,
+        // whatever it holds, and the lines one.
         std::size_t tags = 0;
         const auto count = [&](std::size_t i) {
             tags += lib::introspection::tag::content_tags(*children[i].content).empty() ? 0 : 1;
         };
         for (std::size_t i = 0; i < first; ++i) count(i);
         for (std::size_t i = last; i < children.size(); ++i) count(i);
-        if (first == last) col.out.reserve(tags);
+        col.out.reserve(tags + (first < last ? 1 : 0));
         for (std::size_t i = 0; i < first; ++i) MORLA_TRY(col.child(children[i], false, kind));
         if (first < last) {
             MORLA_TRY_ASSIGN(Fragment lines,
                              inline_layout::layout_paragraph(engine, children.subspan(first, last - first),
                                                              locator, shared, base.x, base.y, expand));
-            col.out.reserve(tags + lines.size());
             const Abs leading = resolve_length(el::get_from_styles<ParElem, 0>(shared), shared);
             col.lines(morla_utils::make_arc<const Fragment>(std::move(lines)), leading, shared);
         }
         for (std::size_t i = last; i < children.size(); ++i) MORLA_TRY(col.child(children[i], false, kind));
-        return col.out.take();
+        return std::move(col.out);
     }
-    // A paragraph or a block mostly becomes three children: spacing around
-    // it; a tag piece one, however many tags it holds (a long list leaves
-    // tens of thousands after it, in one run).
+    // A paragraph or a block becomes at most three children: itself and
+    // spacing around it; a tag piece one, however many tags it holds (a
+    // long list leaves tens of thousands after it, in one run); any other
+    // piece at most one.
     std::size_t tag_pieces = 0;
     for (const StyledPiece& piece : children)
         tag_pieces += lib::introspection::tag::content_tags(*piece.content).empty() ? 0 : 1;
     col.out.reserve(tag_pieces + 3 * (children.size() - tag_pieces));
     const bool alone = children.size() == 1;
     for (const StyledPiece& piece : children) MORLA_TRY(col.child(piece, alone, kind));
-    return col.out.take();
+    return std::move(col.out);
 }
 
 }  // namespace morla_layout::flow

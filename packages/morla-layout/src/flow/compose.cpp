@@ -26,7 +26,13 @@ bool FlowWork::done() const {
 
 void FlowWork::advance_child() {
     if (children.empty()) morla_utils::panic("advanced past the last flow child");
+    const FlowChild& c = children.front();
+    if (c.kind == FlowChild::Kind::Lines && line + 1 < c.lines().size()) {
+        ++line;
+        return;
+    }
     children = children.subspan(1);
+    line = 0;
 }
 
 bool InsertionArea::handles(Location loc) const {

@@ -244,12 +244,15 @@ struct Distributor {
             case FlowChild::Kind::FrSpacing:
                 fr(c.ratio(), c.byte);
                 return std::nullopt;
-            case FlowChild::Kind::Line: {
-                // The leading first, as the spacing child before the line
-                // was: weak, so that it goes where a region starts or ends.
-                if (c.line_after_leading()) rel(ratio_of(0.0, regions.full) + c.line_leading(), 5);
-                const Frame& line = c.line();
-                const Abs need = c.line_need();
+            case FlowChild::Kind::Lines: {
+                const ParagraphLines& par = c.lines();
+                const std::uint32_t index = work().line;
+                // The leading first, as a spacing child before the line
+                // would be: weak, so that it goes where a region starts or
+                // ends.
+                if (index > 0) rel(ratio_of(0.0, regions.full) + par.leading, 5);
+                const Frame& line = par.line(index);
+                const Abs need = par.need(index);
                 if (!abs_fits(regions.size.y, line.height()) && may_gain_room(regions)) {
                     return FlowStop::end_region(false);
                 }
@@ -262,7 +265,7 @@ struct Distributor {
                     }
                     if (next && abs_fits(*next, need)) return FlowStop::end_region(false);
                 }
-                return record_frame(line, c.line_align(), false, false);
+                return record_frame(line, par.align, false, false);
             }
             case FlowChild::Kind::Unbreakable: {
                 UnbreakableBlock& b = *c.unbreakable();

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "morla_layout/flow/fragment.hpp"
+#include "morla_library/foundations/geometry/align.hpp"
+#include "morla_library/foundations/runtime/realize.hpp"
 #include "morla_library/foundations/value/smart.hpp"
 #include "morla_library/introspection/tag.hpp"
-#include "morla_library/foundations/geometry/align.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/frame_item.hpp"
-#include "morla_library/foundations/runtime/realize.hpp"
 #include "morla_utils/arc.hpp"
 #include "morla_utils/spin.hpp"
 #include "morla_utils/stable_list.hpp"
@@ -141,11 +141,22 @@ struct PlacedEntry {
     std::optional<Location> location() const { return elem.location(); }
 };
 
-// A paragraph's lines, shared with their cache entry, and the leading
-// between them.
+// A paragraph's lines, shared with their cache entry, with the leading
+// between them, their alignment and whether orphans and widows are
+// avoided: what the flow needs to place each line.
 struct ParagraphLines {
     morla_utils::Arc<const Fragment> lines;
     Abs leading;
+    FixedAlign align;
+    bool orphans = false;
+    bool widows = false;
+
+    std::size_t size() const noexcept { return lines->size(); }
+    const Frame& line(std::size_t i) const { return (*lines)[i]; }
+    // The room line `i` needs with the lines kept with it: the first two
+    // (and the last, in a paragraph of three) where orphans are avoided,
+    // the last two where widows are.
+    Abs need(std::size_t i) const;
 };
 
 struct FlowChild {
@@ -153,7 +164,10 @@ struct FlowChild {
         Tag,
         RelSpacing,
         FrSpacing,
-        Line,
+        // A paragraph's lines, one child for all of them: the flow takes
+        // them one at a time (`FlowWork::line`), and a whole run's prose
+        // has tens of thousands.
+        Lines,
         Unbreakable,
         Breakable,
         Placed,
@@ -162,12 +176,8 @@ struct FlowChild {
         TagRun
     };
     Kind kind = Kind::Flush;
-    std::uint8_t byte = 0;  // weakness, the column break's weak flag, or a line's alignment
-    // A line's place among its paragraph's lines.
-    std::uint32_t index = 0;
-    // A spacing's length, or the room a line needs (with the lines kept
-    // with it): a line is this child and its frame, which a whole run's
-    // prose holds tens of thousands of.
+    std::uint8_t byte = 0;  // weakness, or the column break's weak flag
+    // A spacing's length.
     Abs abs;
 
     FlowChild() noexcept : ratio_(0.0) {}
@@ -204,16 +214,10 @@ struct FlowChild {
             for (const morla_utils::Arc<Tag>& t : tag_run()) f(t);
         }
     }
-    // A line child points at its paragraph's lines. A line after the first
+    // A lines child points at its paragraph's lines. A line after the first
     // also stands for the weak spacing of the leading before it, which is
-    // not a child of its own (a long run's prose has tens of thousands).
-    const Frame& line() const { return (*static_cast<const ParagraphLines*>(ptr_)->lines)[index]; }
-    Abs line_need() const { return abs; }
-    FixedAlign line_align() const {
-        return {static_cast<AxisAlignment>(byte & 3), static_cast<AxisAlignment>((byte >> 2) & 3)};
-    }
-    bool line_after_leading() const noexcept { return (byte & kLeadingBefore) != 0; }
-    Abs line_leading() const { return static_cast<const ParagraphLines*>(ptr_)->leading; }
+    // not a child of its own.
+    const ParagraphLines& lines() const { return *static_cast<const ParagraphLines*>(ptr_); }
     UnbreakableBlock* unbreakable() const { return static_cast<UnbreakableBlock*>(const_cast<void*>(ptr_)); }
     BreakableBlock* breakable() const { return static_cast<BreakableBlock*>(const_cast<void*>(ptr_)); }
     PlacedEntry* placed() const { return static_cast<PlacedEntry*>(const_cast<void*>(ptr_)); }
@@ -224,25 +228,16 @@ struct FlowChild {
     static FlowChild fr(double fr, std::uint8_t weakness) {
         return {Kind::FrSpacing, weakness, fr, {}, nullptr};
     }
-    // Line `index` of `par`, which the leading comes before unless first.
-    static FlowChild line(const ParagraphLines& par, std::uint32_t index, Abs need, FixedAlign align) {
-        const auto packed =
-            static_cast<std::uint8_t>(static_cast<unsigned>(align.x) | static_cast<unsigned>(align.y) << 2 |
-                                      (index > 0 ? kLeadingBefore : 0u));
-        FlowChild c{Kind::Line, packed, 0.0, need, &par};
-        c.index = index;
-        return c;
-    }
+    // The lines of `par`, which has at least one.
+    static FlowChild lines(const ParagraphLines& par) { return {Kind::Lines, 0, 0.0, {}, &par}; }
 
 private:
-    static constexpr unsigned kLeadingBefore = 16;
-
     union {
         double ratio_;
         const void* ptr_;
     };
 };
-// A long run's prose holds two for each line.
+// A long run's prose holds about three for each paragraph.
 static_assert(sizeof(FlowChild) == 24);
 
 // The records behind the children of one flow; addresses stay put. A
@@ -328,6 +323,8 @@ private:
 struct FlowWork {
     std::optional<BlockSpill> spill;
     std::span<const FlowChild> children;
+    // The line to take next when the first child is a paragraph's lines.
+    std::uint32_t line = 0;
     morla_utils::Arc<const std::vector<PlacedEntry*>> queued_floats;
     morla_utils::Arc<const std::vector<Content>> queued_footnotes;
     // The tags waiting for the next frame: the tag children from this one

@@ -285,8 +285,8 @@ bool children_make_lines(std::span<const FlowChild> children) {
             case FlowChild::Kind::Tag:
             case FlowChild::Kind::TagRun:
                 continue;
-            case FlowChild::Kind::Line:
-                if (!c.line_after_leading() || c.line_leading().to_raw() >= 0) continue;
+            case FlowChild::Kind::Lines:
+                if (c.lines().size() < 2 || c.lines().leading.to_raw() >= 0) continue;
                 return false;
             case FlowChild::Kind::RelSpacing:
                 if (c.ratio() >= 0 && c.abs.to_raw() >= 0) continue;
