@@ -236,7 +236,7 @@ void walk_frame(Walk& w, const frame::Frame& f, const Affine& t, std::uint64_t p
             found.in_artifact = !w.open[0].empty();
             found.in_heading = !w.open[1].empty();
             found.in_equation = !w.open[2].empty();
-            if (const auto* color = std::get_if<morla_library::visualize::Color>(&*text->fill)) {
+            if (const auto* color = std::get_if<morla_library::visualize::Color>(&text->fill())) {
                 const auto rgba = morla_library::visualize::color_to_rgba(*color).components();
                 found.has_color = true;
                 for (float c : rgba)

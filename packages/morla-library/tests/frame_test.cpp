@@ -403,24 +403,6 @@ TEST(FrameItem, OneWordThatCountsItsHolders) {
     EXPECT_EQ(tag.use_count(), 2u);
 }
 
-// A run's fill is shared with the run made before it when their colours
-// are the same to the bit, not merely equal.
-TEST(RunFill, RunsInARowShareOnlyTheSameColour) {
-    using visualize::Color;
-    using visualize::ColorSpace;
-    const Color red = Color::in_space(ColorSpace::Srgb, {1, 0, 0, 1});
-    const RunFill a(visualize::Paint{red});
-    const RunFill b(visualize::Paint{red});
-    EXPECT_EQ(&*a, &*b);
-    const Color near = Color::in_space(ColorSpace::Srgb, {1, 0.0001f, 0, 1});
-    const RunFill c(visualize::Paint{near});
-    EXPECT_TRUE(visualize::paint_eq(*a, *c));  // equal as colours go
-    EXPECT_NE(&*a, &*c);
-    EXPECT_EQ(std::get<Color>(*c).components()[1], 0.0001f);
-    // The default is black, as a paint's is.
-    EXPECT_TRUE(visualize::paint_eq(*RunFill(), visualize::Paint{Color()}));
-}
-
 TEST(Transform, PreConcat) {
     const Transform move = Transform::translate(Abs::pt(5), Abs());
     const Transform scale = Transform::scale(Ratio(2), Ratio(2));

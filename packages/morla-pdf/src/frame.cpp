@@ -98,7 +98,7 @@ SourceResult<void> handle_entry(FrameContext& fc, Point pos, const FrameItem& it
 // colour, unstroked, and in no marked content of their own (untagged
 // output, a tiling, or inside an artifact).
 bool plain_text_copies(const TextItem& text, const ExportContext& ctx) {
-    return !text.stroke && std::holds_alternative<morla_library::visualize::Color>(*text.fill) &&
+    return !text.stroke() && std::holds_alternative<morla_library::visualize::Color>(text.fill()) &&
            (ctx.in_tiling || !ctx.tags.tagged || ctx.tags.surface.in_artifact);
 }
 

@@ -105,23 +105,23 @@ SourceResult<void> handle_text(FrameContext& fc,
         ctx.last_text = {};
         // A process colour converts alike wherever it is drawn: a run in
         // the colour of the run converted last takes its conversion.
-        const auto* color = std::get_if<morla_library::visualize::Color>(&*text.fill);
+        const auto* color = std::get_if<morla_library::visualize::Color>(&text.fill());
         const bool process = color && !color->is_spot();
         const FillKey key = process ? FillKey{true, color->space(), color->components()} : FillKey{};
         // Without a stroke to convert (a tiling's runs could change the
         // last fill) the last fill stays as it is.
         const bool same_fill = process && same_fill_key(ctx.last_fill_key, key);
-        const bool keep_fill = same_fill && !text.stroke;
+        const bool keep_fill = same_fill && !text.stroke();
         std::pair<platform_pdf::Paint, std::uint8_t> fill;
         if (same_fill && !keep_fill) {
             fill = {ctx.last_text_fill, ctx.last_text_alpha};
         } else if (!same_fill) {
-            auto converted = paint_to_writer(ctx, text.fill, true, surface, fc.top(), nullptr, false);
+            auto converted = paint_to_writer(ctx, text.fill(), true, surface, fc.top(), nullptr, false);
             if (converted.is_err()) return morla_utils::err(std::move(converted).error());
             fill = std::move(converted).value();
         }
-        if (text.stroke) {
-            auto s = stroke_to_writer(ctx, *text.stroke, true, surface, fc.top(), nullptr);
+        if (text.stroke()) {
+            auto s = stroke_to_writer(ctx, *text.stroke(), true, surface, fc.top(), nullptr);
             if (s.is_err()) return morla_utils::err(std::move(s).error());
             stroke = std::move(s).value();
         }
@@ -144,7 +144,7 @@ SourceResult<void> handle_text(FrameContext& fc,
         }
         ctx.last_fill_key = key;
         // A colour converts alike wherever it is drawn.
-        if (!text.stroke && std::holds_alternative<morla_library::visualize::Color>(*text.fill))
+        if (!text.stroke() && std::holds_alternative<morla_library::visualize::Color>(text.fill()))
             ctx.last_text = item;
     }
     const float size = to_pt(text.size);
@@ -152,7 +152,7 @@ SourceResult<void> handle_text(FrameContext& fc,
     std::optional<tags::OpenContent> marked;
     // Untagged output marks no content and keeps no boxes.
     if (!ctx.in_tiling && ctx.tags.tagged) {
-        marked = tags::begin_text_content(ctx.tags, surface, text.lang, text.region, text.size.to_raw());
+        marked = tags::begin_text_content(ctx.tags, surface, text.lang(), text.region(), text.size.to_raw());
         if (fc.page_index && !text.glyphs.empty() && tags::wants_bboxes(ctx.tags)) {
             double width = 0;
             text.glyphs.for_each_placement([&width](std::uint16_t, double x_advance, double, double, double,

@@ -212,7 +212,7 @@ TEST(Convert, RepeatCopiesAreWrittenAsTheirExpandedEntries) {
             if (c.kind == Kind::Gradient)
                 fill = linear({{rgb(1, 0, 0), Ratio(0)}, {rgb(0, 0, 1), Ratio(1)}}, srgb);
             lf::TextItem text = text_item(font, dejavu, 11, c.text, std::move(fill));
-            if (c.kind == Kind::Stroked) text.stroke = vz::FixedStroke::layout_default();
+            if (c.kind == Kind::Stroked) text.set_stroke(vz::FixedStroke::layout_default());
             piece.push_item(at(0.3 * k, 9 + 0.1 * k), std::move(text));
             if (c.entries > 1) piece.push_item(at(1, 0.5 * k), rect_item(sz(1, 1), vz::Paint(rgb(0, 0, 1))));
         }
@@ -338,6 +338,45 @@ TEST(Convert, OnlyCopiesEvenlyAlongTheirLineHaveAStep) {
     }
 }
 
+// A run's text reads alike whether it is a piece of its paragraph's shared
+// string, as a line's is, or a copy of its own: the same file, tagged or
+// not, and the same text read back.
+TEST(Convert, RunTextSharedWithItsParagraphExportsAsACopy) {
+    const char* dejavu = pdf_test::kDejaVu;
+    const std::string paragraph = "Lines of one caf\xC3\xA9 paragraph, na\xC3\xAFvely sliced in two.";
+    const morla_utils::CompactStr shared(paragraph);
+    const std::size_t cut = paragraph.find(" paragraph");
+    const std::pair<std::size_t, std::size_t> lines[] = {{0, cut}, {cut + 1, paragraph.size() - cut - 1}};
+    const auto pdf_of = [&](bool sliced, bool tagged) {
+        lf::Frame frame = lf::Frame::hard(sz(400, 100));
+        double y = 30;
+        for (const auto& [from, len] : lines) {
+            lf::TextItem item = text_item(engine_font(dejavu), dejavu, 12, paragraph.substr(from, len));
+            if (sliced) item.text = morla_utils::StrSlice(shared, from, len);
+            EXPECT_EQ(item.text.shares(shared), sliced);
+            EXPECT_EQ(item.text, paragraph.substr(from, len));
+            frame.push_item(at(10, y), std::move(item));
+            y += 20;
+        }
+        PagedDocument doc;
+        doc.pages.push_back(page_of(std::move(frame)));
+        morla_pdf::PdfOptions options = readable();
+        options.tagged = tagged;
+        return export_ok(doc, options);
+    };
+    for (const bool tagged : {false, true}) {
+        SCOPED_TRACE(tagged);
+        const std::string copied = pdf_of(false, tagged);
+        const std::string sliced = pdf_of(true, tagged);
+        EXPECT_FALSE(copied.empty());
+        EXPECT_EQ(sliced, copied);
+        const auto path = write_pdf(sliced);
+        const std::string text = run("pdftotext " + q(path) + " -").out;
+        EXPECT_NE(text.find("Lines of one caf\xC3\xA9"), std::string::npos) << text;
+        EXPECT_NE(text.find("na\xC3\xAFvely sliced in two."), std::string::npos) << text;
+    }
+}
+
 TEST(Convert, FontsAreEmbeddedSubsetAndTextComesBack) {
     const char* dejavu = pdf_test::kDejaVu;
     const char* stix = pdf_test::kStix;
@@ -383,7 +422,7 @@ lf::TextItem translucent_stroked(std::string_view text) {
     stroke.paint = rgb(0, 0, 1);
     stroke.thickness = pt(1.5);
     auto item = text_item(engine_font(dejavu), dejavu, 60, text, vz::Paint(rgb(1, 0, 0, 0.5f)));
-    item.stroke = stroke;
+    item.set_stroke(stroke);
     return item;
 }
 
@@ -399,7 +438,7 @@ bool stroked_edge(const Raster& r, int y) {
 TEST(Convert, SemiTransparentStrokedText) {
     auto item = translucent_stroked("HI");
     auto opaque = item;
-    opaque.fill = morla_library::visualize::Paint(rgb(1, 0, 0));
+    opaque.set_fill(morla_library::visualize::Paint(rgb(1, 0, 0)));
     lf::Frame frame = lf::Frame::hard(sz(300, 160));
     frame.push_item(at(10, 60), item);
     frame.push_item(at(10, 140), opaque);

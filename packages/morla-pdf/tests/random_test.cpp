@@ -107,7 +107,7 @@ struct Maker {
                         glyphs[0].id = static_cast<std::uint16_t>(rng());
                         t.glyphs.assign(glyphs);
                     }
-                    if (rng() % 2) t.stroke = vz::FixedStroke::layout_default();
+                    if (rng() % 2) t.set_stroke(vz::FixedStroke::layout_default());
                     f.push_item(p, std::move(t));
                     break;
                 }

@@ -116,9 +116,11 @@ struct Doc {
     }
     void close(Location loc) { f().push_item(at(10, y), lf::FrameItem(Tag::end_of(loc, {}, kTagged))); }
     void text(std::string_view s, const char* lang = "en", const char* region = nullptr) {
-        auto t = text_item(font, pdf_test::kDejaVu, 10, s);
-        t.lang = lib::text::lang::Lang::from_code(lang);
-        if (region) t.region = lib::foundations::enums::Region{{region[0], region[1]}};
+        const auto shaped = text_item(font, pdf_test::kDejaVu, 10, s);
+        std::optional<lib::foundations::enums::Region> in;
+        if (region) in = lib::foundations::enums::Region{{region[0], region[1]}};
+        lf::TextItem t(shaped.font, shaped.size, shaped.fill(), shaped.stroke(), lib::text::lang::Lang::from_code(lang),
+                       in, shaped.text, shaped.glyphs);
         f().push_item(at(10, y += 14), lf::FrameItem(std::move(t)));
     }
     void image(std::optional<std::string> alt, bool smooth = false) {

@@ -13,6 +13,7 @@
 #include "morla_utils/hash_table.hpp"
 #include "morla_utils/index_table.hpp"
 #include "morla_utils/stable_list.hpp"
+#include "morla_utils/str_slice.hpp"
 
 using morla_utils::Arc;
 using morla_utils::CompactStr;
@@ -107,6 +108,49 @@ TEST(CompactStr, GrowingASharedStringSizesTheCopyFromItsLength) {
         reallocations += s.capacity() != before;
     }
     EXPECT_LE(reallocations, 8u);
+}
+
+// A slice of a heap string shares its buffer, at any depth of slicing; a
+// piece that fits inline is a copy and keeps nothing alive. Offsets and
+// lengths past the end are held to it.
+TEST(StrSlice, PiecesShareTheirStringOrFitInline) {
+    const std::string text = "a paragraph of one string, cut into the pieces of its lines";
+    CompactStr whole(text);
+    struct Case {
+        std::size_t offset, len;
+        bool shares;
+    };
+    for (const Case& c : {Case{0, text.size(), true}, Case{2, 30, true}, Case{10, 16, true}, Case{10, 15, false},
+                          Case{0, 0, false}, Case{50, 100, false}, Case{200, 5, false}, Case{text.size(), 1, false}}) {
+        SCOPED_TRACE(testing::Message() << c.offset << " " << c.len);
+        const morla_utils::StrSlice s(whole, c.offset, c.len);
+        const std::string expected = c.offset < text.size() ? text.substr(c.offset, c.len) : "";
+        EXPECT_EQ(s.view(), expected);
+        EXPECT_EQ(s.shares(whole), c.shares);
+        EXPECT_EQ(s, morla_utils::StrSlice(std::string_view(expected)));
+        const auto hash = [](const auto& str) {
+            return morla_utils::hash128_with([&](morla_utils::Hasher& h) { str.hash_into(h); });
+        };
+        EXPECT_EQ(hash(s), hash(CompactStr(expected)));
+        // A slice of the slice: the same bytes as one cut from the string.
+        const morla_utils::StrSlice inner = s.slice(1, 20);
+        EXPECT_EQ(inner.view(), expected.substr(std::min<std::size_t>(1, expected.size()), 20));
+        EXPECT_EQ(inner.shares(whole), c.shares && inner.size() > CompactStr::kInlineCap);
+    }
+    // The buffer outlives the string it came from while a slice holds it,
+    // and writing to the string then copies it first.
+    morla_utils::StrSlice kept(whole, 2, 30);
+    whole.make_mut()[2] = 'P';
+    EXPECT_FALSE(kept.shares(whole));
+    EXPECT_EQ(kept.view(), text.substr(2, 30));
+    whole = CompactStr();
+    EXPECT_EQ(kept.view(), text.substr(2, 30));
+    EXPECT_EQ(kept.whole().view(), text);
+    // A copy's bytes are its own.
+    const std::string source(40, 'x');
+    const morla_utils::StrSlice copy{std::string_view(source)};
+    EXPECT_NE(copy.data(), source.data());
+    EXPECT_EQ(copy.view(), source);
 }
 
 TEST(CowVec, GrowingASharedVectorSizesTheCopyFromItsLength) {

@@ -266,7 +266,7 @@ void decorate(Frame& frame, const text::Decoration& deco, const TextItem& item, 
         (offset_setting ? offset_setting->to_raw() : finite_or_zero(-lm.position.get() * size)) -
         shift.to_raw();
     vis::FixedStroke fallback = vis::FixedStroke::layout_default();
-    fallback.paint = item.fill;
+    fallback.paint = item.fill();
     fallback.thickness = Abs::raw(finite_or_zero(lm.thickness.get() * size));
     const vis::FixedStroke fixed =
         vis::stroke_resolve_with_default(vis::stroke_resolve_with_font_size(*stroke, item.size), fallback);
@@ -384,7 +384,7 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
         }
         const double gsize = first[gi].size.to_raw();
         const Point pos{Abs::raw(offset), top + props.shift - Abs::raw(first[gi].y_offset * size.to_raw())};
-        TextItem item{font, first[gi].size, props.fill, props.stroke, t.lang, t.region, {}, {}};
+        TextItem item{font, first[gi].size, props.fill, props.stroke, t.lang, t.region};
         morla_library::layout::frame::GlyphRun::Filler glyphs(item.glyphs, ge - gi, em_units(font));
         double item_width = 0;
         // A group's glyphs share their size, and so mostly what each
@@ -427,7 +427,7 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
             item_width += adv * gsize;
         }
         glyphs.finish();
-        item.text = morla_utils::CompactStr(t.text.substr(lo - t.base, hi - lo));
+        item.text = morla_utils::StrSlice(t.text.substr(lo - t.base, hi - lo));
         item_width = finite_or_zero(item_width);
         emit(pos, std::move(item), item_width);
         offset += item_width;

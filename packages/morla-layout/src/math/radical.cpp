@@ -65,8 +65,8 @@ SourceResult<void> layout_radical(const ir::RadicalPayload& p, MathContext& ctx,
     vis::Paint paint = rule_paint(sign_styles);
     std::optional<vis::FixedStroke> stroke;
     if (const auto* g = sign.get_if<GlyphFragment>()) {
-        paint = vis::paint::paint_as_text_fill(g->item.fill);
-        stroke = g->item.stroke;
+        paint = vis::paint::paint_as_text_fill(g->item.fill());
+        stroke = g->item.stroke();
     }
     Frame sign_frame = math_fragment_into_frame(std::move(sign));
     std::optional<Frame> index;

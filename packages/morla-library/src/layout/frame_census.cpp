@@ -40,10 +40,10 @@ void FrameCensus::add(const Frame& frame) {
                 add(arc->frame);
             } else if constexpr (std::is_same_v<T, TextItem>) {
                 add_to(texts, node_bytes<T>());
-                if (!arc->text.is_inline() && first(arc->text.data()))
-                    add_to(strings, 8 + arc->text.capacity());
-                if (first(&*arc->fill)) add_to(fills, node_bytes<visualize::Paint>());
-                if (arc->stroke && first(&*arc->stroke)) add_to(fills, node_bytes<visualize::FixedStroke>());
+                const morla_utils::CompactStr& str = arc->text.whole();
+                if (!str.is_inline() && first(str.data())) add_to(strings, 8 + str.capacity());
+                if (first(&arc->look())) add_to(fills, node_bytes<TextLook>());
+                if (arc->stroke() && first(&*arc->stroke())) add_to(fills, node_bytes<visualize::FixedStroke>());
                 const GlyphRun::Parts p = arc->glyphs.parts();
                 glyph_parts += p;
                 glyphs += arc->glyphs.size();

@@ -569,9 +569,9 @@ bool operator==(const GlyphRun& a, const GlyphRun& b) {
 
 namespace {
 
-// The box made last on this thread, for the next run of an equal paint.
-morla_utils::Arc<visualize::Paint>& last_fill() {
-    thread_local morla_utils::Arc<visualize::Paint> last;
+// The box made last on this thread, for the next run of an equal look.
+morla_utils::Arc<TextLook>& last_look() {
+    thread_local morla_utils::Arc<TextLook> last;
     return last;
 }
 
@@ -585,29 +585,61 @@ bool same_color(const visualize::Paint& a, const visualize::Paint& b) noexcept {
     return std::memcmp(x->components().data(), y->components().data(), sizeof(x->components())) == 0;
 }
 
+// Whether the look is in this language and region, compared as the bits
+// they are (the arrays' equality calls out to compare three bytes).
+bool same_locale(const TextLook& look, text::lang::Lang lang,
+                 const std::optional<foundations::enums::Region>& region) noexcept {
+    if (std::bit_cast<std::uint32_t>(look.lang) != std::bit_cast<std::uint32_t>(lang)) return false;
+    if (look.region.has_value() != region.has_value()) return false;
+    return !region || std::bit_cast<std::uint16_t>(look.region->code) == std::bit_cast<std::uint16_t>(region->code);
+}
+
+// The box of a look: the last one made on this thread when it is equal,
+// looked at before a look is made.
+morla_utils::Arc<TextLook> share_look(const visualize::Paint& fill, RunStroke&& stroke, text::lang::Lang lang,
+                                     const std::optional<foundations::enums::Region>& region) {
+    morla_utils::Arc<TextLook>& last = last_look();
+    if (last && !stroke && !last->stroke && same_locale(*last, lang, region) && same_color(last->fill, fill))
+        return last;
+    auto made = morla_utils::make_arc<TextLook>(TextLook{fill, std::move(stroke), lang, region});
+    if (!made->stroke && std::holds_alternative<visualize::Color>(made->fill)) last = made;
+    return made;
+}
+
 }  // namespace
 
-RunFill::RunFill() : RunFill(visualize::Paint(visualize::Color())) {}
+TextItem::TextItem(const text::font::Font& font, Abs size, const visualize::Paint& fill, RunStroke stroke,
+                   text::lang::Lang lang, const std::optional<foundations::enums::Region>& region)
+    : font(font), size(size), look_(share_look(fill, std::move(stroke), lang, region)) {}
 
-RunFill::RunFill(visualize::Paint paint) {
-    morla_utils::Arc<visualize::Paint>& last = last_fill();
-    if (last && same_color(*last, paint)) {
-        paint_ = last;
-        return;
-    }
-    paint_ = morla_utils::make_arc<visualize::Paint>(std::move(paint));
-    if (std::holds_alternative<visualize::Color>(*paint_)) last = paint_;
+TextItem::TextItem(const text::font::Font& font, Abs size, const visualize::Paint& fill, RunStroke stroke,
+                   text::lang::Lang lang, const std::optional<foundations::enums::Region>& region,
+                   morla_utils::StrSlice text, GlyphRun glyphs)
+    : font(font),
+      size(size),
+      text(std::move(text)),
+      glyphs(std::move(glyphs)),
+      look_(share_look(fill, std::move(stroke), lang, region)) {}
+
+void TextItem::set_fill(const visualize::Paint& fill) {
+    RunStroke stroke = look_->stroke;
+    look_ = share_look(fill, std::move(stroke), look_->lang, look_->region);
+}
+
+void TextItem::set_stroke(RunStroke stroke) {
+    look_ = share_look(look_->fill, std::move(stroke), look_->lang, look_->region);
 }
 
 void TextItem::hash_into(morla_utils::Hasher& h) const {
     font.hash_into(h);
     size.hash_into(h);
-    visualize::paint_hash(*fill, h);
-    h.write_usize(stroke ? 1 : 0);
-    if (stroke) stroke->hash_into(h);
-    lang.hash_into(h);
-    h.write_usize(region ? 1 : 0);
-    if (region) h.write_str(region->as_str());
+    const TextLook& look = *look_;
+    visualize::paint_hash(look.fill, h);
+    h.write_usize(look.stroke ? 1 : 0);
+    if (look.stroke) look.stroke->hash_into(h);
+    look.lang.hash_into(h);
+    h.write_usize(look.region ? 1 : 0);
+    if (look.region) h.write_str(look.region->as_str());
     h.write_str(text.view());
     h.write_usize(glyphs.size());
     for (const Glyph& g : glyphs) g.hash_into(h);

@@ -50,7 +50,7 @@ std::optional<GlyphFragment> shape_glyph_uncached(Engine& engine, const StyleCha
                   inline_layout::text_stroke(styles),
                   locale.lang,
                   locale.region,
-                  morla_utils::CompactStr(text),
+                  morla_utils::StrSlice(text),
                   lib::layout::frame::GlyphRun(ctx.glyphs)};
     GlyphFragment g{.item = std::move(item)};
     g.link = link_and_hidden_from_styles(styles);

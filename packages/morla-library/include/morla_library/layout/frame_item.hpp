@@ -39,6 +39,7 @@
 #include "morla_utils/arc.hpp"
 #include "morla_utils/compact_str.hpp"
 #include "morla_utils/lazy_hash.hpp"
+#include "morla_utils/str_slice.hpp"
 
 namespace morla_library::layout::frame {
 
@@ -849,7 +850,7 @@ public:
 };
 
 // A text run's stroke, if it has one. Few have, so it is held apart and
-// shared (a text item stays small); read as an optional.
+// shared (a run's look stays small); read as an optional.
 class RunStroke {
 public:
     RunStroke() noexcept = default;
@@ -871,35 +872,48 @@ private:
     morla_utils::Arc<visualize::FixedStroke> stroke_;
 };
 
-// A text run's fill, held apart and shared: the runs of a page are mostly
-// painted alike, and a paint takes 48 bytes. A thread's runs made in a row
-// with an equal paint share one box (`RunFill(Paint)`); read as the paint.
-class RunFill {
-public:
-    RunFill();
-    RunFill(visualize::Paint paint);
-    const visualize::Paint& operator*() const noexcept { return *paint_; }
-    const visualize::Paint* operator->() const noexcept { return paint_.get(); }
-    operator const visualize::Paint&() const noexcept { return *paint_; }
-
-private:
-    morla_utils::Arc<visualize::Paint> paint_;
+// What a text run is painted and spoken with besides its font and size,
+// held apart and shared: the runs of a page are mostly alike, and a paint
+// alone takes 48 bytes. A thread's runs made in a row with an equal colour,
+// no stroke and the same language share one box.
+struct TextLook {
+    visualize::Paint fill;
+    RunStroke stroke;
+    text::lang::Lang lang;
+    std::optional<foundations::enums::Region> region;
 };
 
 // A run of shaped glyphs in one font at one size.
 struct TextItem {
     text::font::Font font;
     Abs size;
-    RunFill fill;
-    RunStroke stroke;
-    text::lang::Lang lang;
-    std::optional<foundations::enums::Region> region;
-    // The source text that the glyphs cover.
-    morla_utils::CompactStr text;
+    // The source text that the glyphs cover: mostly a piece of the
+    // paragraph's own string.
+    morla_utils::StrSlice text;
     GlyphRun glyphs;
 
+    // With no text and no glyphs yet.
+    TextItem(const text::font::Font& font, Abs size, const visualize::Paint& fill, RunStroke stroke = {},
+             text::lang::Lang lang = {}, const std::optional<foundations::enums::Region>& region = {});
+    TextItem(const text::font::Font& font, Abs size, const visualize::Paint& fill, RunStroke stroke,
+             text::lang::Lang lang, const std::optional<foundations::enums::Region>& region,
+             morla_utils::StrSlice text, GlyphRun glyphs = {});
+
+    const visualize::Paint& fill() const noexcept { return look_->fill; }
+    const RunStroke& stroke() const noexcept { return look_->stroke; }
+    text::lang::Lang lang() const noexcept { return look_->lang; }
+    const std::optional<foundations::enums::Region>& region() const noexcept { return look_->region; }
+    const TextLook& look() const noexcept { return *look_; }
+    void set_fill(const visualize::Paint& fill);
+    void set_stroke(RunStroke stroke);
+
     void hash_into(morla_utils::Hasher& h) const;
+
+private:
+    morla_utils::Arc<TextLook> look_;
 };
+// A node of 104 bytes with its count (the look apart, the text shared).
+static_assert(sizeof(TextItem) <= 96);
 
 // ---- items ----------------------------------------------------------------------------
 
