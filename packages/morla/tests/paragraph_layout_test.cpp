@@ -156,6 +156,40 @@ std::vector<double> justified_ratios(const char* measure) {
 
 // No line that fits shrinks its spaces below the spacing minimum of two
 // thirds; the last line of each paragraph keeps its natural spaces.
+// A line's text is a piece of its paragraph's own string, not a copy: the
+// lines of a paragraph of one text share it, each at its place. Text set
+// apart from the paragraph's string (in capitals) is a copy. Either way a
+// run's text is what its glyphs' clusters cover.
+TEST(Paragraphs, LinesShareTheParagraphsText) {
+    const std::string para =
+        "Every line of this paragraph is a piece of its one string, shared and never copied, "
+        "however many lines it takes.";
+    const std::string upper = "a paragraph in capitals over two lines";
+    const Compiled c = compile("#set page(width: 120pt + 2cm, height: auto, margin: 1cm)\n" + para + "\n\n#upper[" +
+                               upper + "]\n");
+    ASSERT_TRUE(c.warnings.empty());
+    const morla_utils::CompactStr* shared = nullptr;
+    std::size_t lines = 0, copies = 0;
+    for (const TextRun& r : c.runs) {
+        const morla_utils::StrSlice& text = r.item->text;
+        for (const auto& g : r.item->glyphs) EXPECT_LE(g.range.second, text.size()) << r.text;
+        if (text.size() <= morla_utils::CompactStr::kInlineCap) continue;
+        if (const std::size_t at = para.find(r.text); at != std::string::npos) {
+            ++lines;
+            EXPECT_EQ(text.whole(), para) << r.text;
+            EXPECT_EQ(text.data(), text.whole().data() + at) << r.text;
+            if (!shared) shared = &text.whole();
+            EXPECT_TRUE(text.shares(*shared)) << r.text;
+        } else {
+            ++copies;
+            EXPECT_EQ(text.whole(), r.text);
+            EXPECT_EQ(r.text.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << r.text;
+        }
+    }
+    EXPECT_GE(lines, 4u);
+    EXPECT_GE(copies, 1u);
+}
+
 TEST(Paragraphs, JustifiedWordSpaces) {
     for (const char* measure : {"108mm + 2cm", "4.2cm + 2cm"}) {
         const std::vector<double> ratios = justified_ratios(measure);

@@ -176,6 +176,7 @@ morla_library::diag::SourceResult<CollectedLong> collect_packing(std::span<const
         const Content& elem = *piece.content;
         const StyleChain& styles = piece.styles;
         const std::size_t before = c.out.text.size();
+        const morla_utils::CompactStr* shared = nullptr;
         if (elem.is<text::SpaceElem>()) {
             c.push_text(" ", styles);
         } else if (const auto* t = elem.to_packed<TextElem>()) {
@@ -187,6 +188,7 @@ morla_library::diag::SourceResult<CollectedLong> collect_packing(std::span<const
                 c.push_text(text::case_convert(t->text.view(), *k), styles);
             } else {
                 c.push_text(t->text.view(), styles);
+                if (!embed && !t->text.is_inline()) shared = &t->text;
             }
             if (embed) c.push_text("\u202C", styles);
         } else if (const auto* h = elem.to_packed<HElem>()) {
@@ -257,7 +259,7 @@ morla_library::diag::SourceResult<CollectedLong> collect_packing(std::span<const
                             morla_utils::CompactStr(std::string(elem.elem().name) +
                                                     " may not occur inside of a paragraph and was ignored")));
         }
-        c.out.spans.push_back({c.out.text.size() - before, elem.span()});
+        c.out.spans.push_back({c.out.text.size() - before, elem.span(), 0, shared});
         c.pack_when_long(long_text, pack_at);
     }
     if (c.packed && c.out.text.size() <= long_text && c.packed->size() <= piece_segments()) {

@@ -98,8 +98,9 @@ void push_highlight(std::vector<FrameEntry>& out, Point pos, Size size, const te
 // of the byte before when it can.
 class SpanCursor {
 public:
-    explicit SpanCursor(const std::vector<SpanEntry>& spans) noexcept
-        : spans_(spans.data()), n_(spans.size()) {}
+    // `text` is the paragraph's, which the entries' strings may share.
+    explicit SpanCursor(const std::vector<SpanEntry>& spans, std::string_view text = {}) noexcept
+        : spans_(spans.data()), n_(spans.size()), text_(text) {}
 
     // `internal` is the run's offset, already held to 16 bits.
     std::pair<morla_syntax::Span, std::uint16_t> find(std::size_t at, std::uint16_t internal) {
@@ -142,11 +143,28 @@ public:
         return {morla_syntax::Span(), internal};
     }
 
+    // A run's bytes, at `at` of the paragraph, as a piece of the string
+    // their entry shares where they are the paragraph's own (not a
+    // hyphen's, say) and one entry holds them all; else a copy.
+    morla_utils::StrSlice text(std::size_t at, std::string_view bytes) const {
+        if (at <= text_.size() && bytes.size() <= text_.size() - at && bytes.data() == text_.data() + at) {
+            const auto ends_by = [&](const SpanEntry& e) { return e.start + e.len <= at; };
+            // Mostly the entry of the run's glyphs, found last.
+            const SpanEntry* e = index_ < n_ && spans_[index_].start <= at && !ends_by(spans_[index_])
+                                     ? spans_ + index_
+                                     : std::partition_point(spans_, spans_ + n_, ends_by);
+            if (e != spans_ + n_ && e->text && e->start <= at && at + bytes.size() <= e->start + e->len)
+                return morla_utils::StrSlice(*e->text, e->text_at + (at - e->start), bytes.size());
+        }
+        return morla_utils::StrSlice(bytes);
+    }
+
 private:
     // Held as a pointer and a count, which the glyphs written between two
     // look-ups cannot change.
     const SpanEntry* spans_;
     std::size_t n_;
+    std::string_view text_;
     std::size_t index_ = 0;  // the first entry ending past `last_`
     std::size_t last_ = 0;
     // The entry found last, [start_, end_); none when end_ is 0.
@@ -427,7 +445,7 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
             item_width += adv * gsize;
         }
         glyphs.finish();
-        item.text = morla_utils::StrSlice(t.text.substr(lo - t.base, hi - lo));
+        item.text = spans.text(lo, t.text.substr(lo - t.base, hi - lo));
         item_width = finite_or_zero(item_width);
         emit(pos, std::move(item), item_width);
         offset += item_width;
@@ -579,7 +597,7 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
     };
     // Runs of a line mostly share their chain: their looks are read once.
     std::optional<RunLook> look;
-    SpanCursor spans(p.spans);
+    SpanCursor spans(p.spans, p.text);
     const auto push_text = [&](std::size_t key, const ShapedText& t) {
         if (!look || !(look->styles == t.styles)) look.emplace(t);
         if (!look->props->decos.empty()) {

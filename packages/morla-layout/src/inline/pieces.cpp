@@ -242,7 +242,7 @@ std::vector<SpanEntry> Slicer::spans(std::size_t start, std::size_t end) const {
     for (; k < all.size() && span_starts_[k] < end; ++k) {
         const std::size_t s = span_starts_[k];
         const std::size_t a = std::max(s, start), b = std::min(s + all[k].len, end);
-        if (b > a) out.push_back(SpanEntry{b - a, all[k].span, 0});
+        if (b > a) out.push_back(SpanEntry{b - a, all[k].span, 0, all[k].text, all[k].text_at + (a - s)});
     }
     return out;
 }

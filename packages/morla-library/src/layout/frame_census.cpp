@@ -41,7 +41,8 @@ void FrameCensus::add(const Frame& frame) {
             } else if constexpr (std::is_same_v<T, TextItem>) {
                 add_to(texts, node_bytes<T>());
                 const morla_utils::CompactStr& str = arc->text.whole();
-                if (!str.is_inline() && first(str.data())) add_to(strings, 8 + str.capacity());
+                if (!str.is_inline() && first(str.data()))
+                    add_to(str.is_unique() ? strings : shared_strings, 8 + str.capacity());
                 if (first(&arc->look())) add_to(fills, node_bytes<TextLook>());
                 if (arc->stroke() && first(&*arc->stroke())) add_to(fills, node_bytes<visualize::FixedStroke>());
                 const GlyphRun::Parts p = arc->glyphs.parts();
@@ -82,6 +83,7 @@ std::string FrameCensus::report(std::size_t units, const char* unit) const {
     line("groups", groups.count, groups.bytes);
     line("text items", texts.count, texts.bytes);
     line("strings", strings.count, strings.bytes);
+    line("  shared, apart", shared_strings.count, shared_strings.bytes);
     line("glyph blocks", glyph_blocks.count, glyph_blocks.bytes);
     line("  ids", glyphs, glyph_parts.ids);
     line("  clusters", glyphs, glyph_parts.clusters);

@@ -19,6 +19,7 @@
 #include "morla_library/model/par.hpp"
 #include "morla_library/text/settings.hpp"
 #include "morla_syntax/span.hpp"
+#include "morla_utils/compact_str.hpp"
 
 namespace morla_layout::inline_layout {
 
@@ -140,6 +141,11 @@ struct SpanEntry {
     // Where the entry starts in the paragraph text; set by preparation, so
     // that a byte's span is found by a binary search.
     std::size_t start = 0;
+    // The string whose bytes from `text_at` on the entry's are, where the
+    // content holds them as its own (a text element's): the lines' text
+    // items share it. Else none; the content outlives the entry.
+    const morla_utils::CompactStr* text = nullptr;
+    std::size_t text_at = 0;
 };
 
 struct Collected {

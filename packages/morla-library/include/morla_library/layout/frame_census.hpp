@@ -24,7 +24,10 @@ public:
     Count blocks;        // entry blocks, the room of their entries included
     Count groups;        // group items (their frames' blocks under `blocks`)
     Count texts;         // text items
-    Count strings;       // text items' heap strings
+    Count strings;       // text items' heap strings, held by them alone
+    // Heap strings text items share with what else holds them (the
+    // content's, of which a line's text is a piece): not in the total.
+    Count shared_strings;
     Count glyph_blocks;  // glyph runs' blocks, rare parts included
     Count fills;         // fill and stroke boxes
     Count tags;          // tag items
