@@ -251,9 +251,9 @@ morla_library::layout::frame::TextItem item_of(const Font& font, std::vector<std
 // are the same to the bit, not merely equal, and the rest is alike.
 TEST(TextLook, RunsInARowShareOnlyTheSameColour) {
     namespace visualize = morla_library::visualize;
+    using morla_library::layout::frame::TextItem;
     using visualize::Color;
     using visualize::ColorSpace;
-    using morla_library::layout::frame::TextItem;
     const Color red = Color::in_space(ColorSpace::Srgb, {1, 0, 0, 1});
     const Color near = Color::in_space(ColorSpace::Srgb, {1, 0.0001f, 0, 1});
     const Font font = font_with_variations(data_of(TestFont{}), variant(), Abs::pt(11), {});
@@ -265,10 +265,12 @@ TEST(TextLook, RunsInARowShareOnlyTheSameColour) {
     EXPECT_NE(&a.look(), &c.look());
     EXPECT_EQ(std::get<Color>(c.fill()).components()[1], 0.0001f);
     // A stroke, or another language, is a look of its own.
-    const TextItem stroked(font, Abs::pt(10), visualize::Paint{near}, visualize::FixedStroke::layout_default());
+    const TextItem stroked(font, Abs::pt(10), visualize::Paint{near},
+                           visualize::FixedStroke::layout_default());
     EXPECT_NE(&stroked.look(), &c.look());
     EXPECT_TRUE(stroked.stroke());
-    const TextItem german(font, Abs::pt(10), visualize::Paint{near}, {}, morla_library::text::lang::Lang::from_code("de"));
+    const TextItem german(font, Abs::pt(10), visualize::Paint{near}, {},
+                          morla_library::text::lang::Lang::from_code("de"));
     EXPECT_NE(&german.look(), &c.look());
     EXPECT_EQ(german.lang().as_str(), "de");
     // Changing one item's look leaves the other's.

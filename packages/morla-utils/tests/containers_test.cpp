@@ -120,8 +120,9 @@ TEST(StrSlice, PiecesShareTheirStringOrFitInline) {
         std::size_t offset, len;
         bool shares;
     };
-    for (const Case& c : {Case{0, text.size(), true}, Case{2, 30, true}, Case{10, 16, true}, Case{10, 15, false},
-                          Case{0, 0, false}, Case{50, 100, false}, Case{200, 5, false}, Case{text.size(), 1, false}}) {
+    for (const Case& c :
+         {Case{0, text.size(), true}, Case{2, 30, true}, Case{10, 16, true}, Case{10, 15, false},
+          Case{0, 0, false}, Case{50, 100, false}, Case{200, 5, false}, Case{text.size(), 1, false}}) {
         SCOPED_TRACE(testing::Message() << c.offset << " " << c.len);
         const morla_utils::StrSlice s(whole, c.offset, c.len);
         const std::string expected = c.offset < text.size() ? text.substr(c.offset, c.len) : "";

@@ -165,8 +165,8 @@ TEST(Paragraphs, LinesShareTheParagraphsText) {
         "Every line of this paragraph is a piece of its one string, shared and never copied, "
         "however many lines it takes.";
     const std::string upper = "a paragraph in capitals over two lines";
-    const Compiled c = compile("#set page(width: 120pt + 2cm, height: auto, margin: 1cm)\n" + para + "\n\n#upper[" +
-                               upper + "]\n");
+    const Compiled c = compile("#set page(width: 120pt + 2cm, height: auto, margin: 1cm)\n" + para +
+                               "\n\n#upper[" + upper + "]\n");
     ASSERT_TRUE(c.warnings.empty());
     const morla_utils::CompactStr* shared = nullptr;
     std::size_t lines = 0, copies = 0;

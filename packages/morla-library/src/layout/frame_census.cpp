@@ -44,7 +44,8 @@ void FrameCensus::add(const Frame& frame) {
                 if (!str.is_inline() && first(str.data()))
                     add_to(str.is_unique() ? strings : shared_strings, 8 + str.capacity());
                 if (first(&arc->look())) add_to(fills, node_bytes<TextLook>());
-                if (arc->stroke() && first(&*arc->stroke())) add_to(fills, node_bytes<visualize::FixedStroke>());
+                if (arc->stroke() && first(&*arc->stroke()))
+                    add_to(fills, node_bytes<visualize::FixedStroke>());
                 const GlyphRun::Parts p = arc->glyphs.parts();
                 glyph_parts += p;
                 glyphs += arc->glyphs.size();

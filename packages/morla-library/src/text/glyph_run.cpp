@@ -591,13 +591,14 @@ bool same_locale(const TextLook& look, text::lang::Lang lang,
                  const std::optional<foundations::enums::Region>& region) noexcept {
     if (std::bit_cast<std::uint32_t>(look.lang) != std::bit_cast<std::uint32_t>(lang)) return false;
     if (look.region.has_value() != region.has_value()) return false;
-    return !region || std::bit_cast<std::uint16_t>(look.region->code) == std::bit_cast<std::uint16_t>(region->code);
+    return !region ||
+           std::bit_cast<std::uint16_t>(look.region->code) == std::bit_cast<std::uint16_t>(region->code);
 }
 
 // The box of a look: the last one made on this thread when it is equal,
 // looked at before a look is made.
 morla_utils::Arc<TextLook> share_look(const visualize::Paint& fill, RunStroke&& stroke, text::lang::Lang lang,
-                                     const std::optional<foundations::enums::Region>& region) {
+                                      const std::optional<foundations::enums::Region>& region) {
     morla_utils::Arc<TextLook>& last = last_look();
     if (last && !stroke && !last->stroke && same_locale(*last, lang, region) && same_color(last->fill, fill))
         return last;

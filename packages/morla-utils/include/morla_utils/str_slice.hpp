@@ -64,7 +64,9 @@ public:
 
     friend bool operator==(const StrSlice& a, const StrSlice& b) noexcept { return a.view() == b.view(); }
     friend bool operator==(const StrSlice& a, std::string_view b) noexcept { return a.view() == b; }
-    friend bool operator==(const StrSlice& a, const char* b) noexcept { return a.view() == std::string_view(b); }
+    friend bool operator==(const StrSlice& a, const char* b) noexcept {
+        return a.view() == std::string_view(b);
+    }
     friend bool operator==(const StrSlice& a, const std::string& b) noexcept { return a.view() == b; }
     friend bool operator==(const StrSlice& a, const CompactStr& b) noexcept { return a.view() == b.view(); }
     friend std::strong_ordering operator<=>(const StrSlice& a, const StrSlice& b) noexcept {
