@@ -1,7 +1,10 @@
 // Listings: the gutter's width by the line count, numbers as muted
 // decorations on the first row of a line only, blank lines kept, long
 // lines wrapped inside the margins, highlighting by language.
+#include <algorithm>
+#include <map>
 #include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +117,101 @@ TEST(Code, AURLLineIsNotCutIntoBoxes) {
             }
         EXPECT_EQ(copied, url) << group;
         EXPECT_LE(runs, 3u) << group;
+    }
+}
+
+// Characters, not bytes: the rows are counted in monospace cells.
+std::size_t chars(const std::string& s) {
+    std::size_t n = 0;
+    for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// A string literal of the text.
+std::string quoted(const std::string& s) {
+    std::string out = "\"";
+    for (const char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c == '\n' ? std::string("\\n") : std::string(1, c);
+    }
+    return out + "\"";
+}
+
+// The body's rows in reading order, each its runs.
+std::vector<std::vector<TextFinding>> body_rows(const DocumentCheck& check) {
+    std::map<std::pair<std::uint64_t, double>, std::vector<TextFinding>> rows;
+    for (const TextFinding& t : check.texts)
+        if (!t.in_artifact) rows[{t.page, t.origin_y}].push_back(t);
+    std::vector<std::vector<TextFinding>> out;
+    for (auto& [at, runs] : rows) {
+        std::sort(runs.begin(), runs.end(),
+                  [](const TextFinding& a, const TextFinding& b) { return a.origin_x < b.origin_x; });
+        out.push_back(std::move(runs));
+    }
+    return out;
+}
+
+// A line of minified code is highlighted piece by piece: each piece in a
+// run of them breaks as it would alone (after a piece of at most a chunk,
+// inside a longer one after every chunk), so no row runs past the margin,
+// and looks as it does on a short line that no rule touches, in its colour
+// and font, nothing added to the text. Digits, commas and quotation marks
+// give the text no break of its own.
+TEST(Code, HighlightedPiecesBreakAsEachPieceAlone) {
+    // A string of 13 clusters in 15 bytes among pieces of one byte.
+    const std::string unit = "1,2,3,4,5,6,\"\xC3\xA9l\xC3\xA9phantgam\",";
+    const std::string array = "[" + unit + "0]";
+    ASSERT_LT(chars(array), 30u);  // not a long token
+    std::string line = "[";
+    for (int i = 0; i < 25; ++i) line += unit;
+    line += "0]";
+    // The colour of a character of the line is that of the array's.
+    const std::size_t u = chars(unit);
+    const auto in_array = [u](std::size_t at) {
+        return at == 0 ? 0 : at <= 25 * u ? 1 + (at - 1) % u : at - 24 * u;
+    };
+    // A row's cells: a plain token breaks after every cluster.
+    const auto plain =
+        body_rows(check_runs(compile_ok(themed("", "#dvx-code(\"x\" * 400, numbers: false)"))));
+    ASSERT_GT(plain.size(), 2u);
+    std::size_t cells = 0;
+    for (const TextFinding& t : plain[0]) cells += chars(t.text);
+    for (const int group : {1, 8}) {
+        const DocumentCheck check = check_runs(compile_ok(
+            themed("", "#dvx-code(" + quoted(array + "\n" + line) +
+                           ", lang: \"json\", numbers: false, group: " + std::to_string(group) + ")")));
+        EXPECT_TRUE(check.warnings.empty()) << group;
+        const auto rows = body_rows(check);
+        ASSERT_GT(rows.size(), 4u) << group;
+        std::vector<std::uint32_t> colour;
+        std::string copied;
+        for (const TextFinding& t : rows[0]) {
+            colour.insert(colour.end(), chars(t.text), t.color);
+            copied += t.text;
+        }
+        ASSERT_EQ(copied, array) << group;
+        const TextFinding& look = rows[0][0];
+        copied.clear();
+        std::size_t at = 0, longest = 0;
+        for (std::size_t r = 1; r < rows.size(); ++r) {
+            std::size_t used = 0;
+            for (const TextFinding& t : rows[r]) {
+                copied += t.text;
+                used += chars(t.text);
+                longest = std::max(longest, chars(t.text));
+                EXPECT_EQ(t.font_family, look.font_family) << group;
+                EXPECT_EQ(t.size, look.size) << group;
+                EXPECT_EQ(t.color, colour[in_array(at)]) << group << " " << t.text;
+                at += chars(t.text);
+            }
+            EXPECT_LE(used, cells) << group << " row " << r;
+            // Cut after every cluster, every row but the last is full.
+            if (group == 1 && r + 1 < rows.size()) {
+                EXPECT_EQ(used, cells) << "row " << r;
+            }
+        }
+        EXPECT_EQ(copied, line) << group;
+        EXPECT_EQ(longest, std::size_t(group)) << group;
     }
 }
 
