@@ -226,10 +226,13 @@ void content_style_in_place(Content& slot, Styles s);
 // ---- style chains -------------------------------------------------------------
 
 // One link: the entries one level contributes and the next older level.
-// The bit of an element's field among a link's keys.
+// The bit of an element's field among a link's keys. Made from the
+// record's key, not its address: the address moves with every build and
+// every run, and with it which fields share a bit, so that a lookup that
+// passed over a whole chain might walk it (a change to a template made
+// ordinary documents 0.3 % dearer or cheaper in instructions).
 inline std::uint64_t style_key_bit(const ElementRecord* elem, std::uint8_t field) noexcept {
-    std::uint64_t x = (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(elem)) >> 3) +
-                      field * 0x9E3779B97F4A7C15ull;
+    std::uint64_t x = elem->key + field * 0x9E3779B97F4A7C15ull;
     x *= 0xBF58476D1CE4E5B9ull;
     return std::uint64_t{1} << (x >> 58);
 }
