@@ -1389,6 +1389,9 @@ Arc<EntryBase> CacheCore::lookup(Hash128 key, const Slot* slots, std::size_t n) 
         if (!is_valid(*e, slots, n, shared)) continue;
         adopt(*e, slots, n);
         note_use(e);
+        // The copy's own handle goes out as it is: hot entries are hit on
+        // every thread, and each change of a count takes their line.
+        if (i == 0) return std::move(bucket.first);
         return e;
     }
     // The previous pass's only entry, stale for this pass: it goes before
