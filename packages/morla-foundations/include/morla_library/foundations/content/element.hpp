@@ -63,14 +63,25 @@ struct ElemBox final : ContentHeader {
         try {
             return new (mem + before) ElemBox(std::forward<A>(a)...);
         } catch (...) {
-            ::operator delete(mem, before + sizeof(ElemBox));
+            release(mem, before + sizeof(ElemBox));
             throw;
         }
     }
     static void free_box(ElemBox* box) noexcept {
         const std::size_t before = box->has_room() ? sizeof(Location) : 0;
         box->~ElemBox();
-        ::operator delete(reinterpret_cast<char*>(box) - before, before + sizeof(ElemBox));
+        release(reinterpret_cast<char*>(box) - before, before + sizeof(ElemBox));
+    }
+
+private:
+    // Sized where the compiler has sized deallocation (clang before 19 has
+    // it only when asked for).
+    static void release(void* mem, [[maybe_unused]] std::size_t size) noexcept {
+#if defined(__cpp_sized_deallocation)
+        ::operator delete(mem, size);
+#else
+        ::operator delete(mem);
+#endif
     }
 };
 
