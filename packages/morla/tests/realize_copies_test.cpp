@@ -4,12 +4,18 @@
 // a tag holding its own copy, cold, through the caches and on threads. A
 // list's tags set aside after it come back with their pairs in runs: the
 // same again as each tag on its own.
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "compile_support.hpp"
+#include "morla/compile.hpp"
+#include "morla_layout/layout.hpp"
+#include "morla_library/introspection/introspector.hpp"
+#include "morla_library/introspection/tag.hpp"
 #include "platform_memo/memo.hpp"
 
 namespace morla_realize {
@@ -137,6 +143,132 @@ std::vector<Case> pass_cases() {
 
 TEST(RealizeCopies, TagsSharingTheLastPassGiveWhatOwnCopiesGive) {
     expect_alike_either_way(pass_cases(), &morla_realize::set_tags_share_last_pass);
+}
+
+// Documents of several passes with what settles late: numbered headings in
+// an outline, numbered figures, footnotes, references to both, counters
+// shown before they are stepped, and a value that holds a closure.
+std::vector<Case> settling_cases() {
+    const std::string pre =
+        "#set page(width: 8cm, height: 6cm, margin: 1cm, numbering: \"1\")\n"
+        "#set heading(numbering: \"1.1\")\n#set figure(numbering: \"1\")\n";
+    std::vector<Case> out;
+    out.push_back({"references", pre + "#outline()\nSee @last and @fig.\n" +
+                                     repeated("= Part\n#lorem(25)#footnote[A note.]\n\n", 6) +
+                                     "#figure(rect(), caption: [c]) <fig>\n= Last <last>\n"});
+    out.push_back({"counters", pre + "#let c = counter(\"c\")\n#context [Final: #c.final().first()]\n" +
+                                   repeated("#c.step()\n#context c.display()\n#lorem(12)\n\n", 10) +
+                                   "#let f(x) = x + 1\n#metadata(f) <m>\n"
+                                   "#context [#(query(<m>).first().value)(1)]\n"});
+    return out;
+}
+
+TEST(RealizeCopies, SettlingDocumentsGiveTheSamePagesWithOrWithoutSharing) {
+    expect_alike_either_way(settling_cases(), &morla_realize::set_tags_share_last_pass);
+}
+
+// Each pass's pages and introspector, its realisation anew (no caches).
+std::vector<morla_layout::pages::PagedDocument> passes_of(const std::string& text) {
+    namespace engine = lib::engine;
+    const FontWorld world;
+    diag::Sink sink;
+    auto content = morla::evaluate_document(world, morla_test::main_source(text), sink);
+    EXPECT_TRUE(content.is_ok());
+    std::vector<morla_layout::pages::PagedDocument> out;
+    if (content.is_err()) return out;
+    morla_layout::pages::DocumentContent kept(content.value());
+    const morla::LayoutStep step =
+        [&](engine::Engine& e) -> diag::SourceResult<std::shared_ptr<const morla::Introspector>> {
+        auto laid = morla_layout::layout_document(e, kept, lib::foundations::styles::StyleChain());
+        if (laid.is_err()) return morla_utils::err(std::move(laid).error());
+        out.push_back(std::move(laid).value());
+        return out.back().introspector;
+    };
+    platform_memo::set_enabled(false);
+    EXPECT_TRUE(morla::run_compile_loop(world, sink, step).is_ok());
+    platform_memo::set_enabled(true);
+    return out;
+}
+
+void findable_starts(const Frame& frame, std::vector<const lib::introspection::tag::Tag*>& out) {
+    using lib::introspection::tag::Tag;
+    for (const auto& e : frame.entries()) {
+        if (const auto* g = e.item.get_if<GroupItem>()) findable_starts(g->frame, out);
+        if (const auto* t = e.item.get_if<Tag>())
+            if (t->kind() == Tag::Kind::Start && t->marks.findable && t->elem()) out.push_back(t);
+    }
+}
+
+morla_utils::Hash128 key_of(const lib::foundations::content::Content& c) {
+    morla_utils::Hasher h;
+    lib::foundations::content::content_hash(c, h);
+    return h.finish128();
+}
+
+// For one pass after the first, by element name: how many of its findable
+// elements hold the last pass's copy, and how many are new where the last
+// pass had one at their place. A copy is shared exactly where the two are
+// equal (where the sharing is on).
+struct Shared {
+    std::map<std::string, int> shared, own;
+    static int of(const std::map<std::string, int>& m, const std::string& name) {
+        const auto it = m.find(name);
+        return it == m.end() ? 0 : it->second;
+    }
+};
+Shared shared_with_last(const morla_layout::pages::PagedDocument& last,
+                        const morla_layout::pages::PagedDocument& now, bool sharing = true) {
+    std::vector<const lib::introspection::tag::Tag*> tags;
+    for (const auto& page : now.pages) findable_starts(page.frame, tags);
+    Shared out;
+    for (const auto* t : tags) {
+        const lib::foundations::content::Content* before = last.introspector->element_at(t->location);
+        if (!before) continue;
+        const lib::foundations::content::Content& elem = *t->elem();
+        const std::string name(elem.elem().name);
+        const bool equal = &before->elem() == &elem.elem() && key_of(*before) == key_of(elem);
+        const bool same = before->ptr_eq(elem);
+        if (sharing) EXPECT_EQ(same, equal) << name;
+        ++(same ? out.shared : out.own)[name];
+    }
+    return out;
+}
+
+// A pass realising anew shares the last pass's copy of an element that
+// came out equal in every field (a paragraph, a figure, a value holding a
+// closure, a heading once its number has settled) and makes its own where
+// one changed: a heading's number, synthesised from its counter, differs
+// from the first pass's. With the sharing off no pass shares one.
+TEST(RealizeCopies, APassSharesTheLastPassesEqualElementsAlone) {
+    const std::string doc =
+        "#set page(width: 8cm, height: 6cm, margin: 1cm, numbering: \"1\")\n"
+        "#set heading(numbering: \"1.1\")\n#outline()\n" +
+        repeated("= Part\n#lorem(20)\n\n#figure(rect(), caption: [c])\n\n", 4) +
+        "#let f(x) = x + 1\n#metadata(f) <m>\n#context [#(query(<m>).first().value)(1)]\n";
+    const auto passes = passes_of(doc);
+    ASSERT_EQ(passes.size(), 3u);
+    const Shared second = shared_with_last(passes[0], passes[1]);
+    const Shared third = shared_with_last(passes[1], passes[2]);
+    // The numbered headings changed, the outline's own title did not.
+    EXPECT_EQ(Shared::of(second.own, "heading"), 4);
+    EXPECT_EQ(Shared::of(second.shared, "heading"), 1);
+    EXPECT_EQ(second.own.size(), 1u);
+    EXPECT_GE(Shared::of(second.shared, "par"), 4);
+    EXPECT_EQ(Shared::of(second.shared, "figure"), 4);
+    EXPECT_EQ(Shared::of(second.shared, "metadata"), 1);
+    // Settled: every element the last pass had is shared.
+    EXPECT_TRUE(third.own.empty());
+    EXPECT_EQ(Shared::of(third.shared, "heading"), 5);
+    EXPECT_GT(Shared::of(third.shared, "par"), Shared::of(second.shared, "par"))
+        << "the outline's paragraphs too";
+    EXPECT_EQ(Shared::of(third.shared, "metadata"), 1);
+
+    morla_realize::set_tags_share_last_pass(false);
+    const auto unshared = passes_of(doc);
+    morla_realize::set_tags_share_last_pass(true);
+    ASSERT_EQ(unshared.size(), 3u);
+    for (std::size_t i = 1; i < unshared.size(); ++i)
+        EXPECT_TRUE(shared_with_last(unshared[i - 1], unshared[i], false).shared.empty()) << i;
 }
 
 // Findable elements that no rule changes, laid out from the copy their
