@@ -271,7 +271,8 @@ TEST(Items, DirectBodiesEqualTheGeneralLayout) {
     const std::string items =
         "- one\n- two words\n  - nested *strong*\n    - deeper _emph_\n- #link(\"https://e.org\")[l]\n"
         "- many words that surely wrap around the narrow column here\n- x <lab>\n- שלום עולם\n"
-        "- 漢字 😀\n+ numbered\n+ a-very-long-word-that-overflows\n+ [ spaced  out ]\n";
+        "- 漢字 😀\n+ numbered\n+ a-very-long-word-that-overflows\n+ [ spaced  out ]\n"
+        "#enum(start: 9, [nine], [ten words], [eleven])\n";
     const std::string settings[] = {
         "",
         "#set list(tight: false)",
@@ -284,6 +285,19 @@ TEST(Items, DirectBodiesEqualTheGeneralLayout) {
         "#show \"o\": \"0\"",
         "#show list.item: it => it",
         "#show text: set text(fill: red)",
+        // Rules that leave the items' text, and regex rules that find
+        // something in some numbers or bodies only.
+        "#show heading: set text(fill: red)",
+        "#show <lab>: set text(fill: red)",
+        "#show enum: set text(fill: blue)",
+        "#show: it => it",
+        "#show par: set text(fill: red)",
+        "#show par: it => [#it!]",
+        "#show regex(\"[0-9]+\"): set text(fill: red)",
+        "#show regex(\"1[0-9]\"): \"X\"",
+        "#show regex(\"o w\"): \"O\"",
+        "#show regex(\"\\S{30,}\"): it => [X]",
+        "#show regex(\"b*\"): \"Z\"",
         "#set page(height: 50pt)",
         "#set page(width: 40pt)",
         "#set text(size: 0pt)",

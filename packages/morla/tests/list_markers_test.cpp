@@ -87,9 +87,10 @@ void expect_as_general(const std::string& doc, const std::string& what) {
     // As a process that compiles once keeps its entries, cold and warm, then
     // cold on three threads.
     expect_through_single_compile_caches(doc, general, what);
-    // A show rule in scope (one that changes nothing here) has every marker
-    // laid out again in its column, not placed from its measure.
-    const std::string laid = placed_dump(compile_source("#show raw: it => it\n" + doc));
+    // A show rule that may touch the markers' text (one that changes
+    // nothing here) has every marker laid out again in its column, not
+    // placed from its measure.
+    const std::string laid = placed_dump(compile_source("#show text: it => it\n" + doc));
     EXPECT_EQ(placed_dump(compile_source(doc)), laid) << what;
     platform_memo::set_enabled(false);
     EXPECT_EQ(placed_dump(compile_source(doc)), laid) << what;
@@ -174,6 +175,12 @@ TEST(ListMarkers, NumbersEqualTheGeneralLayout) {
         "#set enum(start: 12, reversed: true, tight: false, spacing: 3pt)\n#set text(dir: rtl)",
         "#set page(width: 30pt)",
         "#set par.line(numbering: \"1\")",
+        // Rules that leave the numbers' text, and regex rules that find
+        // something in the bodies only or in some numbers only.
+        "#show heading: set text(fill: red)\n#show <lab>: set text(fill: red)",
+        "#show regex(\"[a-z]+\"): set text(fill: red)",
+        "#show regex(\"2[0-9]\"): \"X\"",
+        "#show regex(\"[.]\"): it => [:]",
         // Lists of other styles before, between and inside: the numbers of
         // each take their own.
         "#[#set text(size: 14pt)\n+ a\n+ b\n]\n#[#set enum(number-align: center)\n+ a\n+ b\n  + c\n  + d\n]\n"
@@ -206,6 +213,7 @@ TEST(ListMarkers, BodiesEqualTheGeneralLayout) {
         "#set page(height: 50pt)",
         "#set page(width: 40pt)",
         "#show \"o\": \"0\"",
+        "#show heading: set text(fill: red)\n#show regex(\"wo\"): \"W\"",
         "#set par.line(numbering: \"1\")",
         // Bodies whose own styles go with their nesting, or that read what
         // the list's chain sets.

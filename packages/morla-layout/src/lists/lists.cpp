@@ -345,7 +345,32 @@ std::optional<SourceResult<Frame>> direct_marker(Engine& engine, const Content& 
     return SourceResult<Frame>(std::move(*out));
 }
 
-// An item's body of plain text under styles without show rules, laid out
+// The regex rules that plain text meets on `own`, the list's chain under
+// the properties the list sets on a marker or a body (no rules), or none
+// where another show rule may touch it: rules on elements a plain run does
+// not hold and regex rules that find nothing in the text leave it to the
+// direct layout, as for a stack's plain children (a theme's rules on
+// headings, links or long tokens leave every item so). With no show rules
+// about, the chain is not walked.
+using TextRegexes = std::vector<const lib::foundations::str::Regex*>;
+std::optional<TextRegexes> rules_on_plain_text(const Engine& engine, const StyleChain& list,
+                                               const StyleChain& own) {
+    TextRegexes regexes;
+    if (lib::foundations::styles::style_chain_has_recipes(list) &&
+        !flow::plain_run_chain(engine, own, regexes))
+        return std::nullopt;
+    return regexes;
+}
+
+// Whether one of `regexes` finds something in the text as realisation
+// searches it; text that is not plain counts as found.
+bool regex_finds(const Content& text, const StyleChain& chain, const TextRegexes& regexes) {
+    if (regexes.empty()) return false;
+    std::vector<lib::realize::StyledPiece> pieces;
+    return !flow::plain_text_pieces(text, chain, pieces) || flow::plain_run_matched(pieces, regexes);
+}
+
+// An item's body of plain text that no show rule touches, laid out
 // directly (a tight list's: a wide one's ends in a paragraph break).
 std::optional<Fragment> direct_body(Engine& engine, const Content& body, Locator locator, StyleChain styles,
                                     const Regions& regions) {
@@ -354,9 +379,12 @@ std::optional<Fragment> direct_body(Engine& engine, const Content& body, Locator
         return std::nullopt;
     const Content& inner = body.as<lib::pdf::PdfMarkerTag>().body;
     if (!inner.is<fc::StyledElem>() || inner.label() || inner.location()) return std::nullopt;
-    if (lib::foundations::styles::style_chain_has_recipes(styles)) return std::nullopt;
-    std::optional<Frame> out = direct_tagged(engine, body, inner.as<fc::StyledElem>(), locator, styles,
-                                             regions, std::nullopt, false, false);
+    const auto& styled = inner.as<fc::StyledElem>();
+    const StyleChain chain(styled.styles, &styles);
+    const std::optional<TextRegexes> regexes = rules_on_plain_text(engine, styles, chain);
+    if (!regexes || regex_finds(styled.child, chain, *regexes)) return std::nullopt;
+    std::optional<Frame> out =
+        direct_tagged(engine, body, styled, locator, styles, regions, std::nullopt, false, false);
     if (!out) return std::nullopt;
     Fragment frags;
     frags.push_back(std::move(*out));
@@ -1081,10 +1109,13 @@ SourceResult<void> enum_items(const Content& elem, Engine& engine, const StyleCh
     Styles number_styles;
     number_styles.push(el::property<lib::text::TextElem, lib::text::TextElem::kOverhang>(false));
     number_styles.push(el::property<AlignElem, 0>(number_align));
-    // Numbers from a pattern are plain text unless a show rule is about.
-    out.setup.plain_markers =
-        !full && numbering.pattern() && !lib::foundations::styles::style_chain_has_recipes(styles);
-    out.setup.marker_line_align = inline_layout::line_align_from_styles(styles.chain(number_styles));
+    // Numbers from a pattern are plain text unless a show rule may touch
+    // one of them.
+    const StyleChain number_chain = styles.chain(number_styles);
+    std::optional<TextRegexes> regexes;
+    if (!full && numbering.pattern()) regexes = rules_on_plain_text(engine, styles, number_chain);
+    out.setup.plain_markers = regexes.has_value();
+    out.setup.marker_line_align = inline_layout::line_align_from_styles(number_chain);
     out.setup.tight = tight;
     ListEntries& entries = out.entries;
     for (const Content& child : e.children) {
@@ -1107,6 +1138,8 @@ SourceResult<void> enum_items(const Content& elem, Engine& engine, const StyleCh
         } else if (const auto* pattern = numbering.pattern()) {
             shown = lib::text::text_elem_from_str(lib::model::enum_::enum_item_number_format(
                 *pattern, engine, child.span(), parents.size(), n));
+            if (out.setup.plain_markers && regex_finds(shown, number_chain, *regexes))
+                out.setup.plain_markers = false;
         } else {
             const std::uint64_t one[] = {n};
             MORLA_TRY_ASSIGN(lib::foundations::Value v, lib::foundations::func::call_func_with_integers(
