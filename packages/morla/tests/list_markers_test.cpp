@@ -132,6 +132,14 @@ TEST(ListMarkers, DirectMarkersEqualTheGeneralLayout) {
         "#show \"•\": \"x\"",
         "#show list.item: it => it",
         "#show text: set text(fill: blue)",
+        // Rules that leave the markers' text, rules on the paragraphs a
+        // marker makes, regex rules that find something in the bodies only,
+        // and a marker's own rule.
+        "#show heading: set text(fill: red)\n#show <lab>: set text(fill: red)",
+        "#show par: set text(fill: red)",
+        "#show par: it => [#it!]",
+        "#show regex(\"[a-z]+\"): set text(fill: red)",
+        "#set list(marker: [#show \"•\": \"x\"\n•])",
         "#set page(width: 12pt)",
         "#set page(height: 30pt)",
         "#set text(size: 0pt)",

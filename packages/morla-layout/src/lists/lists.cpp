@@ -18,6 +18,7 @@
 #include "morla_layout/inline/shaping.hpp"
 #include "morla_library/foundations/content/content_elems.hpp"
 #include "morla_library/foundations/func/func.hpp"
+#include "morla_library/foundations/styles/selector.hpp"
 #include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/foundations/value/repr.hpp"
 #include "morla_library/introspection/tag.hpp"
@@ -360,6 +361,21 @@ std::optional<TextRegexes> rules_on_plain_text(const Engine& engine, const Style
         !flow::plain_run_chain(engine, own, regexes))
         return std::nullopt;
     return regexes;
+}
+
+// Whether a show rule of the chain selects paragraphs.
+bool rules_on_paragraphs(const StyleChain& chain) {
+    for (const StyleChain* link = &chain; link; link = link->parent) {
+        for (std::size_t i = 0; i < link->len; ++i) {
+            const lib::foundations::styles::StyleEntry& e = link->entries[i];
+            if (e.property()) continue;
+            const flow::DirectRule rule = flow::direct_rule(e.recipe());
+            if (rule.kind == flow::DirectRule::Kind::Element &&
+                rule.element->elem == &fc::element_of<lib::model::par::ParElem>())
+                return true;
+        }
+    }
+    return false;
 }
 
 // Whether one of `regexes` finds something in the text as realisation
@@ -1074,14 +1090,18 @@ SourceResult<void> list_items(const Content& elem, Engine& engine, const StyleCh
     ListEntries& entries = out.entries;
     for (const Content& child : e.children)
         entries.push_back(make_entry(marker, child.as<ListItem>().body, 0));
-    // A marker of plain text, with no show rule about, is placed from its
+    // A marker of plain text that no show rule may touch (its own among
+    // them, and one on paragraphs: it is one of its own) is placed from its
     // measure as a plain number is.
-    if (!entries.empty() && !lib::foundations::styles::style_chain_has_recipes(styles)) {
+    if (!entries.empty()) {
         if (const std::optional<PlainMarker> plain = plain_marker(entries.front().marker)) {
-            out.setup.plain_markers = true;
-            out.setup.same_markers = true;
-            out.setup.marker_line_align =
-                inline_layout::line_align_from_styles(StyleChain(plain->styled->styles, &styles));
+            const StyleChain own(plain->styled->styles, &styles);
+            const std::optional<TextRegexes> regexes = rules_on_plain_text(engine, own, own);
+            if (regexes && !rules_on_paragraphs(own) && !regex_finds(plain->styled->child, own, *regexes)) {
+                out.setup.plain_markers = true;
+                out.setup.same_markers = true;
+                out.setup.marker_line_align = inline_layout::line_align_from_styles(own);
+            }
         }
     }
     return {};
