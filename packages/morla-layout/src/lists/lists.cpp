@@ -346,19 +346,17 @@ std::optional<SourceResult<Frame>> direct_marker(Engine& engine, const Content& 
     return SourceResult<Frame>(std::move(*out));
 }
 
-// The regex rules that plain text meets on `own`, the list's chain under
-// the properties the list sets on a marker or a body (no rules), or none
-// where another show rule may touch it: rules on elements a plain run does
-// not hold and regex rules that find nothing in the text leave it to the
+// The regex rules that plain text meets under `chain`, or none where
+// another show rule may touch it: rules on elements a plain run does not
+// hold and regex rules that find nothing in the text leave it to the
 // direct layout, as for a stack's plain children (a theme's rules on
 // headings, links or long tokens leave every item so). With no show rules
 // about, the chain is not walked.
 using TextRegexes = std::vector<const lib::foundations::str::Regex*>;
-std::optional<TextRegexes> rules_on_plain_text(const Engine& engine, const StyleChain& list,
-                                               const StyleChain& own) {
+std::optional<TextRegexes> rules_on_plain_text(const Engine& engine, const StyleChain& chain) {
     TextRegexes regexes;
-    if (lib::foundations::styles::style_chain_has_recipes(list) &&
-        !flow::plain_run_chain(engine, own, regexes))
+    if (lib::foundations::styles::style_chain_has_recipes(chain) &&
+        !flow::plain_run_chain(engine, chain, regexes))
         return std::nullopt;
     return regexes;
 }
@@ -396,9 +394,13 @@ std::optional<Fragment> direct_body(Engine& engine, const Content& body, Locator
     const Content& inner = body.as<lib::pdf::PdfMarkerTag>().body;
     if (!inner.is<fc::StyledElem>() || inner.label() || inner.location()) return std::nullopt;
     const auto& styled = inner.as<fc::StyledElem>();
-    const StyleChain chain(styled.styles, &styles);
-    const std::optional<TextRegexes> regexes = rules_on_plain_text(engine, styles, chain);
-    if (!regexes || regex_finds(styled.child, chain, *regexes)) return std::nullopt;
+    // The list's nesting map holds no rules: with none on the list's chain,
+    // there is nothing to look at.
+    if (lib::foundations::styles::style_chain_has_recipes(styles)) {
+        const StyleChain chain(styled.styles, &styles);
+        const std::optional<TextRegexes> regexes = rules_on_plain_text(engine, chain);
+        if (!regexes || regex_finds(styled.child, chain, *regexes)) return std::nullopt;
+    }
     std::optional<Frame> out =
         direct_tagged(engine, body, styled, locator, styles, regions, std::nullopt, false, false);
     if (!out) return std::nullopt;
@@ -1096,7 +1098,7 @@ SourceResult<void> list_items(const Content& elem, Engine& engine, const StyleCh
     if (!entries.empty()) {
         if (const std::optional<PlainMarker> plain = plain_marker(entries.front().marker)) {
             const StyleChain own(plain->styled->styles, &styles);
-            const std::optional<TextRegexes> regexes = rules_on_plain_text(engine, own, own);
+            const std::optional<TextRegexes> regexes = rules_on_plain_text(engine, own);
             if (regexes && !rules_on_paragraphs(own) && !regex_finds(plain->styled->child, own, *regexes)) {
                 out.setup.plain_markers = true;
                 out.setup.same_markers = true;
@@ -1133,7 +1135,7 @@ SourceResult<void> enum_items(const Content& elem, Engine& engine, const StyleCh
     // one of them.
     const StyleChain number_chain = styles.chain(number_styles);
     std::optional<TextRegexes> regexes;
-    if (!full && numbering.pattern()) regexes = rules_on_plain_text(engine, styles, number_chain);
+    if (!full && numbering.pattern()) regexes = rules_on_plain_text(engine, number_chain);
     out.setup.plain_markers = regexes.has_value();
     out.setup.marker_line_align = inline_layout::line_align_from_styles(number_chain);
     out.setup.tight = tight;
