@@ -202,7 +202,7 @@ void walk_frame(Walk& w, const frame::Frame& f, const Affine& t, std::uint64_t p
             walk_frame(w, group->frame, child, page, next);
         } else if (const auto* text = item.get_if<frame::TextItem>()) {
             TextFinding found;
-            const auto& font = text->font;
+            const auto& font = text->font();
             found.page = page;
             const double size = text->size.to_raw();
             const double scale = size / font.units_per_em();

@@ -127,7 +127,7 @@ TEST(MathScripts, ExtendedShapeBaseKeepsItsAdvance) {
     const auto* g = f.get_if<mm::GlyphFragment>();
     ASSERT_TRUE(g);
     ASSERT_TRUE(g->extended_shape);
-    const double advance = g->item.font.glyph_advance(g->first_id()) / g->item.font.units_per_em() * 10;
+    const double advance = g->item.font().glyph_advance(g->first_id()) / g->item.font().units_per_em() * 10;
     const double ic = f.italics_correction().to_pt();
     ASSERT_GT(ic, 0);
     EXPECT_NEAR(f.width().to_pt(), advance, kEps);

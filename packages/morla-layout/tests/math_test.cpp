@@ -177,7 +177,7 @@ TEST(MathGlyph, LatinModernItalicCorrections) {
     for (char32_t c : {U'\U0001D453', U'\u222B'}) {  // italic f, integral
         auto g = mm::glyph_from_char(te.engine, st.chain, c, morla_syntax::Span());
         ASSERT_TRUE(g);
-        const auto& font = g->item.font;
+        const auto& font = g->item.font();
         const std::uint16_t id = g->first_id();
         const auto ic = font.math_table().italic_correction(id);
         ASSERT_TRUE(ic) << static_cast<std::uint32_t>(c) << " " << font.info().family << " " << id;
@@ -319,7 +319,7 @@ TEST(GlyphStretch, VerticalRequestCentresOnTheAxis) {
                                        MathClass::Normal, ml::math::equation::MathSize::Text);
     ASSERT_TRUE(g);
     EXPECT_EQ(g->first_id(), 6);
-    const double axis = g->item.font.math().axis_height.get() * 10;
+    const double axis = g->item.font().math().axis_height.get() * 10;
     EXPECT_NEAR(g->baseline->to_pt(), (g->size.y.to_pt() + 2 * axis) / 2, 1e-9);
     EXPECT_NEAR((*g->baseline + g->align).to_pt(), 6.0, 1e-9);  // the ink stays: 600 units above
 }
@@ -344,9 +344,9 @@ TEST(GlyphStretch, DisplayIntegralStopsAtTheFontsLargestSize) {
     auto base = mm::glyph_from_char(te.engine, st.chain, U'\u222B', morla_syntax::Span());
     ASSERT_TRUE(base);
     base->math_size = ml::math::equation::MathSize::Display;
-    const double min_height = base->item.font.math().display_operator_min_height.get() * 10;
+    const double min_height = base->item.font().math().display_operator_min_height.get() * 10;
     EXPECT_NEAR(mm::math_glyph_stretch_axis(*base, none, composed).target.to_pt(), 3 * min_height, 1e-9);
-    const auto c = base->item.font.math_table().construction(base->first_id(), true);
+    const auto c = base->item.font().math_table().construction(base->first_id(), true);
     ASSERT_TRUE(c);
     EXPECT_FALSE(c->assembly);
     EXPECT_EQ(ids[0], c->variants.back().glyph);

@@ -247,7 +247,7 @@ morla_library::layout::frame::TextItem item_of(const Font& font, std::vector<std
     return item;
 }
 
-// A run's look is shared with the run made before it when their colours
+// A run's look is shared with a run made just before it when their colours
 // are the same to the bit, not merely equal, and the rest is alike.
 TEST(TextLook, RunsInARowShareOnlyTheSameColour) {
     namespace visualize = morla_library::visualize;
@@ -278,6 +278,107 @@ TEST(TextLook, RunsInARowShareOnlyTheSameColour) {
     d.set_fill(visualize::Paint{red});
     EXPECT_TRUE(visualize::paint_eq(d.fill(), visualize::Paint{red}));
     EXPECT_EQ(std::get<Color>(c.fill()).components()[1], 0.0001f);
+}
+
+// A run's font is kept in its shared look: runs taking turns between fonts
+// share a look for each, every run reads its own font, and a change to one
+// run (in place, or to a copy of a shared item) leaves the font and the
+// other runs as they were.
+TEST(TextLook, HoldsTheRunsFont) {
+    namespace visualize = morla_library::visualize;
+    using morla_library::layout::frame::FrameItem;
+    using morla_library::layout::frame::TextItem;
+    using visualize::Color;
+    using visualize::ColorSpace;
+    TestFont other;
+    other.glyphs = {sfnt_test::GlyphBox{}, sfnt_test::rect(0, 0, 500, 700, 600)};
+    const Font regular = font_with_variations(data_of(TestFont{}), variant(), Abs::pt(11), {});
+    const Font second = font_with_variations(data_of(other), variant(), Abs::pt(11), {});
+    ASSERT_FALSE(regular.ptr_eq(second));
+    const visualize::Paint red{Color::in_space(ColorSpace::Srgb, {1, 0, 0, 1})};
+
+    const TextItem a(regular, Abs::pt(10), red);
+    const TextItem b(second, Abs::pt(10), red);
+    const TextItem a2(regular, Abs::pt(12), red);
+    const TextItem b2(second, Abs::pt(10), red);
+    EXPECT_EQ(&a.look(), &a2.look());
+    EXPECT_EQ(&b.look(), &b2.look());
+    EXPECT_NE(&a.look(), &b.look());
+    for (const auto& [item, font] : {std::pair{&a, &regular}, {&b, &second}, {&a2, &regular}, {&b2, &second}})
+        EXPECT_TRUE(item->font().ptr_eq(*font));
+    EXPECT_EQ(a2.size, Abs::pt(12));
+
+    // Past the few looks kept, a run of a font seen long ago has a look of
+    // its own, and still its font.
+    for (int i = 1; i <= 6; ++i) {
+        const visualize::Paint c{Color::in_space(ColorSpace::Srgb, {0, i / 10.0f, 0, 1})};
+        (void)TextItem(second, Abs::pt(10), c);
+    }
+    const TextItem a3(regular, Abs::pt(10), red);
+    EXPECT_NE(&a3.look(), &a.look());
+    EXPECT_TRUE(a3.font().ptr_eq(regular));
+
+    // The items hash by their font.
+    const auto hash = [](const TextItem& t) {
+        return morla_utils::hash128_with([&](morla_utils::Hasher& h) { t.hash_into(h); });
+    };
+    EXPECT_EQ(hash(a), hash(a3));
+    EXPECT_NE(hash(a), hash(TextItem(second, Abs::pt(10), red)));
+
+    // Another fill or a stroke keeps the font.
+    TextItem c = b;
+    c.set_fill(visualize::Paint{Color::in_space(ColorSpace::Srgb, {0, 0, 1, 1})});
+    c.set_stroke(visualize::FixedStroke::layout_default());
+    EXPECT_TRUE(c.font().ptr_eq(second));
+    EXPECT_TRUE(c.stroke());
+    EXPECT_FALSE(b.stroke());
+
+    // A shared item changed through one holder is copied first.
+    const FrameItem held(a);
+    FrameItem copy = held;
+    EXPECT_EQ(held.shared_if<TextItem>().use_count(), 3u);  // two holders and the answer
+    copy.get_if<TextItem>()->set_fill(visualize::Paint{Color::in_space(ColorSpace::Srgb, {0, 0, 1, 1})});
+    EXPECT_EQ(held.shared_if<TextItem>().use_count(), 2u);
+    const TextItem* mine = std::as_const(copy).get_if<TextItem>();
+    ASSERT_NE(mine, held.get_if<TextItem>());
+    EXPECT_TRUE(mine->font().ptr_eq(regular));
+    EXPECT_TRUE(held.get_if<TextItem>()->font().ptr_eq(regular));
+    EXPECT_EQ(std::get<Color>(held.get_if<TextItem>()->fill()).components()[0], 1.0f);
+}
+
+// Threads make runs of their own looks and share items made elsewhere: each
+// run keeps its font, and the shared item's count comes back to its one
+// holder.
+TEST(TextLook, RunsAcrossThreads) {
+    namespace visualize = morla_library::visualize;
+    using morla_library::layout::frame::FrameItem;
+    using morla_library::layout::frame::TextItem;
+    TestFont other;
+    other.glyphs = {sfnt_test::GlyphBox{}, sfnt_test::rect(0, 0, 500, 700, 600)};
+    const Font regular = font_with_variations(data_of(TestFont{}), variant(), Abs::pt(11), {});
+    const Font second = font_with_variations(data_of(other), variant(), Abs::pt(11), {});
+    const visualize::Paint red{visualize::Color::in_space(visualize::ColorSpace::Srgb, {1, 0, 0, 1})};
+    const FrameItem shared(TextItem(regular, Abs::pt(10), red));
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            std::vector<FrameItem> held;
+            for (int i = 0; i < 2000; ++i) {
+                const Font& font = (i + t) % 2 ? second : regular;
+                const TextItem run(font, Abs::pt(10), red);
+                wrong[t] += !run.font().ptr_eq(font);
+                held.push_back(shared);
+                if (i % 3 == 0) held.emplace_back(run);
+            }
+            for (const FrameItem& h : held)
+                if (const TextItem* r = h.get_if<TextItem>()) wrong[t] += !(r->font().ptr_eq(regular) ||
+                                                                           r->font().ptr_eq(second));
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+    EXPECT_EQ(shared.shared_if<TextItem>().use_count(), 2u);
 }
 
 TEST(GlyphRun, WidthAndBox) {

@@ -82,18 +82,18 @@ SourceResult<void> handle_text(FrameContext& fc,
     // run's language here.
     // The same font object (held by `last_font`, so no other can take its
     // address).
-    if (!ctx.last_font || &ctx.last_font->data() != &text.font.data()) {
-        const morla_utils::Hash128 key = font_key(text.font);
+    if (!ctx.last_font || &ctx.last_font->data() != &text.font().data()) {
+        const morla_utils::Hash128 key = font_key(text.font());
         auto found = ctx.fonts.find(key);
         if (found == ctx.fonts.end()) {
-            WriterFont wf = writer_font(text.font, key);
+            WriterFont wf = writer_font(text.font(), key);
             if (!wf.font) {
-                return morla_utils::err(error_detached("failed to process " + font_display_name(&text.font)));
+                return morla_utils::err(error_detached("failed to process " + font_display_name(&text.font())));
             }
             found = ctx.fonts.emplace(key, wf.font).first;
-            ctx.fonts_back.insert_or_assign(wf.font->identity(), text.font);
+            ctx.fonts_back.insert_or_assign(wf.font->identity(), text.font());
         }
-        ctx.last_font = text.font;
+        ctx.last_font = text.font();
         ctx.last_writer_font = found->second;
     }
     // A copy: a tiling fill below may write text runs of its own.

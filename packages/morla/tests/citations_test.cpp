@@ -91,7 +91,7 @@ TEST(CitationMessages, LightTextAndIndentedParts) {
                                          "here.\n#bibliography(lib, style: style, title: none)\n");
     ASSERT_TRUE(c.warnings.empty()) << c.warnings[0].message.to_string();
     const auto weight = [](const compile_test::TextRun& r) {
-        return r.item->font.info().variant.weight.to_number();
+        return r.item->font().info().variant.weight.to_number();
     };
     const compile_test::TextRun* cited = nullptr;
     const compile_test::TextRun* listed = nullptr;
@@ -101,8 +101,8 @@ TEST(CitationMessages, LightTextAndIndentedParts) {
     }
     ASSERT_TRUE(cited && listed);
     // A variable face: the weight is in the instance's coordinates.
-    EXPECT_FALSE(cited->item->font.coords() == c.find("Cited").item->font.coords());
-    EXPECT_TRUE(listed->item->font.coords() == c.find("Cited").item->font.coords());
+    EXPECT_FALSE(cited->item->font().coords() == c.find("Cited").item->font().coords());
+    EXPECT_TRUE(listed->item->font().coords() == c.find("Cited").item->font().coords());
     EXPECT_GT(listed->x_pt, c.find("Doe").x_pt);
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 using namespace compile_test;
 
-std::string family_of(const TextItem& item) { return item.font.info().family; }
+std::string family_of(const TextItem& item) { return item.font().info().family; }
 
 std::string first_error(const Compiled& c) {
     for (const auto& d : c.warnings)

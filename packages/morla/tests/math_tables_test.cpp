@@ -232,7 +232,7 @@ TEST(MathCancel, KeepsTheMetricsOfItsBody) {
 
 // ---- lines over and under ---------------------------------------------------------------
 
-const lib::text::font::MathConstants& constants_of(const RunAt& r) { return r.item->font.math(); }
+const lib::text::font::MathConstants& constants_of(const RunAt& r) { return r.item->font().math(); }
 
 TEST(MathLine, BarsAtTheMathConstants) {
     // A box 5 pt wide with its baseline 1 pt above its bottom.
@@ -294,9 +294,9 @@ TEST(MathLine, UnderlineStopsShortOfTheItalicCorrection) {
     const Laid2 over = lay("$overline(f)$\n");
     ASSERT_EQ(under.error, "");
     const RunAt& f = under.items.run("\U0001D453");
-    const auto italic = f.item->font.math_table().italic_correction(f.item->glyphs.front().id);
+    const auto italic = f.item->font().math_table().italic_correction(f.item->glyphs.front().id);
     ASSERT_TRUE(italic && *italic > 0);
-    const double i = *italic / f.item->font.units_per_em() * k11;
+    const double i = *italic / f.item->font().units_per_em() * k11;
     EXPECT_NEAR(pt(line_vector(over.items.shapes[0]).x), run_width(f), 1e-9);
     EXPECT_NEAR(pt(line_vector(under.items.shapes[0]).x), run_width(f) - i, 1e-9);
 }
@@ -327,8 +327,8 @@ TEST(MathLine, EmptyBody) {
 // ---- accents ---------------------------------------------------------------------------
 
 double ascent_of(const RunAt& r) {
-    const auto b = r.item->font.glyph_bounds(r.item->glyphs.front().id);
-    return b->y_max / r.item->font.units_per_em() * pt(r.item->size);
+    const auto b = r.item->font().glyph_bounds(r.item->glyphs.front().id);
+    return b->y_max / r.item->font().units_per_em() * pt(r.item->size);
 }
 
 TEST(MathAccent, MarksOnTheirBases) {
@@ -359,7 +359,7 @@ TEST(MathAccent, GapUsesTheLesserHeight) {
     ASSERT_EQ(l.error, "");
     const RunAt& x = l.items.run("\U0001D465");
     const RunAt& big = l.items.run("\U0001D44B");
-    const double base_height = x.item->font.math().accent_base_height.get() * k11;
+    const double base_height = x.item->font().math().accent_base_height.get() * k11;
     ASSERT_LT(ascent_of(x), base_height);
     ASSERT_GT(ascent_of(big), base_height);
     EXPECT_NEAR(l.items.run("\u0302", 0).y, x.y, 1e-9);
@@ -500,7 +500,7 @@ TEST(MathTable, LinesInTheGaps) {
     EXPECT_EQ(lines.vertical[0]->item->shape.stroke->cap, vis::LineCap::Square);
     // Half the height plus the axis above the baseline.
     const RunAt& x = l.items.run("\U0001D465");
-    EXPECT_NEAR(x.y - top, 29 + x.item->font.math().axis_height.get() * k11, 1e-9);
+    EXPECT_NEAR(x.y - top, 29 + x.item->font().math().axis_height.get() * k11, 1e-9);
 }
 
 TEST(MathTable, OffsetsFromTheEndAndGivenStrokes) {
@@ -551,8 +551,8 @@ TEST(MathTable, OneByOneIsAParenthesisTall) {
     const Laid2 l = lay("$ \\( mat(x, augment: #(vline: 0)) $\n");
     ASSERT_EQ(l.error, "");
     const RunAt& paren = l.items.run("(");
-    const auto bounds = paren.item->font.glyph_bounds(paren.item->glyphs.front().id);
-    const double height = (bounds->y_max - bounds->y_min) / paren.item->font.units_per_em() * k11;
+    const auto bounds = paren.item->font().glyph_bounds(paren.item->glyphs.front().id);
+    const double height = (bounds->y_max - bounds->y_min) / paren.item->font().units_per_em() * k11;
     ASSERT_EQ(l.items.shapes.size(), 1u);
     EXPECT_NEAR(pt(line_vector(l.items.shapes[0]).y), height, 1e-9);
 }

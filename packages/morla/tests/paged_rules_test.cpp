@@ -30,11 +30,11 @@ using namespace compile_test;
 TEST(PagedRules, TextStylesReachTheShapedText) {
     const Compiled c = compile("= Title\n\nplain *bold* _slanted_ #strong(delta: 0)[same]\n");
     EXPECT_TRUE(c.warnings.empty()) << c.warnings.front().message.to_string();
-    const auto weight = [&](std::string_view t) { return c.run(t).font.info().variant.weight.to_number(); };
+    const auto weight = [&](std::string_view t) { return c.run(t).font().info().variant.weight.to_number(); };
     EXPECT_EQ(weight("plain"), 400);
     EXPECT_EQ(weight("bold"), 700);
     EXPECT_EQ(weight("same"), 400);
-    EXPECT_NE(c.run("slanted").font.info().variant.style, lib::text::font::FontStyle::Normal);
+    EXPECT_NE(c.run("slanted").font().info().variant.style, lib::text::font::FontStyle::Normal);
     EXPECT_GT(c.run("Title").size.to_pt(), c.run("plain").size.to_pt());
     EXPECT_EQ(weight("Title"), 700);
 }

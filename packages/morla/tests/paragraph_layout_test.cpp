@@ -102,10 +102,10 @@ std::vector<double> space_ratios(const Compiled& c) {
     for (const TextRun& r : c.runs) {
         const TextItem& t = *r.item;
         const std::string_view text = t.text.view();
-        const double upem = t.font.units_per_em();
+        const double upem = t.font().units_per_em();
         for (const auto& g : t.glyphs) {
             if (text.substr(g.range.first, g.range.second - g.range.first) != " ") continue;
-            const double natural = t.font.glyph_advance(g.id) / upem;
+            const double natural = t.font().glyph_advance(g.id) / upem;
             // A space trimmed at the line's end keeps no width.
             if (natural <= 0 || g.x_advance.get() == 0) continue;
             auto& [sum, n] = by_y[r.y_pt];

@@ -159,7 +159,7 @@ TEST(VisualRules, StrongDeltasSaturate) {
                 if (const auto* g = e.item.template get_if<morla_library::layout::frame::GroupItem>())
                     walk(g->frame);
                 if (const auto* t = e.item.template get_if<morla_library::layout::frame::TextItem>())
-                    w = t->font.info().variant.weight.to_number();
+                    w = t->font().info().variant.weight.to_number();
             }
         };
         for (const auto& p : c.doc.value().pages) walk(p.frame);

@@ -246,7 +246,7 @@ void decorate(Frame& frame, const text::Decoration& deco, const TextItem& item, 
     if (const auto* hl = std::get_if<text::HighlightLine>(&deco.line)) {
         Abs top, bottom;
         for (const auto& g : item.glyphs) {
-            auto [t, b] = text_edges_with(item.font, hl->top_edge, hl->bottom_edge, item.size, g.id);
+            auto [t, b] = text_edges_with(item.font(), hl->top_edge, hl->bottom_edge, item.size, g.id);
             top = std::max(top, t);
             bottom = std::max(bottom, b);
         }
@@ -257,7 +257,7 @@ void decorate(Frame& frame, const text::Decoration& deco, const TextItem& item, 
         return;
     }
 
-    const auto& metrics = item.font.metrics();
+    const auto& metrics = item.font().metrics();
     const vis::Stroke* stroke = nullptr;
     std::optional<Abs> offset_setting;
     bool evade = false, background = false;
@@ -312,17 +312,17 @@ void decorate(Frame& frame, const text::Decoration& deco, const TextItem& item, 
         return;
     }
     std::vector<double> xs;
-    const double upem = item.font.units_per_em();
+    const double upem = item.font().units_per_em();
     double x = pos.x.to_raw();
     for (const auto& g : item.glyphs) {
         const double gx = x + g.x_offset.get() * size;
         x += g.x_advance.get() * size;
-        const auto bounds = item.font.glyph_bounds(g.id);
+        const auto bounds = item.font().glyph_bounds(g.id);
         if (!bounds) continue;
         const double top = -bounds->y_max * size / upem;
         const double bottom = -bounds->y_min * size / upem;
         if (!(top <= offset && offset <= bottom)) continue;
-        const auto outline = glyph_outline(item.font, g.id, item.size, Abs::raw(gx));
+        const auto outline = glyph_outline(item.font(), g.id, item.size, Abs::raw(gx));
         outline_crossings(outline, offset, pos.x.to_raw(), pos.x.to_raw() + width.to_raw(), xs);
     }
     xs.push_back(start - padding);

@@ -37,7 +37,7 @@ SourceResult<void> layout_accent(const ir::AccentPayload& accent, MathContext& c
 
     MORLA_TRY_ASSIGN(MathFragment base, ctx.layout_into_fragment(accent.base, styles));
     const auto* glyph = base.get_if<GlyphFragment>();
-    const auto& constants = glyph ? glyph->item.font.math() : ctx.font().math();
+    const auto& constants = glyph ? glyph->item.font().math() : ctx.font().math();
     const double s = base.font_size(styles).to_raw();
     const Abs bw = base.width();
     const Abs ba = base.ascent();

@@ -59,7 +59,7 @@ public:
 
 // The font a fragment was set in: a glyph's own, else the current one.
 inline const Font& fragment_font(const MathFragment& f, const MathContext& ctx) noexcept {
-    if (const auto* g = f.get_if<GlyphFragment>()) return g->item.font;
+    if (const auto* g = f.get_if<GlyphFragment>()) return g->item.font();
     return ctx.font();
 }
 

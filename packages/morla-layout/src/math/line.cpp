@@ -21,7 +21,7 @@ SourceResult<void> layout_line_item(const lib::math::ir::LinePayload& line, Math
     const bool under = line.position == 1;
     MORLA_TRY_ASSIGN(MathFragment body, ctx.layout_into_fragment(line.body, styles));
     const auto* glyph = body.get_if<GlyphFragment>();
-    const auto& c = glyph ? glyph->item.font.math() : ctx.font().math();
+    const auto& c = glyph ? glyph->item.font().math() : ctx.font().math();
     const double s = body.font_size(styles).to_raw();
     const Abs gap = finite_abs((under ? c.underbar_vertical_gap : c.overbar_vertical_gap).get() * s);
     const Abs t = finite_abs((under ? c.underbar_rule_thickness : c.overbar_rule_thickness).get() * s);

@@ -569,10 +569,13 @@ bool operator==(const GlyphRun& a, const GlyphRun& b) {
 
 namespace {
 
-// The box made last on this thread, for the next run of an equal look.
-morla_utils::Arc<TextLook>& last_look() {
-    thread_local morla_utils::Arc<TextLook> last;
-    return last;
+// The boxes made last on this thread, the latest first, for the next runs
+// of an equal look: a paragraph's runs take turns between a few fonts (its
+// text, its emphasis, its code).
+constexpr std::size_t kRecentLooks = 4;
+std::array<morla_utils::Arc<TextLook>, kRecentLooks>& recent_looks() {
+    thread_local std::array<morla_utils::Arc<TextLook>, kRecentLooks> recent;
+    return recent;
 }
 
 // The same colour to the bit (equal colours may still differ below what
@@ -595,15 +598,29 @@ bool same_locale(const TextLook& look, text::lang::Lang lang,
            std::bit_cast<std::uint16_t>(look.region->code) == std::bit_cast<std::uint16_t>(region->code);
 }
 
-// The box of a look: the last one made on this thread when it is equal,
-// looked at before a look is made.
-morla_utils::Arc<TextLook> share_look(const visualize::Paint& fill, RunStroke&& stroke, text::lang::Lang lang,
+// The box of a look: one of the last made on this thread when it is equal
+// (the same font object, not only an equal one), looked at before a look
+// is made.
+morla_utils::Arc<TextLook> share_look(const text::font::Font& font, const visualize::Paint& fill,
+                                      RunStroke&& stroke, text::lang::Lang lang,
                                       const std::optional<foundations::enums::Region>& region) {
-    morla_utils::Arc<TextLook>& last = last_look();
-    if (last && !stroke && !last->stroke && same_locale(*last, lang, region) && same_color(last->fill, fill))
-        return last;
-    auto made = morla_utils::make_arc<TextLook>(TextLook{fill, std::move(stroke), lang, region});
-    if (!made->stroke && std::holds_alternative<visualize::Color>(made->fill)) last = made;
+    auto& recent = recent_looks();
+    if (!stroke) {
+        for (std::size_t i = 0; i < kRecentLooks; ++i) {
+            const morla_utils::Arc<TextLook>& r = recent[i];
+            if (!r) break;
+            if (r->font.ptr_eq(font) && !r->stroke && same_locale(*r, lang, region) && same_color(r->fill, fill)) {
+                // The latest first, so that a look in use is found at once.
+                if (i != 0) std::rotate(recent.begin(), recent.begin() + i, recent.begin() + i + 1);
+                return recent[0];
+            }
+        }
+    }
+    auto made = morla_utils::make_arc<TextLook>(TextLook{font, fill, std::move(stroke), lang, region});
+    if (!made->stroke && std::holds_alternative<visualize::Color>(made->fill)) {
+        std::rotate(recent.begin(), recent.end() - 1, recent.end());
+        recent[0] = made;
+    }
     return made;
 }
 
@@ -611,30 +628,29 @@ morla_utils::Arc<TextLook> share_look(const visualize::Paint& fill, RunStroke&& 
 
 TextItem::TextItem(const text::font::Font& font, Abs size, const visualize::Paint& fill, RunStroke stroke,
                    text::lang::Lang lang, const std::optional<foundations::enums::Region>& region)
-    : font(font), size(size), look_(share_look(fill, std::move(stroke), lang, region)) {}
+    : size(size), look_(share_look(font, fill, std::move(stroke), lang, region)) {}
 
 TextItem::TextItem(const text::font::Font& font, Abs size, const visualize::Paint& fill, RunStroke stroke,
                    text::lang::Lang lang, const std::optional<foundations::enums::Region>& region,
                    morla_utils::StrSlice text, GlyphRun glyphs)
-    : font(font),
-      size(size),
+    : size(size),
       text(std::move(text)),
       glyphs(std::move(glyphs)),
-      look_(share_look(fill, std::move(stroke), lang, region)) {}
+      look_(share_look(font, fill, std::move(stroke), lang, region)) {}
 
 void TextItem::set_fill(const visualize::Paint& fill) {
     RunStroke stroke = look_->stroke;
-    look_ = share_look(fill, std::move(stroke), look_->lang, look_->region);
+    look_ = share_look(look_->font, fill, std::move(stroke), look_->lang, look_->region);
 }
 
 void TextItem::set_stroke(RunStroke stroke) {
-    look_ = share_look(look_->fill, std::move(stroke), look_->lang, look_->region);
+    look_ = share_look(look_->font, look_->fill, std::move(stroke), look_->lang, look_->region);
 }
 
 void TextItem::hash_into(morla_utils::Hasher& h) const {
-    font.hash_into(h);
-    size.hash_into(h);
     const TextLook& look = *look_;
+    look.font.hash_into(h);
+    size.hash_into(h);
     visualize::paint_hash(look.fill, h);
     h.write_usize(look.stroke ? 1 : 0);
     if (look.stroke) look.stroke->hash_into(h);
@@ -745,9 +761,9 @@ GlyphRunBox text_item_bbox(const layout::frame::TextItem& item) {
     return memo.call(platform_memo::hash_of(item), [&] {
         double min_x = HUGE_VAL, min_y = HUGE_VAL, max_x = -HUGE_VAL, max_y = -HUGE_VAL;
         double pen_x = 0, pen_y = 0;
-        const double upem = item.font.units_per_em();
+        const double upem = item.font().units_per_em();
         for (const auto& g : item.glyphs) {
-            if (const auto b = item.font.glyph_bounds(g.id)) {
+            if (const auto b = item.font().glyph_bounds(g.id)) {
                 const double ox = pen_x + at(g.x_offset.get(), item.size);
                 const double oy = pen_y + at(g.y_offset.get(), item.size);
                 auto conv = [&](double units) { return at(finite_or_zero(units / upem), item.size); };

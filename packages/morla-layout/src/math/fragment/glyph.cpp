@@ -110,7 +110,7 @@ std::optional<GlyphFragment> glyph_from_char(Engine& engine, const StyleChain& s
 
 void update_metrics(GlyphFragment& g) {
     if (g.item.glyphs.empty()) morla_utils::panic("a glyph fragment without glyphs");
-    const font::Font& f = g.item.font;
+    const font::Font& f = g.item.font();
     const std::uint16_t id = g.item.glyphs.front().id;
     const double upem = f.units_per_em();
     const double s = g.item.size.to_raw();
@@ -150,9 +150,9 @@ Abs MathFragment::kern_at_height(Corner corner, Abs height) const {
         last = corner == Corner::TopRight || corner == Corner::BottomRight;
     const std::uint16_t id = last ? glyphs.back().id : glyphs.front().id;
     const double s = g->item.size.to_raw();
-    const double upem = g->item.font.units_per_em();
+    const double upem = g->item.font().units_per_em();
     const double em = finite_or_zero(height.to_raw() / s);
-    const std::optional<double> kern = glyph_kern(g->item.font, id, corner, em * upem);
+    const std::optional<double> kern = glyph_kern(g->item.font(), id, corner, em * upem);
     if (!kern) return Abs::zero();
     return finite_abs(*kern / upem * s);
 }
@@ -171,7 +171,7 @@ AxisNeed check_glyph_stretch(const GlyphFragment& glyph, const StretchRequest& r
     const double s = glyph.font_size().to_raw();
     double own = vertical ? glyph.size.y.to_raw() : glyph.size.x.to_raw();
     if (vertical && glyph.class_ == MathClass::Large && glyph.math_size == MathSize::Display)
-        own = finite_or_zero(glyph.item.font.math().display_operator_min_height.get() * s);
+        own = finite_or_zero(glyph.item.font().math().display_operator_min_height.get() * s);
     // A single request's size is the one it accumulated (accents and
     // delimiters write nothing else); a composed one scales it by `target`.
     double x = request.accumulated.ratio, y = request.accumulated.abs;
@@ -194,8 +194,8 @@ AxisNeed check_glyph_stretch(const GlyphFragment& glyph, const StretchRequest& r
     if (!vertical && !glyph.extended_shape)
         current = inline_layout::nan_to_zero(current - glyph.italics_correction.to_raw());
     if (!glyph.item.glyphs.empty())
-        if (const auto b = glyph_outline_bounds(glyph.item.font, glyph.first_id())) {
-            const double upem = glyph.item.font.units_per_em();
+        if (const auto b = glyph_outline_bounds(glyph.item.font(), glyph.first_id())) {
+            const double upem = glyph.item.font().units_per_em();
             const double extent = vertical ? b->y_max - b->y_min : b->x_max - b->x_min;
             current = std::max(current, finite_or_zero(inline_layout::nan_to_zero(extent / upem) * s));
         }
@@ -209,9 +209,9 @@ StretchDecision math_glyph_stretch_axis(const GlyphFragment& glyph, const Stretc
     if (stretch_none(horizontal) && stretch_none(vertical)) return {};
     const std::uint16_t id = glyph.first_id();
     const AxisNeed h =
-        check_glyph_stretch(glyph, horizontal, glyph_has_construction(glyph.item.font, id, false), false);
+        check_glyph_stretch(glyph, horizontal, glyph_has_construction(glyph.item.font(), id, false), false);
     const AxisNeed v =
-        check_glyph_stretch(glyph, vertical, glyph_has_construction(glyph.item.font, id, true), true);
+        check_glyph_stretch(glyph, vertical, glyph_has_construction(glyph.item.font(), id, true), true);
     using K = AxisNeed::Kind;
     if (h.kind == K::Stretch && v.kind == K::Stretch) return {StretchDecision::Kind::Both};
     if (h.kind == K::Stretch) return {StretchDecision::Kind::Stretch, false, h.target, h.short_fall};
@@ -286,7 +286,7 @@ void hash_stretch(morla_utils::Hasher& h, const StretchRequest& s) {
 
 void center_on_axis(GlyphFragment& g) {
     const Abs h = g.size.y;
-    const Abs x = finite_abs(g.item.font.math().axis_height.get() * g.font_size().to_raw());
+    const Abs x = finite_abs(g.item.font().math().axis_height.get() * g.font_size().to_raw());
     const Abs old_ascent = g.baseline ? *g.baseline : h;
     const Abs baseline = (h + 2.0 * x) / 2.0;
     g.align = g.align + (old_ascent - baseline);
@@ -338,7 +338,7 @@ namespace {
 // Variants, then an assembly, in place of the run.
 void stretch_to(Engine& engine, GlyphFragment& g, bool vertical, Abs current, Abs target, Abs short_fall,
                 Span span) {
-    const font::Font& f = g.item.font;
+    const font::Font& f = g.item.font();
     const Abs size = g.font_size();
     const GlyphStretch s = glyph_stretch(f, g.first_id(), vertical, current, target, short_fall, size);
     if (s.warnings.low_overlap)

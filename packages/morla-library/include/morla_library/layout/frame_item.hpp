@@ -872,11 +872,13 @@ private:
     morla_utils::Arc<visualize::FixedStroke> stroke_;
 };
 
-// What a text run is painted and spoken with besides its font and size,
+// What a text run is set in and painted and spoken with besides its size,
 // held apart and shared: the runs of a page are mostly alike, and a paint
-// alone takes 48 bytes. A thread's runs made in a row with an equal colour,
-// no stroke and the same language share one box.
+// alone takes 48 bytes. A thread's runs made lately with the same font, an
+// equal colour, no stroke and the same language share one box. The font is
+// here rather than in the run so that a run and its count take 96 bytes.
 struct TextLook {
+    text::font::Font font;
     visualize::Paint fill;
     RunStroke stroke;
     text::lang::Lang lang;
@@ -885,7 +887,6 @@ struct TextLook {
 
 // A run of shaped glyphs in one font at one size.
 struct TextItem {
-    text::font::Font font;
     Abs size;
     // The source text that the glyphs cover: mostly a piece of the
     // paragraph's own string.
@@ -899,6 +900,7 @@ struct TextItem {
              text::lang::Lang lang, const std::optional<foundations::enums::Region>& region,
              morla_utils::StrSlice text, GlyphRun glyphs = {});
 
+    const text::font::Font& font() const noexcept { return look_->font; }
     const visualize::Paint& fill() const noexcept { return look_->fill; }
     const RunStroke& stroke() const noexcept { return look_->stroke; }
     text::lang::Lang lang() const noexcept { return look_->lang; }
@@ -912,8 +914,10 @@ struct TextItem {
 private:
     morla_utils::Arc<TextLook> look_;
 };
-// A node of 104 bytes with its count (the look apart, the text shared).
-static_assert(sizeof(TextItem) <= 96);
+// A node of 96 bytes with its count, mimalloc's bin of that size (the look
+// apart, the text shared): a page holds a great many runs.
+static_assert(sizeof(TextItem) <= 88);
+static_assert(sizeof(morla_utils::ArcCell<TextItem>) <= 96);
 
 // ---- items ----------------------------------------------------------------------------
 
