@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "morla_library/layout/frame_census.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/layout/regions.hpp"
 #include "morla_library/text/text.hpp"
@@ -118,15 +119,142 @@ TEST(Frame, ChildBlockIsTakenOverAtOriginAndCopiedOnWrite) {
 TEST(Frame, ShrinkToFitKeepsEntriesAndSharing) {
     Frame frame = tags(9);
     const auto hash = frame.items_hash();
-    ASSERT_GT(frame.entries().capacity(), 9u);
+    ASSERT_GT(frame.entries_capacity(), 9u);
     frame.shrink_to_fit();
-    EXPECT_EQ(frame.entries().capacity(), 9u);
+    EXPECT_EQ(frame.entries_capacity(), 9u);
     EXPECT_EQ(frame.items_hash(), hash);
     Frame shared = tags(9);
     const Frame other = shared;
     shared.shrink_to_fit();
     EXPECT_TRUE(shared.shares_items(other));
     EXPECT_EQ(shared.size_entries(), 9u);
+}
+
+// The positions' x of a frame's entries, in order.
+std::vector<double> xs(const Frame& f) {
+    std::vector<double> out;
+    for (const FrameEntry& e : f.entries()) out.push_back(e.pos.x.to_pt());
+    return out;
+}
+
+// A frame's entries share its block's allocation: one entry is one block
+// of header and entry, and growing keeps every entry in order.
+TEST(EntryList, EntriesLiveInTheBlock) {
+    Frame one = tags(1);
+    EXPECT_EQ(one.entries_capacity(), 1u);
+    FrameCensus census;
+    census.add(one);
+    EXPECT_EQ(census.blocks.count, 1u);
+    EXPECT_EQ(census.blocks.bytes, 32u + sizeof(FrameEntry));
+
+    Frame many = tags(1000);
+    ASSERT_EQ(many.size_entries(), 1000u);
+    EXPECT_GE(many.entries_capacity(), 1000u);
+    for (std::size_t i = 0; i < 1000; ++i) ASSERT_EQ(many.entries()[i].pos, pt(static_cast<double>(i), 0));
+    many.shrink_to_fit();
+    EXPECT_EQ(many.entries_capacity(), 1000u);
+    EXPECT_EQ(many.entries().back().pos, pt(999, 0));
+
+    // An entry pushed from the list itself as the block moves.
+    Frame f = tags(4);
+    ASSERT_EQ(f.entries_capacity(), f.size_entries());
+    EntryList& mine = f.items_make_mut();
+    mine.emplace_back(mine[0].pos, mine[0].item);
+    mine.push_back(mine[1]);
+    EXPECT_EQ(xs(f), (std::vector<double>{0, 1, 2, 3, 0, 1}));
+    EXPECT_EQ(f.entries()[4].item.get_if<Tag>(), f.entries()[0].item.get_if<Tag>());
+
+    // Emptied by shrinking, the frame holds no block and hashes as a fresh one.
+    Frame cleared = tags(3);
+    cleared.items_make_mut().clear();
+    cleared.shrink_to_fit();
+    EXPECT_EQ(cleared.entries_capacity(), 0u);
+    EXPECT_EQ(cleared.items_hash(), Frame().items_hash());
+}
+
+// Insert, erase, assign and the rest change the list as a vector would.
+TEST(EntryList, ChangesAsAVectorWould) {
+    struct Case {
+        const char* name;
+        void (*change)(EntryList&);
+        std::vector<double> want;
+    };
+    const Case cases[] = {
+        {"insert in the middle",
+         [](EntryList& l) {
+             std::vector<FrameEntry> v;
+             v.emplace_back(pt(10, 0), FrameItem(tag(9)));
+             v.emplace_back(pt(11, 0), FrameItem(tag(9)));
+             l.insert(l.begin() + 1, std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+         },
+         {0, 10, 11, 1, 2}},
+        {"insert at the end", [](EntryList& l) {
+             const Frame other = tags(2);
+             l.insert(l.end(), other.entries().begin(), other.entries().end());
+         },
+         {0, 1, 2, 0, 1}},
+        {"erase one", [](EntryList& l) { l.erase(l.begin()); }, {1, 2}},
+        {"erase a range", [](EntryList& l) { l.erase(l.begin() + 1, l.end()); }, {0}},
+        {"erase none", [](EntryList& l) { l.erase(l.begin() + 1, l.begin() + 1); }, {0, 1, 2}},
+        {"pop back", [](EntryList& l) { l.pop_back(); }, {0, 1}},
+        {"assign", [](EntryList& l) {
+             const Frame other = tags(5);
+             l.assign(other.entries().begin() + 3, other.entries().end());
+         },
+         {3, 4}},
+        {"from a vector", [](EntryList& l) {
+             std::vector<FrameEntry> v;
+             v.emplace_back(pt(7, 0), FrameItem(tag(7)));
+             l = std::move(v);
+         },
+         {7}},
+        {"reserve", [](EntryList& l) { l.reserve(100); }, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame f = tags(3);
+        const Frame before = f;
+        c.change(f.items_make_mut());
+        EXPECT_EQ(xs(f), c.want);
+        EXPECT_LE(f.size_entries(), f.entries_capacity());
+        // The block was shared: the other frame keeps what it had.
+        EXPECT_EQ(xs(before), (std::vector<double>{0, 1, 2}));
+        EXPECT_FALSE(f.shares_items(before));
+    }
+}
+
+// A change through the list forgets the kept hash and marked answer; a
+// frame assigned to itself or moved into itself keeps its entries.
+TEST(EntryList, ChangesResetWhatIsKept) {
+    Frame f = Frame::soft(sz(10, 10));
+    f.push_item(pt(0, 0), FrameItem(shape()));
+    const auto plain = f.items_hash();
+    EXPECT_FALSE(f.holds_tags_or_links());
+    f.items_make_mut().push_back(FrameEntry(pt(1, 0), FrameItem(tag(1))));
+    EXPECT_TRUE(f.holds_tags_or_links());
+    EXPECT_NE(f.items_hash(), plain);
+    f.items_make_mut().pop_back();
+    EXPECT_FALSE(f.holds_tags_or_links());
+    EXPECT_EQ(f.items_hash(), plain);
+
+    Frame g = tags(3);
+    const auto hash = g.items_hash();
+    Frame& same = g;
+    g = same;
+    EXPECT_EQ(xs(g), (std::vector<double>{0, 1, 2}));
+    g = std::move(same);
+    EXPECT_EQ(xs(g), (std::vector<double>{0, 1, 2}));
+    EXPECT_EQ(g.items_hash(), hash);
+    Frame moved = std::move(g);
+    EXPECT_TRUE(g.is_empty());  // NOLINT: a moved-from frame is empty
+    EXPECT_EQ(moved.items_hash(), hash);
+    // A copy shares the block until one of them changes.
+    Frame copy = moved;
+    EXPECT_TRUE(copy.shares_items(moved));
+    copy.items_make_mut()[0].pos = pt(5, 0);
+    EXPECT_EQ(xs(copy), (std::vector<double>{5, 1, 2}));
+    EXPECT_EQ(xs(moved), (std::vector<double>{0, 1, 2}));
+    EXPECT_EQ(moved.items_hash(), hash);
 }
 
 TEST(Frame, PushedIntoItself) {

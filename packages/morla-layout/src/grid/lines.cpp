@@ -382,7 +382,7 @@ Fragment GridLayouter::render_fills_and_lines(bool more) {
         // Under the region's entries, in a block of the exact size: a
         // prepend into the full block would double its room.
         if (front.empty()) continue;
-        std::vector<FrameEntry>& mine = out[i].items_make_mut();
+        auto& mine = out[i].items_make_mut();
         front.reserve(front.size() + mine.size());
         std::move(mine.begin(), mine.end(), std::back_inserter(front));
         mine = std::move(front);

@@ -171,7 +171,7 @@ SourceResult<Fragment> layout_grid_cell(const lg::Cell& cell, Engine& engine, Lo
             std::vector<FrameEntry> all;
             all.reserve(f.size_entries() + 2);
             all.push_back(std::move(start));
-            std::vector<FrameEntry>& mine = f.items_make_mut();
+            auto& mine = f.items_make_mut();
             for (FrameEntry& e : mine) all.push_back(std::move(e));
             all.push_back(std::move(end));
             mine = std::move(all);

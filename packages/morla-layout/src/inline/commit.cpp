@@ -713,7 +713,7 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
         if (n.count == 0) continue;
         if (std::isnan(pos.x.to_raw()) || std::isnan(pos.y.to_raw())) morla_utils::panic("float is NaN");
         const bool at_origin = pos.x.is_zero() && pos.y.is_zero();
-        std::vector<FrameEntry>& mine = out.items_make_mut();
+        auto& mine = out.items_make_mut();
         for (auto it = begin; it != end; ++it)
             mine.emplace_back(at_origin ? it->pos : Point{it->pos.x + pos.x, it->pos.y + pos.y},
                               std::move(it->item));

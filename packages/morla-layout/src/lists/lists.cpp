@@ -308,7 +308,7 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
     using lib::layout::frame::FrameItem;
     if (reuse) {
         Frame out = **model;
-        std::vector<FrameEntry>& entries = out.items_make_mut();
+        auto& entries = out.items_make_mut();
         const std::size_t n = entries.size();
         entries[0].item = FrameItem(start);
         entries[1].item = FrameItem(par_start);

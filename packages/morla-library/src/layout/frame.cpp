@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <limits>
+#include <memory>
+#include <new>
 
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_utils/panic.hpp"
@@ -27,63 +30,9 @@ double finite_product(double factor, double raw) noexcept {
     return std::isfinite(v) ? v : 0.0;
 }
 
-// Set while this thread's pool exists: a block released during the
-// thread's exit is simply deleted.
-thread_local bool t_pool_alive = false;
-
-// Blocks released on this thread, kept for its next frames: most frames are
-// small and short-lived, and a kept block brings its entry storage along.
-class BlockPool {
-public:
-    BlockPool() noexcept { t_pool_alive = true; }
-    ~BlockPool() {
-        t_pool_alive = false;
-        while (n_ > 0) delete free_[--n_];
-    }
-    BlockPool(const BlockPool&) = delete;
-    BlockPool& operator=(const BlockPool&) = delete;
-
-    // A block with no entries and a count of one.
-    ItemBlock* take() {
-        if (n_ == 0) return new ItemBlock();
-        ItemBlock* b = free_[--n_];
-        b->arc_retain();  // from none to one
-        return b;
-    }
-    // Keeps a released block (count zero, entries cleared) if there is room.
-    bool give(ItemBlock* b) noexcept {
-        if (n_ == kMaxKept) return false;
-        free_[n_++] = b;
-        return true;
-    }
-
-    // Blocks whose storage grew past this many entries are let go.
-    static constexpr std::size_t kMaxEntries = 64;
-
-private:
-    static constexpr std::size_t kMaxKept = 64;
-    ItemBlock* free_[kMaxKept];
-    std::size_t n_ = 0;
-};
-
-thread_local BlockPool t_blocks;
-
-ItemBlock* new_block() { return t_blocks.take(); }
-
 void release(ItemBlock* b) noexcept {
-    if (!b || !b->arc_release()) return;
-    if (!t_pool_alive || b->entries.capacity() > BlockPool::kMaxEntries) {
-        delete b;
-        return;
-    }
-    // Entries first: the frames they hold may come back to the pool too.
-    b->entries.clear();
-    b->hash.reset();
-    b->marked.reset();
-    b->repeats = false;
-    if (!t_blocks.give(b)) delete b;
+    if (b && b->release()) ItemBlock::destroy(b);
 }
-
 }  // namespace
 
 // ---- transforms -------------------------------------------------------------------
@@ -111,17 +60,91 @@ void Transform::hash_into(morla_utils::Hasher& h) const {
     ty.hash_into(h);
 }
 
+// ---- item blocks --------------------------------------------------------------------
+
+ItemBlock* ItemBlock::make(std::size_t capacity) {
+    if (capacity > std::numeric_limits<std::uint32_t>::max()) morla_utils::panic("a frame holds too many entries");
+    void* p = ::operator new(sizeof(ItemBlock) + capacity * sizeof(FrameEntry));
+    ItemBlock* b = ::new (p) ItemBlock();
+    b->capacity = static_cast<std::uint32_t>(capacity);
+    return b;
+}
+
+void ItemBlock::destroy(ItemBlock* b) noexcept {
+    // The entries' own frames may free theirs in turn.
+    std::destroy_n(b->entries(), b->size);
+    b->~ItemBlock();
+    ::operator delete(static_cast<void*>(b));
+}
+
+void ItemBlock::overflow() noexcept { morla_utils::panic("an item block's count overflowed"); }
+
+void EntryList::move_to(std::size_t n) {
+    const std::size_t count = size();
+    if (n < count) n = count;
+    ItemBlock* to = ItemBlock::make(n);
+    if (block_) {
+        // Only the frame's own block grows: its entries move over.
+        FrameEntry* from = block_->entries();
+        FrameEntry* into = to->entries();
+        for (std::size_t i = 0; i < count; ++i) ::new (static_cast<void*>(into + i)) FrameEntry(std::move(from[i]));
+        to->size = static_cast<std::uint32_t>(count);
+        to->repeats = block_->repeats;
+        ItemBlock::destroy(block_);
+    }
+    block_ = to;
+}
+
+void EntryList::grow() {
+    // A frame of a few entries starts with room for them: most hold one to
+    // three, and grow once or not at all.
+    const std::size_t n = size();
+    move_to(n == 0 ? 1 : n < 4 ? 4 : 2 * n);
+}
+
+void EntryList::reserve(std::size_t n) {
+    if (n > capacity()) move_to(n);
+}
+
+void EntryList::shrink_to_fit() {
+    if (!block_ || block_->capacity == block_->size) return;
+    if (block_->size == 0) {
+        ItemBlock::destroy(std::exchange(block_, nullptr));
+        return;
+    }
+    move_to(block_->size);
+}
+
+void EntryList::clear() noexcept {
+    if (!block_) return;
+    std::destroy_n(block_->entries(), block_->size);
+    block_->size = 0;
+}
+
+EntryList::iterator EntryList::erase(const_iterator first, const_iterator last) {
+    FrameEntry* e = data();
+    const std::size_t k = static_cast<std::size_t>(first - e);
+    const std::size_t n = static_cast<std::size_t>(last - first);
+    if (n == 0) return e + k;
+    const std::size_t count = size();
+    std::move(e + k + n, e + count, e + k);
+    std::destroy(e + count - n, e + count);
+    block_->size = static_cast<std::uint32_t>(count - n);
+    return e + k;
+}
+
+EntryList& EntryList::operator=(std::vector<FrameEntry>&& entries) {
+    assign(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+    entries.clear();
+    return *this;
+}
+
 // ---- frames -------------------------------------------------------------------------
 
 // An empty frame holds no block: most frames of leaves stay empty, and the
 // first push allocates one.
 Frame::Frame(Size size, FrameKind kind) : size_(size), kind_(kind) {
     if (!size.x.is_finite() || !size.y.is_finite()) morla_utils::panic("a frame's size must be finite");
-}
-
-const std::vector<FrameEntry>& Frame::no_entries() noexcept {
-    static const std::vector<FrameEntry> kNone;
-    return kNone;
 }
 
 Frame Frame::soft(Size size) { return Frame(size, FrameKind::Soft); }
@@ -132,36 +155,36 @@ Frame::Frame(const Frame& o) noexcept
       baseline_(o.baseline_),
       has_baseline_(o.has_baseline_),
       kind_(o.kind_),
-      items_(o.items_) {
-    if (items_) items_->arc_retain();
+      items_(o.items_.block_) {
+    if (items_.block_) items_.block_->retain();
 }
 
 Frame& Frame::operator=(const Frame& o) noexcept {
     if (this != &o) {
-        if (o.items_) o.items_->arc_retain();
-        release(items_);
+        if (o.items_.block_) o.items_.block_->retain();
+        release(items_.block_);
         size_ = o.size_;
         baseline_ = o.baseline_;
         has_baseline_ = o.has_baseline_;
         kind_ = o.kind_;
-        items_ = o.items_;
+        items_.block_ = o.items_.block_;
     }
     return *this;
 }
 
 Frame& Frame::operator=(Frame&& o) noexcept {
     if (this != &o) {
-        release(items_);
+        release(items_.block_);
         size_ = o.size_;
         baseline_ = o.baseline_;
         has_baseline_ = o.has_baseline_;
         kind_ = o.kind_;
-        items_ = std::exchange(o.items_, nullptr);
+        items_.block_ = std::exchange(o.items_.block_, nullptr);
     }
     return *this;
 }
 
-Frame::~Frame() { release(items_); }
+Frame::~Frame() { release(items_.block_); }
 
 morla_utils::Hash128 Frame::hash128() const {
     return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
@@ -176,16 +199,17 @@ morla_utils::Hash128 Frame::hash128() const {
 }
 
 morla_utils::Hash128 Frame::items_hash() const {
-    if (!items_) {
+    const ItemBlock* b = items_.block_;
+    if (!b) {
         // The same as for an empty block.
         static const morla_utils::Hash128 kEmpty =
             morla_utils::hash128_with([](morla_utils::Hasher& h) { h.write_usize(0); });
         return kEmpty;
     }
-    return items_->hash.get([&] {
+    return b->hash.get([&] {
         return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
-            h.write_usize(items_->entries.size());
-            for (const FrameEntry& e : items_->entries) {
+            h.write_usize(b->size);
+            for (const FrameEntry& e : entries()) {
                 e.pos.hash_into(h);
                 e.item.hash_into(h);
             }
@@ -194,56 +218,41 @@ morla_utils::Hash128 Frame::items_hash() const {
 }
 
 bool Frame::holds_tags_or_links() const {
-    if (!items_) return false;
-    const std::uint8_t known = items_->marked.get();
+    const ItemBlock* b = items_.block_;
+    if (!b) return false;
+    const std::uint8_t known = b->marked.get();
     if (known != MarkedFlag::kUnknown) return known == MarkedFlag::kYes;
     // Every group is asked, so that later walks find each answer kept.
     bool yes = false;
-    for (const FrameEntry& e : items_->entries) {
+    for (const FrameEntry& e : entries()) {
         if (const GroupItem* g = e.item.get_if<GroupItem>()) {
             yes = g->frame.holds_tags_or_links() || yes;
         } else if (e.item.get_if<introspection::tag::Tag>() || e.item.get_if<LinkItem>()) {
             yes = true;
         }
     }
-    items_->marked.set(yes);
+    b->marked.set(yes);
     return yes;
 }
 
-std::vector<FrameEntry>& Frame::items_make_mut_shared() {
-    if (!items_) {
-        items_ = new_block();
-    } else {
-        ItemBlock* copy = new_block();
-        copy->entries = items_->entries;
-        copy->repeats = items_->repeats;
-        release(items_);
-        items_ = copy;
-    }
-    items_->hash.reset();
-    items_->marked.reset();
-    return items_->entries;
+EntryList& Frame::items_make_mut_shared() {
+    // A copy of the exact size: most changes to a shared frame move or
+    // replace what it holds.
+    ItemBlock* from = items_.block_;
+    ItemBlock* copy = ItemBlock::make(from->size);
+    std::uninitialized_copy_n(from->entries(), from->size, copy->entries());
+    copy->size = from->size;
+    copy->repeats = from->repeats;
+    release(from);
+    items_.block_ = copy;
+    return items_;
 }
-
-namespace {
-
-// The entries with room for one more; a list starts with room for eight,
-// so that frames of a few entries grow once.
-std::vector<FrameEntry>& with_room(std::vector<FrameEntry>& entries) {
-    if (entries.size() == entries.capacity()) entries.reserve(std::max<std::size_t>(8, 2 * entries.size()));
-    return entries;
-}
-
-}  // namespace
 
 void Frame::shrink_to_fit() {
-    if (items_ && items_->arc_is_unique() && items_->entries.capacity() > items_->entries.size())
-        items_->entries.shrink_to_fit();
+    if (items_.block_ && items_.block_->is_unique()) items_.shrink_to_fit();
 }
 
-void Frame::push_item(Point pos, FrameItem item) {
-    with_room(items_make_mut()).emplace_back(pos, std::move(item));
-}
+void Frame::push_item(Point pos, FrameItem item) { items_make_mut().emplace_back(pos, std::move(item)); }
 
 bool Frame::inlines(const Frame& child) const noexcept {
     return child.kind_ == FrameKind::Soft && (is_empty() || child.expanded_entries() <= 5);
@@ -253,20 +262,20 @@ std::size_t Frame::expanded_entries() const noexcept {
     const std::size_t n = size_entries();
     if (!holds_repeats()) return n;
     std::size_t total = 0;
-    for (const FrameEntry& e : items_->entries) {
+    for (const FrameEntry& e : entries()) {
         const RepeatItem* r = e.item.get_if<RepeatItem>();
         total += r ? r->expanded_entries() : 1;
     }
     return total;
 }
 
-bool Frame::holds_repeats() const noexcept { return items_ && items_->repeats; }
+bool Frame::holds_repeats() const noexcept { return items_.block_ && items_.block_->repeats; }
 
 void Frame::expand_repeats() {
     if (!holds_repeats()) return;
     std::vector<FrameEntry> out;
     out.reserve(expanded_entries());
-    for (const FrameEntry& e : items_->entries) {
+    for (const FrameEntry& e : entries()) {
         const RepeatItem* r = e.item.get_if<RepeatItem>();
         if (!r) {
             out.push_back(e);
@@ -278,7 +287,7 @@ void Frame::expand_repeats() {
             out.emplace_back(at_origin ? c.pos : add(c.pos, e.pos), c.item);
     }
     items_make_mut() = std::move(out);
-    items_->repeats = false;
+    items_.block_->repeats = false;
 }
 
 void Frame::push_repeat(RepeatItem item) {
@@ -287,10 +296,10 @@ void Frame::push_repeat(RepeatItem item) {
         return;
     }
     // The one entry it will hold: a fill is kept until its page is written.
-    std::vector<FrameEntry>& mine = items_make_mut();
+    EntryList& mine = items_make_mut();
     mine.reserve(1);
     mine.emplace_back(Point(), FrameItem(std::move(item)));
-    items_->repeats = true;
+    items_.block_->repeats = true;
 }
 
 void Frame::push_child(Point pos, const Frame& child) {
@@ -300,7 +309,7 @@ void Frame::push_child(Point pos, const Frame& child) {
         inline_from<false>(size_entries(), pos, child);
         return;
     }
-    with_room(items_make_mut()).emplace_back(pos, std::in_place_type<GroupItem>, child);
+    items_make_mut().emplace_back(pos, std::in_place_type<GroupItem>, child);
 }
 
 void Frame::push_child(Point pos, Frame&& child) {
@@ -309,7 +318,7 @@ void Frame::push_child(Point pos, Frame&& child) {
         inline_from<true>(size_entries(), pos, child);
         return;
     }
-    with_room(items_make_mut()).emplace_back(pos, std::in_place_type<GroupItem>, std::move(child));
+    items_make_mut().emplace_back(pos, std::in_place_type<GroupItem>, std::move(child));
 }
 
 void Frame::push_copies(const Frame& child, std::span<const Point> positions) {
@@ -324,8 +333,8 @@ void Frame::push_copies(const Frame& child, std::span<const Point> positions) {
     while (i < positions.size() && is_empty()) push_child(positions[i++], child);
     if (i == positions.size()) return;
     const bool inline_each = inlines(child);
-    const std::vector<FrameEntry>& theirs = child.entries();
-    std::vector<FrameEntry>& mine = items_make_mut();
+    const std::span<const FrameEntry> theirs = child.entries();
+    EntryList& mine = items_make_mut();
     mine.reserve(mine.size() + (positions.size() - i) * (inline_each ? theirs.size() : 1));
     for (; i < positions.size(); ++i) {
         const Point pos = positions[i];
@@ -340,11 +349,7 @@ void Frame::push_copies(const Frame& child, std::span<const Point> positions) {
 
 void Frame::prepend_items(std::vector<FrameEntry> entries) {
     if (entries.empty()) return;
-    std::vector<FrameEntry>& mine = items_make_mut();
-    if (mine.empty()) {
-        mine = std::move(entries);
-        return;
-    }
+    EntryList& mine = items_make_mut();
     mine.insert(mine.begin(), std::make_move_iterator(entries.begin()),
                 std::make_move_iterator(entries.end()));
 }
@@ -372,36 +377,35 @@ void Frame::inline_from(std::size_t layer, Point pos, std::conditional_t<Owned, 
     if (at_origin && is_empty()) {
         // Take the child's block over as it is, hash included.
         if constexpr (Owned) {
-            release(items_);
-            items_ = std::exchange(child.items_, nullptr);
+            release(items_.block_);
+            items_.block_ = std::exchange(child.items_.block_, nullptr);
         } else {
-            child.items_->arc_retain();
-            release(items_);
-            items_ = child.items_;
+            child.items_.block_->retain();
+            release(items_.block_);
+            items_.block_ = child.items_.block_;
         }
         return;
     }
     if constexpr (Owned) {
-        if (is_empty() && child.items_->arc_is_unique()) {
+        if (is_empty() && child.items_.block_->is_unique()) {
             // Take the child's block over and move its entries in place.
-            release(items_);
-            items_ = std::exchange(child.items_, nullptr);
-            items_->hash.reset();
-            for (FrameEntry& e : items_->entries) e.pos = add(e.pos, pos);
+            release(items_.block_);
+            items_.block_ = std::exchange(child.items_.block_, nullptr);
+            items_.block_->hash.reset();
+            for (FrameEntry& e : items_) e.pos = add(e.pos, pos);
             return;
         }
     }
-    std::vector<FrameEntry>& mine = items_make_mut();
-    if (child.items_->repeats) items_->repeats = true;
+    EntryList& mine = items_make_mut();
     if (layer > mine.size()) layer = mine.size();
-    std::vector<FrameEntry>& theirs = child.items_->entries;
-    const std::size_t n = theirs.size();
-    const bool move = Owned && child.items_->arc_is_unique();
+    ItemBlock* const from = child.items_.block_;
+    FrameEntry* const theirs = from->entries();
+    const std::size_t n = from->size;
+    const bool move = Owned && from->is_unique();
     if (layer == mine.size()) {
         // Appending, the common case: no entries to shift.
-        if (mine.capacity() < mine.size() + n)
-            mine.reserve(std::max<std::size_t>({8, 2 * mine.size(), mine.size() + n}));
-        for (FrameEntry& e : theirs) {
+        if (mine.capacity() < mine.size() + n) mine.reserve(std::max(2 * mine.size(), mine.size() + n));
+        for (FrameEntry& e : std::span<FrameEntry>(theirs, n)) {
             const Point p = at_origin ? e.pos : add(e.pos, pos);
             if (move) {
                 mine.emplace_back(p, std::move(e.item));
@@ -412,14 +416,15 @@ void Frame::inline_from(std::size_t layer, Point pos, std::conditional_t<Owned, 
     } else {
         const auto at = mine.begin() + static_cast<std::ptrdiff_t>(layer);
         if (move) {
-            mine.insert(at, std::make_move_iterator(theirs.begin()), std::make_move_iterator(theirs.end()));
+            mine.insert(at, std::make_move_iterator(theirs), std::make_move_iterator(theirs + n));
         } else {
-            mine.insert(at, theirs.begin(), theirs.end());
+            mine.insert(at, static_cast<const FrameEntry*>(theirs), static_cast<const FrameEntry*>(theirs + n));
         }
         if (!at_origin) {
             for (std::size_t i = layer; i < layer + n; ++i) mine[i].pos = add(mine[i].pos, pos);
         }
     }
+    if (from->repeats) items_.block_->repeats = true;
     if constexpr (Owned) {
         Frame released = std::move(child);
     }
@@ -435,7 +440,7 @@ void Frame::translate(Point offset) {
 
 void Frame::hide() {
     if (is_empty()) return;
-    std::vector<FrameEntry>& mine = items_make_mut();
+    EntryList& mine = items_make_mut();
     std::size_t kept = 0;
     for (std::size_t i = 0; i < mine.size(); ++i) {
         FrameItem& item = mine[i].item;

@@ -28,9 +28,10 @@ void add_to(FrameCensus::Count& c, std::size_t bytes) {
 
 void FrameCensus::add(const Frame& frame) {
     if (frame.size_entries() == 0) return;
-    const std::vector<FrameEntry>& entries = frame.entries();
-    if (!first(&entries)) return;
-    add_to(blocks, sizeof(ItemBlock) + entries.capacity() * sizeof(FrameEntry));
+    // A shared block is counted once, by the address of its entries.
+    const std::span<const FrameEntry> entries = frame.entries();
+    if (!first(entries.data())) return;
+    add_to(blocks, sizeof(ItemBlock) + frame.entries_capacity() * sizeof(FrameEntry));
     for (const FrameEntry& e : entries) {
         e.item.visit([&](const auto& arc) {
             using T = std::remove_cvref_t<decltype(*arc)>;

@@ -4,6 +4,7 @@
 // to a block that others hold first copies it (nested frames stay shared).
 // The items themselves are declared in frame_item.hpp, so that what a
 // frame holds (paints, shapes, images) may itself hold frames.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -57,6 +58,72 @@ struct FrameEntry;
 struct FrameItem;
 struct RepeatItem;
 
+// A frame's entries for changing, with the parts of a vector's interface
+// that building frames uses: its block is a header with the entries after
+// it, one allocation, so that growing moves the block and this list (the
+// frame's own handle) follows it. Reached only through
+// `Frame::items_make_mut`, which makes the block the frame's own first.
+// Defined in frame_item.hpp.
+class EntryList {
+public:
+    using value_type = FrameEntry;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = FrameEntry&;
+    using const_reference = const FrameEntry&;
+    using iterator = FrameEntry*;
+    using const_iterator = const FrameEntry*;
+
+    EntryList(const EntryList&) = delete;
+    EntryList& operator=(const EntryList&) = delete;
+    // The list's entries become those of `entries`.
+    EntryList& operator=(std::vector<FrameEntry>&& entries);
+
+    std::size_t size() const noexcept;
+    bool empty() const noexcept { return size() == 0; }
+    std::size_t capacity() const noexcept;
+    FrameEntry* data() noexcept;
+    const FrameEntry* data() const noexcept;
+    iterator begin() noexcept { return data(); }
+    iterator end() noexcept;
+    const_iterator begin() const noexcept { return data(); }
+    const_iterator end() const noexcept;
+    FrameEntry& operator[](std::size_t i) noexcept;
+    const FrameEntry& operator[](std::size_t i) const noexcept;
+    FrameEntry& front() noexcept { return *data(); }
+    FrameEntry& back() noexcept;
+    operator std::span<const FrameEntry>() const noexcept;
+
+    // Room for `n` entries in all, made once.
+    void reserve(std::size_t n);
+    // The block cut to exactly the entries it holds.
+    void shrink_to_fit();
+    void clear() noexcept;
+    template <class... A>
+    FrameEntry& emplace_back(A&&... args);
+    void push_back(const FrameEntry& e);
+    void push_back(FrameEntry&& e);
+    void pop_back() noexcept;
+    // The entries of [first, last), which is not of this list, before `at`.
+    template <class It>
+    iterator insert(const_iterator at, It first, It last);
+    iterator erase(const_iterator first, const_iterator last);
+    iterator erase(const_iterator at);
+    template <class It>
+    void assign(It first, It last);
+
+private:
+    friend class Frame;
+    EntryList() noexcept = default;
+    explicit EntryList(ItemBlock* block) noexcept : block_(block) {}
+    // The block moved to one with room for `n` entries (at least the size).
+    void move_to(std::size_t n);
+    // Room for one more, twice the entries or more when full.
+    void grow();
+
+    ItemBlock* block_ = nullptr;
+};
+
 class Frame {
 public:
     // An empty soft frame; the size must be finite.
@@ -71,9 +138,7 @@ public:
           baseline_(o.baseline_),
           has_baseline_(o.has_baseline_),
           kind_(o.kind_),
-          items_(o.items_) {
-        o.items_ = nullptr;
-    }
+          items_(std::exchange(o.items_.block_, nullptr)) {}
     Frame& operator=(const Frame& o) noexcept;
     Frame& operator=(Frame&& o) noexcept;
     ~Frame();
@@ -92,11 +157,16 @@ public:
         baseline_ = baseline.value_or(Abs());
     }
 
-    const std::vector<FrameEntry>& entries() const noexcept;
+    // What the block holds, while it does.
+    std::span<const FrameEntry> entries() const noexcept;
     std::size_t size_entries() const noexcept;
+    // The entries the block has room for.
+    std::size_t entries_capacity() const noexcept { return items_.capacity(); }
     bool is_empty() const noexcept { return size_entries() == 0; }
     // Whether both frames hold one block.
-    bool shares_items(const Frame& o) const noexcept { return items_ && items_ == o.items_; }
+    bool shares_items(const Frame& o) const noexcept {
+        return items_.block_ && items_.block_ == o.items_.block_;
+    }
     // Whether the entries, groups included, hold a tag or a link; known
     // once per change, so that walks looking for them skip the rest.
     bool holds_tags_or_links() const;
@@ -106,7 +176,7 @@ public:
     morla_utils::Hash128 hash128() const;
 
     // Copy-on-write access to the entries; the cached hash is reset.
-    std::vector<FrameEntry>& items_make_mut();
+    EntryList& items_make_mut();
 
     // Gives back the room the entries grew into and do not use, when the
     // block is this frame's own: for a frame that is finished and kept.
@@ -151,10 +221,9 @@ public:
 
 private:
     Frame(Size size, FrameKind kind);
-    static const std::vector<FrameEntry>& no_entries() noexcept;
     template <class F>
     void wrap(F&& set);
-    std::vector<FrameEntry>& items_make_mut_shared();
+    EntryList& items_make_mut_shared();
     bool inlines(const Frame& child) const noexcept;
     template <bool Owned>
     void inline_from(std::size_t layer, Point pos, std::conditional_t<Owned, Frame&, const Frame&> child);
@@ -165,7 +234,7 @@ private:
     Abs baseline_;
     bool has_baseline_ = false;
     FrameKind kind_ = FrameKind::Soft;
-    ItemBlock* items_ = nullptr;
+    EntryList items_;
 };
 
 }  // namespace morla_library::layout::frame

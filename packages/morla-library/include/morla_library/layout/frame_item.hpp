@@ -1163,24 +1163,113 @@ private:
     mutable std::atomic<std::uint8_t> state_{kUnknown};
 };
 
-// The shared block of a frame's entries.
-struct ItemBlock : morla_utils::RefCounted {
-    morla_utils::LazyHash128 hash;
+// The shared block of a frame's entries: this header, then `capacity`
+// entries' room, in one allocation (a frame of one entry is one block of
+// 56 bytes). The count and sizes are 32 bits and the flags sit in the
+// hash's tail, so that the header is 32 bytes.
+struct ItemBlock {
+    [[no_unique_address]] morla_utils::LazyHash128 hash;
     MarkedFlag marked;
     // Whether an entry may be a repeat item (set when one comes in).
     bool repeats = false;
-    std::vector<FrameEntry> entries;
-};
+    std::atomic<std::uint32_t> refs{1};
+    std::uint32_t size = 0;
+    std::uint32_t capacity = 0;
 
-inline const std::vector<FrameEntry>& Frame::entries() const noexcept {
-    return items_ ? items_->entries : no_entries();
+    FrameEntry* entries() noexcept { return reinterpret_cast<FrameEntry*>(this + 1); }
+    const FrameEntry* entries() const noexcept { return reinterpret_cast<const FrameEntry*>(this + 1); }
+
+    // A block with room for `capacity` entries, none yet, a count of one.
+    static ItemBlock* make(std::size_t capacity);
+    // Its entries destroyed and its allocation freed.
+    static void destroy(ItemBlock* b) noexcept;
+    void retain() noexcept {
+        // Past this, something leaks references in a loop: wrapping would
+        // free live entries.
+        if (refs.fetch_add(1, std::memory_order_relaxed) >= kMaxRefs) overflow();
+    }
+    // True when this was the last reference; the caller then destroys.
+    bool release() noexcept { return refs.fetch_sub(1, std::memory_order_acq_rel) == 1; }
+    bool is_unique() const noexcept { return refs.load(std::memory_order_acquire) == 1; }
+
+private:
+    static constexpr std::uint32_t kMaxRefs = std::uint32_t{1} << 31;
+    [[noreturn]] static void overflow() noexcept;
+};
+static_assert(sizeof(ItemBlock) == 32 && alignof(FrameEntry) <= alignof(ItemBlock));
+
+// ---- the entry list ---------------------------------------------------------------------
+
+inline std::size_t EntryList::size() const noexcept { return block_ ? block_->size : 0; }
+inline std::size_t EntryList::capacity() const noexcept { return block_ ? block_->capacity : 0; }
+inline FrameEntry* EntryList::data() noexcept { return block_ ? block_->entries() : nullptr; }
+inline const FrameEntry* EntryList::data() const noexcept { return block_ ? block_->entries() : nullptr; }
+inline EntryList::iterator EntryList::end() noexcept { return data() + size(); }
+inline EntryList::const_iterator EntryList::end() const noexcept { return data() + size(); }
+inline FrameEntry& EntryList::operator[](std::size_t i) noexcept { return data()[i]; }
+inline const FrameEntry& EntryList::operator[](std::size_t i) const noexcept { return data()[i]; }
+inline FrameEntry& EntryList::back() noexcept { return data()[size() - 1]; }
+inline EntryList::operator std::span<const FrameEntry>() const noexcept { return {data(), size()}; }
+inline EntryList::iterator EntryList::erase(const_iterator at) { return erase(at, at + 1); }
+
+template <class... A>
+FrameEntry& EntryList::emplace_back(A&&... args) {
+    if (size() == capacity()) {
+        // Made before the block moves: the arguments may be of its entries.
+        FrameEntry e(std::forward<A>(args)...);
+        grow();
+        FrameEntry* at = ::new (static_cast<void*>(block_->entries() + block_->size)) FrameEntry(std::move(e));
+        ++block_->size;
+        return *at;
+    }
+    FrameEntry* at =
+        ::new (static_cast<void*>(block_->entries() + block_->size)) FrameEntry(std::forward<A>(args)...);
+    ++block_->size;
+    return *at;
 }
-inline std::size_t Frame::size_entries() const noexcept { return items_ ? items_->entries.size() : 0; }
-inline std::vector<FrameEntry>& Frame::items_make_mut() {
-    if (items_ && items_->arc_is_unique()) {
-        items_->hash.reset();
-        items_->marked.reset();
-        return items_->entries;
+inline void EntryList::push_back(const FrameEntry& e) { emplace_back(e.pos, e.item); }
+inline void EntryList::push_back(FrameEntry&& e) { emplace_back(e.pos, std::move(e.item)); }
+inline void EntryList::pop_back() noexcept {
+    block_->entries()[block_->size - 1].~FrameEntry();
+    --block_->size;
+}
+
+template <class It>
+EntryList::iterator EntryList::insert(const_iterator at, It first, It last) {
+    const std::size_t k = static_cast<std::size_t>(at - data());
+    const std::size_t n = static_cast<std::size_t>(std::distance(first, last));
+    if (n == 0) return data() + k;
+    const std::size_t old = size();
+    if (capacity() < old + n) move_to(std::max(old + n, 2 * old));
+    FrameEntry* e = block_->entries();
+    // The entries from `k` on moved up by `n`, then the new ones in the gap.
+    for (std::size_t i = old; i > k; --i) {
+        ::new (static_cast<void*>(e + i - 1 + n)) FrameEntry(e[i - 1].pos, std::move(e[i - 1].item));
+        e[i - 1].~FrameEntry();
+    }
+    std::size_t i = k;
+    for (; first != last; ++first, ++i) ::new (static_cast<void*>(e + i)) FrameEntry(*first);
+    block_->size = static_cast<std::uint32_t>(old + n);
+    return e + k;
+}
+
+template <class It>
+void EntryList::assign(It first, It last) {
+    clear();
+    reserve(static_cast<std::size_t>(std::distance(first, last)));
+    for (; first != last; ++first) emplace_back(*first);
+}
+
+// ---- frames' entries ------------------------------------------------------------------
+
+inline std::span<const FrameEntry> Frame::entries() const noexcept { return items_; }
+inline std::size_t Frame::size_entries() const noexcept { return items_.size(); }
+inline EntryList& Frame::items_make_mut() {
+    if (!items_.block_) return items_;
+    if (items_.block_->is_unique()) {
+        items_.block_->hash.reset();
+        items_.block_->marked.reset();
+        return items_;
     }
     return items_make_mut_shared();
 }
