@@ -73,7 +73,6 @@ ItemBlock* ItemBlock::make(std::size_t capacity) {
 void ItemBlock::destroy(ItemBlock* b) noexcept {
     // The entries' own frames may free theirs in turn.
     std::destroy_n(b->entries(), b->size);
-    b->~ItemBlock();
     ::operator delete(static_cast<void*>(b));
 }
 
@@ -84,13 +83,16 @@ void EntryList::move_to(std::size_t n) {
     if (n < count) n = count;
     ItemBlock* to = ItemBlock::make(n);
     if (block_) {
-        // Only the frame's own block grows: its entries move over.
+        // Only the frame's own block grows: its entries move over, and the
+        // old block, holding only what was moved from, is freed as it is.
         FrameEntry* from = block_->entries();
         FrameEntry* into = to->entries();
-        for (std::size_t i = 0; i < count; ++i) ::new (static_cast<void*>(into + i)) FrameEntry(std::move(from[i]));
+        for (std::size_t i = 0; i < count; ++i)
+            ::new (static_cast<void*>(into + i)) FrameEntry(from[i].pos, std::move(from[i].item));
         to->size = static_cast<std::uint32_t>(count);
         to->repeats = block_->repeats;
-        ItemBlock::destroy(block_);
+        static_assert(std::is_trivially_destructible_v<ItemBlock>);
+        ::operator delete(static_cast<void*>(block_));
     }
     block_ = to;
 }

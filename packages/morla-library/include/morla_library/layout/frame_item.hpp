@@ -1257,7 +1257,10 @@ template <class It>
 void EntryList::assign(It first, It last) {
     clear();
     reserve(static_cast<std::size_t>(std::distance(first, last)));
-    for (; first != last; ++first) emplace_back(*first);
+    FrameEntry* e = data();
+    std::size_t n = 0;
+    for (; first != last; ++first, ++n) ::new (static_cast<void*>(e + n)) FrameEntry(*first);
+    if (block_) block_->size = static_cast<std::uint32_t>(n);
 }
 
 // ---- frames' entries ------------------------------------------------------------------
