@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ namespace {
 
 using morla_library::introspection::location::Location;
 using morla_library::introspection::tag::Tag;
+using morla_library::introspection::tag::TagMarks;
 using morla_library::layout::Abs;
 using morla_library::layout::Axes;
 using morla_library::layout::Point;
@@ -644,6 +646,32 @@ TEST(Tag, StartsKeepTheirElementAndEndsTheirKey) {
         EXPECT_TRUE(Tag(start) == start);
     }
     EXPECT_TRUE(elem.is_unique());
+}
+
+// A shared tag is one allocation of 40 bytes, its count beside its kind
+// and marks; a tag written over keeps the count of the node it is in, and
+// a copy made from a shared one starts a count of its own.
+TEST(Tag, SharedTagIsOneAllocationOf40BytesWithItsCount) {
+    using Node = std::remove_pointer_t<decltype(morla_utils::Arc<Tag>().release())>;
+    static_assert(std::is_same_v<Node, Tag> && sizeof(Node) == 40);
+    const Location here(morla_utils::Hash128{1, 2});
+    morla_utils::Arc<Tag> a = morla_utils::make_arc<Tag>(Tag::end_of(here, {3, 4}, {false, true}));
+    const morla_utils::Arc<Tag> b = a;
+    EXPECT_EQ(a.use_count(), 2u);
+    Tag copy = *a;
+    EXPECT_TRUE(copy == *a);
+    EXPECT_EQ(a.use_count(), 2u);
+    *a = Tag::start(here);  // in the shared node: its count stays, both see it
+    EXPECT_EQ(b.use_count(), 2u);
+    EXPECT_EQ(b->kind(), Tag::Kind::Start);
+    EXPECT_EQ(b->marks, (TagMarks{true, false}));
+    Tag& own = a.make_mut();
+    EXPECT_FALSE(a.ptr_eq(b));
+    EXPECT_TRUE(a.is_unique() && b.is_unique());
+    own = copy;
+    EXPECT_EQ(a->key(), (morla_utils::Hash128{3, 4}));
+    EXPECT_EQ(a->marks, (TagMarks{false, true}));
+    EXPECT_TRUE(a.is_unique());
 }
 
 }  // namespace

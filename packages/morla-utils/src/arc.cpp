@@ -5,7 +5,7 @@
 
 namespace morla_utils {
 
-void RefCounted::overflow() noexcept {
+void ref_count_overflow() noexcept {
     // Not a panic: unwinding from here would run destructors that release
     // the very references whose count is broken.
     std::fputs("dorvex: reference count overflow\n", stderr);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -261,19 +262,45 @@ TEST(Arc, MakeMutCopiesOnlyWhenShared) {
     EXPECT_EQ(*b, "text!?");
 }
 
-TEST(Arc, CountsStayRightAcrossThreads) {
-    auto shared = make_arc<int>(1);
+// A small count shares its word with the fields that fit beside it.
+struct Small : morla_utils::SmallRefCounted {
+    std::uint32_t beside = 7;
+    std::uint64_t value = 0;
+};
+static_assert(sizeof(Small) == 16);
+
+template <class T>
+void count_across_threads(Arc<T> shared) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([shared] {
             for (int i = 0; i < 10000; ++i) {
-                Arc<int> copy = shared;
+                Arc<T> copy = shared;
                 (void)copy;
             }
         });
     }
     for (auto& t : threads) t.join();
     EXPECT_EQ(shared.use_count(), 1u);
+}
+
+TEST(Arc, CountsStayRightAcrossThreads) {
+    count_across_threads(make_arc<int>(1));
+    count_across_threads(make_arc<Small>());
+}
+
+TEST(Arc, SmallCountCopiesOnWriteAndFreesOnce) {
+    auto a = make_arc<Small>();
+    Small* before = a.get();
+    a.make_mut().value = 1;
+    EXPECT_EQ(a.get(), before);
+    auto b = a;
+    EXPECT_EQ(b.use_count(), 2u);
+    b.make_mut().value = 2;
+    EXPECT_TRUE(a.is_unique() && b.is_unique());
+    EXPECT_EQ(a->value, 1u);
+    EXPECT_EQ(b->value, 2u);
+    EXPECT_EQ(b->beside, 7u);
 }
 
 TEST(InlineStableList, RecordsStayPut) {

@@ -12,7 +12,7 @@ namespace {
 // The allocation of a shared item: its count is a base or a cell around it.
 template <class T>
 constexpr std::size_t node_bytes() {
-    if constexpr (std::is_base_of_v<morla_utils::RefCounted, T>) {
+    if constexpr (morla_utils::kRefCounted<T>) {
         return sizeof(T);
     } else {
         return sizeof(morla_utils::ArcCell<T>);

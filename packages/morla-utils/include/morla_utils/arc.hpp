@@ -1,12 +1,13 @@
 #pragma once
 // Arc<T>: a shared pointer whose atomic count lives in the allocation itself.
 //
-// A type deriving from RefCounted carries its own count (and may be shared as
-// a base, which then needs a virtual destructor); any other type is wrapped in
-// an ArcCell<T> that adds the count. `is_unique` is the test that
+// A type deriving from RefCounted (or SmallRefCounted) carries its own count
+// (and may be shared as a base, which then needs a virtual destructor); any
+// other type is wrapped in an ArcCell<T> that adds the count. `is_unique` is the test that
 // copy-on-write relies on.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 
@@ -14,16 +15,20 @@
 
 namespace morla_utils {
 
-class RefCounted {
+// Reached only by a count past any real use; aborts with a message.
+[[noreturn]] void ref_count_overflow() noexcept;
+
+template <class Count>
+class BasicRefCounted {
 public:
-    RefCounted() noexcept = default;
-    RefCounted(const RefCounted&) noexcept {}
-    RefCounted& operator=(const RefCounted&) noexcept { return *this; }
+    BasicRefCounted() noexcept = default;
+    BasicRefCounted(const BasicRefCounted&) noexcept {}
+    BasicRefCounted& operator=(const BasicRefCounted&) noexcept { return *this; }
 
     void arc_retain() const noexcept {
         // Counts are far below this in any real use; past it, something leaks
         // references in a loop and wrapping would free live data.
-        if (rc_.fetch_add(1, std::memory_order_relaxed) > kMaxCount) overflow();
+        if (rc_.fetch_add(1, std::memory_order_relaxed) > kMaxCount) ref_count_overflow();
     }
     // True when this was the last reference; the caller then destroys.
     bool arc_release() const noexcept {
@@ -35,11 +40,22 @@ public:
     std::size_t arc_count() const noexcept { return rc_.load(std::memory_order_relaxed); }
 
 private:
-    static constexpr std::size_t kMaxCount = std::size_t(1) << 62;
-    [[noreturn]] static void overflow() noexcept;
+    static constexpr Count kMaxCount = Count(1) << (8 * sizeof(Count) - 2);
 
-    mutable std::atomic<std::size_t> rc_{1};
+    mutable std::atomic<Count> rc_{1};
 };
+
+class RefCounted : public BasicRefCounted<std::size_t> {};
+// A count of 4 bytes, for records held by the million: the class deriving
+// from it puts its small fields in the 4 bytes beside the count, which the
+// word-sized count would leave as padding. A billion references to one
+// record would take gigabytes of handles alone.
+class SmallRefCounted : public BasicRefCounted<std::uint32_t> {};
+static_assert(sizeof(RefCounted) == 8 && sizeof(SmallRefCounted) == 4);
+
+// Whether `T` carries its own count.
+template <class T>
+inline constexpr bool kRefCounted = std::is_base_of_v<RefCounted, T> || std::is_base_of_v<SmallRefCounted, T>;
 
 template <class T>
 struct ArcCell final : RefCounted {
@@ -50,7 +66,7 @@ struct ArcCell final : RefCounted {
 
 template <class T>
 class Arc {
-    static constexpr bool kIntrusive = std::is_base_of_v<RefCounted, T>;
+    static constexpr bool kIntrusive = kRefCounted<T>;
     using Node = std::conditional_t<kIntrusive, T, ArcCell<T>>;
 
 public:
@@ -136,7 +152,7 @@ private:
 
 template <class T, class... A>
 Arc<T> make_arc(A&&... args) {
-    if constexpr (std::is_base_of_v<RefCounted, T>) {
+    if constexpr (kRefCounted<T>) {
         return Arc<T>::adopt(new T(std::forward<A>(args)...));
     } else {
         return Arc<T>::adopt(new ArcCell<T>(std::forward<A>(args)...));

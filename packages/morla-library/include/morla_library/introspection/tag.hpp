@@ -10,6 +10,7 @@
 
 #include "morla_library/foundations/content/content.hpp"
 #include "morla_library/foundations/content/location.hpp"
+#include "morla_utils/arc.hpp"
 #include "morla_utils/hash.hpp"
 
 namespace morla_library::introspection::tag {
@@ -24,23 +25,33 @@ struct TagMarks {
     friend bool operator==(const TagMarks&, const TagMarks&) = default;
 };
 
-// Frames and realisation hold a great many: 40 bytes (an allocation of 48
-// with its count). A start tag holds its element and an end tag its key,
-// in the same room.
-class Tag {
+// Frames and realisation hold a great many, each in an allocation of its
+// own: 40 bytes with its count, whose 4 bytes share a word with the marks
+// and the kind. A start tag holds its element and an end tag its key, in
+// the same room.
+class Tag : public morla_utils::SmallRefCounted {
 public:
     enum class Kind : std::uint8_t { Start, End };
+
+    // Beside the count, ahead of the location.
+    TagMarks marks;
+
+private:
+    Kind kind_;
+
+public:
     Location location;
 
     Tag() noexcept : kind_(Kind::Start) { new (&elem_) foundations::content::MaybeContent(); }
-    Tag(const Tag& o) noexcept : location(o.location), marks(o.marks), kind_(o.kind_) {
+    // A copy has a count of its own (`SmallRefCounted`).
+    Tag(const Tag& o) noexcept : SmallRefCounted(), marks(o.marks), kind_(o.kind_), location(o.location) {
         if (kind_ == Kind::Start) {
             new (&elem_) foundations::content::MaybeContent(o.elem_);
         } else {
             key_ = o.key_;
         }
     }
-    Tag(Tag&& o) noexcept : location(o.location), marks(o.marks), kind_(o.kind_) {
+    Tag(Tag&& o) noexcept : SmallRefCounted(), marks(o.marks), kind_(o.kind_), location(o.location) {
         if (kind_ == Kind::Start) {
             new (&elem_) foundations::content::MaybeContent(std::move(o.elem_));
         } else {
@@ -54,10 +65,18 @@ public:
         }
         return *this;
     }
+    // The count stays: only the tag's fields change.
     Tag& operator=(Tag&& o) noexcept {
         if (this != &o) {
-            this->~Tag();
-            new (this) Tag(std::move(o));
+            if (kind_ == Kind::Start) elem_.~MaybeContent();
+            marks = o.marks;
+            kind_ = o.kind_;
+            location = o.location;
+            if (kind_ == Kind::Start) {
+                new (&elem_) foundations::content::MaybeContent(std::move(o.elem_));
+            } else {
+                key_ = o.key_;
+            }
         }
         return *this;
     }
@@ -127,12 +146,6 @@ private:
         foundations::content::MaybeContent elem_;
         morla_utils::Hash128 key_;
     };
-
-public:
-    TagMarks marks;
-
-private:
-    Kind kind_;
 };
 static_assert(sizeof(Tag) == 40);
 
