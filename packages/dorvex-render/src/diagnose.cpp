@@ -258,7 +258,7 @@ void walk_frame(Walk& w, const frame::Frame& f, const Affine& t, std::uint64_t p
                  clip_to(transformed_bounds(it, 0, 0, image->size.x.to_raw(), image->size.y.to_raw()), clip),
                  !w.open[0].empty()});
         } else if (const auto* tag = item.get_if<morla_library::introspection::tag::Tag>()) {
-            const morla_utils::Hash128 key = tag->location.hash();
+            const morla_utils::Hash128 key = tag->location().hash();
             if (tag->kind() == morla_library::introspection::tag::Tag::Kind::Start) {
                 if (!tag->elem()) continue;
                 if (tag->elem()->is<morla_library::pdf::ArtifactElem>())

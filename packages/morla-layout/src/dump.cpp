@@ -93,7 +93,7 @@ void dump_into(std::string& out, const Frame& frame, int indent) {
             out += "tag " + at(e.pos) +
                    (tag->kind() == lib::introspection::tag::Tag::Kind::Start ? " start" : " end");
             if (tag->elem()) out += " " + std::string(tag->elem()->elem().name);
-            out += " " + hex(tag->location) + "\n";
+            out += " " + hex(tag->location()) + "\n";
         }
     }
 }

@@ -147,7 +147,7 @@ struct Builder {
                     const Entry entry{t, PagedPosition{page, apply(ts, e.pos)}};
                     if (direct) {
                         start(entry);
-                    } else if (seen.insert(t->location.hash())) {
+                    } else if (seen.insert(t->location().hash())) {
                         current.push_back(entry);
                     }
                 } else if (direct) {
@@ -172,16 +172,16 @@ struct Builder {
         const std::uint32_t slot = content
                                        ? static_cast<std::uint32_t>(index)
                                        : static_cast<std::uint32_t>(index) | PageIntrospection::kPlaceOnly;
-        if (out.locations.insert(tag.location.hash(), slot, out.location_of()) !=
+        if (out.locations.insert(tag.location().hash(), slot, out.location_of()) !=
             morla_utils::IndexTable::kNone)
             return false;
         if (content) {
             out.lists.places.push_back(
                 lib::introspection::introspector::PagedPlace{*content, entry.position});
-            out.lists.locations.push_back(tag.location);
+            out.lists.locations.push_back(tag.location());
             out.lists.ends.push_back(0);
         } else {
-            out.place_only.push_back(tag.location);
+            out.place_only.push_back(tag.location());
         }
         return true;
     }
@@ -189,7 +189,7 @@ struct Builder {
     // The element of the end tag, if found, has everything kept since its
     // start inside it (the last end tag holds).
     std::uint32_t close(const Tag& tag) {
-        const std::uint32_t i = out.find(tag.location);
+        const std::uint32_t i = out.find(tag.location());
         if (i == morla_utils::IndexTable::kNone) return i;
         const std::size_t kept = out.lists.places.size();
         out.lists.ends[i] = kept > std::size_t{i} + 1 ? static_cast<std::uint32_t>(kept) : 0;
@@ -200,7 +200,7 @@ struct Builder {
         const std::uint32_t i = close(tag);
         if (i != morla_utils::IndexTable::kNone) {
             out.lists.keys.emplace_back(i, tag.key());
-        } else if (out.locations.find(tag.location.hash(), out.location_of()) ==
+        } else if (out.locations.find(tag.location().hash(), out.location_of()) ==
                    morla_utils::IndexTable::kNone) {
             // Its start may come later.
             defer_key(tag);
@@ -218,7 +218,7 @@ struct Builder {
             return;
         }
         if (!start(entry)) return;
-        auto it = insertions.find(entry.tag->location.hash());
+        auto it = insertions.find(entry.tag->location().hash());
         if (it != insertions.end()) {
             std::vector<std::vector<Entry>> lists = std::move(it->second);
             insertions.erase(it);
@@ -232,7 +232,7 @@ struct Builder {
     void resolve_keys() {
         if (pending.empty()) return;
         auto& keys = out.lists.keys;
-        for (const PendingKey& p : pending) keys[p.at].first = out.find(p.tag->location);
+        for (const PendingKey& p : pending) keys[p.at].first = out.find(p.tag->location());
         pending = std::vector<PendingKey>();
         keys.erase(
             std::remove_if(keys.begin(), keys.end(), [](const auto& k) { return k.first == kUnresolved; }),

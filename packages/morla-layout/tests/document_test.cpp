@@ -195,7 +195,7 @@ std::pair<std::size_t, lib::layout::Point> tag_place(const morla_layout::pages::
     for (std::size_t i = 0; i < doc.pages.size(); ++i) {
         for (const auto& e : doc.pages[i].frame.entries()) {
             if (const auto* t = e.item.get_if<lib::introspection::tag::Tag>()) {
-                if (t->location == loc) return {i + 1, e.pos};
+                if (t->location() == loc) return {i + 1, e.pos};
             }
         }
     }

@@ -103,7 +103,7 @@ struct Mixed {
             const ml::introspection::location::Location loc(morla_utils::Hash128{i + 1, 7});
             e.set_location(loc);
             c.push(content_new(tag::TagElem{tag::Tag::start_of(e, {})}), serif.chain);
-            c.push(content_new(tag::TagElem{tag::Tag::end_of(loc, {}, {})}), serif.chain);
+            c.push(content_new(tag::TagElem{tag::Tag::end_at(loc, {}, {})}), serif.chain);
             tags += 2;
         };
         for (std::size_t i = 0; i < words; ++i) {

@@ -29,7 +29,7 @@ void start(Frame& f, std::uint64_t n, Point p = {}) {
     f.push_item(p, FrameItem(Tag::start_of(located(n), {})));
 }
 void end(Frame& f, std::uint64_t n, Point p = {}) {
-    f.push_item(p, FrameItem(Tag::end_of(loc(n), morla_utils::Hash128{100 + n, 0}, {})));
+    f.push_item(p, FrameItem(Tag::end_at(loc(n), morla_utils::Hash128{100 + n, 0}, {})));
 }
 
 Frame group_frame(Frame inner, Point p, std::optional<Location> parent = std::nullopt,
@@ -161,6 +161,31 @@ TEST(Introspect, PagesWithoutInsertionsGiveTheSameTables) {
     EXPECT_EQ(keys_of(direct), keys_of(walked));
 }
 
+// End tags that share their start tags' nodes (as layout and realisation
+// make them, the frames holding the only handles) close their elements, on
+// the page or a later one, and keep their whole keys.
+TEST(Introspect, EndTagsSharingTheirStartTagsCloseThem) {
+    std::vector<morla_layout::pages::Page> pages;
+    {
+        auto s1 = morla_utils::make_arc<Tag>(Tag::start_of(located(1), {}));
+        auto s2 = morla_utils::make_arc<Tag>(Tag::start_of(located(2), {}));
+        Frame p1 = Frame::hard({Abs::pt(100), Abs::pt(100)});
+        p1.push_item(at(5, 5), FrameItem(s1));
+        p1.push_item(at(6, 6), FrameItem(s2));
+        p1.push_item(at(7, 7), FrameItem(Tag::end_of(std::move(s2), morla_utils::Hash128{202, 9})));
+        Frame p2 = Frame::hard({Abs::pt(100), Abs::pt(100)});
+        p2.push_item(at(1, 1), FrameItem(Tag::end_of(std::move(s1), morla_utils::Hash128{101, 7})));
+        pages.push_back(page_of(std::move(p1)));
+        pages.push_back(page_of(std::move(p2)));
+    }
+    const auto in = morla_layout::introspect::introspect_pages(pages);
+    EXPECT_EQ(order(in), (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(in.lists.ends, (std::vector<std::uint32_t>{2, 0}));
+    ASSERT_EQ(in.lists.keys.size(), 2u);
+    EXPECT_EQ(in.lists.keys[0], (std::pair<std::uint32_t, morla_utils::Hash128>{1, {202, 9}}));
+    EXPECT_EQ(in.lists.keys[1], (std::pair<std::uint32_t, morla_utils::Hash128>{0, {101, 7}}));
+}
+
 // End tags find their elements wherever these start: one before its start
 // keeps its key in walk order (the later key of an element holds), one of
 // a start that knows only its place or of an element never started leaves
@@ -169,7 +194,7 @@ TEST(Introspect, PagesWithoutInsertionsGiveTheSameTables) {
 TEST(Introspect, EndTagsKeyTheElementsTheyCloseInWalkOrder) {
     const auto make = [](bool with_parent) {
         const auto end_key = [](Frame& f, std::uint64_t n, std::uint64_t key) {
-            f.push_item({}, FrameItem(Tag::end_of(loc(n), morla_utils::Hash128{key, 0}, {})));
+            f.push_item({}, FrameItem(Tag::end_at(loc(n), morla_utils::Hash128{key, 0}, {})));
         };
         Frame p1 = Frame::hard({Abs::pt(100), Abs::pt(100)});
         end_key(p1, 1, 101);

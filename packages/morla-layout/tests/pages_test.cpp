@@ -125,7 +125,7 @@ TEST(PageItems, UnterminatedTagsMoveBehindTheBreaks) {
         if (s == "x") return fc::content_new(lib::text::TextElem{morla_utils::CompactStr("x")});
         const std::uint64_t n = std::stoull(s.substr(0, s.size() - 1));
         const Content e = located(n);
-        const Tag t = s.back() == '+' ? Tag::start_of(e, {}) : Tag::end_of(*e.location(), {}, {});
+        const Tag t = s.back() == '+' ? Tag::start_of(e, {}) : Tag::end_at(*e.location(), {}, {});
         return fc::content_new(TagElem{t});
     };
     struct Case {

@@ -89,7 +89,7 @@ struct Realiser {
         } else if (c.is<lib::model::footnote::FootnoteElem>()) {
             const Content note = located(c);
             tag(lib::introspection::tag::Tag::start_of(note, {}), chain);
-            tag(lib::introspection::tag::Tag::end_of(*note.location(), key_of(c.span(), 0), {}), chain);
+            tag(lib::introspection::tag::Tag::end_at(*note.location(), key_of(c.span(), 0), {}), chain);
         } else if (c.is<lib::layout::place::PlaceElem>()) {
             push(located(c), chain);
         } else {

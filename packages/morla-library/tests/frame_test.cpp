@@ -527,7 +527,8 @@ TEST(FrameItem, OneWordThatCountsItsHolders) {
     EXPECT_EQ(a.shared_if<ShapeItem>().use_count(), 2u);
     EXPECT_EQ(std::as_const(d).get_if<ShapeItem>()->span, morla_syntax::Span(7));
     // A handle shared in keeps its node.
-    const morla_utils::Arc<Tag> tag = morla_utils::make_arc<Tag>(Tag::end(Location(morla_utils::Hash128{3, 4})));
+    const morla_utils::Arc<Tag> tag =
+        morla_utils::make_arc<Tag>(Tag::end(Location(morla_utils::Hash128{3, 4})));
     const FrameItem e(tag);
     EXPECT_EQ(e.get_if<Tag>(), tag.get());
     EXPECT_EQ(tag.use_count(), 2u);
@@ -612,7 +613,7 @@ TEST(Tag, StartsKeepTheirElementAndEndsTheirKey) {
         ASSERT_TRUE(t.elem());
         EXPECT_TRUE(t.elem()->ptr_eq(elem));
         EXPECT_EQ(t.key(), morla_utils::Hash128{});
-        EXPECT_EQ(t.location, Location(morla_utils::Hash128{5, 6}));
+        EXPECT_EQ(t.location(), Location(morla_utils::Hash128{5, 6}));
     };
     const auto check_end = [&](const Tag& t) {
         EXPECT_EQ(t.kind(), Tag::Kind::End);
@@ -621,7 +622,7 @@ TEST(Tag, StartsKeepTheirElementAndEndsTheirKey) {
     };
     {
         const Tag start = Tag::start_of(elem, {true, true});
-        const Tag end = Tag::end_of(*elem.location(), key, {true, true});
+        const Tag end = Tag::end_at(*elem.location(), key, {true, true});
         check_start(start);
         check_end(end);
         EXPECT_FALSE(elem.is_unique());
@@ -648,14 +649,14 @@ TEST(Tag, StartsKeepTheirElementAndEndsTheirKey) {
     EXPECT_TRUE(elem.is_unique());
 }
 
-// A shared tag is one allocation of 40 bytes, its count beside its kind
-// and marks; a tag written over keeps the count of the node it is in, and
-// a copy made from a shared one starts a count of its own.
-TEST(Tag, SharedTagIsOneAllocationOf40BytesWithItsCount) {
+// A shared tag is one allocation of 32 bytes (a bin of its own), its count
+// beside its kind and marks; a tag written over keeps the count of the node
+// it is in, and a copy made from a shared one starts a count of its own.
+TEST(Tag, SharedTagIsOneAllocationOf32BytesWithItsCount) {
     using Node = std::remove_pointer_t<decltype(morla_utils::Arc<Tag>().release())>;
-    static_assert(std::is_same_v<Node, Tag> && sizeof(Node) == 40);
+    static_assert(std::is_same_v<Node, Tag> && sizeof(Node) == 32);
     const Location here(morla_utils::Hash128{1, 2});
-    morla_utils::Arc<Tag> a = morla_utils::make_arc<Tag>(Tag::end_of(here, {3, 4}, {false, true}));
+    morla_utils::Arc<Tag> a = morla_utils::make_arc<Tag>(Tag::end_at(here, {3, 4}, {false, true}));
     const morla_utils::Arc<Tag> b = a;
     EXPECT_EQ(a.use_count(), 2u);
     Tag copy = *a;
@@ -664,14 +665,65 @@ TEST(Tag, SharedTagIsOneAllocationOf40BytesWithItsCount) {
     *a = Tag::start(here);  // in the shared node: its count stays, both see it
     EXPECT_EQ(b.use_count(), 2u);
     EXPECT_EQ(b->kind(), Tag::Kind::Start);
+    EXPECT_EQ(b->location(), here);
     EXPECT_EQ(b->marks, (TagMarks{true, false}));
     Tag& own = a.make_mut();
     EXPECT_FALSE(a.ptr_eq(b));
     EXPECT_TRUE(a.is_unique() && b.is_unique());
     own = copy;
     EXPECT_EQ(a->key(), (morla_utils::Hash128{3, 4}));
+    EXPECT_EQ(a->location(), here);
     EXPECT_EQ(a->marks, (TagMarks{false, true}));
     EXPECT_TRUE(a.is_unique());
+}
+
+// An end tag reads its location and marks through the start tag it shares,
+// which it keeps as long as it lives and lets go once; its key stays whole
+// (the locator tells elements apart by it). Copies, moves and assignments
+// keep the counts right, and a start tag at another location than its
+// element's (or without one) reads back that location.
+TEST(Tag, EndsShareTheirStartTag) {
+    using morla_library::foundations::content::Content;
+    Content elem = morla_library::text::text_elem_from_str(morla_library::foundations::Str("x"));
+    const Location there(morla_utils::Hash128{5, 6});
+    elem.set_location(there);
+    const morla_utils::Hash128 key{7, ~std::uint64_t{0}};
+    morla_utils::Arc<Tag> start = morla_utils::make_arc<Tag>(Tag::start_of(elem, {true, true}));
+    {
+        const Tag end = Tag::end_of(start, key);
+        EXPECT_EQ(start.use_count(), 2u);
+        EXPECT_EQ(end.kind(), Tag::Kind::End);
+        EXPECT_EQ(end.location(), there);
+        EXPECT_EQ(end.marks, (TagMarks{true, true}));
+        EXPECT_EQ(end.key(), key);
+        EXPECT_FALSE(end.elem());
+        // Keys that differ in either half alone are not the same tag.
+        EXPECT_FALSE(end == Tag::end_of(start, {7, 0}));
+        EXPECT_FALSE(end == Tag::end_of(start, {8, ~std::uint64_t{0}}));
+        EXPECT_TRUE(end == Tag::end_at(there, key, {true, true}));
+        Tag copy = end;
+        EXPECT_EQ(start.use_count(), 3u);
+        Tag moved = std::move(copy);
+        EXPECT_EQ(start.use_count(), 3u);
+        EXPECT_EQ(copy.location(), Location());  // NOLINT: read after the move on purpose
+        moved = Tag::start(Location(morla_utils::Hash128{9, 9}));
+        EXPECT_EQ(start.use_count(), 2u);
+        morla_utils::Arc<Tag> ended = morla_utils::make_arc<Tag>(end);
+        start = nullptr;  // the end tags keep the start tag
+        EXPECT_EQ(ended->location(), there);
+        EXPECT_FALSE(elem.is_unique());
+    }
+    EXPECT_TRUE(elem.is_unique());
+    // The location given, not the element's; none without either.
+    const Tag at = Tag::start_at(elem, Location(morla_utils::Hash128{1, 1}), {false, true});
+    EXPECT_EQ(at.location(), Location(morla_utils::Hash128{1, 1}));
+    EXPECT_TRUE(at.elem()->ptr_eq(elem));
+    EXPECT_EQ(Tag::start_of(morla_library::text::text_elem_from_str(morla_library::foundations::Str("y")), {})
+                  .location(),
+              Location());
+    EXPECT_THROW((void)Tag::end_of(morla_utils::make_arc<Tag>(Tag::end(there)), key),
+                 morla_utils::InternalError);
+    EXPECT_THROW((void)Tag::end_of(nullptr, key), morla_utils::InternalError);
 }
 
 }  // namespace

@@ -69,11 +69,11 @@ DocumentIndex::DocumentIndex(const morla_layout::pages::PagedDocument& doc, std:
                elem.is<morla_library::pdf::AttachElem>();
     };
     build([&](const Tag& t) {
-        if (wanted.count(t.location.hash())) return true;
+        if (wanted.count(t.location().hash())) return true;
         if (const auto& elem = t.elem()) return queried(*elem);
         if (!doc.introspector) return false;
         const auto elem = doc.introspector->query_first(
-            morla_library::foundations::selector::Selector::location(t.location));
+            morla_library::foundations::selector::Selector::location(t.location()));
         return elem && queried(*elem);
     });
 }
@@ -111,7 +111,7 @@ void DocumentIndex::build(const Keep& keep) {
                 if (t->kind() != Tag::Kind::Start || !keep(*t)) continue;
                 const Transform at = pre_translate(top.transform, e.pos.x, e.pos.y);
                 if (entries_.size() >= 0x7FFFFFFFu) morla_utils::panic("too many located elements");
-                entries_.push_back({t->location, Position{p + 1, {at.tx, at.ty}}});
+                entries_.push_back({t->location(), Position{p + 1, {at.tx, at.ty}}});
             }
         }
     }

@@ -114,7 +114,7 @@ struct Doc {
         f().push_item(at(10, y), lf::FrameItem(Tag::start_of(std::move(elem), kTagged)));
         return loc;
     }
-    void close(Location loc) { f().push_item(at(10, y), lf::FrameItem(Tag::end_of(loc, {}, kTagged))); }
+    void close(Location loc) { f().push_item(at(10, y), lf::FrameItem(Tag::end_at(loc, {}, kTagged))); }
     void text(std::string_view s, const char* lang = "en", const char* region = nullptr) {
         const auto shaped = text_item(font, pdf_test::kDejaVu, 10, s);
         std::optional<lib::foundations::enums::Region> in;

@@ -62,7 +62,7 @@ std::string pieces_debug(std::span<const StyledPiece> pieces) {
     // Locations are numbered in order of appearance: their bits say nothing.
     std::unordered_map<std::uint64_t, std::size_t> numbers;
     auto number = [&](const Tag& tag) {
-        return numbers.try_emplace(tag.location.hash().lo, numbers.size() + 1).first->second;
+        return numbers.try_emplace(tag.location().hash().lo, numbers.size() + 1).first->second;
     };
     std::string out;
     for (const StyledPiece& p : pieces) {

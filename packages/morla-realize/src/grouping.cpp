@@ -93,13 +93,13 @@ bool is_trigger(const GroupRule& rule, const Content& c) noexcept {
 // Adds the locations a tag piece marks (a run's each).
 template <class Set>
 void add_locs(Set& set, const StyledPiece& p) {
-    for (const auto& t : lib::introspection::tag::content_tags(*p.content)) set.add(t->location);
+    for (const auto& t : lib::introspection::tag::content_tags(*p.content)) set.add(t->location());
 }
 // Whether the set holds a location the tag piece marks.
 template <class Set>
 bool holds_loc(const Set& set, const StyledPiece& p) {
     for (const auto& t : lib::introspection::tag::content_tags(*p.content))
-        if (set.contains(t->location)) return true;
+        if (set.contains(t->location())) return true;
     return false;
 }
 
@@ -303,7 +303,7 @@ private:
         const auto* x = a.to_packed<TagElem>();
         const auto* y = b.to_packed<TagElem>();
         return x && y && x->tag().kind() == Tag::Kind::Start && y->tag().kind() == Tag::Kind::End &&
-               x->tag().location == y->tag().location;
+               x->tag().location() == y->tag().location();
     }
     static Status realize_paired(RealizeState& s, std::span<const Content* const> tags,
                                  const StyleChain& chain) {

@@ -246,11 +246,13 @@ Content placed_before_or(const Engine& engine, Content elem) {
 // The element as its rule sees it: located (at `given`, or through the
 // locator), synthesized, its fields filled from the styles, marked prepared
 // and, when `user_rule` is not 0, marked for that rule too; its show-set
-// styles join `map`, and the tags around it are made when asked for.
+// styles join `map`, and its start tag is made when asked for, with the
+// key of its end tag where that is asked for too.
 Status prepare(Engine& engine, lib::introspection::locator::SiblingLocator* locator,
                std::optional<lib::introspection::location::Location> given, const Content& content,
                const StyleChain& chain, const fnd::content::Synthesizable* synth, Styles& map, Content& elem,
-               std::optional<Tag>* start_tag, std::optional<Tag>* end_tag, std::size_t user_rule = 0) {
+               std::optional<Tag>* start_tag, std::optional<morla_utils::Hash128>* end_key,
+               std::size_t user_rule = 0) {
     const bool locatable = has<fnd::content::Locatable>(elem);
     const bool taggable = has<fnd::content::Taggable>(elem);
     const bool labelled = elem.label().has_value();
@@ -260,7 +262,7 @@ Status prepare(Engine& engine, lib::introspection::locator::SiblingLocator* loca
     // (most elements are not); taken before `elem` changes, as `content`
     // may be `elem` itself.
     morla_utils::Hash128 key{};
-    if ((locating && !given) || (start_tag && end_tag && (located || locating))) key = element_key(content);
+    if ((locating && !given) || (start_tag && end_key && (located || locating))) key = element_key(content);
     if (locating) elem.set_location(given ? *given : locator->next_location(engine, key, elem.span()));
     const TagMarks marks{locatable || labelled || located, taggable};
 
@@ -284,7 +286,7 @@ Status prepare(Engine& engine, lib::introspection::locator::SiblingLocator* loca
     if (user_rule != 0) elem.mark_rule_applied(user_rule);
     if (loc) {
         if (shared) *start_tag = Tag::start_of(elem, marks);
-        if (end_tag) *end_tag = Tag::end_of(*loc, key, marks);
+        if (end_key) *end_key = key;
     }
     return {};
 }
@@ -382,7 +384,8 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
         elem = Content::empty();
         elem.swap(const_cast<Content&>(content));
     }
-    std::optional<Tag> start_tag, end_tag;
+    std::optional<Tag> start_tag;
+    std::optional<morla_utils::Hash128> end_key;
     std::optional<SourceResult<Content>> result;
     if (ahead) {
         // Prepared with the rule, so that the outcome applied ahead is
@@ -396,7 +399,7 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
         plan.map = std::move(done.map);
         result = std::move(done.outcome);
         start_tag = std::move(done.start);
-        if (start_tag) end_tag = Tag::end_of(start_tag->location, key, start_tag->marks);
+        if (start_tag) end_key = key;
         if (result->is_ok() && result->value().span().is_detached()) result->value().set_span(content.span());
     } else {
         // The synthesis and the show rule may show one number alike.
@@ -404,7 +407,7 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
         if (synth && !plan.prepared && plan.step != StepKind::None) reuse.emplace(s.engine);
         if (!plan.prepared)
             MORLA_TRY(prepare(s.engine, &s.locator, std::nullopt, own ? elem : content, chain, synth,
-                              plan.map, elem, &start_tag, &end_tag,
+                              plan.map, elem, &start_tag, &end_key,
                               plan.step == StepKind::User ? plan.index : 0));
         const StyleChain styled = plan.map.empty() ? chain : StyleChain(plan.map, &chain);
         if (plan.step == StepKind::User) {
@@ -436,7 +439,13 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
         s.kind() == RealizationKind::DocumentRoot && g_pieces_share_tags.load(std::memory_order_relaxed))
         s.tag_copies.push_back({&stored, &stored.header(), *start_tag->elem()});
 
-    if (start_tag) MORLA_TRY(realize_node(s, s.keep_tag(std::move(*start_tag)), chain));
+    // The end tag shares the start tag's node, which holds the location.
+    morla_utils::Arc<Tag> opened;
+    if (start_tag) {
+        const Content& piece = s.keep_tag(std::move(*start_tag));
+        opened = piece.as<lib::introspection::tag::TagElem>().shared;
+        MORLA_TRY(realize_node(s, piece, chain));
+    }
     const bool saved_outside = s.outside;
     s.outside = s.outside && elem.is<fnd::content::ContextElem>();
     {
@@ -447,7 +456,7 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
         MORLA_TRY(realize_styled(s, stored, nullptr, std::move(plan.map), chain));
     }
     s.outside = saved_outside;
-    if (end_tag) MORLA_TRY(realize_node(s, s.keep_tag(std::move(*end_tag)), chain));
+    if (end_key) MORLA_TRY(realize_node(s, s.keep_tag(Tag::end_of(std::move(opened), *end_key)), chain));
     s.last_shown = &content;
     return true;
 }

@@ -224,7 +224,7 @@ struct RealizeState {
     // otherwise leave an empty slot each in the arenas for the whole layout.
     // Those a piece still refers to go to the arenas at the end
     // (`keep_tags_left`).
-    const Content& keep_tag(lib::introspection::tag::Tag tag) {
+    const Content& keep_tag(lib::introspection::tag::Tag&& tag) {
         Content element = lib::introspection::tag::tag_to_content(std::move(tag));
         Content* slot = nullptr;
         if (free_tag_slots.empty()) {

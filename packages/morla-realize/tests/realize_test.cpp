@@ -296,7 +296,7 @@ TEST(Realize, TagPairsStayTogetherAtParagraphEdges) {
     Content elem = text("e");
     elem.set_location(lib::introspection::location::Location(Hash128{5, 6}));
     const Content start = tag_to_content(Tag::start_of(elem, {}));
-    const Content end = tag_to_content(Tag::end_of(*elem.location(), Hash128{}, {}));
+    const Content end = tag_to_content(Tag::end_at(*elem.location(), Hash128{}, {}));
     struct Case {
         std::vector<Content> body;
         std::string lines;
@@ -1095,10 +1095,10 @@ TEST(Realize, ListTagsComeBackInOrderOnTheirItemsChains) {
             for (std::size_t i = 0; i < pieces.size(); ++i) {
                 if (pieces[i].content->is<lib::introspection::tag::TagRunElem>()) ++runs;
                 for (const auto& t : lib::introspection::tag::content_tags(*pieces[i].content)) {
-                    if (!item_of.count(t->location.hash())) continue;
+                    if (!item_of.count(t->location().hash())) continue;
                     // The first item's start tag comes before the group opens.
                     EXPECT_EQ(i > at, !tags.empty()) << i;
-                    EXPECT_EQ(item_of[t->location.hash()], tags.size() / 2);
+                    EXPECT_EQ(item_of[t->location().hash()], tags.size() / 2);
                     EXPECT_EQ(t->kind(), tags.size() % 2 == 0 ? Tag::Kind::Start : Tag::Kind::End);
                     tags.push_back(&pieces[i]);
                 }

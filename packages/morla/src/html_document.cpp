@@ -125,8 +125,8 @@ private:
                     after_start = tag.kind() == morla_library::introspection::tag::Tag::Kind::Start;
                     if (tag.kind() != morla_library::introspection::tag::Tag::Kind::Start) continue;
                     if (!tag.elem() || !tag.marks.findable) continue;
-                    input_.elements.push_back(
-                        isp::PagedElement{*tag.elem(), isp::PagedPosition{}, 0, std::nullopt, tag.location});
+                    input_.elements.push_back(isp::PagedElement{*tag.elem(), isp::PagedPosition{}, 0,
+                                                                std::nullopt, tag.location()});
                 }
                 nodes_[parent].children.emplace_back(c);
                 continue;
@@ -392,7 +392,7 @@ private:
     void note_tags(const Content& c) {
         for (const auto& shared : morla_library::introspection::tag::content_tags(c)) {
             if (shared->kind() == morla_library::introspection::tag::Tag::Kind::Start)
-                note_anchor(shared->location);
+                note_anchor(shared->location());
         }
     }
 

@@ -77,7 +77,7 @@ diag::SourceResult<std::string> introspect_document_debug(const morla_library::w
                 if (tag.kind() != morla_library::introspection::tag::Tag::Kind::Start) continue;
                 if (!tag.elem() || !tag.marks.findable) continue;
                 input.elements.push_back(
-                    isp::PagedElement{*tag.elem(), isp::PagedPosition{}, 0, std::nullopt, tag.location});
+                    isp::PagedElement{*tag.elem(), isp::PagedPosition{}, 0, std::nullopt, tag.location()});
             }
         }
         shown = morla_realize::pieces_debug(pieces);

@@ -94,7 +94,7 @@ void walk(const Frame& frame, double x, double y, Page& page) {
         }
         if (const auto* tag = e.item.get_if<lib::introspection::tag::Tag>()) {
             if (tag->elem() && tag->elem()->is<lib::model::table::TableCell>())
-                page.cells.push_back({tag->location,
+                page.cells.push_back({tag->location(),
                                       tag->elem()->as<lib::model::table::TableCell>().is_repeated,
                                       tag->elem()->location().has_value()});
         }

@@ -53,7 +53,7 @@ void tag_elements(const Frame& frame, std::string& out) {
         // read (the location is the tag's); a findable one is handed out
         // as it stands.
         out += std::string(e.elem().name) + " " + std::to_string(e.span().raw()) + " " +
-               std::to_string(t->location.hash().lo) + " " + std::to_string(t->marks.findable) +
+               std::to_string(t->location().hash().lo) + " " + std::to_string(t->marks.findable) +
                std::to_string(t->marks.tagged);
         if (t->marks.findable)
             out += " " + (e.location() ? std::to_string(e.location()->hash().lo) : "-") + " " +

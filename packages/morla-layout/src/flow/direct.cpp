@@ -153,7 +153,7 @@ bool plain_text_pieces(const Content& body, const StyleChain& chain, std::vector
 
 std::optional<Frame> flow_plain_run(Engine& engine, std::span<const StyledPiece> pieces, Locator locator,
                                     const Regions& regions, std::optional<Abs> narrower_than,
-                                    const Tag* start, const Tag* end) {
+                                    const morla_utils::Arc<Tag>* start, const morla_utils::Arc<Tag>* end) {
     // A region that must be filled and has more after it gets a frame each.
     if (pieces.empty() || (regions.expand.y && !regions.backlog.empty())) return std::nullopt;
     std::vector<lib::foundations::styles::ContentWithChain> run;

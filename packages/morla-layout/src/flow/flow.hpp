@@ -473,7 +473,8 @@ bool plain_run_matched(std::span<const StyledPiece> pieces,
 // out through the flow.
 std::optional<Frame> flow_plain_run(Engine& engine, std::span<const StyledPiece> pieces, Locator locator,
                                     const Regions& regions, std::optional<Abs> narrower_than,
-                                    const Tag* start = nullptr, const Tag* end = nullptr);
+                                    const morla_utils::Arc<Tag>* start = nullptr,
+                                    const morla_utils::Arc<Tag>* end = nullptr);
 
 // `layout_fragment` whose body, when run, tries `direct` first.
 SourceResult<Fragment> layout_fragment_or_direct(Engine& engine, const Content& content, Locator locator,

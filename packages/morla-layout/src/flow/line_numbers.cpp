@@ -174,17 +174,21 @@ SourceResult<std::optional<Frame>> number_frame(Engine& engine, const Content& a
     if (text.span().is_detached()) text.set_span(display.span());
     MORLA_TRY_ASSIGN(Frame shaped, number_text(engine, text, styles));
 
-    const lib::introspection::location::Location locs[3] = {*a->location(), *u->location(), *d->location()};
+    // Each end tag shares its start tag's node, which holds the location.
+    morla_utils::Arc<tag::Tag> starts[3] = {
+        morla_utils::make_arc<tag::Tag>(tag::Tag::start_of(std::move(*a), marks[0])),
+        morla_utils::make_arc<tag::Tag>(tag::Tag::start_of(std::move(*u), marks[1])),
+        morla_utils::make_arc<tag::Tag>(tag::Tag::start_of(std::move(*d), marks[2]))};
     Frame out = Frame::soft(shaped.size());
     out.set_baseline(shaped.baseline());
-    out.push_item(Point{}, FrameItem(tag::Tag::start_of(std::move(*a), marks[0])));
-    out.push_item(Point{}, FrameItem(tag::Tag::start_of(std::move(*u), marks[1])));
-    out.push_item(Point{}, FrameItem(tag::Tag::end_of(locs[1], keys[1], marks[1])));
-    out.push_item(Point{}, FrameItem(tag::Tag::start_of(std::move(*d), marks[2])));
+    out.push_item(Point{}, FrameItem(starts[0]));
+    out.push_item(Point{}, FrameItem(starts[1]));
+    out.push_item(Point{}, FrameItem(tag::Tag::end_of(std::move(starts[1]), keys[1])));
+    out.push_item(Point{}, FrameItem(starts[2]));
     out.push_child(Point{}, std::move(shaped));
     const Point bottom{Abs(), out.height()};
-    out.push_item(bottom, FrameItem(tag::Tag::end_of(locs[2], keys[2], marks[2])));
-    out.push_item(bottom, FrameItem(tag::Tag::end_of(locs[0], keys[0], marks[0])));
+    out.push_item(bottom, FrameItem(tag::Tag::end_of(std::move(starts[2]), keys[2])));
+    out.push_item(bottom, FrameItem(tag::Tag::end_of(std::move(starts[0]), keys[0])));
     return std::optional<Frame>(std::move(out));
 }
 

@@ -240,8 +240,8 @@ std::optional<Frame> tagged_run(Engine& engine, const Wrapper& wrapper,
     }
     elem.mark_rule_applied(0);
     const lib::introspection::tag::TagMarks marks{locatable, taggable};
-    const Tag start = Tag::start_of(std::move(elem), marks);
-    const Tag end = Tag::end_of(loc, key, marks);
+    const morla_utils::Arc<Tag> start = morla_utils::make_arc<Tag>(Tag::start_of(std::move(elem), marks));
+    const morla_utils::Arc<Tag> end = morla_utils::make_arc<Tag>(Tag::end_of(start, key));
     return flow::flow_plain_run(engine, pieces, flow_locator, regions, std::nullopt, &start, &end);
 }
 

@@ -155,8 +155,10 @@ SourceResult<Fragment> layout_grid_cell(const lg::Cell& cell, Engine& engine, Lo
                      cell_body_fragment(body, engine, body_locator, styles, regions, known, texts_once));
     if (tagged && !frames.empty()) {
         const lib::introspection::tag::TagMarks marks{true, true};
-        FrameEntry start(Point{}, FrameItem(Tag::start_at(std::move(*tagged), location, marks)));
-        FrameEntry end(Point{}, FrameItem(Tag::end_of(location, key, marks)));
+        const morla_utils::Arc<Tag> opened =
+            morla_utils::make_arc<Tag>(Tag::start_at(std::move(*tagged), location, marks));
+        FrameEntry start(Point{}, FrameItem(opened));
+        FrameEntry end(Point{}, FrameItem(Tag::end_of(opened, key)));
         if (frames.size() == 1 && frames[0].holds_repeats()) {
             std::vector<FrameEntry> front;
             front.push_back(std::move(start));

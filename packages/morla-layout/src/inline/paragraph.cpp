@@ -129,10 +129,11 @@ public:
             marker.set_location(loc);
             const morla_library::layout::Point at{Abs(), f.baseline().value_or(f.height())};
             std::vector<morla_library::layout::frame::FrameEntry> tags;
-            tags.emplace_back(
-                at, morla_library::layout::frame::FrameItem(tag::Tag::start_of(std::move(marker), {})));
-            tags.emplace_back(
-                at, morla_library::layout::frame::FrameItem(tag::Tag::end_of(loc, marker_key_, {})));
+            const morla_utils::Arc<tag::Tag> start =
+                morla_utils::make_arc<tag::Tag>(tag::Tag::start_of(std::move(marker), {}));
+            tags.emplace_back(at, morla_library::layout::frame::FrameItem(start));
+            tags.emplace_back(at,
+                              morla_library::layout::frame::FrameItem(tag::Tag::end_of(start, marker_key_)));
             f.prepend_items(std::move(tags));
         }
         out_.push_back(std::move(f));

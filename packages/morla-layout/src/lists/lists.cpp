@@ -280,9 +280,11 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
     // item (the span is the handle's): the item's styled text and number
     // go once laid out, and no copy of the marker stays with the page.
     const lib::introspection::tag::TagMarks marks{false, true};
-    const lib::introspection::tag::Tag start =
-        lib::introspection::tag::Tag::start_at(bare_marker(tagged), loc, marks);
-    const lib::introspection::tag::Tag end = lib::introspection::tag::Tag::end_of(loc, key, marks);
+    using lib::introspection::tag::Tag;
+    // Each end tag shares its start tag's node, which holds the location.
+    const morla_utils::Arc<Tag> start =
+        morla_utils::make_arc<Tag>(Tag::start_at(bare_marker(tagged), loc, marks));
+    const morla_utils::Arc<Tag> end = morla_utils::make_arc<Tag>(Tag::end_of(start, key));
     if (!paragraph) return flow::flow_plain_run(inner, pieces, locator, regions, narrower_than, &start, &end);
 
     // The paragraph its group makes of the text, located next and tagged
@@ -300,10 +302,9 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
             field.fill_from_styles(built, chain);
     }
     const lib::introspection::tag::TagMarks par_marks{true, true};
-    const lib::introspection::tag::Tag par_start =
-        lib::introspection::tag::Tag::start_of(std::move(built), par_marks);
-    const lib::introspection::tag::Tag par_end =
-        lib::introspection::tag::Tag::end_of(par_loc, par_key, par_marks);
+    const morla_utils::Arc<Tag> par_start =
+        morla_utils::make_arc<Tag>(Tag::start_of(std::move(built), par_marks));
+    const morla_utils::Arc<Tag> par_end = morla_utils::make_arc<Tag>(Tag::end_of(par_start, par_key));
     using lib::layout::frame::FrameEntry;
     using lib::layout::frame::FrameItem;
     if (reuse) {

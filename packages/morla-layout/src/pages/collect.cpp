@@ -40,7 +40,7 @@ std::size_t migrate_unterminated_tags(std::span<StyledPiece> children, std::size
     std::vector<morla_utils::Hash128> closes;
     for (std::size_t i = start; i < mid; ++i) {
         for (const auto& t : tags_of(children[i]))
-            if (t->kind() == Tag::Kind::End) closes.push_back(t->location.hash());
+            if (t->kind() == Tag::Kind::End) closes.push_back(t->location().hash());
     }
     const auto close_of = [&](std::uint32_t i) { return closes[i]; };
     morla_utils::IndexTable excluded;
@@ -53,8 +53,7 @@ std::size_t migrate_unterminated_tags(std::span<StyledPiece> children, std::size
     std::vector<std::int8_t> keys(n);
     std::size_t closed = 0;
     const auto is_closed = [&](const morla_utils::Arc<Tag>& t) {
-        return excluded.find(t->location.hash(), close_of) !=
-               morla_utils::IndexTable::kNone;
+        return excluded.find(t->location().hash(), close_of) != morla_utils::IndexTable::kNone;
     };
     for (std::size_t i = 0; i < n; ++i) {
         const StyledPiece& p = children[start + i];

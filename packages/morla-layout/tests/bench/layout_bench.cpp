@@ -86,8 +86,8 @@ void BM_IntrospectWalk100Pages20000Tags(benchmark::State& state) {
             const auto loc = *elems[i].location();
             f.push_item({Abs::pt(1), Abs::pt(static_cast<double>(i % 100))},
                         lib::layout::frame::FrameItem(lib::introspection::tag::Tag::start_of(elems[i], {})));
-            f.push_item({},
-                        lib::layout::frame::FrameItem(lib::introspection::tag::Tag::end_of(loc, loc.hash(), {})));
+            f.push_item(
+                {}, lib::layout::frame::FrameItem(lib::introspection::tag::Tag::end_at(loc, loc.hash(), {})));
         }
         morla_layout::pages::Page page;
         page.frame = std::move(f);

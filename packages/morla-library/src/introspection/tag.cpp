@@ -5,6 +5,7 @@
 
 #include "morla_library/foundations/func/args.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
+#include "morla_utils/panic.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::introspection::tag::TagElem)
 MORLA_DEFINE_ELEMENT(morla_library::introspection::tag::TagRunElem)
@@ -13,18 +14,22 @@ namespace morla_library::introspection::tag {
 
 using foundations::content::Content;
 
-Tag Tag::start_of(Content elem, TagMarks marks) {
-    Tag t = of(Kind::Start, elem.location().value_or(Location()));
-    t.elem_ = std::move(elem);
-    t.marks = marks;
-    return t;
+void Tag::no_start_tag() { morla_utils::panic("an end tag made of no start tag"); }
+
+void Tag::free_start(const Tag* start) noexcept { delete start; }
+
+Tag::~Tag() { drop(); }
+
+Tag Tag::end_at(Location loc, morla_utils::Hash128 key, TagMarks marks) {
+    return end_of(morla_utils::make_arc<Tag>(start_at(foundations::content::MaybeContent(), loc, marks)),
+                  key);
 }
 
 std::string tag_debug(const Tag& tag) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%s(%016llx%016llx)", tag.kind() == Tag::Kind::Start ? "Start" : "End",
-                  static_cast<unsigned long long>(tag.location.hash().hi),
-                  static_cast<unsigned long long>(tag.location.hash().lo));
+                  static_cast<unsigned long long>(tag.location().hash().hi),
+                  static_cast<unsigned long long>(tag.location().hash().lo));
     return buf;
 }
 
@@ -42,7 +47,7 @@ bool TagElem::equals(const Content& a, const Content& b) {
     return a.as<TagElem>().tag() == b.as<TagElem>().tag();
 }
 
-Content tag_to_content(Tag tag) {
+Content tag_to_content(Tag&& tag) {
     Content c = foundations::content::content_new(TagElem(std::move(tag)));
     c.mark_rule_applied(0);
     return c;

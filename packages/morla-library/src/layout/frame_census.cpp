@@ -57,6 +57,7 @@ void FrameCensus::add(const Frame& frame) {
                 }
             } else if constexpr (std::is_same_v<T, introspection::tag::Tag>) {
                 add_to(tags, node_bytes<T>());
+                if (arc->location_apart()) tags.bytes += node_bytes<introspection::location::Location>();
             } else if constexpr (std::is_same_v<T, RepeatItem>) {
                 add_to(others, node_bytes<T>());
                 add(arc->piece);

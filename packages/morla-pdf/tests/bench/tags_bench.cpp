@@ -50,8 +50,8 @@ void paragraphs(lf::Frame& frame, std::uint64_t& next) {
         strong.set_location(sl);
         frame.push_item(at(0, i * 20.0), lf::FrameItem(Tag::start_of(std::move(par), kTagged)));
         frame.push_item(at(0, i * 20.0), lf::FrameItem(Tag::start_of(std::move(strong), kTagged)));
-        frame.push_item(at(0, i * 20.0), lf::FrameItem(Tag::end_of(sl, {}, kTagged)));
-        frame.push_item(at(0, i * 20.0), lf::FrameItem(Tag::end_of(pl, {}, kTagged)));
+        frame.push_item(at(0, i * 20.0), lf::FrameItem(Tag::end_at(sl, {}, kTagged)));
+        frame.push_item(at(0, i * 20.0), lf::FrameItem(Tag::end_at(pl, {}, kTagged)));
     }
 }
 
@@ -83,9 +83,9 @@ PagedDocument document(bool every_page) {
                 const Location cl = location_of(next++);
                 c.set_location(cl);
                 frame.push_item(at(x * 50.0, y * 15.0), lf::FrameItem(Tag::start_of(std::move(c), kTagged)));
-                frame.push_item(at(x * 50.0, y * 15.0), lf::FrameItem(Tag::end_of(cl, {}, kTagged)));
+                frame.push_item(at(x * 50.0, y * 15.0), lf::FrameItem(Tag::end_at(cl, {}, kTagged)));
             }
-        frame.push_item(at(0, 0), lf::FrameItem(Tag::end_of(tl, {}, kTagged)));
+        frame.push_item(at(0, 0), lf::FrameItem(Tag::end_at(tl, {}, kTagged)));
         doc.pages.push_back(page_of(std::move(frame)));
     }
     return doc;

@@ -24,7 +24,9 @@ struct TagElem {
     const void* arena_slot = nullptr;
 
     TagElem() : shared(morla_utils::make_arc<Tag>()) {}
-    explicit TagElem(Tag t) : shared(morla_utils::make_arc<Tag>(std::move(t))) {}
+    // Moved straight into its node: realisation makes a great many.
+    explicit TagElem(Tag&& t) : shared(morla_utils::make_arc<Tag>(std::move(t))) {}
+    explicit TagElem(const Tag& t) : shared(morla_utils::make_arc<Tag>(t)) {}
     explicit TagElem(morla_utils::Arc<Tag> t) noexcept : shared(std::move(t)) {}
     const Tag& tag() const noexcept { return *shared; }
 
@@ -79,7 +81,7 @@ struct TagRunElem {
 
 // The tag as content: a new element, already prepared (realisation does
 // not prepare it again), detached.
-foundations::content::Content tag_to_content(Tag tag);
+foundations::content::Content tag_to_content(Tag&& tag);
 // The same, sharing the tag.
 foundations::content::Content tag_to_content(morla_utils::Arc<Tag> tag);
 // The tags as one run, made as `tag_to_content` makes a tag's element.

@@ -129,7 +129,7 @@ private:
                 const auto& t = *it.get_if<TagPayload>()->tag;
                 out_ += "tag ";
                 out_ += t.kind() == introspection::tag::Tag::Kind::Start ? "start" : "end";
-                word("loc#" + std::to_string(loc_number(t.location)));
+                word("loc#" + std::to_string(loc_number(t.location())));
                 return;
             }
             case MathItemVariant::Linebreak:

@@ -445,13 +445,13 @@ SourceResult<void> walk(TagTree& tree, const lf::Frame& frame) {
             if (!tag->marks.tagged) continue;
             if (tag->kind() == lib::introspection::tag::Tag::Kind::Start) {
                 if (!tag->elem()) morla_utils::panic("a start tag to hold its element");
-                open_element(tree, *tag->elem(), tag->location);
+                open_element(tree, *tag->elem(), tag->location());
                 if (tree.stack.size() > kMaxTagDepth)
                     return morla_utils::err(lib::diag::diagnostic_list_of(error_at(
                         tag->elem()->span(), "tagged elements are nested too deeply for a tagged PDF",
                         {"reduce the nesting of the document's elements"})));
             } else {
-                auto r = close_element(tree, tag->location);
+                auto r = close_element(tree, tag->location());
                 if (r.is_err()) return r;
             }
         }
