@@ -222,13 +222,15 @@ Shared shared_with_last(const morla_layout::pages::PagedDocument& last,
     for (const auto& page : now.pages) findable_starts(page.frame, tags);
     Shared out;
     for (const auto* t : tags) {
-        const lib::foundations::content::Content* before = last.introspector->element_at(t->location);
+        const lib::foundations::content::Content* before = last.introspector->element_at(t->location());
         if (!before) continue;
         const lib::foundations::content::Content& elem = *t->elem();
         const std::string name(elem.elem().name);
         const bool equal = &before->elem() == &elem.elem() && key_of(*before) == key_of(elem);
         const bool same = before->ptr_eq(elem);
-        if (sharing) EXPECT_EQ(same, equal) << name;
+        if (sharing) {
+            EXPECT_EQ(same, equal) << name;
+        }
         ++(same ? out.shared : out.own)[name];
     }
     return out;
