@@ -1090,7 +1090,8 @@ TEST(GlyphRun, NarrowAdvancesGiveBackTheGlyphs) {
             odd.push_back(glyph(i, i / 1000.0 + 1e-9, i, i + 1));
         }
         cases.push_back({"256 whole", whole, 1000, true});
-        cases.push_back({"256 not whole", odd, 1000, false});
+        // Each its own double, the ids a byte: still smaller than the wide block.
+        cases.push_back({"256 not whole", odd, 1000, true});
         // One more distinct advance than a run lists.
         whole.push_back(glyph(7, 0.9, 256, 257));
         cases.push_back({"257 distinct", whole, 1000, false});
@@ -1147,6 +1148,30 @@ TEST(GlyphRun, NarrowAdvancesGiveBackTheGlyphs) {
             long_ones.push_back(
                 glyph(static_cast<std::uint16_t>(i + 1), (100 + i) / 1000.0, 300 * i, 300 * i + 300));
         cases.push_back({"long clusters only", long_ones, 1000, true, false, 160});
+        // Ids in two windows of 128 from multiples of 128 (a line's letters
+        // and its punctuation) take a byte each over four of bases; in
+        // three they take two.
+        const auto with_ids = [](std::size_t n, std::vector<std::uint16_t> ids) {
+            std::vector<Glyph> glyphs;
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto at = static_cast<std::uint16_t>(i);
+                glyphs.push_back(glyph(ids[i % ids.size()], static_cast<double>(100 + i) / 1000, at, at + 1));
+            }
+            return glyphs;
+        };
+        cases.push_back({"ids in two windows", with_ids(100, {1, 28, 52, 479, 480, 3, 41}), 1000, true, false,
+                         3 * 100 + 4});
+        cases.push_back({"ids at the windows' ends", with_ids(40, {127, 20, 256, 383, 0}), 1000, true, false,
+                         3 * 40 + 8});
+        cases.push_back({"ids one past the second window", with_ids(40, {10, 20, 256, 384}), 1000, true});
+        cases.push_back({"ids in three windows", with_ids(60, {1, 300, 600, 2}), 1000, true});
+        cases.push_back({"ids at the top", with_ids(50, {65535, 65400, 65407, 65408, 65534}), 1000, true, false,
+                         3 * 50 + 10});
+        // A palette of two lengths whose ids are in two windows.
+        std::vector<Glyph> punctuated = ligatures;
+        for (Glyph& g : punctuated)
+            if (g.id == 3) g.id = 480;
+        cases.push_back({"a palette of two lengths in two windows", punctuated, 1000, true, true});
     }
     const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
     const auto same = [&](const GlyphRun& run, const std::vector<Glyph>& glyphs, const char* name) {
@@ -1221,6 +1246,71 @@ TEST(GlyphRun, NarrowAdvancesGiveBackTheGlyphs) {
         same(run, {c.glyphs[0]}, c.name);
         run.set_spans({morla_syntax::Span(4), 9});
         EXPECT_EQ(run[0].span, (std::pair{morla_syntax::Span(4), std::uint16_t{9}})) << c.name;
+    }
+}
+
+// Runs of random ids (in one, two or three windows, near both ends of the
+// range), lengths and advances, with a palette or without, give back every
+// glyph read by iteration and in bulk, and after a copy.
+TEST(GlyphRun, NarrowIdsGiveBackTheGlyphs) {
+    std::uint64_t state = 0x2545F4914F6CDD1Dull;
+    const auto next = [&](std::uint64_t below) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state % below;
+    };
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t n = 5 + next(300);
+        const std::size_t windows = 1 + next(3);
+        std::uint16_t base[3];
+        for (std::size_t w = 0; w < windows; ++w)
+            base[w] = static_cast<std::uint16_t>(next(4) == 0 ? 65535 - next(300) : next(66000) % 65536);
+        // Few distinct glyphs make a palette; many, each its own entry.
+        const std::size_t distinct = 1 + next(next(2) == 0 ? 12 : n);
+        std::vector<Glyph> glyphs;
+        std::uint16_t at = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t d = next(distinct);
+            const std::size_t w = d % windows;
+            const auto id = static_cast<std::uint16_t>(std::min<std::size_t>(65535, base[w] + (d * 37) % 129));
+            const auto length = static_cast<std::uint16_t>(d % 5 == 0 && round % 2 == 0 ? 2 : 1);
+            const double advance = d % 7 == 0 ? 0.2791234567 : static_cast<double>(100 + d % 90) / 1000;
+            glyphs.push_back(glyph(id, advance, at, static_cast<std::uint16_t>(at + length)));
+            at = static_cast<std::uint16_t>(at + length);
+        }
+        GlyphRun run;
+        {
+            GlyphRun::Filler fill(run, n, 1000);
+            for (const Glyph& g : glyphs) fill.push_back(g);
+        }
+        const GlyphRun copy = run;
+        for (const GlyphRun* r : {static_cast<const GlyphRun*>(&run), &copy}) {
+            std::size_t i = 0;
+            for (const Glyph& g : *r) {
+                ASSERT_LT(i, n);
+                EXPECT_EQ(g.id, glyphs[i].id) << round << " " << i;
+                EXPECT_EQ(g.range, glyphs[i].range) << round << " " << i;
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(g.x_advance.get()),
+                          std::bit_cast<std::uint64_t>(glyphs[i].x_advance.get()))
+                    << round << " " << i;
+                ++i;
+            }
+            EXPECT_EQ(i, n);
+            i = 0;
+            r->for_each_placement([&](std::uint16_t id, double x_advance, double, double, double,
+                                      std::uint16_t start, std::uint16_t end) {
+                ASSERT_LT(i, n);
+                EXPECT_EQ(id, glyphs[i].id) << round << " " << i;
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(x_advance),
+                          std::bit_cast<std::uint64_t>(glyphs[i].x_advance.get()))
+                    << round << " " << i;
+                EXPECT_EQ(std::pair(start, end), glyphs[i].range) << round << " " << i;
+                ++i;
+            });
+            EXPECT_EQ(i, n);
+        }
+        EXPECT_EQ(copy.heap_bytes(), run.heap_bytes());
     }
 }
 

@@ -192,24 +192,55 @@ bool GlyphRun::Store::make_direct(const Packed* entries, std::size_t count, cons
                                   std::size_t n, const std::int16_t* codes, const double* odd, std::size_t m,
                                   std::uint16_t units, std::size_t other) {
     if (count == 0 || count > kMaxEntries) return false;
-    // Told first for one length, the least it can take.
-    if (direct_at(pick ? count : 0, n, kOneLength).odd + m * sizeof(double) >= other) return false;
+    // Told first for the least it can take: one length, and ids a byte
+    // each where there are enough to pay for the bases.
+    const std::uint16_t least_form = kOneLength | (count > 4 ? kByteIds : 0);
+    if (direct_at(pick ? count : 0, n, least_form).odd + m * sizeof(double) >= other) return false;
     const std::uint8_t length = entries[0].length;
+    // The ids' windows of 128 are the least id's and the most's: a byte
+    // each where none is in a third. Each pass alone and without a branch,
+    // so that it takes whole vectors of entries.
     unsigned differ = 0;
     for (std::size_t e = 1; e < count; ++e) differ |= entries[e].length ^ length;
-    const auto form = static_cast<std::uint16_t>(kDirect | (differ == 0 ? kOneLength | length : 0));
+    std::uint16_t least = entries[0].id;
+    std::uint16_t most = least;
+    for (std::size_t e = 1; e < count; ++e) {
+        least = std::min(least, entries[e].id);
+        most = std::max(most, entries[e].id);
+    }
+    const auto first = static_cast<std::uint16_t>(least >> 7);
+    const auto second = static_cast<std::uint16_t>(most >> 7);
+    std::array<std::uint8_t, kMaxEntries> id_bytes;
+    std::uint16_t outside = 0;
+    for (std::size_t e = 0; e < count; ++e) {
+        const auto window = static_cast<std::uint16_t>(entries[e].id >> 7);
+        const auto other = static_cast<std::uint16_t>(window != first);
+        outside = static_cast<std::uint16_t>(outside | (other & static_cast<std::uint16_t>(window != second)));
+        id_bytes[e] = static_cast<std::uint8_t>((entries[e].id & 127u) | (other << 7));
+    }
+    const bool byte_ids = count > 4 && outside == 0;
+    const auto form = static_cast<std::uint16_t>(kDirect | (differ == 0 ? kOneLength | length : 0) |
+                                                 (byte_ids ? kByteIds : 0));
     const DirectAt at = direct_at(pick ? count : 0, n, form);
     const std::size_t bytes = at.odd + m * sizeof(double);
     if (bytes >= other) return false;
     void* b = std::malloc(bytes);
     if (!b) throw std::bad_alloc();
     auto* out = static_cast<unsigned char*>(b);
-    auto* ids = reinterpret_cast<std::uint16_t*>(out);
     auto* own = reinterpret_cast<std::int16_t*>(out + at.codes);
-    for (std::size_t e = 0; e < count; ++e) {
-        const Packed en = entries[e];
-        ids[e] = en.id;
-        own[e] = codes[en.advance];
+    if (byte_ids) {
+        const std::uint16_t bases[2] = {static_cast<std::uint16_t>(first << 7),
+                                        static_cast<std::uint16_t>(second << 7)};
+        std::memcpy(out + at.ids - 4, bases, 4);
+        std::memcpy(out + at.ids, id_bytes.data(), count);
+        for (std::size_t e = 0; e < count; ++e) own[e] = codes[entries[e].advance];
+    } else {
+        auto* ids = reinterpret_cast<std::uint16_t*>(out + at.ids);
+        for (std::size_t e = 0; e < count; ++e) {
+            const Packed en = entries[e];
+            ids[e] = en.id;
+            own[e] = codes[en.advance];
+        }
     }
     if (differ != 0)
         for (std::size_t e = 0; e < count; ++e) out[at.lengths + e] = entries[e].length;
@@ -685,9 +716,10 @@ void GlyphRun::Store::count_parts(Parts& out) const noexcept {
         used += b;
     };
     if (direct()) {
-        // An id and a code an entry, the lengths unless one, the picks.
+        // An id (or a byte over a base) and a code an entry, the lengths
+        // unless one, the picks.
         const std::size_t entries = listed_;
-        take(out.ids, 2 * entries);
+        take(out.ids, (room_ & kByteIds) != 0 ? entries + 4 : 2 * entries);
         take(out.advances, 2 * entries);
         if ((room_ & kOneLength) == 0) take(out.clusters, entries);
         if (cap_ != 0) take(out.palette_picks, n_);

@@ -190,7 +190,8 @@ public:
             };
             if (store_.direct()) {
                 // Read where they stand, not made packed glyphs first.
-                const std::uint16_t* ids = store_.direct_ids();
+                std::array<std::uint16_t, Store::kMaxEntries> wide_ids;
+                const std::uint16_t* ids = store_.direct_ids(wide_ids.data());
                 const std::uint8_t* lengths = store_.direct_lengths();
                 const std::uint8_t one = store_.direct_length();
                 const auto each = [&](auto picked, auto one_length) {
@@ -342,14 +343,26 @@ private:
             for (std::size_t e = 0, count = listed_; e < count; ++e) out[e] = direct_entry(e);
             return out;
         }
-        // A direct block's entries' ids, their lengths (none where all have
-        // one) and that one length.
+        // A direct block's entries' ids (into `out`, room for kMaxEntries,
+        // where they are held a byte each), their lengths (none where all
+        // have one) and that one length.
         bool direct() const noexcept { return units_ != 0 && !in_place() && (room_ & kDirect) != 0; }
-        const std::uint16_t* direct_ids() const noexcept { return static_cast<const std::uint16_t*>(block_); }
+        const std::uint16_t* direct_ids(std::uint16_t* out) const noexcept {
+            if ((room_ & kByteIds) == 0) return static_cast<const std::uint16_t*>(block_);
+            const auto* b = static_cast<const unsigned char*>(block_);
+            const std::size_t count = listed_;
+            const std::array<std::uint16_t, 2> bases = byte_id_bases();
+            // Without a branch, so that it takes whole vectors of bytes.
+            const auto gap = static_cast<std::uint16_t>(bases[1] - bases[0]);
+            const unsigned char* bytes = b + 2 * count + 4;
+            for (std::size_t e = 0; e < count; ++e)
+                out[e] = static_cast<std::uint16_t>(bases[0] + (bytes[e] & 127u) + (bytes[e] >> 7) * gap);
+            return out;
+        }
         const std::uint8_t* direct_lengths() const noexcept {
             return (room_ & kOneLength) != 0
                        ? nullptr
-                       : static_cast<const std::uint8_t*>(block_) + 4 * std::size_t{listed_};
+                       : static_cast<const std::uint8_t*>(block_) + direct_at(cap_, n_, room_).lengths;
         }
         std::uint8_t direct_length() const noexcept { return static_cast<std::uint8_t>(room_ & 0xFFu); }
         // Narrow with a palette, each glyph's place in it; else none.
@@ -497,9 +510,18 @@ private:
         // A direct block's layout: its entries' ids from 0, then their
         // codes, their lengths (unless one) and the palette's picks; `form`
         // is its `room_`.
+        //
+        // Where the entries' ids lie in two windows of 128 from a multiple
+        // of 128 (a line's letters and its punctuation mostly do), each is
+        // a byte: below 128 over the first window's base, else over the
+        // second's (kByteIds).
+        // The codes come first, then the two bases, the bytes, the lengths
+        // and the picks.
         static constexpr std::uint16_t kDirect = 0x8000;
         static constexpr std::uint16_t kOneLength = 0x4000;
+        static constexpr std::uint16_t kByteIds = 0x2000;
         struct DirectAt {
+            std::size_t ids;
             std::size_t codes;
             std::size_t lengths;
             std::size_t picks;
@@ -507,17 +529,37 @@ private:
         };
         static DirectAt direct_at(std::size_t pal, std::size_t n, std::uint16_t form) noexcept {
             const std::size_t entries = pal != 0 ? pal : n;
-            const std::size_t lengths = 4 * entries;
+            const bool bytes = (form & kByteIds) != 0;
+            const std::size_t ids = bytes ? 2 * entries + 4 : 0;
+            const std::size_t lengths = bytes ? ids + entries : 4 * entries;
             const std::size_t picks = lengths + ((form & kOneLength) != 0 ? 0 : entries);
             const std::size_t end = picks + (pal != 0 ? n : 0);
-            return {2 * entries, lengths, picks, (end + alignof(double) - 1) & ~(alignof(double) - 1)};
+            return {ids, bytes ? 0 : 2 * entries, lengths, picks,
+                    (end + alignof(double) - 1) & ~(alignof(double) - 1)};
+        }
+        // The windows' bases of a direct block whose ids are bytes.
+        std::array<std::uint16_t, 2> byte_id_bases() const noexcept {
+            std::array<std::uint16_t, 2> bases;
+            std::memcpy(bases.data(), static_cast<const unsigned char*>(block_) + 2 * std::size_t{listed_}, 4);
+            return bases;
+        }
+        static std::uint16_t byte_id(const std::array<std::uint16_t, 2>& bases, std::uint8_t b) noexcept {
+            return static_cast<std::uint16_t>(bases[b >> 7] + (b & 127u));
         }
         Packed direct_entry(std::size_t e) const noexcept {
             const auto* b = static_cast<const unsigned char*>(block_);
+            const std::size_t count = listed_;
             std::uint16_t id;
-            std::memcpy(&id, b + 2 * e, 2);
-            const auto length = (room_ & kOneLength) != 0 ? static_cast<std::uint8_t>(room_ & 0xFFu)
-                                                          : b[4 * std::size_t{listed_} + e];
+            std::size_t lengths;
+            if ((room_ & kByteIds) != 0) {
+                id = byte_id(byte_id_bases(), b[2 * count + 4 + e]);
+                lengths = 3 * count + 4;
+            } else {
+                std::memcpy(&id, b + 2 * e, 2);
+                lengths = 4 * count;
+            }
+            const auto length =
+                (room_ & kOneLength) != 0 ? static_cast<std::uint8_t>(room_ & 0xFFu) : b[lengths + e];
             return Packed{id, length, static_cast<std::uint8_t>(e)};
         }
         const std::int16_t* codes() const noexcept {
