@@ -1127,9 +1127,9 @@ TEST(GlyphRun, NarrowAdvancesGiveBackTheGlyphs) {
         cases.push_back({"distinct glyphs of two lengths", distinct(200, 150, 5), 1000, true, false, 1000});
         cases.push_back({"256 distinct glyphs", distinct(256, 40, 0), 1000, true, false, 1024});
         cases.push_back({"257 distinct glyphs", distinct(257, 40, 0), 1000, true});
-        // A short run without a palette stays packed; one of 32 is direct.
-        cases.push_back({"31 distinct glyphs", distinct(31, 10, 0), 1000, true});
-        cases.push_back({"32 distinct glyphs", distinct(32, 10, 0), 1000, true, false, 128});
+        // A short run without a palette is direct, its ids bytes.
+        cases.push_back({"8 distinct glyphs", distinct(8, 3, 0), 1000, true, false, 32});
+        cases.push_back({"32 distinct glyphs", distinct(32, 10, 0), 1000, true, false, 104});
         std::vector<Glyph> justified = distinct(120, 30, 0);
         for (std::size_t i = 3; i < justified.size(); i += 9) justified[i].x_advance = Em(0.2791234567);
         cases.push_back({"distinct glyphs justified", justified, 1000, true, false, 480 + 8});

@@ -31,9 +31,10 @@ namespace {
 // Whether a value is +0.0 itself: a -0.0 is kept as it is.
 bool plain_zero(double v) noexcept { return std::bit_cast<std::uint64_t>(v) == 0; }
 
-// The fewest glyphs a run without a palette is made direct for: below, a
-// block's advances are too few for the pass to pay.
-constexpr std::size_t kDirectGlyphs = 32;
+// The fewest glyphs a run without a palette is made direct for: from five,
+// ids a byte each pay for their bases, and a short run (a table's cell, an
+// outline's entry) takes three bytes a glyph, not four and its list.
+constexpr std::size_t kDirectGlyphs = 5;
 
 }  // namespace
 
