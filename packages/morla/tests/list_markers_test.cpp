@@ -140,6 +140,8 @@ TEST(ListMarkers, DirectMarkersEqualTheGeneralLayout) {
         "#show par: it => [#it!]",
         "#show regex(\"[a-z]+\"): set text(fill: red)",
         "#set list(marker: [#show \"•\": \"x\"\n•])",
+        // A bullet that is an artifact sits in its paragraph's line.
+        "#set list(marker: (pdf.artifact[•], pdf.artifact(kind: \"other\", [◦])))",
         "#set page(width: 12pt)",
         "#set page(height: 30pt)",
         "#set text(size: 0pt)",
@@ -193,6 +195,21 @@ TEST(ListMarkers, NumbersEqualTheGeneralLayout) {
         // each take their own.
         "#[#set text(size: 14pt)\n+ a\n+ b\n]\n#[#set enum(number-align: center)\n+ a\n+ b\n  + c\n  + d\n]\n"
         "#text(lang: \"de\", fill: red)[+ a\n+ b\n]",
+        // Numbers a function makes as artifacts of plain text (a theme's),
+        // nested, aligned, of a kind from the styles; and those left to
+        // the general layout: an artifact of styled or spaced text, one in
+        // another, some numbers not artifacts, rules on artifacts, a regex
+        // rule that finds some numbers.
+        "#set enum(numbering: n => pdf.artifact(kind: \"other\", [#n.]))\n+ a\n  + b\n    + c\n+ d",
+        "#set enum(numbering: n => pdf.artifact[(#n)], number-align: center)\n#set text(dir: rtl)",
+        "#set pdf.artifact(kind: \"header\")\n#set enum(numbering: n => pdf.artifact[#n], start: 95)",
+        "#set enum(numbering: n => pdf.artifact[#text(fill: red)[#n]])",
+        "#set enum(numbering: n => pdf.artifact[#n #n])",
+        "#set enum(numbering: n => pdf.artifact(pdf.artifact[#n.]))",
+        "#set enum(numbering: n => if n == 3 { [#n.] } else { pdf.artifact[#n.] })",
+        "#show pdf.artifact: set text(fill: red)\n#set enum(numbering: n => pdf.artifact[#n.])",
+        "#show pdf.artifact: it => [#it!]\n#set enum(numbering: n => pdf.artifact[#n.])",
+        "#show regex(\"2[0-9]\"): \"X\"\n#set enum(numbering: n => pdf.artifact[#n.])",
     };
     for (const std::string& s : settings) {
         const std::string doc =

@@ -148,9 +148,11 @@ std::atomic<bool> g_direct_markers{true};
 
 // The text of a marker made of one run of printable ASCII without spaces
 // (a number from a pattern) or of other characters that are neither spaces
-// nor controls (a bullet): its label's tag around its styled text.
+// nor controls (a bullet): its label's tag around its styled text, or
+// around an artifact of that text (a theme's numbers, which tagging skips).
 struct PlainMarker {
     const lib::foundations::content::StyledElem* styled = nullptr;
+    const Content* artifact = nullptr;  // the styled child, when the text is its body
 };
 
 // Whether `c` (a character past ASCII) is a space, a separator or a format
@@ -171,19 +173,41 @@ bool printable_without_spaces(std::string_view text) {
     }
     return true;
 }
+// Content that no rule has been applied to, neither labelled nor located.
+bool untouched(const Content& c) { return !c.label() && !c.location() && !c.is_rule_applied(0); }
+
+// Whether the content is one text, or (`pieces`) a sequence of texts, in
+// all printable without spaces and at most 32 bytes long.
+bool plain_text(const Content& c, bool pieces) {
+    if (!untouched(c)) return false;
+    if (const auto* text = c.to_packed<lib::text::TextElem>()) {
+        const std::string_view t = text->text.view();
+        return !t.empty() && t.size() <= 32 && printable_without_spaces(t);
+    }
+    const auto* seq = pieces ? c.to_packed<fc::SequenceElem>() : nullptr;
+    if (!seq || seq->children.empty()) return false;
+    std::size_t size = 0;
+    for (const Content& piece : seq->children) {
+        if (!plain_text(piece, false)) return false;
+        size += piece.as<lib::text::TextElem>().text.view().size();
+    }
+    return size <= 32;
+}
+
 std::optional<PlainMarker> plain_marker(const Content& marker) {
-    if (!marker.is<lib::pdf::PdfMarkerTag>() || marker.label() || marker.location() ||
-        marker.is_rule_applied(0))
-        return std::nullopt;
+    if (!marker.is<lib::pdf::PdfMarkerTag>() || !untouched(marker)) return std::nullopt;
     const Content& body = marker.as<lib::pdf::PdfMarkerTag>().body;
     if (!body.is<lib::foundations::content::StyledElem>() || body.label() || body.location())
         return std::nullopt;
     const auto& styled = body.as<lib::foundations::content::StyledElem>();
     const Content& child = styled.child;
-    if (!child.is<lib::text::TextElem>() || child.label() || child.location() || child.is_rule_applied(0))
-        return std::nullopt;
-    const std::string_view text = child.as<lib::text::TextElem>().text.view();
-    if (text.empty() || text.size() > 32 || !printable_without_spaces(text)) return std::nullopt;
+    // A numbering function's markup ([#n.]) makes a sequence of texts.
+    if (child.is<lib::pdf::ArtifactElem>()) {
+        if (!untouched(child) || !plain_text(child.as<lib::pdf::ArtifactElem>().body, true))
+            return std::nullopt;
+        return PlainMarker{&styled, &child};
+    }
+    if (!plain_text(child, false)) return std::nullopt;
     return PlainMarker{&styled};
 }
 
@@ -235,11 +259,15 @@ Content bare_marker(const Content& tagged) {
 // tags go inside the marker's. `model`, if given: the frame of the same text
 // on the same chain in the same regions, laid out before, which then only
 // takes this one's tags; none yet is made so.
+// `artifact`, if given: the styled child is an artifact whose body is the
+// text (not in a paragraph: an inline artifact's tags sit in its line); its
+// tags go inside the marker's.
 std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
                                    const lib::foundations::content::StyledElem& styled, Locator locator,
                                    StyleChain styles, const Regions& regions,
                                    std::optional<Abs> narrower_than, bool recurring, bool paragraph,
-                                   std::optional<Frame>* model = nullptr) {
+                                   std::optional<Frame>* model = nullptr, const Content* artifact = nullptr) {
+    if (artifact && paragraph) return std::nullopt;
     // The levels the container's layout opens, then the marker's rule.
     const lib::engine::Route route(engine.route, std::nullopt, 1);
     Engine inner{engine.routines, engine.world, engine.introspector, engine.sink,
@@ -258,7 +286,8 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
     if (recurring && !reuse && styles.digest.get()) lib::foundations::styles::style_chain_digest(chain);
     std::vector<lib::realize::StyledPiece> pieces;
     const StyleChain& text_chain = !paragraph && only_nesting(styled.styles) ? styles : chain;
-    if (!reuse && !flow::plain_text_pieces(styled.child, text_chain, pieces)) return std::nullopt;
+    const Content& text = artifact ? artifact->as<lib::pdf::ArtifactElem>().body : styled.child;
+    if (!reuse && !flow::plain_text_pieces(text, text_chain, pieces)) return std::nullopt;
     // A paragraph's first line is indented where an inline run's is not,
     // and its numbered lines' markers are located by its own locator.
     if (paragraph && !reuse) {
@@ -285,6 +314,44 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
     const morla_utils::Arc<Tag> start =
         morla_utils::make_arc<Tag>(Tag::start_at(bare_marker(tagged), loc, marks));
     const morla_utils::Arc<Tag> end = morla_utils::make_arc<Tag>(Tag::end_of(start, key));
+    using lib::layout::frame::FrameEntry;
+    using lib::layout::frame::FrameItem;
+    // The run between the tags of what the marker holds, the marker's
+    // around them, where the flow puts the inner ones.
+    const auto run_within = [&](const morla_utils::Arc<Tag>& inner_start,
+                                const morla_utils::Arc<Tag>& inner_end) -> std::optional<Frame> {
+        std::optional<Frame> out =
+            flow::flow_plain_run(inner, pieces, locator, regions, narrower_than, &inner_start, &inner_end);
+        if (!out) return std::nullopt;
+        const Point end_at = out->entries().back().pos;
+        std::vector<FrameEntry> before;
+        before.emplace_back(Point{}, FrameItem(start));
+        out->prepend_items(std::move(before));
+        out->push_item(end_at, FrameItem(end));
+        return out;
+    };
+    // Fields left unset take the chain's values, as realisation fills them.
+    const auto fill_fields = [&](Content& elem) {
+        for (const fc::FieldRecord& field : elem.elem().fields) {
+            if (field.fill_from_styles && !field.required && !field.is_set(elem))
+                field.fill_from_styles(elem, chain);
+        }
+    };
+    if (artifact) {
+        // Located next, its fields filled and marked shown, as realisation
+        // prepares an element that is tagged but cannot be found; its tags
+        // around the text, the marker's around them.
+        Content shown = *artifact;
+        const morla_utils::Hash128 shown_key =
+            morla_utils::hash128_with([&](morla_utils::Hasher& h) { fc::content_hash(shown, h); });
+        const auto shown_loc = sibling.next_location(inner, shown_key, shown.span());
+        shown.set_location(shown_loc);
+        fill_fields(shown);
+        shown.mark_rule_applied(0);
+        const morla_utils::Arc<Tag> shown_start =
+            morla_utils::make_arc<Tag>(Tag::start_of(std::move(shown), marks));
+        return run_within(shown_start, morla_utils::make_arc<Tag>(Tag::end_of(shown_start, shown_key)));
+    }
     if (!paragraph) return flow::flow_plain_run(inner, pieces, locator, regions, narrower_than, &start, &end);
 
     // The paragraph its group makes of the text, located next and tagged
@@ -297,16 +364,11 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
         morla_utils::hash128_with([&](morla_utils::Hasher& h) { fc::content_hash(built, h); });
     const auto par_loc = sibling.next_location(inner, par_key, built.span());
     built.set_location(par_loc);
-    for (const fc::FieldRecord& field : built.elem().fields) {
-        if (field.fill_from_styles && !field.required && !field.is_set(built))
-            field.fill_from_styles(built, chain);
-    }
+    fill_fields(built);
     const lib::introspection::tag::TagMarks par_marks{true, true};
     const morla_utils::Arc<Tag> par_start =
         morla_utils::make_arc<Tag>(Tag::start_of(std::move(built), par_marks));
     const morla_utils::Arc<Tag> par_end = morla_utils::make_arc<Tag>(Tag::end_of(par_start, par_key));
-    using lib::layout::frame::FrameEntry;
-    using lib::layout::frame::FrameItem;
     if (reuse) {
         Frame out = **model;
         auto& entries = out.items_make_mut();
@@ -317,16 +379,8 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
         entries[n - 1].item = FrameItem(end);
         return out;
     }
-    std::optional<Frame> out =
-        flow::flow_plain_run(inner, pieces, locator, regions, narrower_than, &par_start, &par_end);
-    if (!out) return std::nullopt;
-    // The marker's tags around the paragraph's, where the flow puts them.
-    const Point end_at = out->entries().back().pos;
-    std::vector<FrameEntry> before;
-    before.emplace_back(Point{}, FrameItem(start));
-    out->prepend_items(std::move(before));
-    out->push_item(end_at, FrameItem(end));
-    if (model) *model = *out;
+    std::optional<Frame> out = run_within(par_start, par_end);
+    if (out && model) *model = *out;
     return out;
 }
 
@@ -342,7 +396,7 @@ std::optional<SourceResult<Frame>> direct_marker(Engine& engine, const Content& 
     const platform_memo::BodyLevelScope level;
     std::optional<Frame> out = direct_tagged(engine, marker, *plain->styled, locator, styles,
                                              Regions::one({Size{available, Abs::inf()}, {false, false}}),
-                                             available, true, paragraph, model);
+                                             available, true, paragraph, model, plain->artifact);
     if (!out) return std::nullopt;
     return SourceResult<Frame>(std::move(*out));
 }
@@ -362,16 +416,14 @@ std::optional<TextRegexes> rules_on_plain_text(const Engine& engine, const Style
     return regexes;
 }
 
-// Whether a show rule of the chain selects paragraphs.
-bool rules_on_paragraphs(const StyleChain& chain) {
+// Whether a show rule of the chain selects elements of `elem`'s kind.
+bool rules_on(const StyleChain& chain, const fc::ElementRecord& elem) {
     for (const StyleChain* link = &chain; link; link = link->parent) {
         for (std::size_t i = 0; i < link->len; ++i) {
             const lib::foundations::styles::StyleEntry& e = link->entries[i];
             if (e.property()) continue;
             const flow::DirectRule rule = flow::direct_rule(e.recipe());
-            if (rule.kind == flow::DirectRule::Kind::Element &&
-                rule.element->elem == &fc::element_of<lib::model::par::ParElem>())
-                return true;
+            if (rule.kind == flow::DirectRule::Kind::Element && rule.element->elem == &elem) return true;
         }
     }
     return false;
@@ -1100,7 +1152,10 @@ SourceResult<void> list_items(const Content& elem, Engine& engine, const StyleCh
         if (const std::optional<PlainMarker> plain = plain_marker(entries.front().marker)) {
             const StyleChain own(plain->styled->styles, &styles);
             const std::optional<TextRegexes> regexes = rules_on_plain_text(engine, own);
-            if (regexes && !rules_on_paragraphs(own) && !regex_finds(plain->styled->child, own, *regexes)) {
+            // A bullet that is an artifact sits in its paragraph's line:
+            // left to the general layout.
+            if (!plain->artifact && regexes && !rules_on(own, fc::element_of<lib::model::par::ParElem>()) &&
+                !regex_finds(plain->styled->child, own, *regexes)) {
                 out.setup.plain_markers = true;
                 out.setup.same_markers = true;
                 out.setup.marker_line_align = inline_layout::line_align_from_styles(own);
@@ -1136,7 +1191,11 @@ SourceResult<void> enum_items(const Content& elem, Engine& engine, const StyleCh
     // one of them.
     const StyleChain number_chain = styles.chain(number_styles);
     std::optional<TextRegexes> regexes;
-    if (!full && numbering.pattern()) regexes = rules_on_plain_text(engine, number_chain);
+    if (!full) regexes = rules_on_plain_text(engine, number_chain);
+    // A function's numbers are plain where each is an artifact of plain
+    // text (a theme's) that no rule on artifacts may show otherwise.
+    if (regexes && numbering.func() && rules_on(number_chain, fc::element_of<lib::pdf::ArtifactElem>()))
+        regexes.reset();
     out.setup.plain_markers = regexes.has_value();
     out.setup.marker_line_align = inline_layout::line_align_from_styles(number_chain);
     out.setup.tight = tight;
@@ -1168,6 +1227,12 @@ SourceResult<void> enum_items(const Content& elem, Engine& engine, const StyleCh
             MORLA_TRY_ASSIGN(lib::foundations::Value v, lib::foundations::func::call_func_with_integers(
                                                             *numbering.func(), engine, context, one));
             shown = lib::foundations::value::value_display(std::move(v));
+            if (out.setup.plain_markers) {
+                const auto* artifact = shown.to_packed<lib::pdf::ArtifactElem>();
+                if (!artifact || !untouched(shown) || !plain_text(artifact->body, true) ||
+                    regex_finds(artifact->body, number_chain, *regexes))
+                    out.setup.plain_markers = false;
+            }
         }
         shown = lib::foundations::styles::content_styled_with_map(std::move(shown), number_styles);
         entries.push_back(make_entry(std::move(shown), item.body, n));
