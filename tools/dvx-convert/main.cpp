@@ -68,6 +68,7 @@
 #include "json_output.hpp"
 #include "morla_kit/fonts.hpp"
 #include "paste.hpp"
+#include "platform_memo/memo.hpp"
 #include "save.hpp"
 #include "settings_flag.hpp"
 
@@ -438,6 +439,10 @@ int run_job(int argc, char** argv) {
         }
     }
     if (!save_script.replies.empty() && !save_script.save) return usage();
+    // Without steps the job's documents are each rendered once (a save
+    // takes the render shown); a step may render one again, edited, and
+    // that render asks for what the last one's passes used.
+    if (steps.empty()) platform_memo::set_single_compile(true);
 
     auto sink = std::make_shared<Sink>();
     std::optional<Engine> started = start_engine(sink, lang);
@@ -554,6 +559,10 @@ int run(int argc, char** argv) {
         std::cerr << kUsage;
         return 2;
     }
+    // Each file, the merge and each paste is a document of its own, rendered
+    // once (the preview reads the PDF made): what a later pass of a compile
+    // no longer uses can go.
+    platform_memo::set_single_compile(true);
 
     auto sink = std::make_shared<Sink>();
     std::optional<Engine> started = start_engine(sink, lang);

@@ -619,6 +619,67 @@ std::string one_line(std::size_t bytes, std::size_t seed) {
     return out + "\n";
 }
 
+// A conversion compiled once, as dvx-convert compiles it (what a later pass
+// no longer uses going as it goes), writes the PDF the caches kept for
+// another compile write: lists long enough to run over pages (numbers,
+// bullets, nested), headings the outline lists, footnotes; plain and
+// tagged. Each compile starts from empty caches, so that neither is served
+// by what the other left.
+TEST(TypesetDocument, CompiledOnceWritesTheSamePdf) {
+    std::string lists = "# Lists\n\n";
+    for (int i = 1; i <= 240; ++i) {
+        lists += std::to_string(i) + ". item " + std::to_string(i) + " of the list\n";
+        if (i % 40 == 0) lists += "   - a bullet under it\n     1. and a number under that\n";
+    }
+    lists += "\n";
+    for (int i = 0; i < 120; ++i) lists += "- bullet " + std::to_string(i) + "\n";
+    std::string headings;
+    for (int i = 1; i <= 60; ++i)
+        headings += "# Part " + std::to_string(i) + "\n\n## Section " + std::to_string(i) +
+                    ".1\n\nText of the section.\n\n### Under it\n\nMore text.\n\n";
+    std::string footnotes;
+    for (int i = 1; i <= 80; ++i)
+        footnotes += "Paragraph " + std::to_string(i) + " with a note[^n" + std::to_string(i) +
+                     "] and more words after it to fill the line.\n\n";
+    for (int i = 1; i <= 80; ++i) footnotes += "[^n" + std::to_string(i) + "]: Note " + std::to_string(i) + ".\n";
+    struct Case {
+        std::string_view name;
+        const std::string& md;
+    };
+    const Case cases[] = {{"lists", lists}, {"headings", headings}, {"footnotes", footnotes}};
+    fixtures::TempDir dir;
+    for (const Case& c : cases) {
+        for (const bool tagged : {false, true}) {
+            auto pdf = [&](bool once) {
+                platform_memo::evict(0);
+                platform_memo::set_single_compile(once);
+                const auto src = read(dir, "Doc.md", c.md);
+                ConvertOptions options;
+                options.pdf_ua = tagged;
+                images::UncachedImages images;
+                auto in = convert_document(*src, options, Lang::En, images);
+                EXPECT_TRUE(in.is_ok());
+                auto doc = typeset_document(std::move(in).value(), kSettings);
+                platform_memo::set_single_compile(false);
+                platform_memo::evict(0);
+                if (doc.is_err()) {
+                    ADD_FAILURE() << c.name << ": " << doc.error().fmt();
+                    return std::string();
+                }
+                // Over pages, so that a later pass has pages of the previous one to drop.
+                EXPECT_GE(doc.value().pages.size(), 3u) << c.name;
+                const auto bytes = doc.value().pdf->bytes();
+                return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            };
+            const std::string general = pdf(false);
+            const std::string once = pdf(true);
+            EXPECT_GT(general.size(), 1000u) << c.name;
+            EXPECT_TRUE(once == general) << c.name << (tagged ? " tagged" : "") << ": " << once.size()
+                                         << " bytes against " << general.size();
+        }
+    }
+}
+
 // Memory running out while a document is read or laid out fails that
 // document with the typesetter's error (or the evaluator's), wherever it
 // runs out, and the next one typesets. (Four megabytes of text are read and
