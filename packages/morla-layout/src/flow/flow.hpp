@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -503,9 +504,12 @@ SourceResult<Fragment> layout_fragment_in_block(Engine& engine, const Content& c
 // fragment is to be dropped).
 SourceResult<Fragment> layout_fragment_if_lines(Engine& engine, const Content& content, Locator locator,
                                                 StyleChain styles, Regions regions, bool& lines_only);
+// `collected`, where given, is called once the children are collected: the
+// flow reads them no more after (what it keeps of them, the arenas hold).
 SourceResult<Fragment> flow_into_regions(Engine& engine, std::span<const StyledPiece> children,
                                          Locator locator, StyleChain shared, Regions regions,
-                                         std::size_t count, Gutter gutter, FlowKind kind);
+                                         std::size_t count, Gutter gutter, FlowKind kind,
+                                         const std::function<void()>* collected = nullptr);
 // The part after collection: compose the collected children region by region.
 SourceResult<Fragment> compose_flow(Engine& engine, std::span<const FlowChild> children,
                                     const FlowSettings& settings, Locator locator, Regions regions);

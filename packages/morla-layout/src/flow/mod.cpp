@@ -301,7 +301,8 @@ bool children_make_lines(std::span<const FlowChild> children) {
 SourceResult<Fragment> flow_into_regions_known(Engine& engine, std::span<const StyledPiece> children,
                                                Locator locator, StyleChain shared, Regions regions,
                                                std::size_t count, Gutter gutter, FlowKind kind,
-                                               const ChainKey* shared_key, bool* lines_only = nullptr) {
+                                               const ChainKey* shared_key, bool* lines_only = nullptr,
+                                               const std::function<void()>* collected = nullptr) {
     if (lines_only) {
         *lines_only = count == 1 && pieces_make_lines(children, kind);
         if (!*lines_only) return Fragment{};
@@ -314,6 +315,7 @@ SourceResult<Fragment> flow_into_regions_known(Engine& engine, std::span<const S
                      collect_flow_children(engine, arena, children, collect_locator,
                                            Size{settings.columns.width, regions.full}, regions.expand.x, kind,
                                            KnownChain{shared, shared_key}));
+    if (collected) (*collected)();
     if (lines_only) {
         *lines_only = children_make_lines(flow_children);
         if (!*lines_only) return Fragment{};
@@ -331,8 +333,10 @@ SourceResult<Fragment> flow_into_regions_known(Engine& engine, std::span<const S
 
 SourceResult<Fragment> flow_into_regions(Engine& engine, std::span<const StyledPiece> children,
                                          Locator locator, StyleChain shared, Regions regions,
-                                         std::size_t count, Gutter gutter, FlowKind kind) {
-    return flow_into_regions_known(engine, children, locator, shared, regions, count, gutter, kind, nullptr);
+                                         std::size_t count, Gutter gutter, FlowKind kind,
+                                         const std::function<void()>* collected) {
+    return flow_into_regions_known(engine, children, locator, shared, regions, count, gutter, kind, nullptr,
+                                   nullptr, collected);
 }
 
 namespace {

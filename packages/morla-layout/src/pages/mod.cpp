@@ -1,6 +1,8 @@
 // Document layout: realise, cut into runs, lay the runs out in parallel,
 // finalise the pages in order and introspect them.
 #include <algorithm>
+#include <atomic>
+#include <functional>
 
 #include "layout_hash.hpp"
 #include "morla_layout/introspect.hpp"
@@ -73,13 +75,26 @@ struct BetweenRuns {
     std::optional<LaidBodies> blank;
 };
 
-// What the pages take of the realised pieces, taken before the pages are
-// finished: the tags between runs and the blank pages that parity asks for,
-// laid out where the walk below would (the pages counted as it counts
-// them). Past a failure the walk stops; so does this.
-std::vector<BetweenRuns> take_between_runs(Engine& engine, std::span<const PageItem> items,
-                                           const std::vector<PageRunOutput>& outputs) {
+// The tags between runs, taken of the realised pieces before the runs are
+// laid out (which let the pieces go).
+std::vector<BetweenRuns> take_between_tags(std::span<const PageItem> items) {
     std::vector<BetweenRuns> out(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const PageItem& item = items[i];
+        if (item.kind != PageItem::Kind::Tags) continue;
+        out[i].tags.reserve(item.children.size());
+        for (const StyledPiece& p : item.children) {
+            for (const auto& t : lib::introspection::tag::content_tags(*p.content)) out[i].tags.push_back(*t);
+        }
+    }
+    return out;
+}
+
+// The blank pages that parity asks for, laid out where the walk below
+// would (the pages counted as it counts them), beside the tags taken
+// before. Past a failure the walk stops; so does this.
+void take_blank_pages(Engine& engine, std::span<const PageItem> items,
+                      const std::vector<PageRunOutput>& outputs, std::vector<BetweenRuns>& out) {
     std::size_t pages = 0;
     std::size_t next_run = 0;
     for (std::size_t i = 0; i < items.size() && pages <= kMaxPages; ++i) {
@@ -87,16 +102,11 @@ std::vector<BetweenRuns> take_between_runs(Engine& engine, std::span<const PageI
         switch (item.kind) {
             case PageItem::Kind::Run: {
                 const PageRunOutput& o = outputs[next_run++];
-                if (o.result.is_err()) return out;
+                if (o.result.is_err()) return;
                 pages += o.result->frames.size();
                 break;
             }
             case PageItem::Kind::Tags:
-                out[i].tags.reserve(item.children.size());
-                for (const StyledPiece& p : item.children) {
-                    for (const auto& t : lib::introspection::tag::content_tags(*p.content))
-                        out[i].tags.push_back(*t);
-                }
                 break;
             case PageItem::Kind::Parity: {
                 const bool even = item.parity == lib::foundations::enums::PageParity::Even;
@@ -106,13 +116,12 @@ std::vector<BetweenRuns> take_between_runs(Engine& engine, std::span<const PageI
                          engine.route};
                 LaidBodies& blank = out[i].blank.emplace(
                     LaidBodies{layout_page_run(e, {}, item.locator, item.initial), sink, item.locator, true});
-                if (blank.result.is_err() || blank.result->frames.empty()) return out;
+                if (blank.result.is_err() || blank.result->frames.empty()) return;
                 ++pages;
                 break;
             }
         }
     }
-    return out;
 }
 
 // The pages before their marginals and finishing: what each item of the
@@ -146,9 +155,12 @@ SourceResult<PageBody> page_body(Engine& engine, const Content& content, StyleCh
     root.reset();
     lib::introspection::locator::SiblingLocator split{Locator()};
     const std::vector<PageItem> items = collect_page_items(children, split, outer);
-    std::vector<PageRunOutput> outputs = layout_page_runs(engine, items);
     PageBody body;
-    body.between = take_between_runs(engine, items, outputs);
+    body.between = take_between_tags(items);
+    // The pieces go once the runs have collected them, before they are
+    // composed: the two are not held at once.
+    std::vector<PageRunOutput> outputs = layout_page_runs(engine, items, &children);
+    take_blank_pages(engine, items, outputs, body.between);
     body.runs.reserve(outputs.size());
     for (PageRunOutput& o : outputs) {
         body.runs.push_back(LaidBodies{std::move(o.result),
@@ -290,7 +302,8 @@ SourceResult<PagedDocument> layout_document_body(Engine& engine, DocumentContent
 
 }  // namespace
 
-std::vector<PageRunOutput> layout_page_runs(Engine& engine, std::span<const PageItem> items) {
+std::vector<PageRunOutput> layout_page_runs(Engine& engine, std::span<const PageItem> items,
+                                            std::vector<StyledPiece>* pieces) {
     std::vector<const PageItem*> runs;
     // Whether tags since the run before may reach the run's first page (a
     // blank page between may take them first).
@@ -304,16 +317,29 @@ std::vector<PageRunOutput> layout_page_runs(Engine& engine, std::span<const Page
             tags = false;
         }
     }
+    // The runs yet to collect their children: the last lets the pieces go.
+    std::atomic<std::size_t> collecting{runs.size()};
     std::vector<PageRunOutput> outputs = parallel_map<PageRunOutput>(runs.size(), [&](std::size_t i) {
         PageRunOutput out{SourceResult<RunBodies>(RunBodies()), lib::diag::Sink(), runs[i]->locator,
                           tags_before[i]};
         Engine e{engine.routines, engine.world, engine.introspector, lib::engine::TrackedSink(out.sink),
                  engine.route};
+        // Once for the run, whether its flow collected, the memo answered
+        // it or it failed.
+        bool done = false;
+        const std::function<void()> collected = [&] {
+            if (done) return;
+            done = true;
+            if (collecting.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                std::vector<StyledPiece>().swap(*pieces);
+        };
         try {
-            out.result = layout_page_run(e, runs[i]->children, runs[i]->locator, runs[i]->initial);
+            out.result = layout_page_run(e, runs[i]->children, runs[i]->locator, runs[i]->initial,
+                                         pieces ? &collected : nullptr);
         } catch (const morla_utils::InternalError& err) {
             out.result = morla_utils::err(internal_layout_error(err));
         }
+        if (pieces) collected();
         return out;
     });
     if (outputs.size() != runs.size()) morla_utils::panic("page runs gave another number of results");

@@ -2,6 +2,7 @@
 // Documents into pages: page items, page runs, their settings and the
 // finalisation of each laid-out page.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -99,8 +100,11 @@ struct RunBodies {
     morla_library::foundations::styles::Styles styles;
 };
 
+// `collected` as in `flow::flow_into_regions`: not called where the memo
+// answers the run.
 SourceResult<RunBodies> layout_page_run(Engine& engine, std::span<const StyledPiece> children,
-                                        Locator locator, StyleChain initial);
+                                        Locator locator, StyleChain initial,
+                                        const std::function<void()>* collected = nullptr);
 
 // In single-compile mode, lets the runs the previous pass laid out and
 // this one has not asked for go.
@@ -122,7 +126,12 @@ struct PageRunOutput {
 
 // Lays the runs among the items out on the pool, each with its own engine
 // and sink; the results come in run order, the sinks not yet merged.
-std::vector<PageRunOutput> layout_page_runs(Engine& engine, std::span<const PageItem> items);
+// `pieces`, where given, is what the items' children are spans of: it is
+// emptied as soon as every run has collected its children (or the memo
+// answered it), before the runs are composed, and the items' children are
+// not to be read after.
+std::vector<PageRunOutput> layout_page_runs(Engine& engine, std::span<const PageItem> items,
+                                            std::vector<StyledPiece>* pieces = nullptr);
 
 struct ManualPageCounter {
     std::uint64_t physical = 1;

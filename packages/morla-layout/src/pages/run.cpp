@@ -62,7 +62,7 @@ bool places_body(const PageSettings& s) {
 }
 
 SourceResult<RunBodies> run_body(Engine& outer, std::span<const StyledPiece> children, Locator locator,
-                                 StyleChain initial) {
+                                 StyleChain initial, const std::function<void()>* collected) {
     g_body_runs.fetch_add(1, std::memory_order_relaxed);
     const lib::engine::Route route(outer.route, std::nullopt, 1);
     Engine engine{outer.routines, outer.world, outer.introspector, outer.sink,
@@ -79,8 +79,9 @@ SourceResult<RunBodies> run_body(Engine& outer, std::span<const StyledPiece> chi
     regions.full = area.y;
     regions.last = area.y;
     regions.expand = {area.x.is_finite(), area.y.is_finite()};
-    MORLA_TRY_ASSIGN(Fragment frames, flow::flow_into_regions(engine, children, locator, styles, regions,
-                                                              s.columns, s.gutter, flow::FlowKind::PageFlow));
+    MORLA_TRY_ASSIGN(Fragment frames,
+                     flow::flow_into_regions(engine, children, locator, styles, regions, s.columns, s.gutter,
+                                             flow::FlowKind::PageFlow, collected));
     run.frames = std::move(frames);
     // Placed here, where the memo keeps them, and not when the pages are
     // finished: moving a body the memo shares would copy it. The first
@@ -238,7 +239,8 @@ platform_memo::Memo<SourceResult<RunBodies>>& run_memo() {
 void drop_previous_runs() { run_memo().drop_previous_pass(); }
 
 SourceResult<RunBodies> layout_page_run(Engine& engine, std::span<const StyledPiece> children,
-                                        Locator locator, StyleChain initial) {
+                                        Locator locator, StyleChain initial,
+                                        const std::function<void()>* collected) {
     morla_timing::TimingScope timing("page run");
     platform_memo::Memo<SourceResult<RunBodies>>& memo = run_memo();
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
@@ -259,7 +261,7 @@ SourceResult<RunBodies> layout_page_run(Engine& engine, std::span<const StyledPi
         [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
             const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) {
             Engine e{engine.routines, w, i, s, r};
-            return run_body(e, children, locator, initial);
+            return run_body(e, children, locator, initial, collected);
         },
         engine.world, engine.introspector, engine.sink, engine.route);
 }
