@@ -146,8 +146,8 @@ struct Collector {
         if (n > std::numeric_limits<std::uint32_t>::max())
             morla_utils::panic("a paragraph of too many lines");
         const Fragment& frames = *shared;
-        ParagraphLines& par = arena.paragraphs.emplace_back(ParagraphLines{shared, leading});
-        par.align = fixed_alignment(styles);
+        ParagraphLines& par =
+            arena.paragraphs.emplace_back(ParagraphLines{shared, leading, fixed_alignment(styles)});
         par.orphans = orphan > 0 && n >= 2 && !frames[1].is_empty();
         par.widows = widow > 0 && n >= 2 && !frames[n - 2].is_empty();
         out.push_back(FlowChild::lines(par));
