@@ -186,10 +186,7 @@ bool TrackedRoute::contains(PathId id) const {
     return call<&route_contains_raw>(id.raw());
 }
 
-bool TrackedRoute::within(std::size_t depth) const {
-    if (!has_value()) return true;
-    return call<&route_within>(depth);
-}
+bool TrackedRoute::within_asked(std::size_t depth) const { return call<&route_within>(depth); }
 
 // ---- route ----------------------------------------------------------------------------
 
@@ -206,12 +203,8 @@ bool Route::within(std::size_t depth) const {
 }
 
 bool Route::within_recorded(std::size_t depth) const {
-    constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
-    // Relaxed is enough: the bound is a hint about this segment alone, and
-    // the answer never depends on which thread lowered it.
+    if (within_bound(depth)) return true;
     std::size_t known = upper.load(std::memory_order_relaxed);
-    const std::size_t reach = known > kMax - len ? kMax : known + len;
-    if (reach <= depth) return true;
     if (!outer) return true;
     if (depth < len) return false;
     // A recursion asks one level stricter each call, and each question is

@@ -158,8 +158,14 @@ public:
 
     // Recorded as contains(id) with the answer, whichever way it was found.
     bool contains(PathId id) const;
-    // Recorded as within(depth) with the answer.
+    // Recorded as within(depth) with the answer. Answered in place where
+    // nothing records it: from the depth where no segment out to the root
+    // records either, or from the bound of the nearest that does (every
+    // call of a recursion asks it).
     bool within(std::size_t depth) const;
+
+private:
+    bool within_asked(std::size_t depth) const;
 };
 
 // ---- the route ------------------------------------------------------------
@@ -214,10 +220,30 @@ struct Route {
     // outer) stays within `depth`.
     bool within(std::size_t depth) const;
 
+    // Whether the bound learnt below this segment shows the depth of the
+    // route from here stays within `depth` (false: not known).
+    bool within_bound(std::size_t depth) const noexcept {
+        constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+        // Relaxed is enough: the bound is a hint about this segment alone,
+        // and the answer never depends on which thread lowered it.
+        const std::size_t known = upper.load(std::memory_order_relaxed);
+        return (known > kMax - len ? kMax : known + len) <= depth;
+    }
+
 private:
     // `within` of a segment whose outer handle records.
     bool within_recorded(std::size_t depth) const;
 };
+
+inline bool TrackedRoute::within(std::size_t depth) const {
+    if (!has_value()) return true;
+    if (!recording()) {
+        const Route& route = untracked();
+        if (!route.hop) return route.depth <= depth;
+        if (depth >= route.hop_skip && route.hop->within_bound(depth - route.hop_skip)) return true;
+    }
+    return within_asked(depth);
+}
 
 bool route_within(const Route& route, std::size_t depth);
 // Through the handle: recorded when it carries a recorder.
