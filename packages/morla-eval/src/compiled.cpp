@@ -222,14 +222,23 @@ std::shared_ptr<const Body> Body::compile(Expr body, const vm::FramePlan& plan, 
 SourceResult<Value> Body::run(const call::ClosureRecord& record, const Func& func,
                               std::span<const Value> params, vm::Engine& engine,
                               const vm::Context& context) const {
+    Value out;
+    vm::DiagnosticList error;
+    if (run_into(record, func, params, engine, context, out, error)) return out;
+    return err(std::move(error));
+}
+
+bool Body::run_into(const call::ClosureRecord& record, const Func& func, std::span<const Value> params,
+                    vm::Engine& engine, const vm::Context& context, Value& out,
+                    vm::DiagnosticList& error) const {
     // One call level more: what the call-depth limit counts.
     const morla_library::engine::Route route(engine.route, std::nullopt, 1);
     vm::Engine inner = engine;
     inner.route = morla_library::engine::TrackedRoute(route);
     Frame frame{record, func, record.captured().entries(), params, inner, context, nullptr, {}};
-    Value out;
-    if (eval(root_, frame, out)) return out;
-    return err(std::move(frame.error));
+    if (eval(root_, frame, out)) return true;
+    error = std::move(frame.error);
+    return false;
 }
 
 namespace {
@@ -239,6 +248,12 @@ using vm::detail::t_steps;
 
 }  // namespace
 
+// Gives `out`, none as every operation finds it, the value `v`: with
+// nothing to drop, built in place rather than assigned (an assignment
+// checks what it replaces).
+[[gnu::always_inline]] inline void made(Value& out, Value&& v) noexcept { std::construct_at(&out, std::move(v)); }
+[[gnu::always_inline]] inline void made(Value& out, const Value& v) { std::construct_at(&out, v); }
+
 bool Body::fail(Frame& frame, vm::DiagnosticList&& errors) const {
     frame.error = std::move(errors);
     return false;
@@ -246,7 +261,7 @@ bool Body::fail(Frame& frame, vm::DiagnosticList&& errors) const {
 
 bool Body::take(Frame& frame, SourceResult<Value>&& result, Value& out) const {
     if (result.is_err()) return fail(frame, std::move(result).error());
-    out = std::move(result).value();
+    made(out, std::move(result).value());
     return true;
 }
 
@@ -288,14 +303,14 @@ bool Body::read(const Op& op, Frame& frame, Value& out) const {
         case From::Captured: {
             const Binding& b = frame.captured[static_cast<std::size_t>(op.data)].binding;
             deprecation = b.deprecation;
-            out = b.value;
+            made(out, b.value);
             break;
         }
         case From::Name:
-            out = Value::from_func(frame.func);
+            made(out, Value::from_func(frame.func));
             break;
         case From::Param:
-            out = frame.params[static_cast<std::size_t>(op.data)];
+            made(out, frame.params[static_cast<std::size_t>(op.data)]);
             break;
     }
     if (deprecation) {
@@ -354,12 +369,12 @@ bool Body::read(const Op& op, Frame& frame, Value& out) const {
         [[likely]] {
         std::int64_t n = 0;
         if (code::int_arith(bin, a, b, n)) {
-            out = Value::from_int(n);
+            made(out, Value::from_int(n));
             return true;
         }
         bool holds = false;
         if (code::int_compare(bin, a, b, holds)) {
-            out = Value::from_bool(holds);
+            made(out, Value::from_bool(holds));
             return true;
         }
         return ints_by_function(op, a, b, frame, out);
@@ -390,13 +405,13 @@ bool Body::ints_by_function(const Op& op, std::int64_t a, std::int64_t b, Frame&
                                                     Value& out) const noexcept {
     if (op.kind == Kind::Int) {
         if (!vm::take_leaf_steps(levels)) return false;
-        out = Value::from_int(op.data);
+        made(out, Value::from_int(op.data));
         return true;
     }
     if (op.kind != Kind::Read || static_cast<From>(op.sub) != From::Param) return false;
     const Value& v = frame.params[static_cast<std::size_t>(op.data)];
     if (v.is(ValueKind::Func) || v.is(ValueKind::Content) || !vm::take_leaf_steps(levels)) return false;
-    out = v;
+    made(out, v);
     return true;
 }
 
@@ -415,7 +430,7 @@ bool Body::binary(const Op& op, Frame& frame, Value& out) const {
         if (!operand(kid(op, 0), frame, lhs)) return false;
         if (lhs.is(ValueKind::Bool) &&
             (bin == BinOp::And ? !lhs.as_bool() : bin == BinOp::Or && lhs.as_bool())) {
-            out = std::move(lhs);
+            made(out, std::move(lhs));
             return true;
         }
         Value rhs;
@@ -423,12 +438,12 @@ bool Body::binary(const Op& op, Frame& frame, Value& out) const {
         if (lhs.is(ValueKind::Int) && rhs.is(ValueKind::Int)) {
             std::int64_t n = 0;
             if (code::int_arith(bin, lhs.as_int(), rhs.as_int(), n)) {
-                out = Value::from_int(n);
+                made(out, Value::from_int(n));
                 return true;
             }
             bool b = false;
             if (code::int_compare(bin, lhs.as_int(), rhs.as_int(), b)) {
-                out = Value::from_bool(b);
+                made(out, Value::from_bool(b));
                 return true;
             }
         }
@@ -492,11 +507,9 @@ bool Body::call(const Op& op, Frame& frame, Value& out) const {
             ++given.made;
             if (!operand(kid(op, 1 + i), frame, given.at[i])) return false;
         }
-        return take(frame,
-                    call::call_closure_in_order_values(node, *func, *record, args,
-                                                       std::span<Value>(given.at, args.count), frame.engine,
-                                                       frame.context),
-                    out);
+        return call::call_closure_in_order_into(node, *func, *record, args,
+                                                std::span<Value>(given.at, args.count), frame.engine,
+                                                frame.context, out, frame.error);
     }
     // Any other call as the walk makes it, from the call's scope.
     return take(frame, call::eval_func_call(node, walk(frame)), out);
@@ -508,11 +521,11 @@ bool Body::eval(std::uint32_t at, Frame& frame, Value& out) const {
     switch (op.kind) {
         case Kind::Int:
             if (!leaf_step(node, frame)) return false;
-            out = Value::from_int(op.data);
+            made(out, Value::from_int(op.data));
             return true;
         case Kind::Const:
             if (!leaf_step(node, frame)) return false;
-            out = consts_[static_cast<std::size_t>(op.data)];
+            made(out, consts_[static_cast<std::size_t>(op.data)]);
             return true;
         case Kind::Read:
             return read(op, frame, out);
@@ -544,7 +557,8 @@ bool Body::eval(std::uint32_t at, Frame& frame, Value& out) const {
                 return true;
             });
         case Kind::Cond:
-            return step(node, frame, out, [&] {
+            // Taken in place: every call of a recursion takes one.
+            return step(node, frame, out, [&] [[gnu::always_inline]] {
                 Value condition;
                 if (!operand(kid(op, 0), frame, condition)) return false;
                 if (!condition.is(ValueKind::Bool))

@@ -453,7 +453,7 @@ std::optional<std::uint64_t> scalar_mix(const Args& args) noexcept {
 }
 
 // The same for positional arguments given as values.
-std::optional<std::uint64_t> scalar_mix(std::span<const Value> values) noexcept {
+[[gnu::always_inline]] inline std::optional<std::uint64_t> scalar_mix(std::span<const Value> values) noexcept {
     std::uint64_t mix = kMixStart;
     for (const Value& v : values) {
         if (!mix_in(mix, v)) return std::nullopt;
@@ -534,39 +534,85 @@ SourceResult<Value> call::call_closure_in_order(const SyntaxNode& node, const Fu
                                         vm.engine, vm.context);
 }
 
+namespace {
+
+// Whether `call_closure` would look a call of `record` with the positional
+// arguments `values` up, as `call_func_at` and `call_closure` make the
+// call; `history` is the closure's where the cache is on (else null).
+[[gnu::always_inline]] inline bool looked_up(const call::ClosureRecord& record, std::span<const Value> values,
+                                             CallHistory*& history) noexcept {
+    if (!platform_memo::enabled()) return false;
+    history = &call_history(record.history_tag());
+    std::optional<std::uint64_t> mix;
+    return history->chances != 0 && !(history->active > 0 && history->sampling() &&
+                                      (mix = scalar_mix(values)) && !history->in_share(*mix));
+}
+
+// A call that is looked up, through the general path with the list it builds.
+SourceResult<Value> call_in_order_looked_up(const SyntaxNode& node, const Func& func,
+                                            const vm::DecodedExprs& args, std::span<Value> given,
+                                            Engine& engine, const Context& context) {
+    const Span span = node_span(node);
+    Args list(span);
+    if (args.count > 0) list.items = call::take_arg_storage(args.count);
+    for (std::size_t i = 0; i < args.count; ++i) {
+        const Span at = node_span(*args.exprs[i].node);
+        list.items.push_back(morla_library::foundations::args::Arg{std::nullopt, std::move(given[i]), at, at});
+    }
+    return call::call_func_at(engine, context, func, std::move(list), span);
+}
+
+// A call that is not looked up, noted in `history` where the cache is on.
+[[gnu::always_inline]] inline SourceResult<Value> call_in_order_unlooked(
+    CallHistory* history, const SyntaxNode& node, const Func& func, const call::ClosureRecord& record,
+    std::span<Value> given, Engine& engine, const Context& context) {
+    // One result, returned as it is (no moves on the way out).
+    SourceResult<Value> result = history ? call_in_order_noted(*history, func, record, engine, context, given)
+                                         : call_in_order_plain(func, record, engine, context, given);
+    if (result.is_err())
+        result = err(call::add_call_trace(engine, std::move(result).error(), func.name(), node_span(node)));
+    return result;
+}
+
+}  // namespace
+
 SourceResult<Value> call::call_closure_in_order_values(const SyntaxNode& node, const Func& func,
                                                        const ClosureRecord& record,
                                                        const vm::DecodedExprs& args, std::span<Value> given,
                                                        Engine& engine, const Context& context) {
-    // As `call_func_at` and `call_closure` make the call, up to its lookup.
-    const bool cached = platform_memo::enabled();
     CallHistory* history = nullptr;
-    bool looked_up = false;
-    if (cached) {
-        history = &morla_eval::call_history(record.history_tag());
-        std::optional<std::uint64_t> mix;
-        looked_up = history->chances != 0 && !(history->active > 0 && history->sampling() &&
-                                               (mix = scalar_mix(given)) && !history->in_share(*mix));
+    if (looked_up(record, given, history))
+        return call_in_order_looked_up(node, func, args, given, engine, context);
+    return call_in_order_unlooked(history, node, func, record, given, engine, context);
+}
+
+bool call::call_closure_in_order_into(const SyntaxNode& node, const Func& func, const ClosureRecord& record,
+                                      const vm::DecodedExprs& args, std::span<Value> given, Engine& engine,
+                                      const Context& context, Value& out, vm::DiagnosticList& error) {
+    CallHistory* history = nullptr;
+    const bool lookup = looked_up(record, given, history);
+    const vm::FramePlan* plan = record.binds_apart() ? record.made_frame_plan() : nullptr;
+    const compiled::Body* flat = plan ? plan->compiled() : nullptr;
+    if (lookup || !flat) {
+        SourceResult<Value> result =
+            lookup ? call_in_order_looked_up(node, func, args, given, engine, context)
+                   : call_in_order_unlooked(history, node, func, record, given, engine, context);
+        if (result.is_err()) {
+            error = std::move(result).error();
+            return false;
+        }
+        out = std::move(result).value();
+        return true;
     }
-    // One result, returned as it is (no moves on the way out).
-    SourceResult<Value> result =
-        looked_up ? [&] {
-            // Through the general path, with the list it builds.
-            const Span span = node_span(node);
-            Args list(span);
-            if (args.count > 0) list.items = take_arg_storage(args.count);
-            for (std::size_t i = 0; i < args.count; ++i) {
-                const Span at = node_span(*args.exprs[i].node);
-                list.items.push_back(
-                    morla_library::foundations::args::Arg{std::nullopt, std::move(given[i]), at, at});
-            }
-            return call_func_at(engine, context, func, std::move(list), span);
-        }()
-        : cached ? call_in_order_noted(*history, func, record, engine, context, given)
-                 : call_in_order_plain(func, record, engine, context, given);
-    if (!looked_up && result.is_err())
-        result = err(add_call_trace(engine, std::move(result).error(), func.name(), node_span(node)));
-    return result;
+    // As `call_in_order_noted` (or `call_in_order_plain`) runs it.
+    MORLA_TIMING_SCOPE("func call", func.span().raw());
+    std::optional<ActiveCall> active;
+    if (history) active.emplace(*history, record.history_tag());
+    const std::uint64_t start = vm::detail::t_steps;
+    const bool made = flat->run_into(record, func, given, engine, context, out, error);
+    if (active) active->finish_noted(vm::detail::t_steps - start);
+    if (!made) error = add_call_trace(engine, std::move(error), func.name(), node_span(node));
+    return made;
 }
 
 std::optional<Span> Traced::get(PathId id) const noexcept {
