@@ -451,7 +451,7 @@ bool Body::binary(const Op& op, Frame& frame, Value& out) const {
     });
 }
 
-bool Body::call(const Op& op, Frame& frame, Value& out) const {
+[[gnu::always_inline]] inline bool Body::call(const Op& op, Frame& frame, Value& out) const {
     const SyntaxNode& node = *op.node;
     // The route asked as the call-depth check asks it; its error made (the
     // question asked again) only past the limit.
@@ -515,73 +515,103 @@ bool Body::call(const Op& op, Frame& frame, Value& out) const {
     return take(frame, call::eval_func_call(node, walk(frame)), out);
 }
 
+// Each kind's evaluation in a function of its own, which `eval` jumps to:
+// the dispatch itself then needs no frame, and each kind's frame is only as
+// large as the kind needs.
+bool Body::eval_int(const Op& op, Frame& frame, Value& out) const {
+    if (!leaf_step(*op.node, frame)) return false;
+    made(out, Value::from_int(op.data));
+    return true;
+}
+
+bool Body::eval_const(const Op& op, Frame& frame, Value& out) const {
+    if (!leaf_step(*op.node, frame)) return false;
+    made(out, consts_[static_cast<std::size_t>(op.data)]);
+    return true;
+}
+
+bool Body::eval_paren(const Op& op, Frame& frame, Value& out) const {
+    // Around a plain leaf, its step and the leaf's at once: neither can fail
+    // and neither value needs settling.
+    if (plain_leaf(ops_[kid(op, 0)], frame, 2, out)) return true;
+    return step(*op.node, frame, out, [&] { return eval(kid(op, 0), frame, out); });
+}
+
+bool Body::eval_block(const Op& op, Frame& frame, Value& out) const {
+    if (op.count == 1 && plain_leaf(ops_[kid(op, 0)], frame, 2, out)) return true;
+    return step(*op.node, frame, out, [&] {
+        // Its scope is never entered: nothing here binds into it, and what
+        // the walk evaluates binds nothing either.
+        if (op.count == 1) return eval(kid(op, 0), frame, out);
+        for (std::size_t i = 0; i < op.count; ++i) {
+            Value value;
+            if (!eval(kid(op, i), frame, value)) return false;
+            if (out.is_none()) {
+                out = std::move(value);
+            } else if (!value.is_none()) {
+                ops::OpResult joined = ops::join_values(std::move(out), std::move(value));
+                if (joined.is_err()) {
+                    return fail(frame,
+                                error_at_span_list_lib(node_span(kid_node(op, i)), std::move(joined).error()));
+                }
+                out = std::move(joined).value();
+            }
+        }
+        return true;
+    });
+}
+
+bool Body::eval_cond(const Op& op, Frame& frame, Value& out) const {
+    return step(*op.node, frame, out, [&] [[gnu::always_inline]] {
+        Value condition;
+        if (!operand(kid(op, 0), frame, condition)) return false;
+        if (!condition.is(ValueKind::Bool)) return fail(frame, flow::condition_error(kid_node(op, 0), condition));
+        if (const std::size_t branch = condition.as_bool() ? 1 : 2; branch < op.count)
+            return eval(kid(op, branch), frame, out);
+        return true;
+    });
+}
+
+bool Body::eval_unary(const Op& op, Frame& frame, Value& out) const {
+    return step(*op.node, frame, out, [&] {
+        Value operand_value;
+        if (!operand(kid(op, 0), frame, operand_value)) return false;
+        const ops::UnaryOpFn fn = ops::unary_operator(static_cast<morla_syntax::ast::UnOp>(op.sub));
+        return take(frame,
+                    morla_library::diag::hinted_at_span(fn(std::move(operand_value)), node_span(*op.node)),
+                    out);
+    });
+}
+
+bool Body::eval_leaf_binary(const Op& op, Frame& frame, Value& out) const { return leaf_binary(op, frame, out); }
+
+bool Body::eval_call(const Op& op, Frame& frame, Value& out) const {
+    return step(*op.node, frame, out, [&] [[gnu::always_inline]] { return call(op, frame, out); });
+}
+
 bool Body::eval(std::uint32_t at, Frame& frame, Value& out) const {
     const Op& op = ops_[at];
-    const SyntaxNode& node = *op.node;
     switch (op.kind) {
         case Kind::Int:
-            if (!leaf_step(node, frame)) return false;
-            made(out, Value::from_int(op.data));
-            return true;
+            return eval_int(op, frame, out);
         case Kind::Const:
-            if (!leaf_step(node, frame)) return false;
-            made(out, consts_[static_cast<std::size_t>(op.data)]);
-            return true;
+            return eval_const(op, frame, out);
         case Kind::Read:
             return read(op, frame, out);
         case Kind::Paren:
-            // Around a plain leaf, its step and the leaf's at once: neither
-            // can fail and neither value needs settling.
-            if (plain_leaf(ops_[kid(op, 0)], frame, 2, out)) return true;
-            return step(node, frame, out, [&] { return eval(kid(op, 0), frame, out); });
+            return eval_paren(op, frame, out);
         case Kind::Block:
-            if (op.count == 1 && plain_leaf(ops_[kid(op, 0)], frame, 2, out)) return true;
-            return step(node, frame, out, [&] {
-                // Its scope is never entered: nothing here binds into it, and
-                // what the walk evaluates binds nothing either.
-                if (op.count == 1) return eval(kid(op, 0), frame, out);
-                for (std::size_t i = 0; i < op.count; ++i) {
-                    Value value;
-                    if (!eval(kid(op, i), frame, value)) return false;
-                    if (out.is_none()) {
-                        out = std::move(value);
-                    } else if (!value.is_none()) {
-                        ops::OpResult joined = ops::join_values(std::move(out), std::move(value));
-                        if (joined.is_err()) {
-                            return fail(frame, error_at_span_list_lib(node_span(kid_node(op, i)),
-                                                                      std::move(joined).error()));
-                        }
-                        out = std::move(joined).value();
-                    }
-                }
-                return true;
-            });
+            return eval_block(op, frame, out);
         case Kind::Cond:
-            // Taken in place: every call of a recursion takes one.
-            return step(node, frame, out, [&] [[gnu::always_inline]] {
-                Value condition;
-                if (!operand(kid(op, 0), frame, condition)) return false;
-                if (!condition.is(ValueKind::Bool))
-                    return fail(frame, flow::condition_error(kid_node(op, 0), condition));
-                if (const std::size_t branch = condition.as_bool() ? 1 : 2; branch < op.count)
-                    return eval(kid(op, branch), frame, out);
-                return true;
-            });
+            return eval_cond(op, frame, out);
         case Kind::Unary:
-            return step(node, frame, out, [&] {
-                Value operand_value;
-                if (!operand(kid(op, 0), frame, operand_value)) return false;
-                const ops::UnaryOpFn fn = ops::unary_operator(static_cast<morla_syntax::ast::UnOp>(op.sub));
-                return take(
-                    frame, morla_library::diag::hinted_at_span(fn(std::move(operand_value)), node_span(node)),
-                    out);
-            });
+            return eval_unary(op, frame, out);
         case Kind::Binary:
             return binary(op, frame, out);
         case Kind::LeafBinary:
-            return leaf_binary(op, frame, out);
+            return eval_leaf_binary(op, frame, out);
         case Kind::Call:
-            return step(node, frame, out, [&] { return call(op, frame, out); });
+            return eval_call(op, frame, out);
     }
     morla_utils::panic("a compiled operation of an unknown kind");
 }

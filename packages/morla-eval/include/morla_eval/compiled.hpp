@@ -82,11 +82,21 @@ private:
     // Each gives whether it made `out` (none before), or false with the
     // errors in the frame.
     bool eval(std::uint32_t at, Frame& frame, vm::Value& out) const;
+    // `eval` of each kind (never inlined into it).
+    [[gnu::noinline]] bool eval_int(const Op& op, Frame& frame, vm::Value& out) const;
+    [[gnu::noinline]] bool eval_const(const Op& op, Frame& frame, vm::Value& out) const;
+    [[gnu::noinline]] bool eval_paren(const Op& op, Frame& frame, vm::Value& out) const;
+    [[gnu::noinline]] bool eval_block(const Op& op, Frame& frame, vm::Value& out) const;
+    [[gnu::noinline]] bool eval_cond(const Op& op, Frame& frame, vm::Value& out) const;
+    [[gnu::noinline]] bool eval_unary(const Op& op, Frame& frame, vm::Value& out) const;
+    [[gnu::noinline]] bool eval_leaf_binary(const Op& op, Frame& frame, vm::Value& out) const;
+    // The step of a call and the call.
+    [[gnu::noinline]] bool eval_call(const Op& op, Frame& frame, vm::Value& out) const;
     bool operand(std::uint32_t at, Frame& frame, vm::Value& out) const;
     bool plain_leaf(const Op& op, const Frame& frame, std::size_t levels, vm::Value& out) const noexcept;
-    bool read(const Op& op, Frame& frame, vm::Value& out) const;
+    [[gnu::noinline]] bool read(const Op& op, Frame& frame, vm::Value& out) const;
     bool call(const Op& op, Frame& frame, vm::Value& out) const;
-    bool binary(const Op& op, Frame& frame, vm::Value& out) const;
+    [[gnu::noinline]] bool binary(const Op& op, Frame& frame, vm::Value& out) const;
     // A binary operator on two leaves (literals or variables).
     bool leaf_binary(const Op& op, Frame& frame, vm::Value& out) const;
     bool leaf_int(const Op& op, const Frame& frame, std::int64_t& out) const noexcept;
