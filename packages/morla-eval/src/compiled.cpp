@@ -5,10 +5,12 @@
 #include <optional>
 #include <utility>
 
+#include "call_history.hpp"
 #include "morla_eval/call.hpp"
 #include "morla_eval/code.hpp"
 #include "morla_eval/flow.hpp"
 #include "morla_syntax/node.hpp"
+#include "morla_timing/timing.hpp"
 
 namespace morla_eval::compiled {
 
@@ -43,7 +45,14 @@ struct Body::Frame {
     // The state of the call for the nodes the walk evaluates, its scope
     // bound as the walk binds it, once one needs it.
     std::unique_ptr<Vm> walk;
-    vm::DiagnosticList error;  // the errors of a step that failed
+    vm::DiagnosticList& error;  // the errors of a step that failed, the caller's
+    // Nearly always without a state: the check in place, the state's drop
+    // out of the way.
+    ~Frame() {
+        if (walk) [[unlikely]]
+            drop_walk();
+    }
+    [[gnu::noinline]] void drop_walk() noexcept { walk.reset(); }
 };
 
 Vm& Body::walk(Frame& frame) {
@@ -219,6 +228,18 @@ std::shared_ptr<const Body> Body::compile(Expr body, const vm::FramePlan& plan, 
     return out;
 }
 
+[[gnu::always_inline]] inline bool Body::run_into(const call::ClosureRecord& record, const Func& func,
+                                                  std::span<const Value> params, vm::Engine& engine,
+                                                  const vm::Context& context, Value& out,
+                                                  vm::DiagnosticList& error) const {
+    // One call level more: what the call-depth limit counts.
+    const morla_library::engine::Route route(engine.route, std::nullopt, 1);
+    vm::Engine inner = engine;
+    inner.route = morla_library::engine::TrackedRoute(route);
+    Frame frame{record, func, record.captured().entries(), params, inner, context, nullptr, error};
+    return eval(root_, frame, out);
+}
+
 SourceResult<Value> Body::run(const call::ClosureRecord& record, const Func& func,
                               std::span<const Value> params, vm::Engine& engine,
                               const vm::Context& context) const {
@@ -226,19 +247,6 @@ SourceResult<Value> Body::run(const call::ClosureRecord& record, const Func& fun
     vm::DiagnosticList error;
     if (run_into(record, func, params, engine, context, out, error)) return out;
     return err(std::move(error));
-}
-
-bool Body::run_into(const call::ClosureRecord& record, const Func& func, std::span<const Value> params,
-                    vm::Engine& engine, const vm::Context& context, Value& out,
-                    vm::DiagnosticList& error) const {
-    // One call level more: what the call-depth limit counts.
-    const morla_library::engine::Route route(engine.route, std::nullopt, 1);
-    vm::Engine inner = engine;
-    inner.route = morla_library::engine::TrackedRoute(route);
-    Frame frame{record, func, record.captured().entries(), params, inner, context, nullptr, {}};
-    if (eval(root_, frame, out)) return true;
-    error = std::move(frame.error);
-    return false;
 }
 
 namespace {
@@ -251,7 +259,9 @@ using vm::detail::t_steps;
 // Gives `out`, none as every operation finds it, the value `v`: with
 // nothing to drop, built in place rather than assigned (an assignment
 // checks what it replaces).
-[[gnu::always_inline]] inline void made(Value& out, Value&& v) noexcept { std::construct_at(&out, std::move(v)); }
+[[gnu::always_inline]] inline void made(Value& out, Value&& v) noexcept {
+    std::construct_at(&out, std::move(v));
+}
 [[gnu::always_inline]] inline void made(Value& out, const Value& v) { std::construct_at(&out, v); }
 
 bool Body::fail(Frame& frame, vm::DiagnosticList&& errors) const {
@@ -507,9 +517,28 @@ bool Body::binary(const Op& op, Frame& frame, Value& out) const {
             ++given.made;
             if (!operand(kid(op, 1 + i), frame, given.at[i])) return false;
         }
-        return call::call_closure_in_order_into(node, *func, *record, args,
-                                                std::span<Value>(given.at, args.count), frame.engine,
-                                                frame.context, out, frame.error);
+        const std::span<Value> values(given.at, args.count);
+        history::CallHistory* calls = nullptr;
+        const bool lookup = history::looked_up(*record, values, calls);
+        const vm::FramePlan* plan = !lookup && record->binds_apart() ? record->made_frame_plan() : nullptr;
+        if (const Body* flat = plan ? plan->compiled() : nullptr) {
+            // Run here, as `call_closure_in_order_decided` would run it:
+            // timed, counted as in progress and noted where the cache is on.
+            MORLA_TIMING_SCOPE("func call", func->span().raw());
+            history::ActiveCall active(calls, record->history_tag());
+            const std::uint64_t start = t_steps;
+            const bool made =
+                flat->run_into(*record, *func, values, frame.engine, frame.context, out, frame.error);
+            active.finish_noted(t_steps - start);
+            if (!made)
+                frame.error =
+                    call::add_call_trace(frame.engine, std::move(frame.error), func->name(), node_span(node));
+            return made;
+        }
+        return take(frame,
+                    call::call_closure_in_order_decided(lookup, calls, node, *func, *record, args, values,
+                                                        frame.engine, frame.context),
+                    out);
     }
     // Any other call as the walk makes it, from the call's scope.
     return take(frame, call::eval_func_call(node, walk(frame)), out);
@@ -551,8 +580,8 @@ bool Body::eval_block(const Op& op, Frame& frame, Value& out) const {
             } else if (!value.is_none()) {
                 ops::OpResult joined = ops::join_values(std::move(out), std::move(value));
                 if (joined.is_err()) {
-                    return fail(frame,
-                                error_at_span_list_lib(node_span(kid_node(op, i)), std::move(joined).error()));
+                    return fail(
+                        frame, error_at_span_list_lib(node_span(kid_node(op, i)), std::move(joined).error()));
                 }
                 out = std::move(joined).value();
             }
@@ -565,7 +594,8 @@ bool Body::eval_cond(const Op& op, Frame& frame, Value& out) const {
     return step(*op.node, frame, out, [&] [[gnu::always_inline]] {
         Value condition;
         if (!operand(kid(op, 0), frame, condition)) return false;
-        if (!condition.is(ValueKind::Bool)) return fail(frame, flow::condition_error(kid_node(op, 0), condition));
+        if (!condition.is(ValueKind::Bool))
+            return fail(frame, flow::condition_error(kid_node(op, 0), condition));
         if (const std::size_t branch = condition.as_bool() ? 1 : 2; branch < op.count)
             return eval(kid(op, branch), frame, out);
         return true;
@@ -583,7 +613,9 @@ bool Body::eval_unary(const Op& op, Frame& frame, Value& out) const {
     });
 }
 
-bool Body::eval_leaf_binary(const Op& op, Frame& frame, Value& out) const { return leaf_binary(op, frame, out); }
+bool Body::eval_leaf_binary(const Op& op, Frame& frame, Value& out) const {
+    return leaf_binary(op, frame, out);
+}
 
 bool Body::eval_call(const Op& op, Frame& frame, Value& out) const {
     return step(*op.node, frame, out, [&] [[gnu::always_inline]] { return call(op, frame, out); });

@@ -17,6 +17,10 @@
 #include "morla_library/foundations/func/func.hpp"
 #include "morla_library/foundations/scope/scope.hpp"
 
+namespace morla_eval::history {
+struct CallHistory;
+}
+
 namespace morla_eval::call {
 
 using morla_library::foundations::args::Args;
@@ -268,11 +272,13 @@ SourceResult<Value> call_closure_in_order_values(const SyntaxNode& node, const F
                                                  const ClosureRecord& record, const vm::DecodedExprs& args,
                                                  std::span<Value> values, vm::Engine& engine,
                                                  const vm::Context& context);
-// The same, the value made in `out` (none before), or false with the errors
-// in `error`: a flat body that runs without the cache runs into `out`.
-bool call_closure_in_order_into(const SyntaxNode& node, const Func& func, const ClosureRecord& record,
-                                const vm::DecodedExprs& args, std::span<Value> values, vm::Engine& engine,
-                                const vm::Context& context, Value& out, vm::DiagnosticList& error);
+// The same once whether it is looked up (`lookup`) is decided, with the
+// closure's history where the cache is on (`history::looked_up`).
+SourceResult<Value> call_closure_in_order_decided(bool lookup, history::CallHistory* history,
+                                                  const SyntaxNode& node, const Func& func,
+                                                  const ClosureRecord& record, const vm::DecodedExprs& args,
+                                                  std::span<Value> values, vm::Engine& engine,
+                                                  const vm::Context& context);
 
 // Binds a call's own scope in `vm` as a call of `closure` (whose function is
 // `func`) with as many positional arguments as it has plain parameters,

@@ -48,12 +48,6 @@ public:
                                     const morla_library::foundations::func::Func& func,
                                     std::span<const vm::Value> params, vm::Engine& engine,
                                     const vm::Context& context) const;
-    // The same, the value made in `out` (none before), or false with the
-    // errors in `error`: what a caller that runs flat forms itself takes,
-    // without a result to unwrap.
-    bool run_into(const call::ClosureRecord& record, const morla_library::foundations::func::Func& func,
-                  std::span<const vm::Value> params, vm::Engine& engine, const vm::Context& context,
-                  vm::Value& out, vm::DiagnosticList& error) const;
 
 private:
     enum class Kind : std::uint8_t { Int, Const, Read, Paren, Block, Cond, Unary, Binary, LeafBinary, Call };
@@ -75,6 +69,13 @@ private:
     };
     struct Frame;
     class Compiler;
+
+    // `run`, the value made in `out` (none before), or false with the
+    // errors in `error`: a call made from a flat body runs the callee's
+    // this way, without a result to unwrap.
+    bool run_into(const call::ClosureRecord& record, const morla_library::foundations::func::Func& func,
+                  std::span<const vm::Value> params, vm::Engine& engine, const vm::Context& context,
+                  vm::Value& out, vm::DiagnosticList& error) const;
 
     // The state the walk evaluates a node of `frame` in.
     static vm::Vm& walk(Frame& frame);
