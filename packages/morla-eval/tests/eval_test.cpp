@@ -577,6 +577,18 @@ TEST(Calls, FlatBodiesRunAsTheWalkRunsThem) {
         "let f(x) = (((((x + 1) + 1) + 1) + 1) + 1)\nrange(5).map(f)",
         "let slow(n) = if n == 0 { 0 } else { slow(n - 1) + slow(n - 1) }\nrange(4).map(i => slow(12) + "
         "slow(12 + i % 2))",
+        // Flat bodies calling flat bodies: an error deep down, traced at
+        // every call on the way out; calls that hit; callees that are no
+        // flat body (a `let` inside, defaults, a sink), failing as well.
+        "let f(n) = if n == 0 { 1 / 0 } else { f(n - 1) * 2 }\nrange(3).map(i => f(i + 4))",
+        "let fib(n) = if n <= 1 { n } else { fib(n - 1) + fib(n - 2) }\n(fib(18), fib(17), fib(18))",
+        "let g(x) = { let y = x; y + \"s\" }\nlet f(n) = if n == 0 { g(n) } else { f(n - 1) "
+        "}\nrange(3).map(f)",
+        "let h(x, y: 2, ..r) = x * y + r.pos().len()\nlet f(n) = if n == 0 { h(n) } else { f(n - 1) + h(n) "
+        "}\n"
+        "range(4).map(f)",
+        "let k = 5\nlet h(x, y: k) = x * y\nlet f(n, m) = if n == 0 { h(m) } else { f(n - 1, m + k) }\n"
+        "range(4).map(i => f(i * 3, i))",
     };
     const auto run_all = [&] {
         std::vector<std::string> out;
@@ -587,7 +599,16 @@ TEST(Calls, FlatBodiesRunAsTheWalkRunsThem) {
             platform_memo::evict(0);
             std::thread([&] {
                 const std::uint64_t before = morla_eval::vm::steps_made();
-                std::string r = eval_test::render(run_code(code, scope));
+                const eval_test::Outcome o = run_code(code, scope);
+                std::string r = eval_test::render(o);
+                // The errors' traces too: each call on the way out, where it was made.
+                for (const morla_library::diag::Diagnostic& d : o.errors) {
+                    for (const morla_library::diag::TraceEntry& e : d.trace) {
+                        r += "\ntrace " + std::to_string(static_cast<int>(e.kind)) + " " +
+                             std::string(e.name.view()) + " " +
+                             (e.span.is_range() ? std::to_string(e.span.range_start()) : "?");
+                    }
+                }
                 out.push_back(r + "\nsteps " + std::to_string(morla_eval::vm::steps_made() - before));
             }).join();
         }
@@ -613,6 +634,11 @@ TEST(Calls, FlatBodiesRunAsTheWalkRunsThem) {
         EXPECT_NE(walked[11].find("`old` is deprecated"), std::string::npos) << walked[11];
         EXPECT_NE(walked[15].find("expected function, found integer"), std::string::npos) << walked[15];
         EXPECT_NE(walked[19].find("maximum function call depth exceeded"), std::string::npos) << walked[19];
+        EXPECT_NE(walked[25].find("cannot divide by zero"), std::string::npos) << walked[25];
+        EXPECT_NE(walked[26].find("(2584, 1597, 2584)"), std::string::npos) << walked[26];
+        EXPECT_NE(walked[27].find("cannot add integer and string"), std::string::npos) << walked[27];
+        EXPECT_NE(walked[28].find("(0, 2, 6, 12)"), std::string::npos) << walked[28];
+        EXPECT_NE(walked[29].find("(0, 80, 160, 240)"), std::string::npos) << walked[29];
     }
     platform_memo::set_enabled(true);
 }

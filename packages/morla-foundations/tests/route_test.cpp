@@ -83,6 +83,41 @@ TEST(RouteWithin, SegmentsBetweenRecordingHandlesArePassedOver) {
     EXPECT_FALSE(recorder.validate(Chain(7).top()));
 }
 
+TEST(RouteWithin, HandlesAnswerAsTheirRoutes) {
+    // Through a handle that does not record, the question is answered in
+    // place where it can be: from the depth when no segment records, from
+    // the bound the nearest recording segment learnt otherwise. Answered
+    // the same as the route answers it, asked deep to shallow (each a
+    // stricter question) and back, with segments that do not record on top.
+    for (const bool recorded : {false, true}) {
+        Chain below(6, 1, recorded);
+        std::vector<std::unique_ptr<Route>> above;
+        above.push_back(std::make_unique<Route>(TrackedRoute(below.top()), std::nullopt, 1));
+        for (int i = 1; i < 10; ++i)
+            above.push_back(std::make_unique<Route>(TrackedRoute(*above.back()), std::nullopt, 1));
+        const TrackedRoute handle(*above.back());
+        for (int round = 0; round < 2; ++round) {
+            for (std::size_t i = 0; i < 40; ++i) {
+                const std::size_t d = round == 0 ? 39 - i : i;
+                EXPECT_EQ(handle.within(d), d >= 16) << d << (recorded ? " recorded" : "");
+                EXPECT_EQ(handle.within(d), engine::route_within(*above.back(), d)) << d;
+            }
+        }
+        // Where nothing records, nothing learns a bound.
+        if (!recorded) EXPECT_EQ(below.top().upper.load(), kUnknown);
+    }
+    EXPECT_TRUE(TrackedRoute().within(0));
+    // A handle that records asks through the recorder, whatever is known.
+    Chain chain(4);
+    platform_memo::Recorder<Route> recorder;
+    const TrackedRoute recording = recorder.attach(TrackedRoute(chain.top()));
+    EXPECT_TRUE(recording.within(4));
+    EXPECT_FALSE(recording.within(3));
+    EXPECT_EQ(recorder.size(), 2u);
+    EXPECT_TRUE(recorder.validate(Chain(4).top()));
+    EXPECT_FALSE(recorder.validate(Chain(3).top()));
+}
+
 TEST(RouteWithin, DepthBelowLenAnswersWithoutAskingTheOuter) {
     Chain chain(3, 1, true);
     const Route deep(TrackedRoute(chain.top()), std::nullopt, 5);
