@@ -726,6 +726,50 @@ TEST(Tag, EndsShareTheirStartTag) {
     EXPECT_THROW((void)Tag::end_of(nullptr, key), morla_utils::InternalError);
 }
 
+// A start tag of an element that outlives it holds the element by its
+// address and the location beside it: it keeps no handle of the element,
+// reads back both through copies, moves and assignments from and to the
+// other forms, and gives its location to the end tags that share it.
+TEST(Tag, KeptStartsHoldTheirElementByAddress) {
+    using morla_library::foundations::content::Content;
+    using morla_library::foundations::content::MaybeContent;
+    const MaybeContent elem(morla_library::text::text_elem_from_str(morla_library::foundations::Str("x")));
+    const Location here(morla_utils::Hash128{3, 4});
+    const auto check_kept = [&](const Tag& t) {
+        EXPECT_EQ(t.kind(), Tag::Kind::Start);
+        EXPECT_EQ(&t.elem(), &elem);
+        EXPECT_EQ(t.location(), here);
+        EXPECT_EQ(t.marks, (TagMarks{false, true}));
+        EXPECT_FALSE(t.location_apart());
+    };
+    const Tag kept = Tag::start_at_kept(elem, here, {false, true});
+    check_kept(kept);
+    EXPECT_TRUE(elem->is_unique());
+    EXPECT_TRUE(kept == Tag::start_at(*elem, here, {false, true}));
+    Tag copy = kept;
+    check_kept(copy);
+    Tag moved = std::move(copy);
+    check_kept(moved);
+    // Written over by the other forms and back.
+    Content other = morla_library::text::text_elem_from_str(morla_library::foundations::Str("y"));
+    moved = Tag::start_at(other, Location(morla_utils::Hash128{5, 5}), {});
+    EXPECT_TRUE(moved.elem()->ptr_eq(other));
+    EXPECT_EQ(moved.location(), Location(morla_utils::Hash128{5, 5}));
+    moved = kept;
+    check_kept(moved);
+    EXPECT_TRUE(other.is_unique());
+    moved = Tag::end_at(here, {7, 7}, {});
+    EXPECT_FALSE(moved.elem());
+    EXPECT_EQ(moved.key(), (morla_utils::Hash128{7, 7}));
+    // The end tags read the location through it, the last one frees it.
+    morla_utils::Arc<Tag> start = morla_utils::make_arc<Tag>(kept);
+    const Tag end = Tag::end_of(start, {1, 2});
+    start = nullptr;
+    EXPECT_EQ(end.location(), here);
+    EXPECT_EQ(end.marks, (TagMarks{false, true}));
+    EXPECT_TRUE(elem->is_unique());
+}
+
 }  // namespace
 
 namespace {

@@ -47,6 +47,8 @@ using flow::SingleRegion;
 using flow::Size;
 using lib::foundations::styles::content_styled;
 using lib::foundations::styles::Styles;
+using lib::introspection::location::Location;
+using lib::introspection::tag::Tag;
 using lib::layout::Alignment;
 using lib::layout::Length;
 using lib::layout::Point;
@@ -228,25 +230,30 @@ bool only_nesting(const Styles& map) {
     return !map.empty();
 }
 
-// The marker without its body, as its tag holds it, spanned as the marker.
-Content bare_marker(const Content& tagged) {
+// The marker's start tag at `loc`: it holds the marker without its body,
+// one element for each kind and flag, made once, which every item's tag
+// shares by its address (the list's markers have no span); a marker with a
+// span gets a handle of its own that carries it.
+Tag bare_marker_start(const Content& tagged, Location loc, lib::introspection::tag::TagMarks marks) {
     using lib::pdf::PdfMarkerKind;
     using lib::pdf::PdfMarkerTag;
     constexpr std::size_t kKinds = static_cast<std::size_t>(PdfMarkerKind::Label) + 1;
-    static const std::vector<Content> bare = [] {
-        std::vector<Content> out;
+    static const std::vector<fc::MaybeContent> bare = [] {
+        std::vector<fc::MaybeContent> out;
         for (std::size_t i = 0; i < 2 * kKinds; ++i) {
             PdfMarkerTag m;
             m.kind = static_cast<PdfMarkerKind>(i / 2);
             m.flag = i % 2 == 1;
-            out.push_back(fc::content_new(std::move(m)));
+            out.emplace_back(fc::content_new(std::move(m)));
         }
         return out;
     }();
     const PdfMarkerTag& m = tagged.as<PdfMarkerTag>();
-    Content out = bare[2 * static_cast<std::size_t>(m.kind) + (m.flag ? 1 : 0)];
-    out.set_span(tagged.span());
-    return out;
+    const fc::MaybeContent& kept = bare[2 * static_cast<std::size_t>(m.kind) + (m.flag ? 1 : 0)];
+    if (tagged.span().is_detached()) return Tag::start_at_kept(kept, loc, marks);
+    Content spanned = *kept;
+    spanned.set_span(tagged.span());
+    return Tag::start_at(std::move(spanned), loc, marks);
 }
 
 // A marker tag around styled plain text (a plain number, an item's plain
@@ -306,13 +313,11 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
     // A marker tag cannot be found: of the element its tag holds, only the
     // kind, the flag and the span are read (by tagging), and the location
     // is the tag's. One element without a body for each kind serves every
-    // item (the span is the handle's): the item's styled text and number
-    // go once laid out, and no copy of the marker stays with the page.
+    // item (`bare_marker_start`): the item's styled text and number go once
+    // laid out, and no copy of the marker stays with the page.
     const lib::introspection::tag::TagMarks marks{false, true};
-    using lib::introspection::tag::Tag;
     // Each end tag shares its start tag's node, which holds the location.
-    const morla_utils::Arc<Tag> start =
-        morla_utils::make_arc<Tag>(Tag::start_at(bare_marker(tagged), loc, marks));
+    const morla_utils::Arc<Tag> start = morla_utils::make_arc<Tag>(bare_marker_start(tagged, loc, marks));
     const morla_utils::Arc<Tag> end = morla_utils::make_arc<Tag>(Tag::end_of(start, key));
     using lib::layout::frame::FrameEntry;
     using lib::layout::frame::FrameItem;

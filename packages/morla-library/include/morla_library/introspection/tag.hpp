@@ -29,8 +29,9 @@ struct TagMarks {
 // Frames and realisation hold a great many, each in an allocation of its
 // own: 32 bytes with its count, whose 4 bytes share a word with the marks
 // and the kind. A start tag holds its element, whose location is the tag's
-// (a tag at another location, `start_at`, holds that in a cell of its own);
-// an end tag its key and a handle of its start tag, which gives the
+// (a tag at another location, `start_at`, holds that in a cell of its own,
+// or, where the element outlives every tag, `start_at_kept`, beside its
+// address); an end tag its key and a handle of its start tag, which gives the
 // location for both: the frames and pieces that hold an end tag hold its
 // start tag too, so the handle keeps nothing longer.
 class Tag : public morla_utils::SmallRefCounted {
@@ -42,12 +43,16 @@ public:
 
 private:
     Kind kind_;
+    // A start tag made by `start_at_kept`: `kept_`, not `start_`.
+    bool elem_kept_ = false;
 
 public:
     Tag() noexcept : kind_(Kind::Start) { new (&start_) Opening(); }
     // A copy has a count of its own (`SmallRefCounted`).
-    Tag(const Tag& o) noexcept : SmallRefCounted(), marks(o.marks), kind_(o.kind_) {
-        if (kind_ == Kind::Start) {
+    Tag(const Tag& o) noexcept : SmallRefCounted(), marks(o.marks), kind_(o.kind_), elem_kept_(o.elem_kept_) {
+        if (elem_kept_) {
+            new (&kept_) Kept(o.kept_);
+        } else if (kind_ == Kind::Start) {
             new (&start_) Opening(o.start_);
         } else {
             end_ = o.end_;
@@ -55,8 +60,10 @@ public:
         }
     }
     // An end tag moved from keeps no start tag (its location reads as none).
-    Tag(Tag&& o) noexcept : SmallRefCounted(), marks(o.marks), kind_(o.kind_) {
-        if (kind_ == Kind::Start) {
+    Tag(Tag&& o) noexcept : SmallRefCounted(), marks(o.marks), kind_(o.kind_), elem_kept_(o.elem_kept_) {
+        if (elem_kept_) {
+            new (&kept_) Kept(o.kept_);
+        } else if (kind_ == Kind::Start) {
             new (&start_) Opening(std::move(o.start_));
         } else {
             end_ = std::exchange(o.end_, Closing{});
@@ -75,7 +82,10 @@ public:
             drop();
             marks = o.marks;
             kind_ = o.kind_;
-            if (kind_ == Kind::Start) {
+            elem_kept_ = o.elem_kept_;
+            if (elem_kept_) {
+                new (&kept_) Kept(o.kept_);
+            } else if (kind_ == Kind::Start) {
                 new (&start_) Opening(std::move(o.start_));
             } else {
                 end_ = std::exchange(o.end_, Closing{});
@@ -106,6 +116,17 @@ public:
         t.marks = marks;
         return t;
     }
+    // `start_at` for an element that outlives every tag (one of a few made
+    // once, that many tags share): held by its address, the location beside
+    // it, so that the tag is one allocation, not two.
+    static Tag start_at_kept(const foundations::content::MaybeContent& elem, Location loc, TagMarks marks) {
+        Tag t;
+        t.start_.~Opening();  // nothing held yet
+        t.elem_kept_ = true;
+        new (&t.kept_) Kept{&elem, loc};
+        t.marks = marks;
+        return t;
+    }
     // The end tag of the element whose start tag `start` is (not null), its
     // marks and location that tag's; `key` is the element's as it came.
     static Tag end_of(morla_utils::Arc<Tag> start, morla_utils::Hash128 key) {
@@ -126,17 +147,18 @@ public:
     // The element's location (none for a start tag of an element without
     // one, and for an end tag moved from).
     Location location() const noexcept {
-        if (kind_ == Kind::Start) return start_.location();
+        if (kind_ == Kind::Start) return start_location();
         // A start tag (`end_of` checks it), unless written over in place.
         const Tag* start = end_.start;
-        return start && start->kind_ == Kind::Start ? start->start_.location() : Location();
+        return start && start->kind_ == Kind::Start ? start->start_location() : Location();
     }
     // Whether the location is held in a cell of its own (`start_at`).
-    bool location_apart() const noexcept { return kind_ == Kind::Start && start_.at; }
+    bool location_apart() const noexcept { return kind_ == Kind::Start && !elem_kept_ && start_.at; }
     // Start tags written by realisation: the element (located, unless
     // the tag was made by `start_at`); none in an end tag.
     const foundations::content::MaybeContent& elem() const noexcept {
-        return kind_ == Kind::Start ? start_.elem : no_elem();
+        if (kind_ != Kind::Start) return no_elem();
+        return elem_kept_ ? *kept_.elem : start_.elem;
     }
     // End tags: the element's key; zero in a start tag.
     morla_utils::Hash128 key() const noexcept {
@@ -165,7 +187,9 @@ private:
     // Frees a start tag whose last handle an end tag gave back.
     static void free_start(const Tag* start) noexcept;
     void drop() noexcept {
-        if (kind_ == Kind::Start) {
+        if (elem_kept_) {
+            elem_kept_ = false;
+        } else if (kind_ == Kind::Start) {
             start_.~Opening();
         } else if (end_.start && end_.start->arc_release()) {
             free_start(end_.start);
@@ -182,6 +206,11 @@ private:
             return elem ? elem->location().value_or(Location()) : Location();
         }
     };
+    struct Kept {
+        const foundations::content::MaybeContent* elem;
+        Location at;
+    };
+    Location start_location() const noexcept { return elem_kept_ ? kept_.at : start_.location(); }
     // The start tag's count is this tag's to give back; a raw pointer, as a
     // handle of the class in its own definition cannot tell its count.
     struct Closing {
@@ -191,6 +220,7 @@ private:
     union {
         Opening start_;
         Closing end_;
+        Kept kept_;
     };
 };
 static_assert(sizeof(Tag) == 32);
