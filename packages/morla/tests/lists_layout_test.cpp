@@ -1,6 +1,8 @@
 // Stacks, lists, enumerations, term lists, padding and repeat through
 // whole compiles, checked by the positions in the frame dump.
 #include <cstdint>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,6 +11,8 @@
 
 #include "compile_support.hpp"
 #include "morla_layout/layout.hpp"
+#include "morla_library/introspection/tag.hpp"
+#include "morla_library/pdf/pdf.hpp"
 #include "platform_memo/memo.hpp"
 
 namespace morla_layout::lists {
@@ -254,6 +258,55 @@ TEST(Enum, LongListPagesHoldTheItemsInPlace) {
                 EXPECT_NEAR(runs[k].y_pt, pages[0][k].y_pt, 1e-9) << runs[k + 1].text;
         }
         EXPECT_NEAR(runs.back().y_pt, pages[0].back().y_pt, 1e-9);
+    }
+}
+
+// The start tags of a list's markers and bodies, over pages and nested,
+// numbered and bulleted: each at a location of its own, the labels and the
+// plain bodies sharing one element for each kind by its address (no copy,
+// no cell for the location with each item's tags). A body that holds a
+// list, or that does not fit the room left on a page as one line, is
+// realised, its tag holding a located copy of its own.
+void marker_starts(const Frame& frame, std::map<int, std::set<const void*>>& elems,
+                   std::set<std::uint64_t>& locations, std::size_t& count) {
+    for (const auto& e : frame.entries()) {
+        if (const auto* g = e.item.get_if<GroupItem>()) marker_starts(g->frame, elems, locations, count);
+        const auto* t = e.item.get_if<lib::introspection::tag::Tag>();
+        if (!t || t->kind() != lib::introspection::tag::Tag::Kind::Start || !t->elem()) continue;
+        const auto* m = t->elem()->to_packed<lib::pdf::PdfMarkerTag>();
+        if (!m) continue;
+        EXPECT_FALSE(t->location_apart());
+        elems[static_cast<int>(m->kind)].insert(&t->elem());
+        locations.insert(t->location().hash().lo);
+        ++count;
+    }
+}
+
+TEST(Lists, MarkerTagsShareTheirElementsAtLocationsOfTheirOwn) {
+    using lib::pdf::PdfMarkerKind;
+    constexpr int kLabel = static_cast<int>(PdfMarkerKind::ListItemLabel);
+    constexpr int kBody = static_cast<int>(PdfMarkerKind::ListItemBody);
+    std::string flat, nested;
+    for (int i = 1; i <= 30; ++i) {
+        flat += "+ item " + std::to_string(i) + "\n";
+        nested += "+ item " + std::to_string(i) + "\n  - inner " + std::to_string(i) + "\n";
+    }
+    flat += "\n";
+    for (int i = 1; i <= 30; ++i) flat += "- bullet " + std::to_string(i) + "\n";
+    for (const bool nest : {false, true}) {
+        const Compiled c =
+            compile_as_written(kPage + "#set text(font: \"Source Serif 4\")\n" + (nest ? nested : flat));
+        ASSERT_TRUE(c.warnings.empty());
+        ASSERT_GE(c.doc.pages.size(), 3u);
+        std::map<int, std::set<const void*>> elems;
+        std::set<std::uint64_t> locations;
+        std::size_t count = 0;
+        for (const auto& page : c.doc.pages) marker_starts(page.frame, elems, locations, count);
+        // A label and a body for each of the 60 items.
+        EXPECT_EQ(count, 120u) << nest;
+        EXPECT_EQ(locations.size(), count) << nest;
+        EXPECT_EQ(elems[kLabel].size(), 1u) << nest;
+        if (!nest) EXPECT_LE(elems[kBody].size(), c.doc.pages.size());
     }
 }
 
