@@ -25,6 +25,17 @@ using introspection::counter::Counter;
 using introspection::counter::CounterKey;
 using introspection::counter::CounterUpdate;
 
+const fnd::Shared<std::optional<Numbering>>& no_numbering() {
+    static const auto* const kNone = new fnd::Shared<std::optional<Numbering>>(std::optional<Numbering>());
+    return *kNone;
+}
+
+const fnd::Shared<Smart<std::optional<Supplement>>>& auto_supplement() {
+    static const auto* const kAuto =
+        new fnd::Shared<Smart<std::optional<Supplement>>>(Smart<std::optional<Supplement>>::auto_());
+    return *kAuto;
+}
+
 std::uint64_t heading_effective_level(const HeadingElem& heading, const fnd::styles::StyleChain& chain) {
     // An explicit `auto` on the heading hides an older `level` property.
     const Smart<std::int64_t> level = el::get_resolved<&HeadingElem::level>(heading, chain);
@@ -88,23 +99,29 @@ diag::SourceResult<void> heading_synthesize(Content& elem, engine::Engine& engin
     const HeadingElem& h = elem.as<HeadingElem>();
     // The supplement in force, as content.
     const Smart<std::optional<Supplement>> given = heading_effective_supplement(h, chain);
-    Content supplement = Content::empty();
+    std::optional<fnd::Shared<Smart<std::optional<Supplement>>>> supplement;
     if (given.is_auto()) {
-        // The word of the thread's last language, shared: headings come in
-        // runs of one language.
+        // The word of the thread's last language, boxed once and shared:
+        // headings come in runs of one language.
         struct Last {
             text::Locale locale;
-            Content word;
+            fnd::Shared<Smart<std::optional<Supplement>>> word;
         };
         thread_local std::optional<Last> last;
         const text::Locale locale = text::locale_from_styles(chain);
         if (!last || !(last->locale == locale)) {
-            last = Last{locale, text::text_elem_from_str(
-                                    Str(text::localized_term(locale.lang, locale.region, "heading")))};
+            Content word =
+                text::text_elem_from_str(Str(text::localized_term(locale.lang, locale.region, "heading")));
+            last.emplace(Last{locale, Smart<std::optional<Supplement>>::custom(
+                                          std::optional<Supplement>(Supplement(std::move(word))))});
         }
         supplement = last->word;
-    } else if (const std::optional<Supplement>& s = given.get(); s) {
-        MORLA_TRY_ASSIGN(supplement, reference::supplement_resolve(*s, engine, elem));
+    } else {
+        Content resolved = Content::empty();
+        if (const std::optional<Supplement>& s = given.get(); s) {
+            MORLA_TRY_ASSIGN(resolved, reference::supplement_resolve(*s, engine, elem));
+        }
+        supplement = Smart<std::optional<Supplement>>::custom(std::optional<Supplement>(std::move(resolved)));
     }
     // The plain text of the number; a failing display is reported by the
     // show rule, which displays it again.
@@ -126,8 +143,7 @@ diag::SourceResult<void> heading_synthesize(Content& elem, engine::Engine& engin
     out.numbers = std::move(numbers);
     out.level = Smart<std::int64_t>::custom(
         static_cast<std::int64_t>(std::min<std::uint64_t>(level, std::numeric_limits<std::int64_t>::max())));
-    out.supplement =
-        Smart<std::optional<Supplement>>::custom(std::optional<Supplement>(std::move(supplement)));
+    out.supplement = std::move(*supplement);
     return {};
 }
 
@@ -141,7 +157,8 @@ const HeadingElem& fields(const Content& c) { return c.as<HeadingElem>(); }
 
 Content op_supplement(const Content& c) {
     const auto& s = fields(c).supplement;
-    if (s && s->is_custom() && s->get() && s->get()->content()) return *s->get()->content();
+    if (s && s->get().is_custom() && s->get().get() && s->get().get()->content())
+        return *s->get().get()->content();
     return Content::empty();
 }
 
@@ -149,7 +166,7 @@ Counter op_counter(const Content&) { return heading_counter(); }
 
 const Numbering* op_numbering_of(const Content& c) {
     const auto& n = fields(c).numbering;
-    return n && *n ? &**n : nullptr;
+    return n && n->get() ? &*n->get() : nullptr;
 }
 
 bool op_outlined(const Content& c) { return fields(c).outlined.value_or(true); }

@@ -159,7 +159,7 @@ Content outline_entry_default_fill() {
 fnd::styles::Styles outline_style_defaults(const Content& outline, const fnd::styles::StyleChain& chain) {
     fnd::styles::Styles out;
     out.push(el::property<heading::HeadingElem, 5>(false));
-    out.push(el::property<heading::HeadingElem, 3>(std::optional<numbering::Numbering>()));
+    out.push(el::property<heading::HeadingElem, 3>(heading::no_numbering()));
     out.push(el::property<par::ParElem, 2>(false));
     const layout::Length leading = el::get_from_styles<par::ParElem, 0>(chain);
     out.push(el::property<layout::container::BlockElem, 9>(

@@ -9,6 +9,7 @@
 #include "morla_library/foundations/func/args.hpp"
 #include "morla_library/foundations/content/content.hpp"
 #include "morla_library/foundations/content/element.hpp"
+#include "morla_library/foundations/value/shared_field.hpp"
 #include "morla_library/foundations/value/smart.hpp"
 #include "morla_library/model/numbering.hpp"
 #include "morla_library/model/reference.hpp"
@@ -24,12 +25,19 @@ using reference::Supplement;
 namespace el = foundations::element;
 namespace ar = foundations::args;
 
+// The defaults of the boxed fields, one box each.
+const foundations::Shared<std::optional<Numbering>>& no_numbering();
+const foundations::Shared<Smart<std::optional<Supplement>>>& auto_supplement();
+
 struct HeadingElem {
     std::optional<Smart<std::int64_t>> level;  // auto or a positive integer
     std::optional<std::int64_t> depth;         // positive
     std::optional<std::uint64_t> offset;
-    std::optional<std::optional<Numbering>> numbering;
-    std::optional<Smart<std::optional<Supplement>>> supplement;
+    // Boxed: realisation fills both into every located copy of a heading
+    // (an outline holds two or three copies of each at once), where most
+    // headings share one numbering and one supplement.
+    std::optional<foundations::Shared<std::optional<Numbering>>> numbering;
+    std::optional<foundations::Shared<Smart<std::optional<Supplement>>>> supplement;
     std::optional<bool> outlined;
     std::optional<Smart<bool>> bookmarked;
     std::optional<Smart<layout::Length>> hanging_indent;
@@ -52,10 +60,9 @@ struct HeadingElem {
         el::Settable<&HeadingElem::offset, ar::NonNegativeIntCast, [] { return std::uint64_t{0}; }>{
             "offset", "The starting offset of each heading's level."},
         el::Settable<&HeadingElem::numbering, foundations::args::OptionalNumberingCast,
-                     [] { return std::optional<Numbering>(); }>{"numbering", "How to number the heading."},
+                     [] { return no_numbering(); }>{"numbering", "How to number the heading."},
         el::Settable<&HeadingElem::supplement, foundations::args::SupplementCast,
-                     [] { return Smart<std::optional<Supplement>>::auto_(); }>{
-            "supplement", "A supplement for the heading."},
+                     [] { return auto_supplement(); }>{"supplement", "A supplement for the heading."},
         el::Settable<&HeadingElem::outlined, foundations::args::BoolCast, [] { return true; }>{
             "outlined", "Whether the heading should appear in the outline."},
         el::Settable<&HeadingElem::bookmarked, ar::SmartCast<foundations::args::BoolCast>,
