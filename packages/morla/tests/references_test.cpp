@@ -291,6 +291,73 @@ TEST(Outline, PagesInTheirPagesNumbering) {
     EXPECT_EQ(count["i"], 2);   // Alpha's entry and the page number
 }
 
+// Entries show the numbers and pages their headings end up with, though
+// both move between passes: the first pass numbers without the counter's
+// updates, and the outlines, once they have entries, push the headings a
+// few pages on. Outlines of the same headings align their prefixes each by
+// their own records: the last one, in a larger size, places its entries as
+// it does alone.
+TEST(Outline, EntriesFollowNumbersAndPagesThatMoveBetweenPasses) {
+    const std::string wide =
+        "#[#set text(size: 14pt)\n"
+        "#show outline.entry: it => link(it.element.location(), it.indented(it.prefix(), it.inner()))\n"
+        "#outline(title: [Wide], depth: 1)]\n";
+    std::string headings = "#set heading(numbering: \"1.1\")\n";
+    for (int i = 0; i < 48; ++i) {
+        if (i == 20) headings += "#counter(heading).update(7)\n";
+        headings += std::string(1 + i % 2, '=') + " Entry" + std::to_string(i) + "\n";
+        if (i % 6 == 5) headings += "#pagebreak()\n";
+    }
+    const Compiled c = compile("#outline()\n#outline(title: [Again], indent: 1em)\n" + wide + headings);
+    ASSERT_TRUE(c.ok) << c.errors.front();
+    EXPECT_TRUE(own_warnings(c).empty()) << own_warnings(c).front();
+    EXPECT_EQ(c.passes, 3u);
+    const Compiled alone = compile(wide + headings);
+    ASSERT_TRUE(alone.ok) << alone.errors.front();
+    auto strip = [](std::string t) {
+        for (std::string_view cut : {" ", "\u2060"})
+            while (t.rfind(cut, 0) == 0) t.erase(0, cut.size());
+        return t.substr(0, t.find_last_not_of(' ') + 1);
+    };
+    auto runs_of = [&](const Compiled& d, const std::string& title) {
+        std::vector<const TextRun*> found;
+        for (const TextRun& r : d.runs)
+            if (strip(r.text) == title) found.push_back(&r);
+        return found;
+    };
+    // The first and last runs of the line a run is on.
+    auto line_ends = [&](const Compiled& d, const TextRun& at) {
+        const TextRun *first = &at, *last = &at;
+        for (const TextRun& r : d.runs) {
+            if (r.page != at.page || std::abs(r.y - at.y) > 0.5) continue;
+            if (r.x < first->x) first = &r;
+            if (r.x > last->x) last = &r;
+        }
+        return std::pair<std::string, std::string>(strip(first->text), strip(last->text));
+    };
+    for (int i = 0; i < 48; ++i) {
+        const std::string title = "Entry" + std::to_string(i);
+        const std::vector<const TextRun*> found = runs_of(c, title);
+        // Each entry of the first two outlines, top-level ones in the third,
+        // and the heading itself, last.
+        ASSERT_EQ(found.size(), i % 2 == 0 ? 4u : 3u) << title;
+        const TextRun& heading = *found.back();
+        const std::string number = line_ends(c, heading).first;
+        for (std::size_t k = 0; k + 1 < found.size(); ++k) {
+            const auto [prefix, page] = line_ends(c, *found[k]);
+            EXPECT_EQ(prefix, number) << title << " in outline " << k;
+            EXPECT_EQ(page, std::to_string(heading.page)) << title << " in outline " << k;
+        }
+        if (i % 2 != 0) continue;
+        const std::vector<const TextRun*> own = runs_of(alone, title);
+        ASSERT_EQ(own.size(), 2u) << title;
+        EXPECT_EQ(found[2]->x, own[0]->x) << title;
+    }
+    // The counter's update shows in the numbers: the 21st heading is the
+    // eighth top-level one.
+    EXPECT_EQ(line_ends(c, *runs_of(c, "Entry20").back()).first, "8");
+}
+
 TEST(Outline, Errors) {
     struct Case {
         std::string body;

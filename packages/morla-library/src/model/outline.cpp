@@ -328,6 +328,33 @@ Content h_amount(layout::Abs amount, morla_syntax::Span span) {
     return std::move(out).spanned(span);
 }
 
+// The query for the prefix records of one outline, with the record of the
+// query that every entry of that outline leaves: the same for all of them,
+// so the thread keeps the last one made rather than one per entry.
+struct PrefixQuery {
+    fnd::selector::Selector selector;
+    morla_utils::Arc<diag::Introspection> record;
+};
+
+const PrefixQuery& prefix_query(fnd::content::Location outline, morla_syntax::Span span) {
+    struct Made {
+        morla_utils::Hash128 outline;
+        std::uint64_t span;
+        PrefixQuery query;
+    };
+    thread_local std::optional<Made> last;
+    if (!last || !(last->outline == outline.hash()) || last->span != span.raw()) {
+        fnd::selector::Selector sel = fnd::selector::Selector::elem_where(
+            fnd::content::element_of<PrefixInfo>(),
+            morla_utils::CowVec<fnd::selector::FieldFilter>{
+                fnd::selector::FieldFilter{0, introspection::location::location_value(outline)}});
+        morla_utils::Arc<diag::Introspection> record =
+            morla_utils::make_arc<introspection::query::QueryIntrospection>(sel, span);
+        last.emplace(Made{outline.hash(), span.raw(), PrefixQuery{std::move(sel), std::move(record)}});
+    }
+    return last->query;
+}
+
 }  // namespace
 
 SourceResult<Content> outline_entry_indented(const OutlineEntry& entry, engine::Engine& engine,
@@ -380,14 +407,10 @@ SourceResult<Content> outline_entry_indented(const OutlineEntry& entry, engine::
         MORLA_TRY_ASSIGN(start, diag::hinted_at_span(fnd::args::RelCast::cast(std::move(v)), span));
         if (prefix) hang = need;
     } else {
-        const fnd::selector::Selector sel = fnd::selector::Selector::elem_where(
-            fnd::content::element_of<PrefixInfo>(),
-            morla_utils::CowVec<fnd::selector::FieldFilter>{
-                fnd::selector::FieldFilter{0, introspection::location::location_value(*outline_loc)}});
+        const PrefixQuery& query = prefix_query(*outline_loc, span);
         const introspection::introspector::ContentList records =
-            introspection::ask(engine.introspector).query(sel);
-        engine::sink_push_introspection(
-            engine.sink, morla_utils::make_arc<introspection::query::QueryIntrospection>(sel, span));
+            introspection::ask(engine.introspector).query(query.selector);
+        engine::sink_push_introspection(engine.sink, query.record);
         const morla_utils::Arc<LevelWidths> widths = level_widths(records);
         const layout::Abs fallback = em_at(1.2, size);
         layout::Abs sum;
@@ -475,16 +498,19 @@ SourceResult<Content> entry_line(const OutlineEntry& entry, const Context& conte
     static const Content* const kEmbed = new Content(text::text_elem_from_str(fnd::Str("\u202B")));
     static const Content* const kPop = new Content(text::text_elem_from_str(fnd::Str("\u202C")));
     static const Content* const kJoiner = new Content(text::text_elem_from_str(fnd::Str("\u2060")));
+    const bool rtl = layout::text_dir_from_styles(styles) == layout::Dir::Rtl;
+    const std::optional<Content> fill = el::get_resolved<&OutlineEntry::fill>(entry, styles);
+    // Exactly the room the line takes: every entry of an outline holds its
+    // list until the pass ends.
     morla_utils::CowVec<Content> items;
-    items.reserve(8);
-    if (layout::text_dir_from_styles(styles) == layout::Dir::Rtl) {
+    items.reserve((rtl ? 3 : 1) + (fill ? 3 : 1) + 2);
+    if (rtl) {
         items.push_back(*kEmbed);
         items.push_back(std::move(body));
         items.push_back(*kPop);
     } else {
         items.push_back(std::move(body));
     }
-    const std::optional<Content> fill = el::get_resolved<&OutlineEntry::fill>(entry, styles);
     if (fill) {
         items.push_back(*kSpace);
         items.push_back(fill_box(*fill).spanned(span));
