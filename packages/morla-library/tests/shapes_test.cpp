@@ -253,14 +253,16 @@ HeadingStyle heading_style(ArgsBuilder args) {
         fnd::styles::style_chain_get<lay::Length>(chain, element_of<tx::TextElem>(), tx::TextElem::kSize);
     const auto* weight = fnd::styles::style_chain_get<tx::font::FontWeight>(chain, element_of<tx::TextElem>(),
                                                                             tx::TextElem::kWeight);
-    const auto* above = fnd::styles::style_chain_get<fnd::smart::Smart<lay::Spacing>>(chain, block, 9);
-    const auto* below = fnd::styles::style_chain_get<fnd::smart::Smart<lay::Spacing>>(chain, block, 10);
+    using Spacing = fnd::Shared<fnd::smart::Smart<lay::Spacing>>;
+    const auto* above = fnd::styles::style_chain_get<Spacing>(chain, block, 9);
+    const auto* below = fnd::styles::style_chain_get<Spacing>(chain, block, 10);
     const bool* sticky = fnd::styles::style_chain_get<bool>(chain, block, 12);
     EXPECT_TRUE(size && weight && above && below && sticky);
     if (!(size && weight && above && below && sticky)) return {};
     EXPECT_EQ(weight->to_number(), 700);
     EXPECT_TRUE(*sticky);
-    return {size->em.get(), above->get().rel_value().abs.em.get(), below->get().rel_value().abs.em.get()};
+    return {size->em.get(), above->get().get().rel_value().abs.em.get(),
+            below->get().get().rel_value().abs.em.get()};
 }
 
 TEST(HeadingShowSet, SizeAndSpacingByLevel) {

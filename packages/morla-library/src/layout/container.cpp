@@ -157,6 +157,11 @@ constexpr std::size_t kBelow = 10;
 
 }  // namespace
 
+const foundations::Shared<Smart<Spacing>>& auto_block_spacing() {
+    static const auto* const kAuto = new foundations::Shared<Smart<Spacing>>(Smart<Spacing>::auto_());
+    return *kAuto;
+}
+
 diag::SourceResult<Content> BlockElem::construct(engine::Engine&, args::Args& a) {
     BlockElem e;
     MORLA_TRY(construct_block_fields(e, a, std::index_sequence<0, 1, 2, 3, 4, 5, 6, 7>{}));

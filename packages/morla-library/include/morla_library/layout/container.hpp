@@ -184,6 +184,9 @@ struct BoxElem {
     };
 };
 
+// The default of a block's boxed spacings, one box.
+const foundations::Shared<Smart<Spacing>>& auto_block_spacing();
+
 struct BlockElem {
     std::optional<Smart<Rel>> width;
     std::optional<Sizing> height;
@@ -195,8 +198,11 @@ struct BlockElem {
     std::optional<foundations::Shared<RelCorners>> radius;
     std::optional<foundations::Shared<RelSides>> inset;
     std::optional<foundations::Shared<RelSides>> outset;
-    std::optional<Smart<Spacing>> above;
-    std::optional<Smart<Spacing>> below;
+    // Boxed too: the spacings most blocks take come of show-set styles that
+    // every heading of a level shares, and each heading and outline entry
+    // holds a block until the pass ends.
+    std::optional<foundations::Shared<Smart<Spacing>>> above;
+    std::optional<foundations::Shared<Smart<Spacing>>> below;
     std::optional<bool> clip;
     std::optional<bool> sticky;
     std::optional<std::optional<BlockBody>> body;
@@ -228,9 +234,9 @@ struct BlockElem {
             "outset", "How much to expand the block's size without affecting the layout."},
         el::External<args::SmartSpacingCast>{
             "spacing", "The spacing around the block (1.2em by default); sets `above` and `below`."},
-        el::Settable<&BlockElem::above, args::SmartSpacingCast, [] { return Smart<Spacing>::auto_(); }>{
+        el::Settable<&BlockElem::above, args::SmartSpacingCast, [] { return auto_block_spacing(); }>{
             "above", "The spacing between this block and its predecessor; auto is the paragraph spacing."},
-        el::Settable<&BlockElem::below, args::SmartSpacingCast, [] { return Smart<Spacing>::auto_(); }>{
+        el::Settable<&BlockElem::below, args::SmartSpacingCast, [] { return auto_block_spacing(); }>{
             "below", "The spacing between this block and its successor; auto is the paragraph spacing."},
         el::Settable<&BlockElem::clip, args::BoolCast, [] { return false; }>{
             "clip", "Whether to clip the content inside the block."},
