@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "inline/util.hpp"
 #include "inline_test_support.hpp"
 #include "morla_layout/inline/commit.hpp"
 #include "morla_layout/inline/shaping.hpp"
@@ -283,6 +284,63 @@ TEST(InlineShaping, KeysAlongAParagraphAreEachChainsOwn) {
     EXPECT_NE(keys(a).properties, keys(b).properties);
     EXPECT_NE(keys(a).glyphs, keys(c).glyphs);
     EXPECT_EQ(keys(empty).properties, keys(a).properties);
+}
+
+// A chain's keys are kept by the link that holds what shaping reads (the
+// links above it skipped, a fresh one over a hashed chain hashed alone):
+// like links over other chains, chains with digests and without, in any
+// order, each still get their own chain's keys.
+TEST(InlineShaping, KeysKeptByTheLinkThatHoldsThemAreEachChainsOwn) {
+    namespace el = ml::foundations::element;
+    std::deque<Styles> styles;
+    std::deque<StyleChain> links;
+    // A link of a size (when not 0) and an alignment (which shaping does not
+    // read) when asked.
+    const auto link = [&](const StyleChain* parent, double size_pt, bool align) {
+        styles.emplace_back();
+        if (size_pt > 0)
+            ml::text::text_set_size_property(styles.back(), ml::text::TextSize::from_abs(Abs::pt(size_pt)));
+        if (align)
+            styles.back().push(el::property<ml::layout::align::AlignElem, 0>(
+                ml::layout::Alignment::horizontal(ml::layout::HAlignment::Right)));
+        links.emplace_back(styles.back(), parent);
+        return &links.back();
+    };
+    std::vector<const StyleChain*> chains;
+    const StyleChain* hashed10 = link(nullptr, 10, false);
+    const StyleChain* hashed11 = link(nullptr, 11, false);
+    const StyleChain* unhashed = link(nullptr, 10, false);
+    ml::foundations::styles::style_chain_digest(*hashed10);
+    ml::foundations::styles::style_chain_digest(*hashed11);
+    for (const StyleChain* root : {hashed10, hashed11, unhashed}) {
+        for (int i = 0; i < 3; ++i) {
+            // An entry's own text setting, under a show rule's link and an
+            // empty one: like links over each root.
+            const StyleChain* setting = link(root, 12, false);
+            const StyleChain* shown = link(setting, 0, true);
+            const StyleChain* top = link(shown, 0, false);
+            chains.insert(chains.end(), {setting, shown, top});
+            if (i == 1) ml::foundations::styles::style_chain_digest(*top);
+        }
+        chains.push_back(link(root, 0, true));
+        chains.push_back(root);
+    }
+    il::set_recent_settings(false);
+    std::vector<il::ShapingKeys> walked;
+    for (const StyleChain* chain : chains) walked.push_back(il::shaping_properties_of(*chain));
+    il::set_recent_settings(true);
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t k = 0; k < chains.size(); ++k) {
+            const std::size_t i = round == 1 ? chains.size() - 1 - k : k;
+            const il::ShapingKeys keys = il::shaping_properties_of(*chains[i]);
+            EXPECT_EQ(keys.properties, walked[i].properties) << "chain " << i << " round " << round;
+            EXPECT_EQ(keys.glyphs, walked[i].glyphs) << "chain " << i << " round " << round;
+        }
+    }
+    // The same setting over roots of other sizes is not the same chain.
+    EXPECT_NE(walked[0].glyphs, walked[11].glyphs);
+    EXPECT_EQ(walked[0].glyphs, walked[2].glyphs);
+    EXPECT_EQ(walked[0].glyphs, walked[22].glyphs);
 }
 
 // A short text in the plain style, shaped through the caches; the words
