@@ -1,9 +1,13 @@
 // The paragraph driver end to end: lines, widths, fallback and threads.
+#include <deque>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "inline/util.hpp"
 #include "inline_test_support.hpp"
+#include "morla_layout/inline/paragraph.hpp"
 #include "morla_library/layout/align_elem.hpp"
 
 namespace inline_test {
@@ -126,6 +130,81 @@ TEST(InlineConfig, FirstLineAndHangingIndents) {
     EXPECT_EQ(indent(s, S::Other, false), (std::pair{0.0, 4.0}));
     EXPECT_EQ(indent(centered, S::Consecutive, false), (std::pair{0.0, 4.0}));
     EXPECT_EQ(indent(s, std::nullopt, true), (std::pair{0.0, 0.0}));
+}
+
+// A paragraph's settings are kept by the link that holds what they read
+// (the links above it skipped, a fresh one over a hashed chain hashed
+// alone): like links over other chains, chains with digests and without,
+// in any order, each still get their own chain's settings.
+TEST(InlineConfig, SettingsKeptByTheLinkThatHoldsThemAreEachChainsOwn) {
+    namespace el = ml::foundations::element;
+    using ml::model::par::ParElem;
+    std::deque<Styles> styles;
+    std::deque<StyleChain> links;
+    const auto link = [&](const StyleChain* parent, auto&& set) {
+        styles.emplace_back();
+        set(styles.back());
+        links.emplace_back(styles.back(), parent);
+        return &links.back();
+    };
+    const auto size = [](double pt) {
+        return [pt](Styles& s) { ml::text::text_set_size_property(s, ml::text::TextSize::from_abs(Abs::pt(pt))); };
+    };
+    const auto nothing = [](Styles&) {};
+    // The settings of an entry, each over every root.
+    const std::vector<std::function<void(Styles&)>> settings = {
+        size(12),
+        [](Styles& s) { s.push(el::property<ParElem, ParElem::kJustify>(true)); },
+        [](Styles& s) {
+            s.push(el::property<ml::layout::align::AlignElem, 0>(
+                ml::layout::Alignment::horizontal(ml::layout::HAlignment::Right)));
+        },
+        [](Styles& s) { ml::text::text_set_lang_property(s, ml::text::lang::Lang::from_code("ar")); },
+    };
+    std::vector<const StyleChain*> chains;
+    const StyleChain* hashed10 = link(nullptr, size(10));
+    const StyleChain* hashed11 = link(nullptr, size(11));
+    const StyleChain* unhashed = link(nullptr, size(10));
+    ml::foundations::styles::style_chain_digest(*hashed10);
+    ml::foundations::styles::style_chain_digest(*hashed11);
+    for (const StyleChain* root : {hashed10, hashed11, unhashed}) {
+        for (std::size_t i = 0; i < settings.size(); ++i) {
+            const StyleChain* setting = link(root, settings[i]);
+            const StyleChain* top = link(link(setting, nothing), nothing);
+            chains.insert(chains.end(), {setting, top});
+            if (i == 1) ml::foundations::styles::style_chain_digest(*top);
+        }
+        chains.push_back(link(root, nothing));
+    }
+    struct Read {
+        double size, hanging;
+        bool justify;
+        il::HAlign align;
+        il::Dir dir;
+        bool operator==(const Read&) const = default;
+    };
+    const auto read = [](const StyleChain& chain) {
+        il::ParBase base = il::par_base_from_styles(chain);
+        const il::InlineConfig c = il::inline_config(chain, {}, base, il::ParSituation::First);
+        return Read{c.font_size.to_pt(), c.hanging_indent.to_pt(), base.justify, c.align, c.dir};
+    };
+    il::set_recent_settings(false);
+    std::vector<Read> walked;
+    for (const StyleChain* chain : chains) walked.push_back(read(*chain));
+    il::set_recent_settings(true);
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t k = 0; k < chains.size(); ++k) {
+            const std::size_t i = round == 1 ? chains.size() - 1 - k : k;
+            EXPECT_TRUE(read(*chains[i]) == walked[i]) << "chain " << i << " round " << round;
+        }
+    // Each setting tells: the size, justification, alignment and direction.
+    EXPECT_EQ(walked[0].size, 12);
+    EXPECT_EQ(walked[1].size, 12);
+    EXPECT_TRUE(walked[3].justify);
+    EXPECT_EQ(walked[5].align, il::HAlign::Right);
+    EXPECT_EQ(walked[7].dir, il::Dir::Rtl);
+    EXPECT_EQ(walked[8].size, 10);
+    EXPECT_EQ(walked[17].size, 11);
 }
 
 TEST(InlineConfig, HyphenateAndLanguageAgreeOrNot) {

@@ -1,4 +1,5 @@
 // The paragraph's settings, read once.
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -7,6 +8,7 @@
 #include "morla_layout/inline/collect.hpp"
 #include "morla_library/foundations/content/element.hpp"
 #include "morla_library/layout/align_elem.hpp"
+#include "morla_library/math/equation.hpp"
 #include "morla_library/model/enum.hpp"
 #include "morla_library/model/list.hpp"
 #include "morla_library/model/terms.hpp"
@@ -128,6 +130,19 @@ std::atomic<bool> g_recent_settings{true};
 
 }  // namespace
 
+// The elements whose properties a paragraph's settings read (`inline_config`
+// and `par_base_from_styles`, the font size and direction among them): a
+// link that holds none of theirs changes none of the settings.
+bool holds_paragraph_setting(const StyleChain& link) noexcept {
+    namespace content = morla_library::foundations::content;
+    static const std::array<const content::ElementRecord*, 5> elems{
+        &content::element_of<TextElem>(), &content::element_of<ParElem>(),
+        &content::element_of<morla_library::model::par::ParLine>(),
+        &content::element_of<morla_library::layout::align::AlignElem>(),
+        &content::element_of<morla_library::math::equation::EquationElem>()};
+    return holds_property_of(link, elems);
+}
+
 void set_recent_settings(bool on) noexcept { g_recent_settings.store(on, std::memory_order_relaxed); }
 bool recent_settings() noexcept { return g_recent_settings.load(std::memory_order_relaxed); }
 
@@ -136,8 +151,9 @@ InlineConfig inline_config(const StyleChain& shared, std::span<const StyledPiece
     // Like paragraphs (the cells of a table, the items of a list) mostly
     // share their chain's content: what is read of it is kept by its digest,
     // which stands for all of it.
-    const SharedSettings st =
-        read_by_digest<SharedSettings>(shared, [&] { return read_shared_settings(shared); });
+    const SharedSettings st = read_by_reading_link<SharedSettings>(
+        shared, [](const StyleChain& link) { return holds_paragraph_setting(link); },
+        [](const StyleChain& at) { return read_shared_settings(at); });
     InlineConfig c;
     c.font_size = st.font_size;
     c.dir = st.dir;

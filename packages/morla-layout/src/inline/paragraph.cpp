@@ -45,7 +45,9 @@ ParBase par_base_of(const ParElem& own, const StyleChain& styles) {
 }
 
 ParBase par_base_from_styles(const StyleChain& shared) {
-    return read_by_digest<ParBase>(shared, [&] { return par_base_of(ParElem{}, shared); });
+    return read_by_reading_link<ParBase>(
+        shared, [](const StyleChain& link) { return holds_paragraph_setting(link); },
+        [](const StyleChain& at) { return par_base_of(ParElem{}, at); });
 }
 
 namespace {

@@ -415,69 +415,16 @@ ShapingKeys read_shaping_properties_hash(const StyleChain& styles) {
 }
 
 // Whether a link holds a property that shaping reads.
-bool holds_shaping_property(const StyleChain& link) {
-    const auto& elems = shaping_elements();
-    for (std::size_t i = 0; i < link.len; ++i)
-        if (link.entries[i].key_elem &&
-            std::find(elems.begin(), elems.end(), link.entries[i].key_elem) != elems.end())
-            return true;
-    return false;
-}
+bool holds_shaping_property(const StyleChain& link) { return holds_property_of(link, shaping_elements()); }
 
-// The thread's last keys, by the digest of the link they were read from.
-class RecentKeys {
-public:
-    const ShapingKeys* find(const morla_utils::Hash128& digest) const noexcept {
-        for (const Slot& slot : slots_)
-            if (slot.used && slot.digest == digest) return &slot.keys;
-        return nullptr;
-    }
-    void keep(const morla_utils::Hash128& digest, const ShapingKeys& keys) noexcept {
-        slots_[next_] = Slot{digest, keys, true};
-        next_ = (next_ + 1) % kSlots;
-    }
-
-private:
-    static constexpr std::size_t kSlots = 8;
-    struct Slot {
-        morla_utils::Hash128 digest;
-        ShapingKeys keys;
-        bool used = false;
-    };
-    std::array<Slot, kSlots> slots_{};
-    std::size_t next_ = 0;
-};
-
-thread_local RecentKeys t_recent_keys;
-
-// The same, kept by the chain's digest: the runs of like paragraphs share
-// their chain's content, and walking a long chain's properties costs more
-// than its digest, which the chain keeps once made. Newest links that hold
-// nothing shaping reads (an item's nesting, a show rule, a link) hash as
-// nothing: the chain below them stands for the chain there. Like
-// paragraphs that each have a chain of their own (the entries of an
-// outline, each under its own link) share the link below those, the
-// nearest that holds what shaping reads: its digest finds their keys where
-// each one's own does not. That link, made anew for each of them (a show
-// rule's text settings) over a chain with a digest, is hashed alone, for
-// less than its properties' walk.
+// The same, kept by the digest of the link that stands for what shaping
+// reads (`read_by_reading_link`): the runs of like paragraphs share their
+// chain's content, and walking a long chain's properties costs more than
+// a digest.
 ShapingKeys shaping_properties_hash(const StyleChain& styles) {
-    if (!recent_settings()) return read_shaping_properties_hash(styles);
-    const StyleChain* read = &styles;
-    while (!read->digest.get() && read->parent && !holds_shaping_property(*read)) read = read->parent;
-    const std::optional<morla_utils::Hash128> own = read->digest.get();
-    if (own)
-        if (const ShapingKeys* keys = t_recent_keys.find(*own)) return *keys;
-    const StyleChain* shared = read;
-    while (shared->parent && !holds_shaping_property(*shared)) shared = shared->parent;
-    std::optional<morla_utils::Hash128> below = shared->digest.get();
-    if (!below && (!shared->parent || shared->parent->digest.get()))
-        below = morla_library::foundations::styles::style_chain_digest(*shared);
-    if (below && below != own)
-        if (const ShapingKeys* keys = t_recent_keys.find(*below)) return *keys;
-    const ShapingKeys keys = read_shaping_properties_hash(*shared);
-    if (below || own) t_recent_keys.keep(below ? *below : *own, keys);
-    return keys;
+    return read_by_reading_link<ShapingKeys>(
+        styles, [](const StyleChain& link) { return holds_shaping_property(link); },
+        [](const StyleChain& at) { return read_shaping_properties_hash(at); });
 }
 
 struct ShapingContext {

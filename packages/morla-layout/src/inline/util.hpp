@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -138,6 +139,63 @@ T read_by_digest(const morla_library::foundations::styles::StyleChain& chain, Re
         if (const std::optional<morla_utils::Hash128> digest = chain.digest.get())
             return *recent_by_hash<T>(*digest, [&] { return std::make_shared<const T>(read()); });
     return read();
+}
+
+// Whether a link holds a property that a paragraph's settings read.
+bool holds_paragraph_setting(const morla_library::foundations::styles::StyleChain& link) noexcept;
+// Whether a link holds a property of one of the elements.
+bool holds_property_of(const morla_library::foundations::styles::StyleChain& link,
+                       std::span<const morla_library::foundations::content::ElementRecord* const> elems) noexcept;
+
+// What `read` gives of a chain that reads only properties of the links
+// `holds` answers true for, the thread's recent answers kept by a digest
+// that stands for all it reads. Newest links that hold nothing read (an
+// item's nesting, a show rule, a link) read as nothing: the chain below
+// them stands for the chain there. Like paragraphs that each have a chain
+// of their own (the entries of an outline, each under its own link) share
+// the link below those, the nearest that holds what is read: its digest
+// finds their answer where each one's own does not. That link, made anew
+// for each of them (a show rule's text settings) over a chain with a
+// digest, is hashed alone, for less than the reads. `read` is given the
+// link it reads from.
+template <class T, class Holds, class Read>
+T read_by_reading_link(const morla_library::foundations::styles::StyleChain& chain, Holds&& holds,
+                       Read&& read) {
+    using morla_library::foundations::styles::StyleChain;
+    if (!recent_settings()) return read(chain);
+    struct Slot {
+        morla_utils::Hash128 key;
+        std::shared_ptr<const T> value;
+    };
+    constexpr std::size_t kSlots = 8;
+    thread_local std::array<Slot, kSlots> slots;
+    thread_local std::size_t next = 0;
+    const auto find = [&](const morla_utils::Hash128& key) -> const T* {
+        for (const Slot& slot : slots)
+            if (slot.value && slot.key == key) return slot.value.get();
+        return nullptr;
+    };
+    // The nearest link with a digest that stands for the chain.
+    const StyleChain* own_link = &chain;
+    while (!own_link->digest.get() && own_link->parent && !holds(*own_link)) own_link = own_link->parent;
+    const std::optional<morla_utils::Hash128> own = own_link->digest.get();
+    if (own)
+        if (const T* value = find(*own)) return *value;
+    const StyleChain* at = own_link;
+    while (at->parent && !holds(*at)) at = at->parent;
+    std::optional<morla_utils::Hash128> below = at->digest.get();
+    if (!below && (!at->parent || at->parent->digest.get()))
+        below = morla_library::foundations::styles::style_chain_digest(*at);
+    if (below && below != own)
+        if (const T* value = find(*below)) return *value;
+    auto value = std::make_shared<const T>(read(*at));
+    if (below || own) {
+        Slot& slot = slots[next];
+        next = (next + 1) % kSlots;
+        slot.key = below ? *below : *own;
+        slot.value = value;
+    }
+    return *value;
 }
 
 }  // namespace morla_layout::inline_layout
