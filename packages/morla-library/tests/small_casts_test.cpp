@@ -2,6 +2,7 @@
 // scope, string-or-content, the non-zero step, the source of `eval`, paths,
 // the results of native bodies, a type's constructor, the integer power and
 // the plain text of content.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -65,6 +66,64 @@ TEST(SmallCasts, LineNumberingScope) {
     ASSERT_EQ(accepted.items().size(), 2u);
     EXPECT_EQ(accepted.items()[1].docs(),
               "Indicates that the line number counter should be reset at the start of\nevery new page.");
+}
+
+// A paragraph's limits and indent hash as the dictionaries they convert
+// to, whichever parts are present.
+TEST(SmallCasts, ParDictionaryFieldsHashAsTheirDictionaries) {
+    namespace par = morla_library::model::par;
+    using morla_library::layout::Abs;
+    using morla_library::layout::Em;
+    using morla_library::layout::Length;
+    using morla_library::layout::Ratio;
+    using morla_library::layout::Rel;
+    const auto of_value = [](const Value& v) {
+        morla_utils::Hasher h;
+        fnd::value_hash(v, h);
+        return h.finish128();
+    };
+    const auto hashed = [](const auto& x, auto hash) {
+        morla_utils::Hasher h;
+        hash(x, h);
+        return h.finish128();
+    };
+    const Length pt = Length::from_abs(Abs::pt(0.5));
+    const Length em = Length::from_em(Em(-0.25));
+    const Rel ratio = Rel::from_ratio(Ratio(2.0 / 3.0));
+    const Rel mixed{Ratio(1.5), pt};
+    const Length negative_zero = Length::from_abs(Abs::raw(-0.0));
+    const std::vector<par::JustificationLimits> limits{
+        {},
+        {par::Bounds<Rel>{ratio, mixed}, std::nullopt},
+        {std::nullopt, par::Bounds<Length>{em, pt}},
+        {par::Bounds<Rel>{Rel::from_length(em), ratio}, par::Bounds<Length>{Length(), pt}},
+        par::justification_limits_default(),
+        // Equal to the default: a zero's sign does not count.
+        {par::justification_limits_default().spacing, par::Bounds<Length>{negative_zero, Length()}},
+    };
+    std::vector<morla_utils::Hash128> seen;
+    for (const par::JustificationLimits& j : limits) {
+        const morla_utils::Hash128 h = hashed(j, par::justification_limits_hash);
+        EXPECT_EQ(h, of_value(par::justification_limits_to_value(j)));
+        seen.push_back(h);
+    }
+    const std::vector<par::FirstLineIndent> indents{{},
+                                                    {pt, std::nullopt},
+                                                    {std::nullopt, true},
+                                                    {std::nullopt, false},
+                                                    {em, true},
+                                                    par::first_line_indent_default(),
+                                                    {negative_zero, false}};
+    for (const par::FirstLineIndent& f : indents) {
+        const morla_utils::Hash128 h = hashed(f, par::first_line_indent_hash);
+        EXPECT_EQ(h, of_value(par::first_line_indent_to_value(f)));
+        seen.push_back(h);
+    }
+    // Distinct values, distinct hashes (the empty ones are both an empty
+    // dictionary, the zeros of either sign alike).
+    std::sort(seen.begin(), seen.end(),
+              [](const auto& a, const auto& b) { return a.to_u128() < b.to_u128(); });
+    EXPECT_EQ(std::unique(seen.begin(), seen.end()) - seen.begin(), 10);
 }
 
 TEST(SmallCasts, StrOrContent) {

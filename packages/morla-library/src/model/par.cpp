@@ -106,6 +106,51 @@ Value bounds_value(const Bounds<T>& b) {
     return Value::from_dict(std::move(d));
 }
 
+// A dictionary's entries as its hash takes them: their number and their
+// shares added up.
+struct Shares {
+    std::size_t size = 0;
+    unsigned __int128 sum = 0;
+
+    // A present part's share: `key` and the value its dictionary holds for
+    // it, fed by `hash`.
+    template <class T, class Hash>
+    void add(std::string_view key, const std::optional<T>& part, Hash&& hash) {
+        if (!part) return;
+        ++size;
+        sum += fnd::dict::dict_entry_share(key, [&](morla_utils::Hasher& eh) { hash(*part, eh); });
+    }
+    void hash_into(morla_utils::Hasher& h) const { fnd::dict::dict_value_hash(size, sum, h); }
+};
+
+template <class T>
+void scalar_hash(const T& v, morla_utils::Hasher& h) {
+    fnd::value_hash(fnd::field_value::into_value(v), h);
+}
+
+// The hash of `bounds_value(b)`.
+template <class T>
+void bounds_hash(const Bounds<T>& b, morla_utils::Hasher& h) {
+    Shares s;
+    s.add("min", std::optional<T>(b.min), scalar_hash<T>);
+    s.add("max", std::optional<T>(b.max), scalar_hash<T>);
+    s.hash_into(h);
+}
+
+Shares limits_shares(const JustificationLimits& j) {
+    Shares s;
+    s.add("spacing", j.spacing, bounds_hash<Rel>);
+    s.add("tracking", j.tracking, bounds_hash<Length>);
+    return s;
+}
+
+Shares indent_shares(const FirstLineIndent& f) {
+    Shares s;
+    s.add("amount", f.amount, scalar_hash<Length>);
+    s.add("all", f.all, scalar_hash<bool>);
+    return s;
+}
+
 }  // namespace
 
 JustificationLimits justification_limits_fold(JustificationLimits inner, const JustificationLimits& outer) {
@@ -119,6 +164,8 @@ FirstLineIndent first_line_indent_fold(FirstLineIndent inner, const FirstLineInd
     if (!inner.all) inner.all = outer.all;
     return inner;
 }
+
+FirstLineIndent first_line_indent_default() { return FirstLineIndent{Length(), false}; }
 
 JustificationLimits justification_limits_default() {
     return JustificationLimits{
@@ -168,6 +215,21 @@ Value justification_limits_to_value(const JustificationLimits& j) {
     if (j.spacing) d.insert(Str("spacing"), bounds_value(*j.spacing));
     if (j.tracking) d.insert(Str("tracking"), bounds_value(*j.tracking));
     return Value::from_dict(std::move(d));
+}
+
+// Nearly every paragraph has the defaults, whose shares are worked out
+// once. (Equal values hash alike: a zero's sign does not reach the hash,
+// and a NaN is equal to nothing.)
+void first_line_indent_hash(const FirstLineIndent& f, morla_utils::Hasher& h) {
+    static const FirstLineIndent kDefault = first_line_indent_default();
+    static const Shares kDefaultShares = indent_shares(kDefault);
+    (f == kDefault ? kDefaultShares : indent_shares(f)).hash_into(h);
+}
+
+void justification_limits_hash(const JustificationLimits& j, morla_utils::Hasher& h) {
+    static const JustificationLimits kDefault = justification_limits_default();
+    static const Shares kDefaultShares = limits_shares(kDefault);
+    (j == kDefault ? kDefaultShares : limits_shares(j)).hash_into(h);
 }
 
 const void* ParElem::capability(fnd::content::CapabilityId id) {

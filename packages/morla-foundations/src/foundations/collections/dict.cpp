@@ -135,15 +135,20 @@ void dict_hash(const Dict& d, morla_utils::Hasher& h) {
             // A sum of per-entry hashes: equal dictionaries in another order
             // hash equally.
             unsigned __int128 sum = 0;
-            for (const auto& [key, value] : d) {
-                morla_utils::Hasher eh;
-                eh.write_str(key.view());
-                value_hash(value, eh);
-                sum += eh.finish128().to_u128();
-            }
+            for (const auto& [key, value] : d)
+                sum += dict_entry_share(key.view(), [&](morla_utils::Hasher& eh) { value_hash(value, eh); });
             out.write_hash(morla_utils::Hash128::from_u128(sum));
         },
         h);
+}
+
+void dict_value_hash(std::size_t size, unsigned __int128 shares, morla_utils::Hasher& h) {
+    h.write_variant(kind_index(ValueKind::Dict));
+    h.write_usize(size);
+    // As hash_once feeds a buffer that is not shared.
+    morla_utils::Hasher sub;
+    sub.write_hash(morla_utils::Hash128::from_u128(shares));
+    h.write_hash(sub.finish128());
 }
 
 Dict dict_join(Dict lhs, Dict rhs) {

@@ -61,6 +61,8 @@ JustificationLimits justification_limits_fold(JustificationLimits inner, const J
 FirstLineIndent first_line_indent_fold(FirstLineIndent inner, const FirstLineIndent& outer);
 // Spacing 2/3 to 1.5 (ratios only), tracking 0pt to 0pt.
 JustificationLimits justification_limits_default();
+// No indent, for paragraphs that follow another only.
+FirstLineIndent first_line_indent_default();
 
 // A length (the amount), or a dictionary of `amount` and `all`.
 HintedResult<FirstLineIndent> first_line_indent_from_value(Value v);
@@ -71,6 +73,10 @@ HintedResult<JustificationLimits> justification_limits_from_value(Value v);
 // Dictionaries of the present parts only.
 Value first_line_indent_to_value(const FirstLineIndent& f);
 Value justification_limits_to_value(const JustificationLimits& j);
+// The hashes of those dictionaries, fed without building them (every
+// paragraph's hash takes both).
+void first_line_indent_hash(const FirstLineIndent& f, morla_utils::Hasher& h);
+void justification_limits_hash(const JustificationLimits& j, morla_utils::Hasher& h);
 
 // Where the line-number counter of paragraph lines restarts (the
 // `numbering-scope` of paragraph lines).
@@ -236,9 +242,7 @@ struct ParElem {
                      [] { return Smart<Linebreaks>::auto_(); }>{"linebreaks",
                                                                 "How to determine line breaks."},
         el::Settable<&ParElem::first_line_indent, foundations::args::FirstLineIndentCast,
-                     [] {
-                         return FirstLineIndent{Length(), false};
-                     },
+                     &first_line_indent_default,
                      [](FirstLineIndent inner, const FirstLineIndent& outer) {
                          return first_line_indent_fold(std::move(inner), outer);
                      }>{"first-line-indent", "The indent the first line of a paragraph should have."},
@@ -284,11 +288,17 @@ struct FieldValue<model::par::JustificationLimits> {
     static Value into_value(const model::par::JustificationLimits& j) {
         return model::par::justification_limits_to_value(j);
     }
+    static void hash(const model::par::JustificationLimits& j, morla_utils::Hasher& h) {
+        model::par::justification_limits_hash(j, h);
+    }
 };
 template <>
 struct FieldValue<model::par::FirstLineIndent> {
     static Value into_value(const model::par::FirstLineIndent& f) {
         return model::par::first_line_indent_to_value(f);
+    }
+    static void hash(const model::par::FirstLineIndent& f, morla_utils::Hasher& h) {
+        model::par::first_line_indent_hash(f, h);
     }
 };
 template <>

@@ -88,6 +88,19 @@ inline void dict_map_insert(DictMap& map, Str key, Value value) {
 bool dict_eq(const Dict& a, const Dict& b);
 // Independent of the order, like the equality.
 void dict_hash(const Dict& d, morla_utils::Hasher& h);
+// An entry's share of its dictionary's hash (`feed` writes the value as
+// value_hash does).
+template <class Feed>
+unsigned __int128 dict_entry_share(std::string_view key, Feed&& feed) {
+    morla_utils::Hasher eh;
+    eh.write_str(key);
+    feed(eh);
+    return eh.finish128().to_u128();
+}
+// What value_hash feeds for a dictionary that one value holds, of `size`
+// entries whose shares add up to `shares`: a field that hashes as the
+// dictionary it converts to need not build it.
+void dict_value_hash(std::size_t size, unsigned __int128 shares, morla_utils::Hasher& h);
 // The join: each entry of the right inserted into the left in order.
 Dict dict_join(Dict lhs, Dict rhs);
 
