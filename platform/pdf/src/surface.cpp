@@ -555,8 +555,9 @@ struct PlainGlyphs {
 // nothing claimed, reported or marked, only their place and their code.
 // Writes them from `i` on, with the writer's and the pen's state in
 // registers, and returns where the first other glyph is. The glyph 0 and
-// empty texts are left to the general path, which reports them.
-std::size_t write_plain_glyphs(const PlainGlyphs& glyph_run, std::size_t i, TextPen& pen, TjWriter& tj) {
+// empty texts are left to the general path, which reports them. Kept out
+// of draw_text, whose size would leave that state on the stack.
+[[gnu::noinline]] std::size_t write_plain_glyphs(const PlainGlyphs& glyph_run, std::size_t i, TextPen& pen, TjWriter& tj) {
     // Copies, which no store through a pointer can change.
     const PlainGlyphs r = glyph_run;
     TjWriter w = tj;
