@@ -242,17 +242,40 @@ Bytes8 signature_and_header(std::uint32_t width, std::uint32_t height, std::uint
     return out;
 }
 
+// Whether eight RGB pixels from `p` have R = G = B, nine readable: each
+// byte against the next, but for the blue one of each pixel, 24 bytes in
+// three words.
+inline bool grey_8_rgb(const std::uint8_t* p) noexcept {
+    static constexpr std::uint64_t kMask[3] = {0xFFFF00FFFF00FFFFull, 0xFF00FFFF00FFFF00ull,
+                                               0x00FFFF00FFFF00FFull};
+    std::uint64_t differ = 0;
+    for (int k = 0; k < 3; ++k) {
+        std::uint64_t a, b;
+        std::memcpy(&a, p + 8 * k, 8);
+        std::memcpy(&b, p + 8 * k + 1, 8);
+        differ |= (a ^ b) & kMask[k];
+    }
+    return differ == 0;
+}
+
 // The fewest channels that hold every pixel as it is: grey (1) when all are
 // opaque with R = G = B, RGB (3) when all are opaque, else RGBA (4). White
-// padding changes none of these.
+// padding changes none of these. Pixels of `Bpp` bytes; 3 are opaque.
+template <int Bpp>
 std::uint32_t preview_channels(const std::uint8_t* pixels, std::size_t stride, std::uint32_t w,
                                std::uint32_t h) {
     bool grey = true;
     for (std::uint32_t y = 0; y < h; ++y) {
         const std::uint8_t* p = pixels + y * stride;
         std::uint32_t translucent = 0, coloured = 0;
-        for (std::uint32_t x = 0; x < w; ++x, p += 4) {
-            translucent |= 0xffu ^ p[3];
+        std::uint32_t x = 0;
+        if constexpr (Bpp == 3) {
+            // Opaque: once a pixel has colour, the answer is RGB.
+            for (; x + 9 <= w; x += 8, p += 24)
+                if (!grey_8_rgb(p)) return 3;
+        }
+        for (; x < w; ++x, p += Bpp) {
+            if constexpr (Bpp == 4) translucent |= 0xffu ^ p[3];
             coloured |= static_cast<std::uint32_t>(p[0] ^ p[1]) | static_cast<std::uint32_t>(p[1] ^ p[2]);
         }
         if (translucent != 0) return 4;
@@ -261,29 +284,35 @@ std::uint32_t preview_channels(const std::uint8_t* pixels, std::size_t stride, s
     return grey ? 1 : 3;
 }
 
-// One row of `have` pixels (red at byte R) as `channels` bytes each, white
-// after; pointers walk the row so that the compiler keeps the loops tight.
-template <int R>
+// One row of `have` pixels of `Bpp` bytes (red at byte R) as `channels`
+// bytes each, white after; pointers walk the row so that the compiler keeps
+// the loops tight.
+template <int R, int Bpp>
 void pack_row(const std::uint8_t* src, std::uint32_t have, std::uint32_t width, std::uint32_t channels,
               std::uint8_t* out) {
-    const std::uint8_t* const end = src + std::size_t{have} * 4;
+    const std::uint8_t* const end = src + std::size_t{have} * Bpp;
     switch (channels) {
         case 1:
-            for (; src != end; src += 4) *out++ = src[1];
+            for (; src != end; src += Bpp) *out++ = src[1];
             break;
         case 3:
-            for (; src != end; src += 4, out += 3) {
+            if constexpr (Bpp == 3 && R == 0) {
+                if (have > 0) std::memcpy(out, src, std::size_t{have} * 3);
+                out += std::size_t{have} * 3;
+                break;
+            }
+            for (; src != end; src += Bpp, out += 3) {
                 out[0] = src[R];
                 out[1] = src[1];
                 out[2] = src[2 - R];
             }
             break;
         default:
-            for (; src != end; src += 4, out += 4) {
+            for (; src != end; src += Bpp, out += 4) {
                 out[0] = src[R];
                 out[1] = src[1];
                 out[2] = src[2 - R];
-                out[3] = src[3];
+                out[3] = Bpp == 4 ? src[3] : 0xff;
             }
     }
     std::memset(out, 0xff, std::size_t{width - have} * channels);
@@ -493,7 +522,8 @@ morla_utils::Result<Bytes8, std::string> encode_rgba(const std::uint8_t* pixels,
         return morla_utils::err(std::string("PNG sides are 1 to 2147483647 pixels"));
     const std::uint32_t rows = pixels ? std::min(have_h, height) : 0;
     const std::uint32_t cols = pixels ? std::min(have_w, width) : 0;
-    const std::uint32_t channels = preview_channels(pixels, stride, cols, rows);
+    const std::uint32_t channels = order == PixelOrder::Rgb ? preview_channels<3>(pixels, stride, cols, rows)
+                                                             : preview_channels<4>(pixels, stride, cols, rows);
     // Unfiltered: the deflate's matches against the row above do what the
     // Up filter would. Two rows are held, not the image.
     const std::size_t n = std::size_t{width} * channels;
@@ -506,10 +536,17 @@ morla_utils::Result<Bytes8, std::string> encode_rgba(const std::uint8_t* pixels,
         row[0] = 0;
         const std::uint8_t* src = y < rows ? pixels + y * stride : nullptr;
         const std::uint32_t have = y < rows ? cols : 0;
-        if (order == PixelOrder::Bgra)
-            pack_row<2>(src, have, width, channels, row + 1);
-        else
-            pack_row<0>(src, have, width, channels, row + 1);
+        switch (order) {
+            case PixelOrder::Rgba:
+                pack_row<0, 4>(src, have, width, channels, row + 1);
+                break;
+            case PixelOrder::Bgra:
+                pack_row<2, 4>(src, have, width, channels, row + 1);
+                break;
+            case PixelOrder::Rgb:
+                pack_row<0, 3>(src, have, width, channels, row + 1);
+                break;
+        }
         deflate.row(row, y == 0 ? nullptr : two.data() + ((y + 1) % 2) * (n + 1));
     }
     deflate.finish();

@@ -116,9 +116,9 @@ morla_utils::Result<std::vector<uint8_t>, std::string> render_png(Document& docu
     // The renderer's image may be a pixel short of the asked size (or missing
     // for a page it cannot read): what it lacks stays white.
     if (!image.handle || !image.pixels.data)
-        return png::encode_rgba(nullptr, 0, 0, 0, width, height, png::PixelOrder::Bgra);
+        return png::encode_rgba(nullptr, 0, 0, 0, width, height, png::PixelOrder::Rgb);
     return png::encode_rgba(image.pixels.data, image.pixels.stride, image.pixels.width, image.pixels.height,
-                            width, height, png::PixelOrder::Bgra);
+                            width, height, png::PixelOrder::Rgb);
 }
 
 }  // namespace platform_pdf::preview

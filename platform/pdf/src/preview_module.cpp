@@ -42,11 +42,13 @@ void* render_page(poppler::document& doc, size_t index, double scale, uint32_t w
     renderer.set_render_hints(poppler::page_renderer::antialiasing |
                               poppler::page_renderer::text_antialiasing);
     renderer.set_paper_color(0xffffffff);
-    renderer.set_image_format(poppler::image::format_argb32);
+    // RGB rather than ARGB: the page is opaque, and its buffers (drawn, then
+    // copied out by poppler) a quarter smaller take fewer page faults.
+    renderer.set_image_format(poppler::image::format_rgb24);
     const double dpi = 72.0 * scale;
     auto image = std::make_unique<poppler::image>(
         renderer.render_page(page.get(), dpi, dpi, 0, 0, static_cast<int>(width), static_cast<int>(height)));
-    if (!image->is_valid() || image->format() != poppler::image::format_argb32) return nullptr;
+    if (!image->is_valid() || image->format() != poppler::image::format_rgb24) return nullptr;
     out->data = reinterpret_cast<const uint8_t*>(image->const_data());
     out->stride = static_cast<size_t>(image->bytes_per_row());
     out->width = static_cast<uint32_t>(image->width());

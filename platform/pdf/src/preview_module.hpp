@@ -14,10 +14,10 @@ extern "C" {
 
 // Raised whenever a function's meaning changes, so that a stale module is
 // refused.
-#define PDF_PREVIEW_MODULE_VERSION 1
+#define PDF_PREVIEW_MODULE_VERSION 2
 
-// A drawn page: rows of `width` BGRA pixels (premultiplied, opaque over the
-// white paper), `stride` bytes apart.
+// A drawn page: rows of `width` RGB pixels (3 bytes, opaque over the white
+// paper), `stride` bytes apart.
 typedef struct PdfPreviewPixels {
     const uint8_t* data;
     size_t stride;

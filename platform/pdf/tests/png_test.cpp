@@ -38,14 +38,16 @@ Decoded decode(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
-// `w` × `h` pixels from `pixel(x, y)` as RGBA, `pad` spare bytes a row.
+// `w` × `h` pixels from `pixel(x, y)` as RGBA (or RGB, `bpp` 3), `pad`
+// spare bytes a row.
 template <typename Pixel>
-std::vector<std::uint8_t> image_of(std::uint32_t w, std::uint32_t h, std::size_t pad, Pixel pixel) {
-    std::vector<std::uint8_t> px((w * 4 + pad) * h, 0x5a);
+std::vector<std::uint8_t> image_of(std::uint32_t w, std::uint32_t h, std::size_t pad, Pixel pixel,
+                                   std::uint32_t bpp = 4) {
+    std::vector<std::uint8_t> px((w * bpp + pad) * h, 0x5a);
     for (std::uint32_t y = 0; y < h; ++y)
         for (std::uint32_t x = 0; x < w; ++x) {
             const std::array<std::uint8_t, 4> p = pixel(x, y);
-            std::copy(p.begin(), p.end(), px.begin() + y * (w * 4 + pad) + x * 4);
+            std::copy(p.begin(), p.begin() + bpp, px.begin() + y * (w * bpp + pad) + x * bpp);
         }
     return px;
 }
@@ -83,12 +85,14 @@ TEST(PreviewPng, DecodesToThePixelsGivenInTheFewestChannels) {
     };
     constexpr std::uint32_t kW = 40, kH = 25, kPad = 12;
     for (const Case& c : cases) {
-        const std::vector<std::uint8_t> px = image_of(kW, kH, kPad, c.pixel);
-        for (const png::PixelOrder order : {png::PixelOrder::Rgba, png::PixelOrder::Bgra}) {
+        for (const png::PixelOrder order : {png::PixelOrder::Rgba, png::PixelOrder::Bgra, png::PixelOrder::Rgb}) {
             const bool bgra = order == png::PixelOrder::Bgra;
+            const std::uint32_t bpp = order == png::PixelOrder::Rgb ? 3 : 4;
+            if (bpp == 3 && c.colour_type == 6) continue;  // RGB pixels are opaque
+            const std::vector<std::uint8_t> px = image_of(kW, kH, kPad, c.pixel, bpp);
             // Asked larger than given: the rest is white.
             for (const auto [w, h] : {std::pair{kW, kH}, std::pair{kW + 9, kH + 4}}) {
-                auto bytes = png::encode_rgba(px.data(), kW * 4 + kPad, kW, kH, w, h, order);
+                auto bytes = png::encode_rgba(px.data(), kW * bpp + kPad, kW, kH, w, h, order);
                 ASSERT_TRUE(bytes.is_ok()) << c.name;
                 const Decoded d = decode(bytes.value());
                 ASSERT_EQ(d.width, w) << c.name;
@@ -103,11 +107,35 @@ TEST(PreviewPng, DecodesToThePixelsGivenInTheFewestChannels) {
                         }
                         const std::uint8_t* got = &d.rgba[(std::size_t{y} * w + x) * 4];
                         ASSERT_EQ(Px({got[0], got[1], got[2], got[3]}), want)
-                            << c.name << (bgra ? " bgra" : " rgba") << " at " << x << "," << y;
+                            << c.name << " order " << static_cast<int>(order) << " at " << x << "," << y;
                     }
             }
         }
     }
+}
+
+// RGB pixels are read for grey eight at a time: one channel off by one
+// anywhere in a row, at any place in a group of eight or past the last
+// whole group, makes the image RGB; blue against red alone is no colour
+// (R = G = B is checked pairwise, never across pixels).
+TEST(PreviewPng, AnyColouredRgbPixelMakesTheImageRgb) {
+    constexpr std::uint32_t kW = 19, kH = 2;
+    for (std::uint32_t at = 0; at < kW; ++at)
+        for (std::uint32_t channel = 0; channel < 3; ++channel) {
+            std::vector<std::uint8_t> px(kW * 3 * kH, 90);
+            px[kW * 3 + at * 3 + channel] = 91;  // on the second row
+            auto bytes = png::encode_rgba(px.data(), kW * 3, kW, kH, kW, kH, png::PixelOrder::Rgb);
+            ASSERT_TRUE(bytes.is_ok());
+            const Decoded d = decode(bytes.value());
+            EXPECT_EQ(d.colour_type, 2) << "pixel " << at << " channel " << channel;
+            EXPECT_EQ(d.rgba[(kW + at) * 4 + channel], 91) << "pixel " << at << " channel " << channel;
+        }
+    // Neighbouring pixels of different greys stay grey.
+    std::vector<std::uint8_t> px;
+    for (std::uint32_t x = 0; x < kW * kH; ++x) px.insert(px.end(), 3, static_cast<std::uint8_t>(x * 13));
+    auto bytes = png::encode_rgba(px.data(), kW * 3, kW, kH, kW, kH, png::PixelOrder::Rgb);
+    ASSERT_TRUE(bytes.is_ok());
+    EXPECT_EQ(decode(bytes.value()).colour_type, 0);
 }
 
 // The image data inflated by zlib, which checks the stream and its sum.

@@ -12,9 +12,10 @@
 
 namespace platform_pdf::png {
 
-enum class PixelOrder : std::uint8_t { Rgba, Bgra };
+// Rgb: 3 bytes a pixel, opaque; the others 4.
+enum class PixelOrder : std::uint8_t { Rgba, Bgra, Rgb };
 
-// `have_w` × `have_h` pixels of 4 bytes in `order`, `stride` bytes a row, as
+// `have_w` × `have_h` pixels in `order`, `stride` bytes a row, as
 // a `width` × `height` PNG, white where they fall short, in grey, RGB or
 // RGBA: the fewest channels that hold the pixels unchanged. Speed over
 // size: no row filters, and a deflate stream of fixed codes whose matches

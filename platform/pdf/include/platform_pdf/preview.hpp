@@ -26,8 +26,8 @@ const std::string& unavailable_reason();
 
 // Page `index` drawn over white at `scale` pixels per point (the page's
 // rotation applied), its top left corner at the image's, cut or padded with
-// white to `width` × `height` pixels; as PNG bytes (8-bit RGBA, opaque), or
-// the PNG writer's error text.
+// white to `width` × `height` pixels; as PNG bytes (grey, RGB or RGBA, as
+// png.hpp's encode_rgba picks), or the PNG writer's error text.
 morla_utils::Result<std::vector<uint8_t>, std::string> render_png(Document& document, std::size_t index,
                                                                   double scale, uint32_t width,
                                                                   uint32_t height);
