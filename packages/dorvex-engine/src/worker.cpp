@@ -278,7 +278,7 @@ RenderOutcome outcome_of(RenderAttempt attempt, const RenderRequest& request) {
     const std::uint8_t version = header_version(*doc.pdf);
     morla_utils::Arc<platform_pdf::Blob> pdf = doc.pdf;
     return RenderOutcome{RenderOutcome::Rendered{
-        morla_utils::make_arc<RenderedPdf>(std::move(doc), dorvex_render::PreviewPdf(pdf), version)}};
+        morla_utils::make_arc<RenderedPdf>(std::move(doc), dorvex_render::PreviewPdf::of_render(pdf), version)}};
 }
 
 struct Claim {

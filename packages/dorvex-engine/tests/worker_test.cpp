@@ -295,5 +295,61 @@ TEST(Workers, RealRenderAndItsPreviews) {
     EXPECT_EQ(h.engine.state().previews.size(), 0u);
 }
 
+// A render's previews are its PDF's pages drawn afresh, as a file opened
+// from its bytes draws them (the renderer alone reads a render's boxes);
+// after an edit the new revision shows the new text and the old one is no
+// longer current; once the job is closed its pages are gone.
+TEST(Workers, PreviewsAreTheRendersPagesDrawnAfreshThroughEdits) {
+    Harness h(1, true);
+    std::string two_pages = "# One\n\n";
+    for (int i = 0; i < 80; ++i) two_pages += "Paragraph " + std::to_string(i) + " of the first text.\n\n";
+    Job job = shown_job({md_file(1, two_pages)});
+    job.options.page_size = dorvex_core::page::PageSize::A4;  // sides that are no whole points
+    const JobId id = h.engine.insert_job(std::move(job));
+    using namespace preview;
+    auto fresh = [&](std::uint32_t page, std::uint32_t width) {
+        morla_utils::Arc<platform_pdf::Blob> pdf;
+        h.engine.with_job(id, [&](Job& j) {
+            const auto& value = j.results.at(DocId::file(FileId{1})).value;
+            pdf = std::get<worker::RenderOutcome::Rendered>(value).render->doc.pdf;
+            return false;
+        });
+        auto opened = dorvex_render::open_preview_pdf(pdf);
+        EXPECT_TRUE(opened.is_ok());
+        auto png = dorvex_render::rasterise_pdf_page(opened.value(), page, width);
+        EXPECT_TRUE(png.is_ok());
+        return png.is_ok() ? png.value() : std::vector<std::uint8_t>{};
+    };
+    auto shown = [&](std::uint32_t rev, std::uint32_t page, std::uint32_t width) {
+        const PreviewResult png = preview_page(h.engine, id.value, 1, rev, page, width);
+        EXPECT_TRUE(std::holds_alternative<Png>(png)) << "rev " << rev << " page " << page;
+        return std::holds_alternative<Png>(png) ? *std::get<Png>(png) : std::vector<std::uint8_t>{};
+    };
+    const auto rendered = h.sink->wait(1);
+    ASSERT_TRUE(std::holds_alternative<events::RenderedEvent>(rendered[0]));
+    ASSERT_GE(std::get<events::RenderedEvent>(rendered[0]).pages.size(), 2u);
+    const std::vector<std::uint8_t> first = shown(1, 0, 800);
+    EXPECT_EQ(first, fresh(0, 800));
+    EXPECT_EQ(shown(1, 1, 400), fresh(1, 400));
+
+    h.engine.with_job(id, [](Job& j) {
+        files::JobFile edited = md_file(1, "# One\n\nEdited text, longer than it was.\n");
+        j.files.at(0).state = std::move(edited.state);
+        j.bump_rev();
+        return true;
+    });
+    const auto events = h.sink->wait(2);
+    ASSERT_TRUE(std::holds_alternative<events::RenderedEvent>(events[1]));
+    ASSERT_EQ(std::get<events::RenderedEvent>(events[1]).pages.size(), 1u);
+    const std::vector<std::uint8_t> edited = shown(2, 0, 800);
+    EXPECT_EQ(edited, fresh(0, 800));
+    EXPECT_NE(edited, first);
+    EXPECT_TRUE(std::holds_alternative<NotCurrent>(preview_page(h.engine, id.value, 1, 1, 0, 800)));
+    EXPECT_TRUE(std::holds_alternative<NotFound>(preview_page(h.engine, id.value, 1, 2, 1, 800)));
+
+    h.engine.close_job(id);
+    EXPECT_TRUE(std::holds_alternative<NotFound>(preview_page(h.engine, id.value, 1, 2, 0, 800)));
+}
+
 }  // namespace
 }  // namespace dorvex_engine

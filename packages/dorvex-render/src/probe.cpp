@@ -81,6 +81,7 @@ morla_utils::Result<std::vector<PageSize>, ProbeError> probe_pdf(
 
 struct PreviewPdf::Opened {
     std::once_flag once;
+    bool rendered = false;  // a render's own file
     bool readable = false;
     std::vector<reader::PageInfo> pages;
     std::shared_ptr<platform_pdf::preview::Document> document;
@@ -89,9 +90,27 @@ struct PreviewPdf::Opened {
 PreviewPdf::PreviewPdf(morla_utils::Arc<platform_pdf::Blob> bytes)
     : bytes_(std::move(bytes)), opened_(std::make_shared<Opened>()) {}
 
+PreviewPdf PreviewPdf::of_render(morla_utils::Arc<platform_pdf::Blob> bytes) {
+    PreviewPdf pdf(std::move(bytes));
+    pdf.opened_->rendered = true;
+    return pdf;
+}
+
 const PreviewPdf::Opened& PreviewPdf::opened() const {
     std::call_once(opened_->once, [this] {
         const std::span<const uint8_t> data = bytes_->bytes();
+        if (opened_->rendered) {
+            // Ours, so readable; without the renderer it cannot be drawn.
+            opened_->readable = true;
+            opened_->document = platform_pdf::preview::open(data.data(), data.size());
+            if (!opened_->document) return;
+            auto pages = platform_pdf::preview::pages(*opened_->document);
+            if (pages)
+                opened_->pages = std::move(*pages);
+            else
+                opened_->document.reset();
+            return;
+        }
         reader::Opened read = reader::open(data.data(), data.size());
         if (read.status != reader::OpenStatus::Ok) return;
         opened_->readable = true;
@@ -130,6 +149,8 @@ morla_utils::Result<PreviewPdf, std::string> open_preview_pdf(morla_utils::Arc<p
 morla_utils::Result<std::vector<uint8_t>, std::string> rasterise_pdf_page(const PreviewPdf& pdf,
                                                                           uint32_t index, uint32_t width) {
     if (!pdf.opened().readable) return err(cannot_read());
+    platform_pdf::preview::Document* document = pdf.document();
+    if (!document) return err(cannot_render());
     if (index >= pdf.pages().size()) {
         return err("page " + std::to_string(uint64_t{index} + 1) + " of " +
                    std::to_string(pdf.pages().size()) + " doesn't exist");
@@ -143,8 +164,6 @@ morla_utils::Result<std::vector<uint8_t>, std::string> rasterise_pdf_page(const 
         rounded >= 4294967296.0f ? std::numeric_limits<uint32_t>::max() : static_cast<uint32_t>(rounded);
     if (height > kMaxSide || uint64_t{width} * height > kMaxPixels)
         return err("page too tall at " + std::to_string(width) + " px wide");
-    platform_pdf::preview::Document* document = pdf.document();
-    if (!document) return err(cannot_render());
     auto png = platform_pdf::preview::render_png(*document, index, scale, width, height);
     if (png.is_err()) return err("PNG encoding failed: " + png.error());
     return std::move(png).value();

@@ -285,6 +285,32 @@ TEST(Preview, AnOddTurnIsSizedAsDrawn) {
     EXPECT_EQ(quarter.at(10, 10)[0], 255);
 }
 
+// A render's own file, opened by the renderer alone, previews page for
+// page as the file opened by the reader first does: sides that are no whole
+// points, each turn, an odd one, a crop box within the media box.
+TEST(Preview, ARendersOwnFileDrawsAsTheReaderSizesIt) {
+    const std::vector<TestPage> pages = {{"0 0 595.276 841.89", "", 0, kUpperLeft},
+                                         {"0 0 612 792", "", 90, kUpperLeft},
+                                         {"0 0 612 792", "", 180, kUpperLeft},
+                                         {"0 0 612 792", "", 270, kUpperLeft},
+                                         {"0 0 612 792", "", 100, kUpperLeft},
+                                         {"0 0 612 792", "36.5 40 300.25 500", 0, kUpperLeft}};
+    const auto bytes = blob(make_pdf(pages));
+    const PreviewPdf read = preview_of(pages);
+    const PreviewPdf rendered = PreviewPdf::of_render(bytes);
+    ASSERT_EQ(rendered.pages().size(), pages.size());
+    for (uint32_t i = 0; i < pages.size(); ++i) {
+        EXPECT_EQ(page_size(rendered.pages()[i]), page_size(read.pages()[i])) << "page " << i;
+        for (const uint32_t width : {400u, 800u}) {
+            auto a = rasterise_pdf_page(read, i, width);
+            auto b = rasterise_pdf_page(rendered, i, width);
+            ASSERT_TRUE(a.is_ok() && b.is_ok()) << "page " << i;
+            EXPECT_TRUE(a.value() == b.value()) << "page " << i << " at " << width << " px";
+        }
+    }
+    EXPECT_EQ(rasterise_pdf_page(rendered, 6, 400).error(), "page 7 of 6 doesn't exist");
+}
+
 TEST(Preview, Errors) {
     const PreviewPdf pdf = preview_of({{}, {"0 0 1 300", "", 0, ""}, {"0 0 100 2000", "", 0, ""}});
     struct Case {

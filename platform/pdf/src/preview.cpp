@@ -2,6 +2,7 @@
 // at the first file opened; the PNG is written here.
 #include "platform_pdf/preview.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -46,10 +47,12 @@ Module load_from(const std::vector<std::string>& folders) {
     const auto version = reinterpret_cast<PdfPreviewVersionFn>(dlsym(lib, "platform_pdf_preview_version"));
     m.open = reinterpret_cast<PdfPreviewOpenFn>(dlsym(lib, "platform_pdf_preview_open"));
     m.render = reinterpret_cast<PdfPreviewRenderFn>(dlsym(lib, "platform_pdf_preview_render"));
+    m.page_count = reinterpret_cast<PdfPreviewPageCountFn>(dlsym(lib, "platform_pdf_preview_page_count"));
+    m.page_box = reinterpret_cast<PdfPreviewPageBoxFn>(dlsym(lib, "platform_pdf_preview_page_box"));
     m.release = reinterpret_cast<PdfPreviewReleaseFn>(dlsym(lib, "platform_pdf_preview_release"));
     m.close = reinterpret_cast<PdfPreviewCloseFn>(dlsym(lib, "platform_pdf_preview_close"));
-    if (!version || version() != PDF_PREVIEW_MODULE_VERSION || !m.open || !m.render || !m.release ||
-        !m.close) {
+    if (!version || version() != PDF_PREVIEW_MODULE_VERSION || !m.open || !m.render || !m.page_count ||
+        !m.page_box || !m.release || !m.close) {
         dlclose(lib);
         m = Module{};
         m.error = drawn(morla_utils::module::other_version(kWhat, opened.path));
@@ -87,6 +90,21 @@ std::shared_ptr<Document> open(const uint8_t* data, std::size_t size) {
     void* handle = m.open(data, size);
     if (!handle) return nullptr;
     return std::make_shared<Document>(handle);
+}
+
+std::optional<std::vector<reader::PageInfo>> pages(Document& document) {
+    const module::Module& m = module::get();
+    std::lock_guard<std::mutex> lock(document.mutex);
+    const std::size_t n = m.page_count(document.handle);
+    std::vector<reader::PageInfo> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        PdfPreviewPageBox box;
+        if (!m.page_box(document.handle, i, &box)) return std::nullopt;
+        std::copy(box.media, box.media + 4, out[i].media);
+        std::copy(box.crop, box.crop + 4, out[i].crop);
+        out[i].rotate = box.rotate;
+    }
+    return out;
 }
 
 namespace {

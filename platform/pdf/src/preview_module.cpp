@@ -56,6 +56,33 @@ void* render_page(poppler::document& doc, size_t index, double scale, uint32_t w
     return image.release();
 }
 
+bool page_box(poppler::document& doc, size_t index, PdfPreviewPageBox* out) {
+    if (index >= static_cast<size_t>(std::max(0, doc.pages()))) return false;
+    std::unique_ptr<poppler::page> page(doc.create_page(static_cast<int>(index)));
+    if (!page) return false;
+    // The page's own: its crop box already within its media box.
+    const poppler::rectf media = page->page_rect(poppler::media_box);
+    const poppler::rectf crop = page->page_rect(poppler::crop_box);
+    const double m[4] = {media.left(), media.top(), media.right(), media.bottom()};
+    const double c[4] = {crop.left(), crop.top(), crop.right(), crop.bottom()};
+    std::copy(m, m + 4, out->media);
+    std::copy(c, c + 4, out->crop);
+    switch (page->orientation()) {
+        case poppler::page::landscape:
+            out->rotate = 90;
+            break;
+        case poppler::page::upside_down:
+            out->rotate = 180;
+            break;
+        case poppler::page::seascape:
+            out->rotate = 270;
+            break;
+        default:
+            out->rotate = 0;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -82,6 +109,20 @@ __attribute__((visibility("default"))) void* platform_pdf_preview_render(void* d
     } catch (...) {
         *out = PdfPreviewPixels{nullptr, 0, 0, 0};
         return nullptr;
+    }
+}
+
+__attribute__((visibility("default"))) size_t platform_pdf_preview_page_count(void* document) {
+    return static_cast<size_t>(std::max(0, static_cast<poppler::document*>(document)->pages()));
+}
+
+__attribute__((visibility("default"))) int platform_pdf_preview_page_box(void* document, size_t index,
+                                                                         PdfPreviewPageBox* out) {
+    *out = PdfPreviewPageBox{{0, 0, 0, 0}, {0, 0, 0, 0}, 0};
+    try {
+        return page_box(*static_cast<poppler::document*>(document), index, out) ? 1 : 0;
+    } catch (...) {
+        return 0;
     }
 }
 

@@ -14,7 +14,7 @@ extern "C" {
 
 // Raised whenever a function's meaning changes, so that a stale module is
 // refused.
-#define PDF_PREVIEW_MODULE_VERSION 2
+#define PDF_PREVIEW_MODULE_VERSION 3
 
 // A drawn page: rows of `width` RGB pixels (3 bytes, opaque over the white
 // paper), `stride` bytes apart.
@@ -25,6 +25,14 @@ typedef struct PdfPreviewPixels {
     uint32_t height;
 } PdfPreviewPixels;
 
+// A page's boxes (left, bottom, right, top; the crop box within the media
+// box) and its turn (0, 90, 180 or 270), as the renderer reads them.
+typedef struct PdfPreviewPageBox {
+    double media[4];
+    double crop[4];
+    int rotate;
+} PdfPreviewPageBox;
+
 typedef int (*PdfPreviewVersionFn)(void);
 // `data` is read in place and must outlive the document. Null when poppler
 // cannot open the file or it needs a password.
@@ -34,6 +42,9 @@ typedef void* (*PdfPreviewOpenFn)(const uint8_t* data, size_t size);
 // document is never drawn on two threads at once.
 typedef void* (*PdfPreviewRenderFn)(void* document, size_t index, double scale, uint32_t width,
                                     uint32_t height, PdfPreviewPixels* out);
+typedef size_t (*PdfPreviewPageCountFn)(void* document);
+// 0 when the page cannot be read.
+typedef int (*PdfPreviewPageBoxFn)(void* document, size_t index, PdfPreviewPageBox* out);
 typedef void (*PdfPreviewReleaseFn)(void* image);
 typedef void (*PdfPreviewCloseFn)(void* document);
 }
@@ -45,6 +56,8 @@ inline constexpr const char* kFileName = "libplatform-pdf-preview.so";
 struct Module {
     PdfPreviewOpenFn open = nullptr;
     PdfPreviewRenderFn render = nullptr;
+    PdfPreviewPageCountFn page_count = nullptr;
+    PdfPreviewPageBoxFn page_box = nullptr;
     PdfPreviewReleaseFn release = nullptr;
     PdfPreviewCloseFn close = nullptr;
     std::string error;  // why it could not be loaded; empty once loaded

@@ -33,15 +33,19 @@ PageSize page_size(const platform_pdf::reader::PageInfo& page);
 morla_utils::Result<std::vector<PageSize>, ProbeError> probe_pdf(
     const morla_utils::Arc<platform_pdf::Blob>& bytes);
 
-// The PDF of one render as previews need it: its bytes, its pages' boxes
-// and the renderer's document (rendered by one thread at a time), which
-// reads the bytes in place. Both readers open the file on the first
-// preview, not with the render: opening costs far more than the worker's
-// whole bookkeeping, and a render superseded before anyone looks at it
-// never needs it.
+// A PDF as previews need it: its bytes, its pages' boxes and the
+// renderer's document (rendered by one thread at a time), which reads the
+// bytes in place. The file is opened on the first preview, not with the
+// render: opening costs far more than the worker's whole bookkeeping, and a
+// render superseded before anyone looks at it never needs it.
 class PreviewPdf {
 public:
+    // A file from anywhere: the reader opens it first and gives the boxes;
+    // the renderer opens it only once the reader could.
     explicit PreviewPdf(morla_utils::Arc<platform_pdf::Blob> bytes);
+    // A render's own PDF: the renderer alone opens it and gives the boxes,
+    // sparing the first preview the reader's parse of the whole file.
+    static PreviewPdf of_render(morla_utils::Arc<platform_pdf::Blob> bytes);
 
     const morla_utils::Arc<platform_pdf::Blob>& bytes() const noexcept { return bytes_; }
     // Empty when the file can't be read.

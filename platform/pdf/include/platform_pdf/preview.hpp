@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "morla_utils/result.hpp"
+#include "platform_pdf/reader.hpp"
 
 namespace platform_pdf::preview {
 
@@ -23,6 +25,10 @@ std::shared_ptr<Document> open(const uint8_t* data, std::size_t size);
 // Why previews cannot be drawn ("previews cannot be drawn: their module is
 // missing, …"), or empty when the module is loaded.
 const std::string& unavailable_reason();
+
+// Every page's boxes and turn as the renderer reads them (the crop box
+// within the media box); none when a page cannot be read.
+std::optional<std::vector<reader::PageInfo>> pages(Document& document);
 
 // Page `index` drawn over white at `scale` pixels per point (the page's
 // rotation applied), its top left corner at the image's, cut or padded with
