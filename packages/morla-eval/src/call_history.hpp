@@ -9,6 +9,7 @@
 #include "morla_eval/call.hpp"
 #include "morla_library/foundations/func/args.hpp"
 #include "morla_library/foundations/value/value.hpp"
+#include "morla_timing/timing.hpp"
 #include "platform_memo/memo.hpp"
 
 namespace morla_eval::history {
@@ -165,6 +166,21 @@ private:
     std::uint64_t tag_;
     bool finished_;
 };
+
+// Runs `run`, a call of `record` (whose function is `func`) without the
+// cache, as `call_closure` runs one: timed as `Func::call` times a call,
+// counted as in progress and its steps noted in `history` where the cache
+// is on (else null).
+template <class F>
+[[gnu::always_inline]] inline auto run_unlooked(CallHistory* history, const call::ClosureRecord& record,
+                                                const morla_library::foundations::func::Func& func, F&& run) {
+    MORLA_TIMING_SCOPE("func call", func.span().raw());
+    ActiveCall active(history, record.history_tag());
+    const std::uint64_t start = vm::detail::t_steps;
+    auto result = run();
+    active.finish_noted(vm::detail::t_steps - start);
+    return result;
+}
 
 // Whether `call_closure` would look a call of `record` with the positional
 // arguments `values` up, as `call_func_at` and `call_closure` make the

@@ -522,14 +522,10 @@ bool Body::binary(const Op& op, Frame& frame, Value& out) const {
         const bool lookup = history::looked_up(*record, values, calls);
         const vm::FramePlan* plan = !lookup && record->binds_apart() ? record->made_frame_plan() : nullptr;
         if (const Body* flat = plan ? plan->compiled() : nullptr) {
-            // Run here, as `call_closure_in_order_decided` would run it:
-            // timed, counted as in progress and noted where the cache is on.
-            MORLA_TIMING_SCOPE("func call", func->span().raw());
-            history::ActiveCall active(calls, record->history_tag());
-            const std::uint64_t start = t_steps;
-            const bool made =
-                flat->run_into(*record, *func, values, frame.engine, frame.context, out, frame.error);
-            active.finish_noted(t_steps - start);
+            // Run here, as `call_closure_in_order_decided` would run it.
+            const bool made = history::run_unlooked(calls, *record, *func, [&] {
+                return flat->run_into(*record, *func, values, frame.engine, frame.context, out, frame.error);
+            });
             if (!made)
                 frame.error =
                     call::add_call_trace(frame.engine, std::move(frame.error), func->name(), node_span(node));

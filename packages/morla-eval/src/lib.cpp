@@ -368,28 +368,7 @@ using history::CallHistory;
 using history::looked_up;
 using history::scalar_mix;
 
-// A closure call run without the cache, counted as in progress and noted
-// in the closure's history (`before`, just found) as `call_closure` does.
-[[gnu::always_inline]] inline SourceResult<Value> call_in_order_noted(CallHistory& before, const Func& func,
-                                                                      const call::ClosureRecord& record,
-                                                                      Engine& engine, const Context& context,
-                                                                      std::span<Value> values) {
-    // Timed as `Func::call` times a call.
-    MORLA_TIMING_SCOPE("func call", func.span().raw());
-    ActiveCall active(before, record.history_tag());
-    const std::uint64_t start = vm::detail::t_steps;
-    SourceResult<Value> result = call::call_closure_body_in_order(record, func, engine, context, values);
-    active.finish_noted(vm::detail::t_steps - start);
-    return result;
-}
-
-[[gnu::always_inline]] inline SourceResult<Value> call_in_order_plain(const Func& func,
-                                                                      const call::ClosureRecord& record,
-                                                                      Engine& engine, const Context& context,
-                                                                      std::span<Value> values) {
-    MORLA_TIMING_SCOPE("func call", func.span().raw());
-    return call::call_closure_body_in_order(record, func, engine, context, values);
-}
+using history::run_unlooked;
 
 }  // namespace
 
@@ -427,8 +406,9 @@ SourceResult<Value> call_in_order_looked_up(const SyntaxNode& node, const Func& 
     CallHistory* history, const SyntaxNode& node, const Func& func, const call::ClosureRecord& record,
     std::span<Value> given, Engine& engine, const Context& context) {
     // One result, returned as it is (no moves on the way out).
-    SourceResult<Value> result = history ? call_in_order_noted(*history, func, record, engine, context, given)
-                                         : call_in_order_plain(func, record, engine, context, given);
+    SourceResult<Value> result = run_unlooked(history, record, func, [&] {
+        return call::call_closure_body_in_order(record, func, engine, context, given);
+    });
     if (result.is_err())
         result = err(call::add_call_trace(engine, std::move(result).error(), func.name(), node_span(node)));
     return result;
@@ -590,12 +570,12 @@ SourceResult<Value> call_closure_values(const Func& func, Engine& engine, const 
     // `call_closure_in_order` binds them.
     if (record->plain_params() && record->params() && values.size() == record->positional_params() &&
         g_values_in_order.load(std::memory_order_relaxed)) {
-        if (!platform_memo::enabled()) return call_in_order_plain(func, *record, engine, context, values);
-        CallHistory& history = call_history(record->history_tag());
-        std::optional<std::uint64_t> mix;
-        if (history.chances == 0 || (history.active > 0 && history.sampling() && (mix = scalar_mix(values)) &&
-                                     !history.in_share(*mix)))
-            return call_in_order_noted(history, func, *record, engine, context, values);
+        CallHistory* history = nullptr;
+        if (!looked_up(*record, values, history)) {
+            return run_unlooked(history, *record, func, [&] {
+                return call::call_closure_body_in_order(*record, func, engine, context, values);
+            });
+        }
     }
     // Else the list `call_func_with_values` would build, through the general call.
     Args args(func.span());
