@@ -238,13 +238,15 @@ Tag bare_marker_start(const Content& tagged, Location loc, lib::introspection::t
     using lib::pdf::PdfMarkerKind;
     using lib::pdf::PdfMarkerTag;
     constexpr std::size_t kKinds = static_cast<std::size_t>(PdfMarkerKind::Label) + 1;
-    static const std::vector<fc::MaybeContent> bare = [] {
-        std::vector<fc::MaybeContent> out;
+    // Never freed: the tags hold them by address, and frames may outlive
+    // the statics (the caches keep theirs for the process).
+    static const std::vector<fc::MaybeContent>& bare = *[] {
+        auto* out = new std::vector<fc::MaybeContent>;
         for (std::size_t i = 0; i < 2 * kKinds; ++i) {
             PdfMarkerTag m;
             m.kind = static_cast<PdfMarkerKind>(i / 2);
             m.flag = i % 2 == 1;
-            out.emplace_back(fc::content_new(std::move(m)));
+            out->emplace_back(fc::content_new(std::move(m)));
         }
         return out;
     }();

@@ -155,7 +155,8 @@ public:
     // Whether the location is held in a cell of its own (`start_at`).
     bool location_apart() const noexcept { return kind_ == Kind::Start && !elem_kept_ && start_.at; }
     // Start tags written by realisation: the element (located, unless
-    // the tag was made by `start_at`); none in an end tag.
+    // the tag was made by `start_at` or `start_at_kept`); none in an end
+    // tag.
     const foundations::content::MaybeContent& elem() const noexcept {
         if (kind_ != Kind::Start) return no_elem();
         return elem_kept_ ? *kept_.elem : start_.elem;
