@@ -2,6 +2,7 @@
 // introspector, and the tracked handle's record of a pass.
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -527,6 +528,67 @@ TEST(TrackedIntrospector, APassRecordValidatesAgainstTheNextIntrospector) {
     b.add(heading(5, "three"), 3);
     EXPECT_FALSE(pass.validate(intro::PagedIntrospector(b.take())));
     EXPECT_FALSE(pass.validate(intro::empty_introspector()));
+}
+
+// Questions by selector are recorded by the selector's location, or by a copy
+// the thread's recent questions share: each record must still ask its own
+// selector again, however many selectors came between.
+TEST(TrackedIntrospector, QuestionsBySelectorValidateByTheirOwnAnswers) {
+    const Doc d;
+    // The heading at loc 4 reads differently, and a heading comes first.
+    intro_test::DocBuilder b;
+    b.add(heading(6, "zero"), 1);
+    b.add(strong(1, "a"), 1).enclosing(3);
+    b.add(heading(2, "one", "b"), 1, 72.4, 10);
+    b.add(strong(3), 2).enclosing(1);
+    b.add(heading(4, "two!", "a"), 2);
+    b.add(heading(5, "three"), 3);
+    b.pages(3);
+    const intro::PagedIntrospector moved(b.take());
+
+    using Ask = std::function<void(const morla_library::introspection::IntrospectorQuestions&)>;
+    const struct {
+        const char* name;
+        Ask ask;
+        bool holds_when_moved;
+    } cases[] = {
+        {"query of headings", [](const auto& q) { (void)q.query(headings()); }, false},
+        {"query of strongs", [](const auto& q) { (void)q.query(strongs()); }, true},
+        {"counted query", [](const auto& q) { (void)q.query_counted(headings()); }, false},
+        {"first at a moved heading", [](const auto& q) { (void)q.query_first(Selector::location(loc(4))); }, false},
+        {"first at a kept heading", [](const auto& q) { (void)q.query_first(Selector::location(loc(5))); }, true},
+        {"unique at a kept heading", [](const auto& q) { (void)q.query_unique(Selector::location(loc(2))); }, true},
+        {"count of headings before", [](const auto& q) { (void)q.query_count_before(headings(), loc(4)); }, false},
+        {"count of strongs before", [](const auto& q) { (void)q.query_count_before(strongs(), loc(4)); }, true},
+        {"count before a location",
+         [](const auto& q) { (void)q.query_count_before(Selector::location(loc(2)), loc(5)); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform_memo::Recorder<intro::Introspector> pass;
+        const morla_library::engine::TrackedIntrospector tracked =
+            pass.attach(morla_library::engine::TrackedIntrospector(*d.i));
+        c.ask(morla_library::introspection::ask(tracked));
+        EXPECT_EQ(pass.size(), 1u);
+        EXPECT_TRUE(pass.validate(*d.i));
+        EXPECT_TRUE(pass.validate(*Doc(Form::Apart).i));
+        EXPECT_EQ(pass.validate(moved), c.holds_when_moved);
+    }
+
+    // More selectors in a row than the thread keeps copies of, each asked
+    // twice: one record each, and the one that moved still tells.
+    const std::vector<Selector> selectors = {strongs(), Selector::label(lbl("a")),
+                                             Selector::label(lbl("b")), or_of({strongs(), Selector::label(lbl("b"))}),
+                                             and_of({strongs(), Selector::label(lbl("a"))}), headings()};
+    platform_memo::Recorder<intro::Introspector> pass;
+    const morla_library::engine::TrackedIntrospector tracked =
+        pass.attach(morla_library::engine::TrackedIntrospector(*d.i));
+    for (int round = 0; round < 2; ++round)
+        for (const Selector& s : selectors)
+            (void)morla_library::introspection::ask(tracked).query_count_before(s, loc(4));
+    EXPECT_EQ(pass.size(), selectors.size());
+    EXPECT_TRUE(pass.validate(*d.i));
+    EXPECT_FALSE(pass.validate(moved));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // with the hash of its answer.
 #include "morla_library/introspection/tracked.hpp"
 
+#include <array>
+#include <type_traits>
+
 #include "morla_library/foundations/content/content.hpp"
 #include "morla_library/foundations/styles/selector.hpp"
 #include "morla_library/introspection/introspector.hpp"
@@ -38,6 +41,55 @@ void hash_counted_answer(Hasher& h, const ContentList& l) { h.write_hash(l.count
 // A question of its own (its records never merge with `query`'s), with the
 // same answer.
 ContentList query_counted_of(const Introspector& i, const Sel& selector) { return i.query(selector); }
+
+// A record of a question by selector keeps its arguments in itself rather
+// than in a box of their own (a selector is too large for that): a location
+// selector by its location, any other by a copy that the thread's recent
+// questions share, since runs of them ask by the same few selectors (a
+// counter's, an outline's). Selectors of one hash ask the same question, as
+// the records' call hashes have it anyway.
+using SharedSel = morla_utils::Arc<Sel>;
+
+SharedSel shared_selector(const Sel& selector) {
+    constexpr std::size_t kRecent = 4;
+    thread_local std::array<SharedSel, kRecent> recent;
+    thread_local std::size_t next = 0;
+    const morla_utils::Hash128 hash = selector.hash128();
+    for (const SharedSel& r : recent)
+        if (r && r->hash128() == hash) return r;
+    SharedSel made = morla_utils::make_arc<Sel>(selector);
+    recent[next] = made;
+    next = (next + 1) % kRecent;
+    return made;
+}
+
+template <auto Q, class... A>
+decltype(auto) ask_question(const Introspector& i, const Sel& selector, const A&... rest) {
+    if constexpr (std::is_member_function_pointer_v<decltype(Q)>) {
+        return (i.*Q)(selector, rest...);
+    } else {
+        return Q(i, selector, rest...);
+    }
+}
+template <auto Q, class... A>
+auto asked_by_shared(const Introspector& i, const SharedSel& selector, A... rest) {
+    return ask_question<Q>(i, *selector, rest...);
+}
+template <auto Q, class... A>
+auto asked_by_location(const Introspector& i, Location at, A... rest) {
+    return ask_question<Q>(i, Sel::location(at), rest...);
+}
+
+static_assert(platform_memo::detail::kArgsInline<std::tuple<SharedSel, Location>>,
+              "a count before a location is recorded without a box");
+
+template <auto Q, auto H, class... A>
+auto ask_by_selector(const engine::TrackedIntrospector& tracked, const Sel& selector, const A&... rest) {
+    if (!tracked.recording()) return ask_question<Q>(tracked.untracked(), selector, rest...);
+    if (const auto* at = selector.get_if<foundations::selector::LocationSelector>())
+        return tracked.call<&asked_by_location<Q, A...>, H>(at->location, rest...);
+    return tracked.call<&asked_by_shared<Q, A...>, H>(shared_selector(selector), rest...);
+}
 
 void hash_str_element_answer(Hasher& h, const diag::StrResult<foundations::content::Content>& r) {
     h.write_bool(r.is_ok());
@@ -82,17 +134,17 @@ IntrospectorQuestions::IntrospectorQuestions(const engine::TrackedIntrospector& 
 }
 
 ContentList IntrospectorQuestions::query(const Sel& selector) const {
-    return tracked_.call<&Introspector::query, &hash_list_answer>(selector);
+    return ask_by_selector<&Introspector::query, &hash_list_answer>(tracked_, selector);
 }
 ContentList IntrospectorQuestions::query_counted(const Sel& selector) const {
-    return tracked_.call<&query_counted_of, &hash_counted_answer>(selector);
+    return ask_by_selector<&query_counted_of, &hash_counted_answer>(tracked_, selector);
 }
 std::optional<foundations::content::Content> IntrospectorQuestions::query_first(const Sel& selector) const {
-    return tracked_.call<&Introspector::query_first, &hash_element_answer>(selector);
+    return ask_by_selector<&Introspector::query_first, &hash_element_answer>(tracked_, selector);
 }
 diag::StrResult<foundations::content::Content> IntrospectorQuestions::query_unique(
     const Sel& selector) const {
-    return tracked_.call<&Introspector::query_unique, &hash_str_element_answer>(selector);
+    return ask_by_selector<&Introspector::query_unique, &hash_str_element_answer>(tracked_, selector);
 }
 diag::StrResult<foundations::content::Content> IntrospectorQuestions::query_label(
     foundations::Label label) const {
@@ -102,7 +154,7 @@ ContentList IntrospectorQuestions::all() const {
     return tracked_.call<&Introspector::all, &hash_list_answer>();
 }
 std::size_t IntrospectorQuestions::query_count_before(const Sel& selector, Location location) const {
-    return tracked_.call<&Introspector::query_count_before, &hash_count_answer>(selector, location);
+    return ask_by_selector<&Introspector::query_count_before, &hash_count_answer>(tracked_, selector, location);
 }
 std::size_t IntrospectorQuestions::label_count(foundations::Label label) const {
     return tracked_.call<&Introspector::label_count, &hash_count_answer>(label);
