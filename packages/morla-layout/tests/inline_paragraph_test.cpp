@@ -148,7 +148,9 @@ TEST(InlineConfig, SettingsKeptByTheLinkThatHoldsThemAreEachChainsOwn) {
         return &links.back();
     };
     const auto size = [](double pt) {
-        return [pt](Styles& s) { ml::text::text_set_size_property(s, ml::text::TextSize::from_abs(Abs::pt(pt))); };
+        return [pt](Styles& s) {
+            ml::text::text_set_size_property(s, ml::text::TextSize::from_abs(Abs::pt(pt)));
+        };
     };
     const auto nothing = [](Styles&) {};
     // The settings of an entry, each over every root.

@@ -71,14 +71,15 @@ struct Collector {
 
     Dir dir_of(const StyleChain& styles) {
         if (!dir_chain || !(*dir_chain == styles)) {
-            dir = text_dir_from_styles(styles);
+            dir = read_by_digest<Dir>(styles, [&] { return text_dir_from_styles(styles); });
             dir_chain = &styles;
         }
         return dir;
     }
     double font_size_of(const StyleChain& styles) {
         if (!size_chain || !(*size_chain == styles)) {
-            font_size = text::effective_font_size(styles).to_raw();
+            font_size =
+                read_by_digest<double>(styles, [&] { return text::effective_font_size(styles).to_raw(); });
             size_chain = &styles;
         }
         return font_size;

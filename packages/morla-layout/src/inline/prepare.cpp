@@ -209,6 +209,19 @@ bool has_cj(const std::vector<PreparedItem>& items) {
     return false;
 }
 
+// What a run's shaping takes of its chain besides its keys.
+struct RunText {
+    decltype(el::get_from_styles<TextElem, TextElem::kScript>(StyleChain())) script;
+    Lang lang;
+    decltype(el::get_from_styles<TextElem, TextElem::kRegion>(StyleChain())) region;
+};
+
+RunText read_run_text(const StyleChain& styles) {
+    return {el::get_from_styles<TextElem, TextElem::kScript>(styles),
+            el::get_from_styles<TextElem, TextElem::kLang>(styles),
+            el::get_from_styles<TextElem, TextElem::kRegion>(styles)};
+}
+
 }  // namespace
 
 Preparation prepare(Engine& engine, const InlineConfig& config, std::string_view s,
@@ -279,9 +292,10 @@ Preparation prepare(Engine& engine, const InlineConfig& config, std::string_view
     p.items.reserve(segments.size());
     // Runs apart (around a space, say) mostly share their chain.
     const StyleChain* read_chain = nullptr;
-    decltype(el::get_from_styles<TextElem, TextElem::kScript>(StyleChain())) script;
-    Lang lang;
-    decltype(el::get_from_styles<TextElem, TextElem::kRegion>(StyleChain())) region;
+    RunText run_text;
+    const auto& script = run_text.script;
+    const Lang& lang = run_text.lang;
+    const auto& region = run_text.region;
     ShapingKeys properties;
     ShapingKeysAlong keys_along;
     // A text between two boxes is a piece of a token cut at its breaks (a
@@ -305,9 +319,7 @@ Preparation prepare(Engine& engine, const InlineConfig& config, std::string_view
             std::optional<UnkeptShapingScope> unkept;
             if (kept && boxed(at, -1) && boxed(at, 1)) unkept.emplace(Unkept::OnceWhole);
             if (!read_chain || !(*read_chain == run->styles)) {
-                script = el::get_from_styles<TextElem, TextElem::kScript>(run->styles);
-                lang = el::get_from_styles<TextElem, TextElem::kLang>(run->styles);
-                region = el::get_from_styles<TextElem, TextElem::kRegion>(run->styles);
+                run_text = read_by_digest<RunText>(run->styles, [&] { return read_run_text(run->styles); });
                 properties = keys_along.of(run->styles);
                 read_chain = &run->styles;
             }

@@ -96,8 +96,9 @@ morla_library::text::font::FontVariations font_variations_of(
     return out;
 }
 
-bool holds_property_of(const morla_library::foundations::styles::StyleChain& link,
-                       std::span<const morla_library::foundations::content::ElementRecord* const> elems) noexcept {
+bool holds_property_of(
+    const morla_library::foundations::styles::StyleChain& link,
+    std::span<const morla_library::foundations::content::ElementRecord* const> elems) noexcept {
     for (std::size_t i = 0; i < link.len; ++i) {
         const auto* elem = link.entries[i].key_elem;
         if (!elem) continue;

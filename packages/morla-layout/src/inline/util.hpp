@@ -106,27 +106,44 @@ struct Hash128Hasher {
     }
 };
 
-// What a thread last read from styles at one place, by the hash of the
-// properties it was read from: the runs of a paragraph, and the like
-// paragraphs after it, mostly share a few. Each caller (each `make`) has
-// slots of its own; the values are shared, so that a slot taken over while
-// one is in use leaves it alive.
-template <class T, class Make>
-std::shared_ptr<const T> recent_by_hash(const morla_utils::Hash128& key, Make&& make) {
+// A few values by their keys, the oldest given up for a new one. The
+// values are shared, so that a slot taken over while one is in use leaves
+// it alive.
+template <class T>
+class RecentSlots {
+public:
+    const std::shared_ptr<const T>* find(const morla_utils::Hash128& key) const noexcept {
+        for (const Slot& slot : slots_)
+            if (slot.value && slot.key == key) return &slot.value;
+        return nullptr;
+    }
+    const std::shared_ptr<const T>& keep(const morla_utils::Hash128& key, std::shared_ptr<const T> value) {
+        Slot& slot = slots_[next_];
+        next_ = (next_ + 1) % kSlots;
+        slot.value = std::move(value);
+        slot.key = key;
+        return slot.value;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 8;
     struct Slot {
         morla_utils::Hash128 key;
         std::shared_ptr<const T> value;
     };
-    constexpr std::size_t kSlots = 8;
-    thread_local std::array<Slot, kSlots> slots;
-    thread_local std::size_t next = 0;
-    for (const Slot& slot : slots)
-        if (slot.value && slot.key == key) return slot.value;
-    Slot& slot = slots[next];
-    next = (next + 1) % kSlots;
-    slot.value = make();
-    slot.key = key;
-    return slot.value;
+    std::array<Slot, kSlots> slots_;
+    std::size_t next_ = 0;
+};
+
+// What a thread last read from styles at one place, by the hash of the
+// properties it was read from: the runs of a paragraph, and the like
+// paragraphs after it, mostly share a few. Each caller (each `make`) has
+// slots of its own.
+template <class T, class Make>
+std::shared_ptr<const T> recent_by_hash(const morla_utils::Hash128& key, Make&& make) {
+    thread_local RecentSlots<T> slots;
+    if (const std::shared_ptr<const T>* found = slots.find(key)) return *found;
+    return slots.keep(key, make());
 }
 
 // What `read` gives of a chain, the thread's recent answers kept by the
@@ -144,8 +161,9 @@ T read_by_digest(const morla_library::foundations::styles::StyleChain& chain, Re
 // Whether a link holds a property that a paragraph's settings read.
 bool holds_paragraph_setting(const morla_library::foundations::styles::StyleChain& link) noexcept;
 // Whether a link holds a property of one of the elements.
-bool holds_property_of(const morla_library::foundations::styles::StyleChain& link,
-                       std::span<const morla_library::foundations::content::ElementRecord* const> elems) noexcept;
+bool holds_property_of(
+    const morla_library::foundations::styles::StyleChain& link,
+    std::span<const morla_library::foundations::content::ElementRecord* const> elems) noexcept;
 
 // What `read` gives of a chain that reads only properties of the links
 // `holds` answers true for, the thread's recent answers kept by a digest
@@ -163,38 +181,22 @@ T read_by_reading_link(const morla_library::foundations::styles::StyleChain& cha
                        Read&& read) {
     using morla_library::foundations::styles::StyleChain;
     if (!recent_settings()) return read(chain);
-    struct Slot {
-        morla_utils::Hash128 key;
-        std::shared_ptr<const T> value;
-    };
-    constexpr std::size_t kSlots = 8;
-    thread_local std::array<Slot, kSlots> slots;
-    thread_local std::size_t next = 0;
-    const auto find = [&](const morla_utils::Hash128& key) -> const T* {
-        for (const Slot& slot : slots)
-            if (slot.value && slot.key == key) return slot.value.get();
-        return nullptr;
-    };
+    thread_local RecentSlots<T> slots;
     // The nearest link with a digest that stands for the chain.
     const StyleChain* own_link = &chain;
     while (!own_link->digest.get() && own_link->parent && !holds(*own_link)) own_link = own_link->parent;
     const std::optional<morla_utils::Hash128> own = own_link->digest.get();
     if (own)
-        if (const T* value = find(*own)) return *value;
+        if (const std::shared_ptr<const T>* found = slots.find(*own)) return **found;
     const StyleChain* at = own_link;
     while (at->parent && !holds(*at)) at = at->parent;
     std::optional<morla_utils::Hash128> below = at->digest.get();
     if (!below && (!at->parent || at->parent->digest.get()))
         below = morla_library::foundations::styles::style_chain_digest(*at);
     if (below && below != own)
-        if (const T* value = find(*below)) return *value;
+        if (const std::shared_ptr<const T>* found = slots.find(*below)) return **found;
     auto value = std::make_shared<const T>(read(*at));
-    if (below || own) {
-        Slot& slot = slots[next];
-        next = (next + 1) % kSlots;
-        slot.key = below ? *below : *own;
-        slot.value = value;
-    }
+    if (below || own) slots.keep(below ? *below : *own, value);
     return *value;
 }
 
