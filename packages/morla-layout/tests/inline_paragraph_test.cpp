@@ -1,4 +1,5 @@
 // The paragraph driver end to end: lines, widths, fallback and threads.
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <thread>
@@ -7,6 +8,7 @@
 
 #include "inline/util.hpp"
 #include "inline_test_support.hpp"
+#include "morla_layout/dump.hpp"
 #include "morla_layout/inline/paragraph.hpp"
 #include "morla_library/layout/align_elem.hpp"
 
@@ -207,6 +209,64 @@ TEST(InlineConfig, SettingsKeptByTheLinkThatHoldsThemAreEachChainsOwn) {
     EXPECT_EQ(walked[7].dir, il::Dir::Rtl);
     EXPECT_EQ(walked[8].size, 10);
     EXPECT_EQ(walked[17].size, 11);
+}
+
+// Short paragraphs (an outline's entries, a list's markers), each under a
+// chain of its own over shared settings, come out as when every setting is
+// read afresh: one word, words, right-to-left text, mixed sizes, a line that
+// just fits and one that just does not.
+TEST(InlineConfig, ShortParagraphsUnderChainsOfTheirOwnAreLaidOutAsReadAfresh) {
+    TestEngine te;
+    Styled root(10);
+    ml::foundations::styles::style_chain_digest(root.chain);
+    std::deque<Styles> styles;
+    std::deque<StyleChain> links;
+    // An entry's chain: its own text size over the root, under an empty link.
+    const auto entry = [&](double size_pt) {
+        styles.emplace_back();
+        ml::text::text_set_size_property(styles.back(), ml::text::TextSize::from_abs(Abs::pt(size_pt)));
+        links.emplace_back(styles.back(), &root.chain);
+        styles.emplace_back();
+        links.emplace_back(styles.back(), &links.back());
+        return &links.back();
+    };
+    struct Case {
+        std::vector<std::string> texts;
+        double width_less = 0;  // the width is the natural width less this (pt)
+    };
+    const std::vector<Case> cases = {
+        {{"Word"}},
+        {{"Name so land"}},
+        {{"\u0645\u0631\u062d\u0628\u0627 \u0628\u0643"}},
+        {{"1.2", " ", "Mixed sizes"}},
+        {{"Just fits here"}, 0},
+        {{"Just does not fit"}, 0.01},
+    };
+    const auto lay_all = [&](bool recent) {
+        il::set_recent_settings(recent);
+        std::vector<std::string> out;
+        for (int pass = 0; pass < 2; ++pass)
+            for (const Case& k : cases) {
+                Children c;
+                const StyleChain* chain = entry(12);
+                for (std::size_t i = 0; i < k.texts.size(); ++i)
+                    c.text(k.texts[i], i == 0 && k.texts.size() > 1 ? *entry(9) : *chain);
+                const double natural = lay_out(te, c, *chain, 1000).at(0).width().to_pt();
+                std::string dump;
+                for (const auto& f : lay_out(te, c, *chain, natural - k.width_less))
+                    dump += morla_layout::dump_frame(f) + "|";
+                out.push_back(dump);
+            }
+        il::set_recent_settings(true);
+        return out;
+    };
+    const std::vector<std::string> afresh = lay_all(false);
+    const std::vector<std::string> kept = lay_all(true);
+    ASSERT_EQ(afresh.size(), kept.size());
+    for (std::size_t i = 0; i < afresh.size(); ++i) EXPECT_EQ(kept[i], afresh[i]) << "case " << i;
+    // The last case breaks, the one before does not.
+    EXPECT_EQ(std::count(afresh[4].begin(), afresh[4].end(), '|'), 1);
+    EXPECT_GT(std::count(afresh[5].begin(), afresh[5].end(), '|'), 1);
 }
 
 TEST(InlineConfig, HyphenateAndLanguageAgreeOrNot) {
