@@ -1,5 +1,6 @@
 // Added PDF files are outside input: any bytes give page sizes or a
-// verdict, and a file the probe takes previews page by page.
+// verdict, and a file the probe takes previews page by page. Opened as a
+// render's own file, by the renderer alone, it gives its boxes or none.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto bytes = platform_pdf::make_blob(std::string(reinterpret_cast<const char*>(data), size));
     auto sizes = dorvex_render::probe_pdf(bytes);
     if (sizes.is_err()) return 0;
+    for (const auto& page : dorvex_render::PreviewPdf::of_render(bytes).pages())
+        (void)dorvex_render::page_size(page);
     auto pdf = dorvex_render::open_preview_pdf(bytes);
     if (pdf.is_err()) return 0;
     // Small images: the renderer's own speed is not what is tested here.
