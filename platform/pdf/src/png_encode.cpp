@@ -293,6 +293,17 @@ void pack_row(const std::uint8_t* src, std::uint32_t have, std::uint32_t width, 
     const std::uint8_t* const end = src + std::size_t{have} * Bpp;
     switch (channels) {
         case 1:
+            if constexpr (Bpp == 3) {
+                // Eight greys gathered in a word and stored once: as the
+                // compiler vectorises the plain loop, its 16-byte load of two
+                // 8-byte stores stalled on every 16 pixels (a fifth of the
+                // writer's time).
+                for (; end - src >= 24; src += 24, out += 8) {
+                    std::uint64_t word = 0;
+                    for (int k = 7; k >= 0; --k) word = word << 8 | src[3 * k + 1];
+                    std::memcpy(out, &word, 8);
+                }
+            }
             for (; src != end; src += Bpp) *out++ = src[1];
             break;
         case 3:
