@@ -269,7 +269,10 @@ void BM_OpenRenderedPdf(benchmark::State& state) {
         convert::typeset_document(convert::convert_document(s, {}, dorvex_core::i18n::Lang::En, none).value(),
                                   kSettings)
             .value();
-    for (auto _ : state) benchmark::DoNotOptimize(dorvex_render::open_preview_pdf(doc.pdf));
+    for (auto _ : state) {
+        const dorvex_render::PreviewPdf pdf = dorvex_render::PreviewPdf::of_render(doc.pdf);
+        if (pdf.document() == nullptr) state.SkipWithError("not opened");
+    }
 }
 BENCHMARK(BM_OpenRenderedPdf)->Unit(benchmark::kMicrosecond);
 
