@@ -433,6 +433,7 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
         }
     }
     const Content& stored = s.keep(std::move(outcome));
+    const std::size_t copies_before = s.tag_copies.size();
     // Kept as prepared beside a findable tag's own copy, which differs from
     // it only in the marks.
     if (!result && start_tag && start_tag->elem() && !start_tag->elem()->ptr_eq(stored) &&
@@ -458,18 +459,27 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
     s.outside = saved_outside;
     if (end_key) MORLA_TRY(realize_node(s, s.keep_tag(Tag::end_of(std::move(opened), *end_key)), chain));
     s.last_shown = &content;
+    // Only an open group realises pieces again, from its start on: with
+    // none open, the pieces of this element's walk are final, and their
+    // marked copies go now rather than all at once when the walk is over.
+    if (s.group_count == 0 && s.tag_copies.size() > copies_before) share_tag_copies(s, copies_before);
     return true;
 }
 
-void share_tag_copies(RealizeState& s) {
-    for (RealizeState::TagCopy& c : s.tag_copies) {
+void share_tag_copies(RealizeState& s, std::size_t from) {
+    for (std::size_t i = from; i < s.tag_copies.size(); ++i) {
+        RealizeState::TagCopy& c = s.tag_copies[i];
         Content& slot = const_cast<Content&>(*c.slot);
         if (&slot.header() != c.marked) continue;
         const morla_syntax::Span span = slot.span();
         slot = std::move(c.unmarked);
         slot.set_span(span);
     }
-    s.tag_copies = {};
+    if (from == 0) {
+        s.tag_copies = {};
+    } else {
+        s.tag_copies.erase(s.tag_copies.begin() + static_cast<std::ptrdiff_t>(from), s.tag_copies.end());
+    }
 }
 
 }  // namespace morla_realize::detail

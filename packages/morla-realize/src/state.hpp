@@ -180,8 +180,9 @@ struct RealizeState {
     RulesAhead* ahead = nullptr;
     // A document's elements that the walk kept as prepared, no rule having
     // changed them, whose start tag holds the element as it was before its
-    // marks: once the walk is over, their pieces take the tag's copy
-    // (`share_tag_copies`), and the marked one goes.
+    // marks: once nothing realises their pieces again (the element's walk
+    // is over with no group open, or the document's), their pieces take
+    // the tag's copy (`share_tag_copies`), and the marked one goes.
     struct TagCopy {
         const Content* slot;                                     // the kept element
         const lib::foundations::content::ContentHeader* marked;  // what the slot held
@@ -295,11 +296,11 @@ DiagnosticList error_without_span(std::string_view message);
 
 // Whether the content was handled.
 SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, const StyleChain& chain);
-// Once a document's walk is over (no piece of it is realised again, so
-// nothing reads the marks): each element kept as prepared beside its start
-// tag's unmarked copy of it gives its piece that copy, which the tag, the
-// introspector and the next pass hold anyway.
-void share_tag_copies(RealizeState& s);
+// Once no piece of a document's walk from the `from`th copy kept on is
+// realised again (so nothing reads the marks): each element kept as
+// prepared beside its start tag's unmarked copy of it gives its piece that
+// copy, which the tag, the introspector and the next pass hold anyway.
+void share_tag_copies(RealizeState& s, std::size_t from = 0);
 // Whether the element still wants its one-time preparation: a location,
 // show-set styles, synthesized or materialised fields, tags.
 bool needs_preparation(const Content& content,

@@ -293,6 +293,18 @@ std::vector<Case> kept_cases() {
              "#context [#query(par).len() #query(<p>).first() #locate(query(<p>).last().location()).page()]\n"
              "#context query(<m>).map(it => repr(it.location().position())).join(\" \")\n"
              "#context query(par).at(2)\n"});
+    // Found elements in the ranges that groups realise again as they close:
+    // after a list's last item, inside a paragraph that a regex rule and a
+    // styled list interrupt. Each keeps its one place.
+    out.push_back(
+        {"regrouped",
+         pre + "#show regex(\"sec(ret)\"): it => strong(it)\n" +
+             repeated("+ one #metadata(\"in\") <i>\n+ two\n#metadata(\"after\") <a>\n#par[Own.] <p>\n\n"
+                      "A secret #metadata(\"mid\") <t> word, #box[boxed] <b> here.\n"
+                      "#[#set text(red)\n- b #metadata(\"l\") <l>\n]\nTail words.\n\n",
+                      8) +
+             "#context [#query(<i>).len() #query(<a>).len() #query(<b>).len() #query(par).len()]\n"
+             "#context query(metadata).map(it => repr(it.location().position())).join(\" \")\n"});
     return out;
 }
 
