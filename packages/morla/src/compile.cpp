@@ -57,7 +57,7 @@ diag::SourceResult<std::size_t> finish(diag::Sink& sink, diag::Sink&& pass_sink,
 }  // namespace
 
 diag::SourceResult<std::size_t> compile_loop(const engine::Engine& base, diag::Sink& sink,
-                                             const LayoutStep& layout) {
+                                             const LayoutStep& layout, const LayoutStep* replay) {
     engine::Engine bundle;
     bundle.routines = base.routines;
     bundle.world = base.world;
@@ -74,6 +74,9 @@ diag::SourceResult<std::size_t> compile_loop(const engine::Engine& base, diag::S
     platform_memo::Passes passes;
     for (std::size_t pass = 1; pass <= kMaxPasses; ++pass) {
         MORLA_TIMING_SCOPE(kPassScopes[pass - 1]);
+        // This pass reads the last introspector; the one before it serves
+        // only the warnings, which can make it again.
+        if (replay != nullptr && pass >= 3) history[pass - 2].reset();
         passes.begin(*history.back());
         diag::Sink pass_sink;
         platform_memo::Recorder<Introspector> reads;
@@ -90,6 +93,21 @@ diag::SourceResult<std::size_t> compile_loop(const engine::Engine& base, diag::S
         if (done) return finish(sink, std::move(pass_sink), {}, pass);
         if (pass < kMaxPasses) continue;
 
+        // The passes let go are laid out again, each against the one before,
+        // as they were: a pass gives what it gave the first time.
+        for (std::size_t i = 1; i < history.size(); ++i) {
+            if (history[i]) continue;
+            passes.begin(*history[i - 1]);
+            diag::Sink scratch;
+            engine::Engine e = bundle;
+            e.introspector = engine::TrackedIntrospector(*history[i - 1]);
+            e.sink = engine::TrackedSink(scratch);
+            diag::SourceResult<IntrospectorRef> again = (*replay)(e);
+            passes.end();
+            if (again.is_err()) return morla_utils::err(std::move(again).error());
+            history[i] = std::move(again).value();
+            if (!history[i]) morla_utils::panic("a layout pass gave no introspector");
+        }
         std::vector<const Introspector*> runs;
         for (const IntrospectorRef& i : history) runs.push_back(i.get());
         diag::DiagnosticList warnings =

@@ -107,13 +107,13 @@ diag::SourceResult<morla_library::foundations::content::Content> evaluate_docume
 }
 
 diag::SourceResult<std::size_t> run_compile_loop(const morla_library::world::World& world, diag::Sink& sink,
-                                                 const LayoutStep& step) {
+                                                 const LayoutStep& step, const LayoutStep* replay) {
     const engine::Route route;
     engine::Engine base;
     base.routines = &system_routines();
     base.world = world;
     base.route = route;
-    return compile_loop(base, sink, step);
+    return compile_loop(base, sink, step, replay);
 }
 
 diag::SourceResult<PagedDocument> compile_document(const morla_library::world::World& world,
@@ -146,7 +146,16 @@ diag::SourceResult<PagedDocument> compile_content(const morla_library::world::Wo
         document = std::move(laid);
         return introspector;
     };
-    MORLA_TRY(run_compile_loop(world, sink, step));
+    // An earlier pass made again for the warnings of a document that did
+    // not settle: the pages it makes are not the document's.
+    const LayoutStep replay =
+        [&](engine::Engine& e) -> diag::SourceResult<std::shared_ptr<const Introspector>> {
+        MORLA_TRY_ASSIGN(
+            PagedDocument laid,
+            morla_layout::layout_document(e, content, morla_library::foundations::styles::StyleChain()));
+        return std::move(laid.introspector);
+    };
+    MORLA_TRY(run_compile_loop(world, sink, step, &replay));
     return std::move(*document);
 }
 

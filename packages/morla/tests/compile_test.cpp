@@ -3,6 +3,8 @@
 // tracking, and which sink output survives.
 #include "morla/compile.hpp"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,9 +75,9 @@ std::vector<std::string> messages(const diag::DiagnosticList& list) {
 struct Loop {
     diag::Sink sink;
     engine::Engine base;
-    diag::SourceResult<std::size_t> run(const morla::LayoutStep& step) {
+    diag::SourceResult<std::size_t> run(const morla::LayoutStep& step, const morla::LayoutStep* replay = nullptr) {
         platform_memo::evict(0);
-        return morla::compile_loop(base, sink, step);
+        return morla::compile_loop(base, sink, step, replay);
     }
     diag::DiagnosticList warnings() { return diag::sink_into_warnings(std::move(sink)); }
 };
@@ -142,6 +144,55 @@ TEST(CompileLoop, FivePassesThenTheReports) {
         w[1].hints[0].text.view(),
         "the following numbers of elements were observed:\n- run 1: 0\n- run 2: 1\n- run 3: 2\n- run 4: 3\n"
         "- run 5: 4\n- final: 5");
+}
+
+TEST(CompileLoop, IntrospectorsNoPassReadsGoAndComeBackForTheReports) {
+    // One more heading than the previous pass had: never settles. Each pass
+    // checks that the introspector of two passes before is gone.
+    std::vector<std::weak_ptr<const intro::Introspector>> made;
+    std::vector<bool> gone;
+    const morla::LayoutStep step = [&](engine::Engine& e) -> diag::SourceResult<IntrospectorRef> {
+        if (made.size() >= 2) gone.push_back(made[made.size() - 2].expired());
+        IntrospectorRef next = doc_of(count_headings(e) + 1);
+        made.push_back(next);
+        return next;
+    };
+    std::vector<std::size_t> replayed;
+    const morla::LayoutStep replay = [&](engine::Engine& e) -> diag::SourceResult<IntrospectorRef> {
+        const std::size_t n = count_headings(e);
+        replayed.push_back(n);
+        return doc_of(n + 1);
+    };
+    Loop with;
+    ASSERT_EQ(with.run(step, &replay).value(), 5u);
+    EXPECT_EQ(gone, (std::vector<bool>{true, true, true}));
+    // Passes 1 to 3 laid out again, each against the one made before.
+    EXPECT_EQ(replayed, (std::vector<std::size_t>{0, 1, 2}));
+    Loop without;
+    made.clear();
+    gone.clear();
+    ASSERT_EQ(without.run(step).value(), 5u);
+    EXPECT_EQ(gone, (std::vector<bool>{false, false, false}));
+    const diag::DiagnosticList a = with.warnings();
+    const diag::DiagnosticList b = without.warnings();
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].message.view(), b[i].message.view());
+        ASSERT_EQ(a[i].hints.size(), b[i].hints.size());
+        for (std::size_t h = 0; h < a[i].hints.size(); ++h)
+            EXPECT_EQ(a[i].hints[h].text.view(), b[i].hints[h].text.view());
+    }
+
+    // A document that settles in its third pass never replays.
+    replayed.clear();
+    Loop settles;
+    const morla::LayoutStep capped = [&](engine::Engine& e) -> diag::SourceResult<IntrospectorRef> {
+        return doc_of(std::min<std::size_t>(count_headings(e) + 1, 2));
+    };
+    EXPECT_EQ(settles.run(capped, &replay).value(), 3u);
+    EXPECT_TRUE(replayed.empty());
+    EXPECT_TRUE(settles.warnings().empty());
 }
 
 TEST(CompileLoop, AStateThatReadsItsOwnFinalValueDoesNotSettle) {

@@ -31,8 +31,15 @@ using LayoutStep = std::function<morla_library::diag::SourceResult<std::shared_p
 // pass's sink goes into `sink` with the convergence warnings; a layout error
 // ends the loop with it, and errors delayed into the sinks (the last pass's
 // or the compilation's) make the compile fail. Gives the number of passes.
+//
+// With `replay`, a step that lays the document out as `layout` does but
+// keeps nothing of it, the introspector of pass N goes as pass N + 2 starts
+// (no later pass reads it), so a long document holds two at a time rather
+// than every pass's; should the fifth pass not settle, the analysis makes
+// the ones it lost again with `replay` before it asks them.
 morla_library::diag::SourceResult<std::size_t> compile_loop(const morla_library::engine::Engine& base,
                                                             morla_library::diag::Sink& sink,
-                                                            const LayoutStep& layout);
+                                                            const LayoutStep& layout,
+                                                            const LayoutStep* replay = nullptr);
 
 }  // namespace morla

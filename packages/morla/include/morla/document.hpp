@@ -23,10 +23,12 @@ morla_library::diag::SourceResult<morla_library::foundations::content::Content> 
     const morla_library::world::World& world, const morla_syntax::Source& source,
     morla_library::diag::Sink& sink);
 
-// The compile loop over the step, with the system's routines and the world.
+// The compile loop over the step, with the system's routines and the world
+// (`replay` as `compile_loop` takes it).
 morla_library::diag::SourceResult<std::size_t> run_compile_loop(const morla_library::world::World& world,
                                                                 morla_library::diag::Sink& sink,
-                                                                const LayoutStep& step);
+                                                                const LayoutStep& step,
+                                                                const LayoutStep* replay = nullptr);
 
 // The document of the source file. Warnings (and the errors of a failed
 // compile) go into `sink` as well as into the result.
