@@ -231,8 +231,11 @@ struct Walker {
             prev = b;
             const std::size_t at = o + b;
             if (!hyphenate_at(p, at)) continue;
-            const int cls = line_break_class(decode_before(w, b));
-            if (cls == U_LB_GLUE || cls == U_LB_WORD_JOINER || cls == U_LB_ZWJ) continue;
+            // An ASCII letter is of the alphabetic class: it never glues.
+            if (!ascii) {
+                const int cls = line_break_class(decode_before(w, b));
+                if (cls == U_LB_GLUE || cls == U_LB_WORD_JOINER || cls == U_LB_ZWJ) continue;
+            }
             f(at, Breakpoint::hyphen(static_cast<std::uint8_t>(std::min<std::size_t>(chars, 255)),
                                      static_cast<std::uint8_t>(std::min<std::size_t>(count - chars, 255))));
         }
@@ -437,7 +440,8 @@ void find_opportunities(const Preparation& p, F&& f) {
             Breakpoint kind = Breakpoint::normal();
             if (at == text.size()) {
                 kind = Breakpoint::mandatory();
-            } else {
+            } else if (!boundaries.plain()) {
+                // Plain text holds no mandatory break and no combining mark.
                 const int cls = line_break_class(c);
                 if (is_mandatory_break_class(cls)) {
                     kind = Breakpoint::mandatory();
