@@ -170,7 +170,16 @@ TEST(InlineBreakOpportunities, PlainWordScanMatchesTheWordSegmenter) {
         std::vector<std::size_t> expected, scanned;
         for (std::int32_t b = icu_it->next(); b != icu::BreakIterator::DONE; b = icu_it->next())
             expected.push_back(static_cast<std::size_t>(b));
-        for (std::size_t b = 0; b < text.size();) scanned.push_back(b = il::next_plain_word_break(text, b));
+        for (std::size_t b = 0; b < text.size();) {
+            // The word told of letters alone exactly when it is.
+            bool letters = false;
+            const std::size_t e = il::next_plain_word_break(text, b, letters);
+            const std::string_view word = std::string_view(text).substr(b, e - b);
+            ASSERT_EQ(letters, std::all_of(word.begin(), word.end(),
+                                           [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }))
+                << '"' << text << "\" from " << b;
+            scanned.push_back(b = e);
+        }
         ASSERT_EQ(scanned, expected) << '"' << text << '"';
         // From any boundary the next is the same as the segmenter's.
         for (std::size_t k = 0; k + 1 < expected.size(); ++k) {

@@ -349,23 +349,33 @@ std::size_t next_plain_break(std::string_view text, std::size_t pos) noexcept {
     return std::min(i, text.size());
 }
 
-std::size_t next_plain_word_break(std::string_view text, std::size_t pos) noexcept {
+std::size_t next_plain_word_break(std::string_view text, std::size_t pos, bool& letters) noexcept {
     const auto letter = [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     const auto word = [&](char c) { return letter(c) || digit(c); };
     const std::size_t n = text.size();
+    letters = pos < n && letter(text[pos]);
     std::size_t i = pos + 1;
     for (; i < n; ++i) {
         const char x = text[i - 1], y = text[i];
-        if (x == ' ' && y == ' ') continue;
-        if (word(x) && word(y)) continue;
-        if (letter(x) && y == '.' && i + 1 < n && letter(text[i + 1])) continue;
-        if (x == '.' && letter(y) && i >= 2 && letter(text[i - 2])) continue;
-        if (digit(x) && (y == '.' || y == ',' || y == ';') && i + 1 < n && digit(text[i + 1])) continue;
-        if ((x == '.' || x == ',' || x == ';') && digit(y) && i >= 2 && digit(text[i - 2])) continue;
-        break;
+        const bool joined = [&] {
+            if (x == ' ' && y == ' ') return true;
+            if (word(x) && word(y)) return true;
+            if (letter(x) && y == '.' && i + 1 < n && letter(text[i + 1])) return true;
+            if (x == '.' && letter(y) && i >= 2 && letter(text[i - 2])) return true;
+            if (digit(x) && (y == '.' || y == ',' || y == ';') && i + 1 < n && digit(text[i + 1]))
+                return true;
+            return (x == '.' || x == ',' || x == ';') && digit(y) && i >= 2 && digit(text[i - 2]);
+        }();
+        if (!joined) break;
+        letters = letters && letter(y);
     }
     return std::min(i, n);
+}
+
+std::size_t next_plain_word_break(std::string_view text, std::size_t pos) noexcept {
+    bool letters = false;
+    return next_plain_word_break(text, pos, letters);
 }
 
 namespace {
@@ -460,10 +470,18 @@ void find_opportunities(const Preparation& p, F&& f) {
                 std::size_t s = last;
                 while (s < at) {
                     // Plain text is split into words by a scan that finds the
-                    // segmenter's boundaries.
-                    const std::int32_t e = boundaries.plain()
-                                               ? static_cast<std::int32_t>(next_plain_word_break(text, s))
-                                               : words->following(static_cast<int32_t>(s));
+                    // segmenter's boundaries, and tells the words of letters.
+                    if (boundaries.plain()) {
+                        bool letters = false;
+                        const std::size_t end = std::min(next_plain_word_break(text, s, letters), at);
+                        // A word never runs past a line boundary (spaces and a
+                        // hyphen-minus join nothing after them), so `letters` is of
+                        // the word cut at `at` too.
+                        if (letters && end > s) w.hyphenate_word(s, text.substr(s, end - s), true);
+                        s = end > s ? end : at;
+                        continue;
+                    }
+                    const std::int32_t e = words->following(static_cast<int32_t>(s));
                     std::size_t end = e == icu::BreakIterator::DONE ? at : std::min<std::size_t>(e, at);
                     if (end <= s) end = at;
                     const std::string_view seg = text.substr(s, end - s);

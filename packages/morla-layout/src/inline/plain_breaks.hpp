@@ -21,5 +21,8 @@ std::size_t next_plain_break(std::string_view text, std::size_t pos) noexcept;
 // letters around one '.', digits around one '.', ',' or ';', and runs
 // of spaces; every other pair of characters has a boundary between them.
 std::size_t next_plain_word_break(std::string_view text, std::size_t pos) noexcept;
+// The same, with whether the word it ends is of letters alone (the words
+// hyphenation takes), found by the one scan.
+std::size_t next_plain_word_break(std::string_view text, std::size_t pos, bool& letters) noexcept;
 
 }  // namespace morla_layout::inline_layout
