@@ -790,11 +790,14 @@ LineCost line_cost(const InlineConfig& config, const CostMetrics& metrics, doubl
     return line_cost(config, metrics, available, previous_dash, measure_line(line), bp, starts_at_previous);
 }
 
-LineCost line_cost(const InlineConfig& config, const CostMetrics& metrics, double available,
-                   std::optional<Dash> previous_dash, const LineMeasure& line, Breakpoint bp,
-                   bool starts_at_previous) {
-    const double ratio =
-        adjustment_ratio(config, available, line.width, line.stretch, line.shrink, line.justifiables);
+namespace {
+
+// The body of `line_cost`, inlined into the bounded search's inner loop.
+inline LineCost cost_of(const InlineConfig& config, const CostMetrics& metrics, double available,
+                        std::optional<Dash> previous_dash, const LineMeasure& line, Breakpoint bp,
+                        bool starts_at_previous) noexcept {
+    const double ratio = ratio_of(0.5 * config.font_size.to_raw(), available, line.width, line.stretch,
+                                  line.shrink, line.justifiables);
     const double badness =
         badness_of(ratio, metrics.min_ratio, bp.is_mandatory() && ratio >= 0 && !line.justify);
     double penalty = 0;
@@ -803,6 +806,14 @@ LineCost line_cost(const InlineConfig& config, const CostMetrics& metrics, doubl
     if (line.dash && previous_dash) penalty += metrics.hyphen_cost;
     const double c = nan_to_zero(badness + penalty);
     return {ratio, nan_to_zero(c * c)};
+}
+
+}  // namespace
+
+LineCost line_cost(const InlineConfig& config, const CostMetrics& metrics, double available,
+                   std::optional<Dash> previous_dash, const LineMeasure& line, Breakpoint bp,
+                   bool starts_at_previous) {
+    return cost_of(config, metrics, available, previous_dash, line, bp, starts_at_previous);
 }
 
 // ---- the bounded search -------------------------------------------------------------
@@ -847,7 +858,13 @@ std::vector<Line> linebreak_optimized_bounded(Engine& engine, const Preparation&
 
     for (const auto& [end, bp] : opportunity_list(p)) {
         const LineEndSide to = line_end_side(engine, p, end, bp);
-        std::optional<SearchEntry> best;
+        // The best start found so far, kept field by field: an entry is
+        // made only for the winner.
+        bool found = false;
+        std::size_t best_pred = 0;
+        double best_total = 0;
+        std::optional<Dash> best_dash;
+        std::optional<Line> best_line;
         bool pruning = false;
         double threshold = 0;
         const std::size_t count = table.size();
@@ -855,7 +872,7 @@ std::vector<Line> linebreak_optimized_bounded(Engine& engine, const Preparation&
             if (pruning && table[i].total + threshold > bound + 0.001) continue;
             // Costs are never negative: a start whose total exceeds the best
             // found cannot win (the first start may still move `active`).
-            if (pruning && best && i != active && table[i].total > best->total) continue;
+            if (pruning && found && i != active && table[i].total > best_total) continue;
             const std::size_t start = table[i].end;
             const std::optional<Dash> previous_dash = table[i].dash;
             // Most candidates are measured without building them.
@@ -868,8 +885,7 @@ std::vector<Line> linebreak_optimized_bounded(Engine& engine, const Preparation&
                 built = build_line(engine, p, start, end, bp, previous);
                 m = measure_line(*built);
             }
-            const LineCost lc =
-                line_cost(config, metrics, available, previous_dash, *m, bp, start == prev_end);
+            const LineCost lc = cost_of(config, metrics, available, previous_dash, *m, bp, start == prev_end);
             if (lc.ratio < metrics.min_ratio && i == active) active = i + 1;
             const double total = table[i].total + lc.cost;
             if (!pruning && lc.ratio > 0 && !m->has_negative_width_items) {
@@ -882,11 +898,18 @@ std::vector<Line> linebreak_optimized_bounded(Engine& engine, const Preparation&
             // chosen, as a long paragraph has a best line for every
             // opportunity.
             if (m->dash != Dash::Hard) built.reset();
-            if (!best || best->total >= total)
-                best = SearchEntry{std::move(built), i, total, end, bp, m->dash, std::nullopt};
+            if (!found || best_total >= total) {
+                found = true;
+                best_pred = i;
+                best_total = total;
+                best_dash = m->dash;
+                best_line = std::move(built);
+            }
         }
         if (bp.is_mandatory()) active = table.size();
-        if (best) table.push_back(std::move(*best));
+        if (found)
+            table.push_back(
+                SearchEntry{std::move(best_line), best_pred, best_total, end, bp, best_dash, std::nullopt});
         prev_end = end;
     }
 
