@@ -135,8 +135,11 @@ void dict_hash(const Dict& d, morla_utils::Hasher& h) {
             // A sum of per-entry hashes: equal dictionaries in another order
             // hash equally.
             unsigned __int128 sum = 0;
-            for (const auto& [key, value] : d)
-                sum += dict_entry_share(key.view(), [&](morla_utils::Hasher& eh) { value_hash(value, eh); });
+            for (const auto& entry : d) {
+                // By the entry, not a binding: clang 14 cannot capture those.
+                const Value& value = entry.second;
+                sum += dict_entry_share(entry.first.view(), [&](morla_utils::Hasher& eh) { value_hash(value, eh); });
+            }
             out.write_hash(morla_utils::Hash128::from_u128(sum));
         },
         h);
