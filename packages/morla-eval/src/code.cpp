@@ -8,6 +8,7 @@
 
 #include "key_cast.hpp"
 #include "morla_eval/access.hpp"
+#include "morla_eval/call.hpp"
 #include "morla_eval/chain.hpp"
 #include "morla_eval/markup.hpp"
 #include "morla_eval/rules.hpp"
@@ -574,14 +575,27 @@ bool count_lone_counter(const CodePlan& plan, Vm& vm, CountedAt* at) noexcept {
     return plan.count == 1 && plan.items[0].counter && count_in_place(vm, plan.items[0].parts, 3, at);
 }
 
-bool count_lone_counter_again(const CodePlan& plan, const CountedAt& at) noexcept {
+std::optional<std::int64_t> count_lone_counter_over(const CodePlan& plan, const CountedAt& at, Value& binding,
+                                                    call::CountedRange& range) noexcept {
     // What `count_in_place` checked of the two bindings still holds but
     // their values' kinds (the lookups would find them again, untraced,
-    // without a deprecation), which `add_in_place` checks.
-    if (!vm::take_leaf_steps(3)) return false;
-    if (add_in_place(*at.place, *at.right, plan.items[0].parts.op)) return true;
-    vm::give_back_leaf_steps(3);
-    return false;
+    // without a deprecation), which `add_in_place` checks. The depth stays
+    // the same, so only the step bound can stop the counts: their steps
+    // are taken together at the end. The numbers come from a copy that the
+    // writes into the values cannot reach, so that they stay in registers.
+    call::CountedRange numbers = range;
+    const BinOp op = plan.items[0].parts.op;
+    const std::uint64_t room = vm::leaf_step_room(3);
+    std::uint64_t counts = 0;
+    std::optional<std::int64_t> rest;
+    while ((rest = numbers.take()) && counts < room) {
+        vm::set_int_in_place(binding, *rest);
+        if (!add_in_place(*at.place, *at.right, op)) break;
+        ++counts;
+    }
+    vm::take_repeated_leaf_steps(3, counts);
+    range = numbers;
+    return rest;
 }
 
 SourceResult<Value> eval_field_access(const SyntaxNode& node, Vm& vm) {

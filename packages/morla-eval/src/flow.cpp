@@ -351,22 +351,26 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, Vm& vm) {
         }
         case ValueKind::Array: {
             if (counted) {
-                // Where the last iteration only wrote its number into the
-                // binding and counted in place, nothing else ran since: the
-                // next one counts with the same values again.
                 code::CountedAt at;
-                bool recount = false;
-                while (std::optional<std::int64_t> n = counted->take()) {
-                    morla_library::foundations::scope::Binding* b = recount ? slot : bound_slot();
+                std::optional<std::int64_t> n = counted->take();
+                while (n) {
+                    morla_library::foundations::scope::Binding* b = bound_slot();
                     if (!b || !b->value.is(ValueKind::Int)) {
-                        recount = false;
                         if (!step(Value::from_int(*n))) break;
+                        n = counted->take();
                         continue;
                     }
                     vm::set_int_in_place(b->value, *n);
-                    if (recount && code::count_lone_counter_again(*plan, at)) continue;
-                    recount = plan && code::count_lone_counter(*plan, vm, &at);
-                    if (!recount && !eval_and_join()) break;
+                    if (plan && code::count_lone_counter(*plan, vm, &at)) {
+                        // It only wrote its number into the binding and
+                        // counted in place: nothing else ran since, so the
+                        // numbers after it count with the same values again,
+                        // up to one that cannot.
+                        n = code::count_lone_counter_over(*plan, at, b->value, *counted);
+                        continue;
+                    }
+                    if (!eval_and_join()) break;
+                    n = counted->take();
                 }
                 break;
             }

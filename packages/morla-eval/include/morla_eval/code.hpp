@@ -12,6 +12,10 @@
 #include "morla_eval/vm.hpp"
 #include "morla_library/foundations/ops/ops.hpp"
 
+namespace morla_eval::call {
+class CountedRange;
+}
+
 namespace morla_eval::code {
 
 using morla_syntax::ast::BinOp;
@@ -137,13 +141,16 @@ struct CountedAt {
     const Value* right = nullptr;
 };
 bool count_lone_counter(const CodePlan& plan, Vm& vm, CountedAt* at = nullptr) noexcept;
-// The lone counter of `plan` once more, with the values it counted with
-// last time: right for a caller that has run nothing since but that count
-// and writes of integers into integer bindings, so that no binding can have
-// been made, dropped or moved and no name resolve elsewhere. As
-// `count_lone_counter`: false (nothing done) where the block has to be
-// evaluated.
-bool count_lone_counter_again(const CodePlan& plan, const CountedAt& at) noexcept;
+// The lone counter of `plan` once more for each of the next numbers of
+// `range`, each written into `binding` (an integer binding, the loop's)
+// first, with the values it counted with last time: right for a caller that
+// has run nothing since but that count and writes of integers into integer
+// bindings, so that no binding can have been made, dropped or moved and no
+// name resolve elsewhere. Each count as `count_lone_counter` makes it; stops
+// at the end of `range` (none) or at the first number whose block has to be
+// evaluated, which is taken from `range` and given back uncounted.
+std::optional<std::int64_t> count_lone_counter_over(const CodePlan& plan, const CountedAt& at, Value& binding,
+                                                    call::CountedRange& range) noexcept;
 
 SourceResult<Value> eval_field_access(const SyntaxNode& node, Vm& vm);
 // A field access whose target has been evaluated.

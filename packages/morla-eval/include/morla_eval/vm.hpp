@@ -463,6 +463,20 @@ inline bool take_leaf_steps(std::size_t levels = 1) noexcept {
 // Uncounts leaf steps that are taken again through the dispatcher (which
 // reaches the same depth).
 inline void give_back_leaf_steps(std::size_t levels = 1) noexcept { detail::t_steps -= levels; }
+// How many times in a row `take_leaf_steps(levels)` would succeed from
+// here, with nothing else counted in between: read once, so that a loop of
+// such steps leaves the counters alone until it ends
+// (`take_repeated_leaf_steps`).
+inline std::uint64_t leaf_step_room(std::size_t levels) noexcept {
+    if (detail::t_depth + levels > kMaxEvalDepth || detail::t_steps >= detail::t_step_end) return 0;
+    return (detail::t_step_end - detail::t_steps) / levels;
+}
+// `take_leaf_steps(levels)` done `times` times, within `leaf_step_room`.
+inline void take_repeated_leaf_steps(std::size_t levels, std::uint64_t times) noexcept {
+    if (times == 0) return;
+    detail::t_steps += levels * times;
+    if (detail::t_depth + levels > detail::t_high) detail::t_high = detail::t_depth + levels;
+}
 
 // The step of an integer literal whose value is known, as the dispatcher
 // takes it; false (nothing counted) where the dispatcher has to (past a
