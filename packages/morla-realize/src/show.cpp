@@ -14,6 +14,8 @@
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
+#include "morla_library/model/enum.hpp"
+#include "morla_library/model/list.hpp"
 #include "morla_realize/realize.hpp"
 #include "morla_timing/timing.hpp"
 #include "state.hpp"
@@ -225,6 +227,30 @@ morla_utils::Hash128 element_key(const Content& c) {
 }
 
 // Read by every realisation, set by tests between compiles.
+std::atomic<bool> g_items_tagged_by_lists{true};
+
+// A list's or an enumeration's item of a page that nothing finds (no label,
+// no location), no rule shows and no style sets a field of: its list's
+// layout tags it where it lays it out, as a grid tags its cells, holding it
+// as the list does. Realisation's located copy and its tags, set aside
+// after the list, would stay beside the list's own with the pages.
+bool tagged_by_its_list(const RealizeState& s, const Content& c, const StyleChain& chain) noexcept {
+    const fnd::content::ElementRecord& elem = c.elem();
+    if (&elem != &fnd::content::element_of<lib::model::list::ListItem>() &&
+        &elem != &fnd::content::element_of<lib::model::enum_::EnumItem>())
+        return false;
+    if (s.kind() != RealizationKind::DocumentRoot && s.kind() != RealizationKind::Container) return false;
+    if (c.label() || c.location() || c.is_rule_applied(0) ||
+        !g_items_tagged_by_lists.load(std::memory_order_relaxed))
+        return false;
+    for (const StyleChain* link = &chain; link; link = link->parent) {
+        for (std::size_t i = 0; i < link->len; ++i)
+            if (link->entries[i].key_elem == &elem) return false;
+    }
+    return true;
+}
+
+// Read by every realisation, set by tests between compiles.
 std::atomic<bool> g_pieces_share_tags{true};
 
 // The element the last pass placed at `elem`'s location, when it is equal
@@ -371,7 +397,9 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
 
     Plan plan;
     plan_for(s, rules, content, chain, synth, native, plan);
-    if (plan.step == StepKind::None && plan.map.empty() && !needs_preparation(content, synth)) return false;
+    if (plan.step == StepKind::None && plan.map.empty() &&
+        (!needs_preparation(content, synth) || tagged_by_its_list(s, content, chain)))
+        return false;
 
     const bool ahead =
         plan.step == StepKind::Native && !plan.prepared && applied_ahead_here(s, *plan.native, content);
@@ -486,6 +514,10 @@ void share_tag_copies(RealizeState& s, std::size_t from) {
 
 void morla_realize::set_pieces_share_tags(bool on) noexcept {
     detail::g_pieces_share_tags.store(on, std::memory_order_relaxed);
+}
+
+void morla_realize::set_items_tagged_by_lists(bool on) noexcept {
+    detail::g_items_tagged_by_lists.store(on, std::memory_order_relaxed);
 }
 
 void morla_realize::set_shared_start_tags(bool on) noexcept {

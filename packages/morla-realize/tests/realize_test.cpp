@@ -860,6 +860,15 @@ Content list_item(std::string_view body) {
     return content_new(std::move(item));
 }
 
+// Realisation tags a list's items itself, as it does those that a rule
+// or a style touches, rather than leaving them to the list's layout.
+struct ItemsTaggedHere {
+    ItemsTaggedHere() { morla_realize::set_items_tagged_by_lists(false); }
+    ~ItemsTaggedHere() { morla_realize::set_items_tagged_by_lists(true); }
+    ItemsTaggedHere(const ItemsTaggedHere&) = delete;
+    ItemsTaggedHere& operator=(const ItemsTaggedHere&) = delete;
+};
+
 }  // namespace
 
 // An element that cannot be found (a list's item, a paragraph) is located
@@ -867,6 +876,7 @@ Content list_item(std::string_view body) {
 // holds it unmarked. Either way the pieces, their hashes and every tag's
 // element are those of a tag holding its own copy.
 TEST(Realize, UnfindableElementsShareTheirPreparedCopyWithTheirTag) {
+    const ItemsTaggedHere here;
     // One value in 20,000 places, labelled and already located items,
     // bullet items, paragraphs, items inside styled content.
     const Content shared = enum_item("same");
@@ -1034,6 +1044,7 @@ void in_document_and_container(const Content& doc, F&& check) {
 // list), and the tags of what follows take the slots they left. Lists in a
 // document and in a container, one after another with paragraphs between.
 TEST(Realize, ListTagsLetGoLeaveNoSlotsInTheArenas) {
+    const ItemsTaggedHere here;
     constexpr std::size_t kItems = 4000;
     const auto two = [](std::string_view a, std::string_view b) { return seq({text(a), space(), text(b)}); };
     std::vector<Content> body;
@@ -1064,6 +1075,7 @@ TEST(Realize, ListTagsLetGoLeaveNoSlotsInTheArenas) {
 // items each on a link of their own, in a document and in a container.
 // The pairs side by side come back as runs of tags, a run for each chain.
 TEST(Realize, ListTagsComeBackInOrderOnTheirItemsChains) {
+    const ItemsTaggedHere here;
     using lib::introspection::tag::Tag;
     using lib::introspection::tag::TagElem;
     using lib::model::enum_::EnumElem;
