@@ -227,21 +227,23 @@ morla_utils::Hash128 element_key(const Content& c) {
 }
 
 // Read by every realisation, set by tests between compiles.
-std::atomic<bool> g_items_tagged_by_lists{true};
+std::atomic<bool> g_items_left_untagged{true};
 
 // A list's or an enumeration's item of a page that nothing finds (no label,
-// no location), no rule shows and no style sets a field of: its list's
-// layout tags it where it lays it out, as a grid tags its cells, holding it
-// as the list does. Realisation's located copy and its tags, set aside
-// after the list, would stay beside the list's own with the pages.
-bool tagged_by_its_list(const RealizeState& s, const Content& c, const StyleChain& chain) noexcept {
+// no location), no rule shows and no style sets a field of is left as it
+// came, untagged, as the items of a list made by a call always were: its
+// tags would be read by nothing (it cannot be found, and tagging opens no
+// group for it: its list's label and body tags make the list item), and a
+// located copy of it with its tags, set aside after the list, would stay
+// beside the list's own with the pages.
+bool left_untagged(const RealizeState& s, const Content& c, const StyleChain& chain) noexcept {
     const fnd::content::ElementRecord& elem = c.elem();
     if (&elem != &fnd::content::element_of<lib::model::list::ListItem>() &&
         &elem != &fnd::content::element_of<lib::model::enum_::EnumItem>())
         return false;
     if (s.kind() != RealizationKind::DocumentRoot && s.kind() != RealizationKind::Container) return false;
     if (c.label() || c.location() || c.is_rule_applied(0) ||
-        !g_items_tagged_by_lists.load(std::memory_order_relaxed))
+        !g_items_left_untagged.load(std::memory_order_relaxed))
         return false;
     for (const StyleChain* link = &chain; link; link = link->parent) {
         for (std::size_t i = 0; i < link->len; ++i)
@@ -398,7 +400,7 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
     Plan plan;
     plan_for(s, rules, content, chain, synth, native, plan);
     if (plan.step == StepKind::None && plan.map.empty() &&
-        (!needs_preparation(content, synth) || tagged_by_its_list(s, content, chain)))
+        (!needs_preparation(content, synth) || left_untagged(s, content, chain)))
         return false;
 
     const bool ahead =
@@ -516,8 +518,8 @@ void morla_realize::set_pieces_share_tags(bool on) noexcept {
     detail::g_pieces_share_tags.store(on, std::memory_order_relaxed);
 }
 
-void morla_realize::set_items_tagged_by_lists(bool on) noexcept {
-    detail::g_items_tagged_by_lists.store(on, std::memory_order_relaxed);
+void morla_realize::set_items_left_untagged(bool on) noexcept {
+    detail::g_items_left_untagged.store(on, std::memory_order_relaxed);
 }
 
 void morla_realize::set_shared_start_tags(bool on) noexcept {

@@ -860,11 +860,11 @@ Content list_item(std::string_view body) {
     return content_new(std::move(item));
 }
 
-// Realisation tags a list's items itself, as it does those that a rule
-// or a style touches, rather than leaving them to the list's layout.
+// Realisation tags a list's items, as it does those that a rule or a
+// style touches, rather than leaving them untagged.
 struct ItemsTaggedHere {
-    ItemsTaggedHere() { morla_realize::set_items_tagged_by_lists(false); }
-    ~ItemsTaggedHere() { morla_realize::set_items_tagged_by_lists(true); }
+    ItemsTaggedHere() { morla_realize::set_items_left_untagged(false); }
+    ~ItemsTaggedHere() { morla_realize::set_items_left_untagged(true); }
     ItemsTaggedHere(const ItemsTaggedHere&) = delete;
     ItemsTaggedHere& operator=(const ItemsTaggedHere&) = delete;
 };

@@ -1,9 +1,9 @@
-// A list's items that nothing finds, shows or sets are tagged by the list's
-// layout around each item's frames, as a grid tags its cells, not by
-// realisation with a located copy and tags set aside after the list: the
-// tagged PDF is byte for byte the one realisation's tags give, for nested
-// lists, lists over pages and markers of every kind, and every item is
-// tagged once, its tags around its marker's and its body's.
+// A list's items that nothing finds, shows or sets are left untagged, as
+// the items of a list made by a call always were, rather than located and
+// tagged by realisation with their tags set aside after the list: nothing
+// reads those tags. The tagged PDF is byte for byte the one realisation's
+// tags give, for nested lists, lists over pages and markers of every kind,
+// and the items that a rule or a label touches keep their tags.
 #include <string>
 #include <vector>
 
@@ -19,7 +19,7 @@
 #include "platform_memo/memo.hpp"
 
 namespace morla_realize {
-void set_items_tagged_by_lists(bool on) noexcept;
+void set_items_left_untagged(bool on) noexcept;
 }
 
 namespace {
@@ -69,12 +69,11 @@ std::string tagged_pdf(const Outcome& o) {
     return pdf.is_ok() ? pdf.value() : "export error";
 }
 
-// Each item's start and end tags in the order of the frames, and whether
-// each pair holds its marker's and its body's tags between them.
+// The items' start and end tags, and those of them that realisation
+// prepared (marked, or, a findable one, located).
 struct ItemTags {
     std::size_t starts = 0;
     std::size_t ends = 0;
-    std::size_t around_marker = 0;
     std::size_t prepared = 0;
     std::size_t findable = 0;
 };
@@ -97,33 +96,26 @@ ItemTags item_tags(const Outcome& o) {
     for (const auto& page : o.doc.value().pages) collect(page.frame, tags);
     for (std::size_t i = 0; i < tags.size(); ++i) {
         const Tag& t = *tags[i];
-        if (t.kind() == Tag::Kind::Start && is_item(t)) {
-            ++out.starts;
-            if (t.marks.findable) ++out.findable;
-            // Realisation's: marked, or (a findable one) located.
-            if (t.elem()->is_rule_applied(0) || t.elem()->location()) ++out.prepared;
-            const Tag* next = i + 1 < tags.size() ? tags[i + 1] : nullptr;
-            const auto* m =
-                next && next->elem() ? next->elem()->to_packed<lib::pdf::PdfMarkerTag>() : nullptr;
-            if (m && m->kind == lib::pdf::PdfMarkerKind::ListItemLabel) ++out.around_marker;
-            // Its end follows its body's.
-            for (std::size_t j = i + 1; j < tags.size(); ++j) {
-                if (tags[j]->kind() == Tag::Kind::End && tags[j]->location() == t.location()) {
-                    ++out.ends;
-                    break;
-                }
+        if (t.kind() != Tag::Kind::Start || !is_item(t)) continue;
+        ++out.starts;
+        if (t.marks.findable) ++out.findable;
+        if (t.elem()->is_rule_applied(0) || t.elem()->location()) ++out.prepared;
+        for (std::size_t j = i + 1; j < tags.size(); ++j) {
+            if (tags[j]->kind() == Tag::Kind::End && tags[j]->location() == t.location()) {
+                ++out.ends;
+                break;
             }
         }
     }
     return out;
 }
 
-TEST(ListItemTags, TaggedPdfIsThatOfRealisationsTags) {
+TEST(ListItemTags, UntaggedItemsGiveTheTaggedPdfOfRealisationsTags) {
     for (const Case& c : cases()) {
         platform_memo::set_enabled(false);
-        morla_realize::set_items_tagged_by_lists(false);
+        morla_realize::set_items_left_untagged(false);
         const Outcome before = compile_source(c.doc);
-        morla_realize::set_items_tagged_by_lists(true);
+        morla_realize::set_items_left_untagged(true);
         const Outcome now = compile_source(c.doc);
         platform_memo::set_enabled(true);
         ASSERT_TRUE(now.doc.is_ok()) << c.what;
@@ -133,15 +125,13 @@ TEST(ListItemTags, TaggedPdfIsThatOfRealisationsTags) {
         EXPECT_TRUE(pdf == tagged_pdf(before)) << c.what;
         // Through the caches, on the list's entries and resumed layouts.
         EXPECT_TRUE(tagged_pdf(compile_source(c.doc)) == pdf) << c.what;
-        // Every item tagged once: those that realisation prepares by it, the
-        // others (and either way those of a list made by a call, which
-        // realisation never sees) by the list around their markers.
+        // Only the items that a rule or a label touches are tagged, by
+        // realisation, as before; the others are not.
         const ItemTags a = item_tags(before);
         const ItemTags b = item_tags(now);
-        EXPECT_EQ(b.starts, a.starts) << c.what;
-        EXPECT_GT(b.starts, 0u) << c.what;
+        EXPECT_LT(b.starts, a.starts) << c.what;
         EXPECT_EQ(b.ends, b.starts) << c.what;
-        EXPECT_EQ(b.around_marker + b.prepared, b.starts) << c.what;
+        EXPECT_EQ(b.prepared, b.starts) << c.what;
         EXPECT_EQ(b.findable, a.findable) << c.what;
     }
 }

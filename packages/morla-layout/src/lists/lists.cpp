@@ -66,24 +66,13 @@ constexpr double kEpsilon = 1e-4;
 // then its locators and its marker as measured. The list holds its items
 // in a queue that lets each go once it is placed: what it keeps of the last
 // items does not stay beside the frames of all the others.
-//
-// An item that realisation left untagged (see `tagged_by_its_list` there)
-// is tagged around its frames, as a grid tags its cells: the tag holds it as
-// the list does, at the location beside it, and its key is the item's hash.
-struct ItemTag {
-    const Content* item = nullptr;
-    Location location;
-    Hash128 key;
-};
 struct ListEntry {
     Content marker;
-    const Content* item = nullptr;
     const Content* source = nullptr;
     std::uint64_t number = 0;
     Locator marker_locator;
     Locator body_locator;
     std::optional<Frame> measured;
-    std::optional<ItemTag> tag;
 };
 using ListEntries = std::deque<ListEntry>;
 
@@ -586,25 +575,8 @@ Content body_of(const ListItemsSetup& setup, const ListEntry& entry) {
     return rules::marker_tag(std::move(body), PdfMarkerKind::ListItemBody);
 }
 
-const Content& item_body(const Content& item) {
-    if (const auto* l = item.to_packed<lib::model::list::ListItem>()) return l->body;
-    return item.as<lib::model::enum_::EnumItem>().body;
-}
-
-ListEntry make_entry(Content marker, const Content& item, std::uint64_t number) {
-    return {rules::marker_tag(std::move(marker), PdfMarkerKind::ListItemLabel),
-            &item,
-            &item_body(item),
-            number,
-            {},
-            {},
-            {},
-            {}};
-}
-
-// An item that no rule has prepared: realisation left its tags to the list.
-bool untagged_item(const Content& item) {
-    return !item.label() && !item.location() && !item.is_rule_applied(0);
+ListEntry make_entry(Content marker, const Content& source, std::uint64_t number) {
+    return {rules::marker_tag(std::move(marker), PdfMarkerKind::ListItemLabel), &source, number, {}, {}, {}};
 }
 
 // Items laid out, for tests: what a list's layout costs.
@@ -616,8 +588,7 @@ std::atomic<std::uint64_t> g_items_laid_out{0};
 SourceResult<Fragment> lay_out_item(Engine& engine, const ListItemsSetup& setup,
                                     const Content& marker_content, const Content& body_content,
                                     Locator marker_locator, Locator body_locator, std::optional<Frame>& run,
-                                    const std::optional<ItemTag>& tag, StyleChain styles,
-                                    const Regions& regions, bool* lines_only) {
+                                    StyleChain styles, const Regions& regions, bool* lines_only) {
     g_items_laid_out.fetch_add(1, std::memory_order_relaxed);
     const Abs offset_x = setup.indent + setup.marker_width + setup.body_indent;
     const Abs body_width = setup.body_width ? *setup.body_width : std::max(Abs(), regions.size.x - offset_x);
@@ -659,12 +630,6 @@ SourceResult<Fragment> lay_out_item(Engine& engine, const ListItemsSetup& setup,
                          flow::layout_single_frame(engine, marker_content, marker_locator, styles,
                                                    SingleRegion{{setup.marker_width, h}, {true, true}}));
     }
-    // The item's own tags open its first frame and close its last.
-    using lib::layout::frame::FrameItem;
-    morla_utils::Arc<Tag> start;
-    if (tag && !body.empty())
-        start = morla_utils::make_arc<Tag>(
-            Tag::start_at(*tag->item, tag->location, lib::introspection::tag::TagMarks{false, true}));
     Fragment frames;
     frames.reserve(body.size());
     for (std::size_t k = 0; k < body.size(); ++k) {
@@ -672,23 +637,14 @@ SourceResult<Fragment> lay_out_item(Engine& engine, const ListItemsSetup& setup,
         Size size{b.width() + offset_x, b.height() + body_dy};
         if (k == carrier) size.y = std::max(size.y, marker.height() + marker_dy);
         Frame item = Frame::soft(size);
-        const bool last = k + 1 == body.size();
-        if (start && k == 0) {
-            item.items_make_mut().reserve(1 + (k == carrier ? marker.size_entries() : 0) + b.size_entries() +
-                                          (last ? 1 : 0));
-            item.push_item(Point{}, FrameItem(start));
-        }
         if (k == carrier) {
             const Abs mx = setup.right_to_left ? size.x - setup.indent - setup.marker_width : setup.indent;
             // The marker's block is taken over, with room made once for
             // the body's entries.
             item.push_child(Point{mx, marker_dy}, std::move(marker));
-            if (!item.is_empty())
-                item.items_make_mut().reserve(item.size_entries() + b.size_entries() +
-                                              (start && last ? 1 : 0));
+            if (!item.is_empty()) item.items_make_mut().reserve(item.size_entries() + b.size_entries());
         }
         item.push_child(Point{setup.right_to_left ? Abs() : offset_x, body_dy}, std::move(b));
-        if (start && last) item.push_item(Point{}, FrameItem(Tag::end_of(start, tag->key)));
         // Kept whole as long as the page: the room the pushes made for
         // more entries goes back.
         item.shrink_to_fit();
@@ -719,11 +675,6 @@ SourceResult<std::optional<Frame>> natural_item(Engine& engine, const ListItemsS
         fc::content_hash(body_content, h);
         hash_locator(h, entry.marker_locator);
         hash_locator(h, entry.body_locator);
-        h.write_bool(entry.tag.has_value());
-        if (entry.tag) {
-            h.write_hash(entry.tag->location.hash());
-            h.write_hash(entry.tag->key);
-        }
         regions.size.x.hash_into(h);
         regions.full.hash_into(h);
         h.write_bool(regions.expand.x);
@@ -744,7 +695,7 @@ SourceResult<std::optional<Frame>> natural_item(Engine& engine, const ListItemsS
         bool lines_only = false;
         MORLA_TRY_ASSIGN(Fragment frames,
                          lay_out_item(inner, setup, marker_content, body_content, entry.marker_locator,
-                                      entry.body_locator, run, entry.tag, styles, whole, &lines_only));
+                                      entry.body_locator, run, styles, whole, &lines_only));
         if (!lines_only || frames.size() != 1 ||
             !lib::layout::abs_fits(whole.size.y, frames.front().height()))
             return std::optional<Frame>();
@@ -804,13 +755,13 @@ struct PreparedItems {
     Hash128 natural_key;
 };
 
-// Item `k` of a list or enumeration.
-using ItemAt = const Content& (*)(const Content& elem, std::size_t k);
+// The body of item `k` of a list or enumeration.
+using ItemBody = const Content& (*)(const Content& elem, std::size_t k);
 
 // One layout of a list's items.
 struct ItemsLayout {
     const Content& elem;
-    ItemAt item_at;
+    ItemBody body_at;
     const ListItemsSetup& setup;
     // Every item as made, perhaps by an earlier layout of the list (see
     // `entry_at`).
@@ -829,9 +780,7 @@ struct ItemsLayout {
 // the locators' outer link are this call's.
 ListEntry entry_at(const ItemsLayout& lay, std::size_t k) {
     ListEntry e = lay.entries[k];
-    e.item = &lay.item_at(lay.elem, k);
-    e.source = &item_body(*e.item);
-    if (e.tag) e.tag->item = e.item;
+    e.source = &lay.body_at(lay.elem, k);
     e.marker_locator = Locator(e.marker_locator.local(), lay.locator.outer());
     e.body_locator = Locator(e.body_locator.local(), lay.locator.outer());
     return e;
@@ -873,9 +822,9 @@ SourceResult<void> place_item(Engine& engine, const ItemsLayout& lay, stack::Sta
                                             lay.available, setup.plain_markers, setup.same_markers, model));
             entry.measured = std::move(m.frame);
         }
-        MORLA_TRY_ASSIGN(frames, lay_out_item(engine, setup, marker_content, body_content,
-                                              entry.marker_locator, entry.body_locator, entry.measured,
-                                              entry.tag, lay.styles, state.regions, nullptr));
+        MORLA_TRY_ASSIGN(
+            frames, lay_out_item(engine, setup, marker_content, body_content, entry.marker_locator,
+                                 entry.body_locator, entry.measured, lay.styles, state.regions, nullptr));
     }
     return stack::stack_push_fragment(state, std::move(frames), lay.align, true);
 }
@@ -984,11 +933,6 @@ SourceResult<void> prepare_items(PreparedItems& p, Engine& engine, Locator locat
     ListEntries& entries = p.entries;
     lib::introspection::locator::SiblingLocator split(locator);
     for (ListEntry& e : entries) {
-        if (untagged_item(*e.item)) {
-            const Hash128 key =
-                morla_utils::hash128_with([&](morla_utils::Hasher& h) { fc::content_hash(*e.item, h); });
-            e.tag = ItemTag{e.item, split.next_location(engine, key, e.item->span()), key};
-        }
         e.marker_locator = split.next(span_key(e.marker.span()));
         // The body's tag, made when it is laid out, has a detached span.
         e.body_locator = split.next(span_key(morla_syntax::Span()));
@@ -1091,7 +1035,7 @@ SourceResult<Fragment> run_items(Engine& engine, const ItemsLayout& lay, ListEnt
 using MakeItems = SourceResult<void> (*)(const Content& elem, Engine& engine, const StyleChain& styles,
                                          PreparedItems& out);
 
-SourceResult<Fragment> layout_items(const Content& elem, MakeItems make, ItemAt item_at, Engine& engine,
+SourceResult<Fragment> layout_items(const Content& elem, MakeItems make, ItemBody body_at, Engine& engine,
                                     Locator locator, StyleChain styles, Regions regions,
                                     std::optional<std::size_t> upto) {
     morla_timing::TimingScope timing("layout_items", elem.span().raw());
@@ -1110,7 +1054,7 @@ SourceResult<Fragment> layout_items(const Content& elem, MakeItems make, ItemAt 
         PreparedItems p;
         MORLA_TRY(make(elem, engine, styles, p));
         MORLA_TRY(prepare_items(p, engine, locator, styles, regions, natural));
-        const ItemsLayout lay{elem,    item_at,     p.setup,   p.entries,     locator, styles,
+        const ItemsLayout lay{elem,    body_at,     p.setup,   p.entries,     locator, styles,
                               regions, p.available, p.natural, p.natural_key, align};
         return run_items(engine, lay, &p.entries, std::nullopt);
     }
@@ -1143,7 +1087,7 @@ SourceResult<Fragment> layout_items(const Content& elem, MakeItems make, ItemAt 
                              return Prepared(std::move(out));
                          },
                          engine.world, engine.introspector, engine.sink, engine.route));
-    const ItemsLayout lay{elem,    item_at,      p->setup,   p->entries,     locator, styles,
+    const ItemsLayout lay{elem,    body_at,      p->setup,   p->entries,     locator, styles,
                           regions, p->available, p->natural, p->natural_key, align};
     return run_items(engine, lay, nullptr, p->natural ? upto : std::nullopt);
 }
@@ -1179,12 +1123,12 @@ void set_resumed_layouts(bool on) noexcept { g_resumed_lists.store(on, std::memo
 
 namespace {
 
-const Content& list_item(const Content& elem, std::size_t k) {
-    return elem.as<lib::model::list::ListElem>().children[k];
+const Content& list_item_body(const Content& elem, std::size_t k) {
+    return elem.as<lib::model::list::ListElem>().children[k].as<lib::model::list::ListItem>().body;
 }
 
-const Content& enum_item(const Content& elem, std::size_t k) {
-    return elem.as<lib::model::enum_::EnumElem>().children[k];
+const Content& enum_item_body(const Content& elem, std::size_t k) {
+    return elem.as<lib::model::enum_::EnumElem>().children[k].as<lib::model::enum_::EnumItem>().body;
 }
 
 SourceResult<void> list_items(const Content& elem, Engine& engine, const StyleChain& styles,
@@ -1206,7 +1150,8 @@ SourceResult<void> list_items(const Content& elem, Engine& engine, const StyleCh
     out.setup.tight = tight;
     out.setup.nesting = nesting;
     ListEntries& entries = out.entries;
-    for (const Content& child : e.children) entries.push_back(make_entry(marker, child, 0));
+    for (const Content& child : e.children)
+        entries.push_back(make_entry(marker, child.as<ListItem>().body, 0));
     // A marker of plain text that no show rule may touch (its own among
     // them, and one on paragraphs: it is one of its own) is placed from its
     // measure as a plain number is.
@@ -1297,7 +1242,7 @@ SourceResult<void> enum_items(const Content& elem, Engine& engine, const StyleCh
             }
         }
         shown = lib::foundations::styles::content_styled_with_map(std::move(shown), number_styles);
-        entries.push_back(make_entry(std::move(shown), child, n));
+        entries.push_back(make_entry(std::move(shown), item.body, n));
     }
     return {};
 }
@@ -1310,7 +1255,7 @@ SourceResult<Fragment> layout_list(const Content& elem, Engine& engine, Locator 
     // Taken first: the layouts its items make may lay out tables and lists
     // of their own.
     const std::optional<std::size_t> upto = flow::take_layout_upto();
-    return layout_items(elem, &list_items, &list_item, engine, locator, styles, regions, upto);
+    return layout_items(elem, &list_items, &list_item_body, engine, locator, styles, regions, upto);
 }
 
 SourceResult<Fragment> layout_enum(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
@@ -1319,7 +1264,7 @@ SourceResult<Fragment> layout_enum(const Content& elem, Engine& engine, Locator 
     // Taken first: the layouts its items make may lay out tables and lists
     // of their own.
     const std::optional<std::size_t> upto = flow::take_layout_upto();
-    return layout_items(elem, &enum_items, &enum_item, engine, locator, styles, regions, upto);
+    return layout_items(elem, &enum_items, &enum_item_body, engine, locator, styles, regions, upto);
 }
 
 }  // namespace morla_layout::lists

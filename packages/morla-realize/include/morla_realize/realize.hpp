@@ -57,9 +57,9 @@ morla_library::diag::SourceResult<std::string> math_ir_document_debug(
     morla_library::diag::Sink& sink, const morla_library::foundations::content::Content& content);
 
 // For tests: whether a list's item that nothing finds, shows or sets is
-// tagged by its list's layout (the default) or located and tagged by
-// realisation, its tags set aside after the list.
-void set_items_tagged_by_lists(bool on) noexcept;
+// left untagged (the default) or located and tagged by realisation, its
+// tags set aside after the list.
+void set_items_left_untagged(bool on) noexcept;
 // For tests: whether the start tag of an element that cannot be found
 // shares the element's one prepared copy (the default) or holds a copy
 // made before the marks, as a findable element's does.
