@@ -65,7 +65,7 @@ void Children::text(std::string_view s, const StyleChain& chain) {
 
 void Children::push(Content c, const StyleChain& chain) {
     contents.push_back(std::move(c));
-    pieces.push_back({&contents.back(), chain});
+    pieces.push_back({&contents.back(), &chains.emplace_back(chain)});
 }
 
 ml::layout::Fragment lay_out(TestEngine& te, const Children& children, const StyleChain& shared,

@@ -63,6 +63,7 @@ struct Styled {
 // Children: each piece keeps its content alive.
 struct Children {
     std::deque<Content> contents;
+    std::deque<StyleChain> chains;  // a copy for each piece, which points at it
     std::vector<ml::realize::StyledPiece> pieces;
     void text(std::string_view s, const StyleChain& chain);
     void push(Content c, const StyleChain& chain);

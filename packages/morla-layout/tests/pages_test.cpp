@@ -153,7 +153,8 @@ TEST(PageItems, UnterminatedTagsMoveBehindTheBreaks) {
         std::vector<Content> contents;
         for (const std::string& s : c.in) contents.push_back(piece(s));
         std::vector<StyledPiece> pieces;
-        for (const Content& k : contents) pieces.push_back(StyledPiece{&k, StyleChain()});
+        const StyleChain none;
+        for (const Content& k : contents) pieces.push_back(StyledPiece{&k, &none});
         EXPECT_EQ(morla_layout::pages::migrate_unterminated_tags(pieces, c.mid), c.end) << c.in.size();
         ASSERT_EQ(pieces.size(), c.out.size());
         for (std::size_t i = 0; i < pieces.size(); ++i) {

@@ -64,7 +64,7 @@ struct Realiser {
 
     void push(Content c, StyleChain chain) {
         const Content& stored = arenas.store(std::move(c));
-        out.push_back({&stored, chain});
+        out.push_back({&stored, &arenas.store_chain(chain)});
     }
 
     void tag(lib::introspection::tag::Tag t, StyleChain chain) {
@@ -95,7 +95,7 @@ struct Realiser {
         } else {
             // Unchanged content is the caller's, alive for the whole layout:
             // kept by address, as realisation does.
-            out.push_back({&c, chain});
+            out.push_back({&c, &arenas.store_chain(chain)});
         }
     }
 };

@@ -67,7 +67,7 @@ std::string pieces_debug(std::span<const StyledPiece> pieces) {
     std::string out;
     for (const StyledPiece& p : pieces) {
         std::string chain;
-        const fnd::styles::Styles styles = fnd::styles::style_chain_flatten(p.styles);
+        const fnd::styles::Styles styles = fnd::styles::style_chain_flatten(p.chain());
         if (!styles.empty()) {
             chain += "  ";
             chain += fnd::styles::styles_debug(styles);

@@ -166,10 +166,10 @@ StyleChain trunk_of(const Pieces& out, std::size_t start, bool items_only) {
     for (std::size_t i = start; i < out.size(); ++i) {
         if (items_only && out[i].content->is<SpaceElem>()) continue;
         if (items_only && out[i].content->is<ParbreakElem>()) continue;
-        run.push_back({out[i].content, &out[i].styles});
+        run.push_back({out[i].content, out[i].styles});
     }
     auto trunk = fnd::styles::common_style_trunk(run);
-    return trunk ? **trunk : out[start].styles;
+    return trunk ? **trunk : out[start].chain();
 }
 
 Status build_list_like(RealizeState& s, std::size_t start, RuleKind kind) {
@@ -188,7 +188,7 @@ Status build_list_like(RealizeState& s, std::size_t start, RuleKind kind) {
         const StyledPiece& p = out[i];
         if (p.content->is<SpaceElem>() || p.content->is<ParbreakElem>()) continue;
         Content item = *p.content;
-        Styles local = fnd::styles::style_chain_suffix(p.styles, depth);
+        Styles local = fnd::styles::style_chain_suffix(p.chain(), depth);
         if (!local.empty()) {
             if (item.is<ListItem>()) {
                 fnd::styles::content_style_in_place(item.as_mut<ListItem>().body, std::move(local));
@@ -237,7 +237,7 @@ Status build_citation_group(RealizeState& s, std::size_t start) {
     Pieces& out = s.output;
     CiteGroup group;
     for (std::size_t i = start; i < out.size(); ++i) group.children.push_back(*out[i].content);
-    const StyleChain chain = out[start].styles;
+    const StyleChain chain = out[start].chain();
     const morla_syntax::Span span = first_span(out, start);
     out.resize(start);
     Content built = fnd::content::content_new(std::move(group));
@@ -272,7 +272,7 @@ class SetAsideTags {
 public:
     void reserve(std::size_t n) { contents_.reserve(n); }
     void add(const StyledPiece& p) {
-        if (runs_.empty() || !same_chain(runs_.back().chain, p.styles)) runs_.push_back({p.styles, 0});
+        if (runs_.empty() || !same_chain(runs_.back().chain, p.chain())) runs_.push_back({p.chain(), 0});
         ++runs_.back().count;
         contents_.push_back(p.content);
     }
@@ -618,7 +618,7 @@ void squeeze_spaces(Pieces& out, std::size_t start) {
             keep(i);
         } else if (const auto* h = c.to_packed<lib::layout::spacing::HElem>()) {
             const bool weak =
-                fnd::element::get_resolved<&lib::layout::spacing::HElem::weak>(*h, out[i].styles);
+                fnd::element::get_resolved<&lib::layout::spacing::HElem::weak>(*h, out[i].chain());
             if (h->amount.is_fr() || weak) destruct();
             keep(i);
         } else if (const auto* html = c.to_packed<morla_html::HtmlElem>()) {
@@ -675,7 +675,7 @@ Status build_paragraph(RealizeState& s, std::size_t start) {
         std::size_t i = start;
         while (i < out.size()) {
             std::size_t j = i + 1;
-            while (j < out.size() && out[j].styles == out[i].styles) ++j;
+            while (j < out.size() && out[j].chain() == out[i].chain()) ++j;
             Content run = Content::empty();
             if (j - i == 1) {
                 run = *out[i].content;
@@ -686,7 +686,7 @@ Status build_paragraph(RealizeState& s, std::size_t start) {
                 run = fnd::content::sequence_new(std::move(items));
             }
             runs.push_back(fnd::styles::content_styled_with_map(
-                std::move(run), fnd::styles::style_chain_suffix(out[i].styles, depth)));
+                std::move(run), fnd::styles::style_chain_suffix(out[i].chain(), depth)));
             i = j;
         }
         body = runs.size() == 1 ? std::move(runs[0]) : fnd::content::sequence_new(std::move(runs));

@@ -62,7 +62,7 @@ morla_library::diag::SourceResult<std::string> equations_debug(morla_library::en
     for (const StyledPiece& piece : pieces) {
         if (!piece.elem().is<EquationElem>()) continue;
         const auto& eq = piece.elem().as<EquationElem>();
-        const bool block = fnd::element::get_resolved<&EquationElem::block>(eq, piece.styles);
+        const bool block = fnd::element::get_resolved<&EquationElem::block>(eq, piece.chain());
         out += "equation #" + std::to_string(++n) + (block ? " block" : " inline");
         const std::string at = position(piece.elem().span());
         if (!at.empty()) out += " @" + at;
@@ -71,7 +71,7 @@ morla_library::diag::SourceResult<std::string> equations_debug(morla_library::en
         MORLA_TRY_ASSIGN(
             ir::MathItem root,
             ir::create_math_ir(piece.elem(), engine, morla_library::introspection::locator::Locator(),
-                               math_arenas, piece.styles));
+                               math_arenas, piece.chain()));
         out += ir::math_ir_debug(root, position);
     }
     return out;

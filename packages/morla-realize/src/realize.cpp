@@ -292,7 +292,7 @@ Status realize_styled(RealizeState& s, const Content& content, const Styles* bor
 }
 
 Status realize_piece(RealizeState& s, const StyledPiece& piece) {
-    return realize_node(s, *piece.content, piece.styles);
+    return realize_node(s, *piece.content, piece.chain());
 }
 
 void keep_tags_left(RealizeState& s) {

@@ -159,7 +159,7 @@ Status realize_regex_matches(RealizeState& s, const Pieces& run, const std::vect
             const Match& m = matches[mi];
             const std::size_t m_end = m.offset + m.len;
             if (m.offset > pos) {
-                MORLA_TRY(realize_node(s, s.keep(slice(c, pos - cursor, m.offset - cursor)), p.styles));
+                MORLA_TRY(realize_node(s, s.keep(slice(c, pos - cursor, m.offset - cursor)), p.chain()));
                 pos = m.offset;
             }
             if (!consumed) {
@@ -184,7 +184,7 @@ Status realize_regex_matches(RealizeState& s, const Pieces& run, const std::vect
         if (!touched) {
             MORLA_TRY(realize_piece(s, p));
         } else if (pos < end) {
-            MORLA_TRY(realize_node(s, s.keep(slice(c, pos - cursor, len)), p.styles));
+            MORLA_TRY(realize_node(s, s.keep(slice(c, pos - cursor, len)), p.chain()));
         }
         cursor = end;
     }
@@ -217,7 +217,7 @@ std::vector<Match> search_run(RealizeState& s, std::size_t start) {
             state = State::Absorbing;
         } else if (const SmartQuoteElem* q = c.to_packed<SmartQuoteElem>()) {
             contribution =
-                fnd::element::get_resolved<&SmartQuoteElem::double_>(*q, out[i].styles) ? "\"" : "'";
+                fnd::element::get_resolved<&SmartQuoteElem::double_>(*q, out[i].chain()) ? "\"" : "'";
             state = State::Supporting;
         } else if (const TextElem* t = c.to_packed<TextElem>()) {
             contribution = t->text.view();
@@ -226,11 +226,11 @@ std::vector<Match> search_run(RealizeState& s, std::size_t start) {
             morla_utils::panic("tried to find regex match in a non-textual element: " +
                                fnd::content::content_debug(c));
         }
-        if (current && !(out[i].styles == *current) && buf.size() > segment) {
+        if (current && !(out[i].chain() == *current) && buf.size() > segment) {
             search_segment(s, std::string_view(buf).substr(segment), segment, *current, matches);
             segment = buf.size();
         }
-        current = &out[i].styles;
+        current = out[i].styles;
         buf += contribution;
     }
     if (current && buf.size() > segment)
@@ -283,7 +283,7 @@ SourceResult<bool> realize_math_text(RealizeState& s, const Content& content, co
     if (rules.regex_rules.empty()) return false;
     std::optional<Match> m = leftmost_regex_match(text, 0, chain, rules);
     if (!m) return false;
-    const Pieces run{StyledPiece{&content, chain}};
+    const Pieces run{StyledPiece{&content, &chain}};
     MORLA_TRY(realize_regex_matches(s, run, std::vector<Match>{std::move(*m)}));
     return true;
 }

@@ -110,7 +110,7 @@ morla_library::foundations::styles::Styles page_styles_of_run(
     using namespace detail;
     std::vector<fnd::styles::ContentWithChain> run;
     run.reserve(pieces.size());
-    for (const StyledPiece& p : pieces) run.push_back({p.content, &p.styles});
+    for (const StyledPiece& p : pieces) run.push_back({p.content, p.styles});
     const auto trunk = fnd::styles::common_style_trunk(run);
     const fnd::styles::Styles base = fnd::styles::style_chain_flatten(trunk ? **trunk : initial);
     const fnd::styles::Styles init = fnd::styles::style_chain_flatten(initial);

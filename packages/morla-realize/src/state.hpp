@@ -201,7 +201,32 @@ struct RealizeState {
 
     // A stored chain: a stable copy that extended chains and pieces may
     // point at.
-    const StyleChain* keep_chain(const StyleChain& chain) { return &arenas.store_chain(chain); }
+    const StyleChain* keep_chain(const StyleChain& chain) { return remember_chain(&arenas.store_chain(chain)); }
+    // The stored chain a new piece on `chain` points at: the last piece's,
+    // or one of the last few stored, when it is the same chain (a chain on
+    // the walk's stack has no stable address; a located element's end tag
+    // comes back to the chain its start tag had after its body's), else a
+    // new copy.
+    const StyleChain* piece_chain(const StyleChain& chain) {
+        if (!output.empty() && *output.back().styles == chain) return shared_chain(output.back().styles, chain);
+        for (const StyleChain* kept : recent_chains)
+            if (kept && *kept == chain) return shared_chain(kept, chain);
+        return keep_chain(chain);
+    }
+    // A stored copy serving another piece on `chain`: it takes the digest
+    // the chain got since it was stored (a memo key's, say), which layout's
+    // caches of what it reads of a chain are found by, as a new copy would.
+    static const StyleChain* shared_chain(const StyleChain* kept, const StyleChain& chain) noexcept {
+        if (!kept->digest.get())
+            if (const auto digest = chain.digest.get()) kept->digest.set(*digest);
+        return kept;
+    }
+    const StyleChain* remember_chain(const StyleChain* kept) noexcept {
+        recent_chains[next_recent++ % recent_chains.size()] = kept;
+        return kept;
+    }
+    std::array<const StyleChain*, 4> recent_chains{};
+    std::size_t next_recent = 0;
     const Content& keep(Content c) { return arenas.store(std::move(c)); }
     // `keep` for an element made here and given to `realize_node` next,
     // which its preparation may then take over: its show rules are the
@@ -262,26 +287,24 @@ void keep_tags_left(RealizeState& s);
 
 // ---- the visit loop (realize.cpp) ------------------------------------------------
 
-// Appends a piece. A document's pieces in a row often share their chain
-// (the tags around located elements, the items of a list): from the second
-// on, the chain's digest is computed once on the shared link, so that the
-// copies carry it rather than each hashing the link again when layout keys
-// its page runs (only a document's pieces are keyed by their chains).
+// Appends a piece. Pieces in a row mostly share their chain (the runs of
+// text of a paragraph, the tags around located elements, the items of a
+// list): they point at one stored copy of it. Of a document's, from the
+// second on, the chain's digest is made at once, on the chain and the
+// links below it, so that layout keys its page runs without hashing the
+// link again and finds its caches of what it reads of the chains made on
+// those links by their digests.
 inline void push_piece(RealizeState& s, const Content& content, const StyleChain& chain) {
-    if (s.kind() == RealizationKind::DocumentRoot && !s.output.empty() && !chain.digest.get()) {
-        const StyleChain& last = s.output.back().styles;
-        if (last == chain) {
-            if (const auto digest = last.digest.get()) {
-                chain.digest.set(*digest);
-            } else {
-                last.digest.set(lib::foundations::styles::style_chain_digest(chain));
-            }
+    const StyleChain* stored = s.piece_chain(chain);
+    if (s.kind() == RealizationKind::DocumentRoot && !s.output.empty() && s.output.back().styles == stored &&
+        !chain.digest.get()) {
+        if (const auto digest = stored->digest.get()) {
+            chain.digest.set(*digest);
+        } else {
+            stored->digest.set(lib::foundations::styles::style_chain_digest(chain));
         }
     }
-    // Made in place: a temporary would copy the chain twice.
-    StyledPiece& piece = s.output.emplace_back();
-    piece.content = &content;
-    piece.styles = chain;
+    s.output.push_back(StyledPiece{&content, stored});
 }
 
 Status realize_node(RealizeState& s, const Content& content, const StyleChain& chain);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <stdexcept>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -284,7 +285,7 @@ TEST(Realize, DocumentPropertyInsideAParagraphBodyIsAccepted) {
     Realization inner;
     auto body =
         inner.engine.routines->realize(RealizeMode::paragraph(), inner.engine, inner.locator, inner.arenas,
-                                       par->content->as<lib::model::par::ParElem>().body, par->styles);
+                                       par->content->as<lib::model::par::ParElem>().body, par->chain());
     EXPECT_TRUE(body.is_ok()) << (body.is_err() ? body.error()[0].message.view() : "");
 }
 
@@ -335,10 +336,10 @@ TEST(Realize, PiecesOfClosedGroupsLeaveNoRoomBehind) {
     }
 }
 
-// A document's pieces in a row on one chain carry its digest, computed once
-// on the shared link; whatever carries one has the digest its entries give
-// on a fresh copy of the link.
-TEST(Realize, PiecesInARowShareTheirChainsDigest) {
+// A document's pieces in a row on one chain point at one stored copy of it
+// (and so share its digest, computed once); each copy has the digest its
+// entries give on a fresh copy of the link.
+TEST(Realize, PiecesInARowShareOneStoredChain) {
     using lib::layout::spacing::VElem;
     using lib::model::par::ParElem;
     const auto justify = [](bool on) {
@@ -358,39 +359,43 @@ TEST(Realize, PiecesInARowShareTheirChainsDigest) {
     };
     struct Case {
         Content body;
-        std::size_t carried;  // pieces that came with the digest
+        std::size_t runs;    // of pieces on one chain
+        std::size_t copies;  // stored: a chain come back to after another is one copy
     };
     std::vector<Case> cases;
     // One link under all of them.
-    cases.push_back({styled(run_of(50), justify(true)), 150});
+    cases.push_back({styled(run_of(50), justify(true)), 1, 1});
     // A new link for each element: shared by its tags and itself only.
     {
         std::vector<Content> items;
         for (int i = 0; i < 20; ++i) items.push_back(styled(located_v(), justify(i % 2 == 0)));
-        cases.push_back({seq(std::move(items)), 60});
+        cases.push_back({seq(std::move(items)), 20, 20});
     }
     // Links nested and left again, the same entries on two parents.
     cases.push_back({styled(seq({run_of(3), styled(run_of(3), justify(false)), run_of(3),
                                  styled(run_of(1), justify(true))}),
                             justify(true)),
-                     30});
+                     4, 3});
     for (Case& c : cases) {
         Realization run;
         lib::model::DocumentInfo info;
         auto pieces = run(RealizeMode::document_root(info), c.body);
         ASSERT_TRUE(pieces.is_ok());
-        std::size_t carried = 0;
+        std::size_t runs = 0;
+        std::set<const StyleChain*> copies;
+        const StyleChain* last = nullptr;
         for (const lib::realize::StyledPiece& p : pieces.value()) {
-            const StyleChain fresh(std::span<const fnd::styles::StyleEntry>(p.styles.entries, p.styles.len),
-                                   p.styles.parent);
-            const Hash128 expected = fnd::styles::style_chain_digest(fresh);
-            if (const auto digest = p.styles.digest.get()) {
-                ++carried;
-                EXPECT_EQ(*digest, expected);
-            }
-            EXPECT_EQ(fnd::styles::style_chain_digest(p.styles), expected);
+            const StyleChain& chain = p.chain();
+            if (last && *last == chain) EXPECT_EQ(last, p.styles);
+            if (p.styles != last) ++runs;
+            last = p.styles;
+            copies.insert(p.styles);
+            const StyleChain fresh(std::span<const fnd::styles::StyleEntry>(chain.entries, chain.len),
+                                   chain.parent);
+            EXPECT_EQ(fnd::styles::style_chain_digest(chain), fnd::styles::style_chain_digest(fresh));
         }
-        EXPECT_EQ(carried, c.carried);
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_EQ(copies.size(), c.copies);
     }
 }
 
@@ -486,7 +491,7 @@ TEST(Realize, PageStylesOfARun) {
     const Content t = text("t");
     for (auto [list, kept] : {std::pair{&lifted, 2u}, std::pair{&unliftable, 1u}, std::pair{&inside, 1u}}) {
         const StyleChain chain(*list, &initial);
-        const lib::realize::StyledPiece pieces[] = {{&t, chain}, {&t, chain}};
+        const lib::realize::StyledPiece pieces[] = {{&t, &chain}, {&t, &chain}};
         EXPECT_EQ(morla_realize::page_styles_of_run(pieces, initial).size(), kept);
     }
 }
@@ -1124,17 +1129,17 @@ TEST(Realize, ListTagsComeBackInOrderOnTheirItemsChains) {
             EXPECT_LT(runs, kItems);
             const auto same = [](const StyleChain& a, const StyleChain& b) { return a == b && a.id == b.id; };
             for (std::size_t i = 0; i < kItems; ++i) {
-                const StyleChain& start = tags[2 * i]->styles;
-                EXPECT_TRUE(same(start, tags[2 * i + 1]->styles)) << i;
+                const StyleChain& start = tags[2 * i]->chain();
+                EXPECT_TRUE(same(start, tags[2 * i + 1]->chain())) << i;
                 if (i + 1 < kItems) {
-                    EXPECT_EQ(same(start, tags[2 * i + 2]->styles), !own_link(i) && !own_link(i + 1)) << i;
+                    EXPECT_EQ(same(start, tags[2 * i + 2]->chain()), !own_link(i) && !own_link(i + 1)) << i;
                 }
                 EXPECT_EQ(start.len, own_link(i) ? 1u : 0u) << i;
                 for (const auto* t : {tags[2 * i], tags[2 * i + 1]}) {
                     const StyleChain fresh(
-                        std::span<const fnd::styles::StyleEntry>(t->styles.entries, t->styles.len),
-                        t->styles.parent);
-                    if (const auto digest = t->styles.digest.get()) {
+                        std::span<const fnd::styles::StyleEntry>(t->chain().entries, t->chain().len),
+                        t->chain().parent);
+                    if (const auto digest = t->chain().digest.get()) {
                         EXPECT_EQ(*digest, fnd::styles::style_chain_digest(fresh)) << i;
                     }
                 }

@@ -136,7 +136,7 @@ private:
                     (*block->body)->kind() == morla_library::layout::BlockBody::Kind::Content) {
                     const std::size_t index = nodes_.size();
                     nodes_.push_back(Node{c,
-                                          &arenas_.store_chain(p.styles),
+                                          p.styles,
                                           {},
                                           nodes_[parent].located_depth,
                                           true,
@@ -160,7 +160,7 @@ private:
                                             "maybe there are too deeply nested elements"})));
                 }
                 const std::size_t index = nodes_.size();
-                nodes_.push_back(Node{c, &arenas_.store_chain(p.styles), {}, depth, false, false});
+                nodes_.push_back(Node{c, p.styles, {}, depth, false, false});
                 after_start = false;
                 nodes_[parent].children.emplace_back(index);
                 work_.push_back(index);

@@ -42,7 +42,7 @@ diag::SourceResult<void> expand_paragraphs(engine::Engine& e, rz::RealizeArenas&
         h.write_u64(i);
         morla_library::introspection::locator::SiblingLocator locator{
             morla_library::introspection::locator::Locator(h.finish128(), nullptr)};
-        const rz::StyleChain& chain = arenas.store_chain(p.styles);
+        const rz::StyleChain& chain = p.chain();
         MORLA_TRY_ASSIGN(
             std::vector<rz::StyledPiece> inner,
             e.routines_ref().realize(rz::RealizeMode::paragraph(), e, locator, arenas, par->body, chain));

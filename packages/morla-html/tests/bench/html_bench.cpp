@@ -132,7 +132,7 @@ void BM_PagedRealizeProse(benchmark::State& state) {
                     lib::introspection::locator::Locator(morla_utils::Hash128{i, 1}, nullptr)};
                 MORLA_TRY_ASSIGN(std::vector<rz::StyledPiece> body,
                                  e.routines_ref().realize(rz::RealizeMode::paragraph(), e, inner, arenas,
-                                                          par->body, arenas.store_chain(pieces[i].styles)));
+                                                          par->body, pieces[i].chain()));
                 benchmark::DoNotOptimize(body);
             }
             return std::shared_ptr<const morla::Introspector>(

@@ -342,7 +342,7 @@ struct Collector {
 
     SourceResult<void> child(const StyledPiece& piece, bool alone, FlowKind kind) {
         const Content& c = *piece.content;
-        const StyleChain styles = piece.styles;
+        const StyleChain& styles = piece.chain();
         if (const auto* t = c.to_packed<lib::introspection::tag::TagElem>()) {
             out.push_back({FlowChild::Kind::Tag, 0, 0.0, {}, &t->shared});
         } else if (const auto* r = c.to_packed<lib::introspection::tag::TagRunElem>()) {
@@ -395,7 +395,7 @@ bool reads_no_width(const StyledPiece& piece, inline_layout::WidthWatch& watch) 
     const auto* b = c.to_packed<BlockElem>();
     if (!b || !watch.inset_pad) return false;
     watch.inset_pad = false;
-    const StyleChain styles = piece.styles;
+    const StyleChain& styles = piece.chain();
     const std::optional<lib::layout::BlockBody> body = el::get_resolved<&BlockElem::body>(*b, styles);
     if (!body || body->kind() == lib::layout::BlockBody::Kind::Content) return false;
     const auto* pad = body->content().to_packed<lib::layout::pad::PadElem>();
@@ -442,7 +442,7 @@ SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowA
         while (last > first && lib::introspection::tag::is_tag_content(*children[last - 1].content)) --last;
         std::vector<lib::foundations::styles::ContentWithChain> run;
         run.reserve(last - first);
-        for (std::size_t i = first; i < last; ++i) run.push_back({children[i].content, &children[i].styles});
+        for (std::size_t i = first; i < last; ++i) run.push_back({children[i].content, children[i].styles});
         const auto trunk = lib::foundations::styles::common_style_trunk(run);
         const StyleChain shared = trunk ? **trunk : StyleChain();
         // The tags around a run and its lines: a tag piece is one child,

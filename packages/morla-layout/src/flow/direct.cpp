@@ -133,7 +133,7 @@ bool plain_text_pieces(const Content& body, const StyleChain& chain, std::vector
     out.clear();
     if (body.is<lib::text::TextElem>()) {
         if (!plain_piece(body)) return false;
-        out.push_back(StyledPiece{&body, chain});
+        out.push_back(StyledPiece{&body, &chain});
         return true;
     }
     const auto* seq = body.to_packed<fc::SequenceElem>();
@@ -146,7 +146,7 @@ bool plain_text_pieces(const Content& body, const StyleChain& chain, std::vector
         if (!space && !c.is<lib::text::TextElem>()) return false;
         if ((space && space_before) || !plain_piece(c)) return false;
         space_before = space;
-        out.push_back(StyledPiece{&c, chain});
+        out.push_back(StyledPiece{&c, &chain});
     }
     return !space_before;
 }
@@ -158,7 +158,7 @@ std::optional<Frame> flow_plain_run(Engine& engine, std::span<const StyledPiece>
     if (pieces.empty() || (regions.expand.y && !regions.backlog.empty())) return std::nullopt;
     std::vector<lib::foundations::styles::ContentWithChain> run;
     run.reserve(pieces.size());
-    for (const StyledPiece& p : pieces) run.push_back({p.content, &p.styles});
+    for (const StyledPiece& p : pieces) run.push_back({p.content, p.styles});
     const auto trunk = lib::foundations::styles::common_style_trunk(run);
     const StyleChain shared = trunk ? **trunk : StyleChain();
     // The collected children's locator, which the paragraph is laid out by.

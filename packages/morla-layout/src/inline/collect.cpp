@@ -175,7 +175,7 @@ morla_library::diag::SourceResult<CollectedLong> collect_packing(std::span<const
     }
     for (const StyledPiece& piece : children) {
         const Content& elem = *piece.content;
-        const StyleChain& styles = piece.styles;
+        const StyleChain& styles = piece.chain();
         const std::size_t before = c.out.text.size();
         const morla_utils::CompactStr* shared = nullptr;
         if (elem.is<text::SpaceElem>()) {

@@ -68,9 +68,9 @@ template <class T, class Read>
 std::optional<T> agreed(const T& value, std::span<const StyledPiece> children, Read read) {
     const StyleChain* last = nullptr;
     for (const StyledPiece& c : children) {
-        if (last && *last == c.styles) continue;
-        last = &c.styles;
-        if (!(read(c.styles) == value)) return std::nullopt;
+        if (last && *last == c.chain()) continue;
+        last = c.styles;
+        if (!(read(c.chain()) == value)) return std::nullopt;
     }
     return value;
 }

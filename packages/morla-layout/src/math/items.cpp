@@ -111,7 +111,7 @@ SourceResult<void> layout_text_item(const lib::math::ir::TextPayload& text, Math
     t.text = text.text;
     const lib::foundations::content::Content content =
         lib::foundations::content::content_new(std::move(t)).spanned(item.props().span);
-    std::vector<lib::realize::StyledPiece> children{{&content, styles}};
+    std::vector<lib::realize::StyledPiece> children{{&content, &styles}};
     MORLA_TRY_ASSIGN(
         lib::layout::Fragment laid,
         inline_layout::layout_paragraph(ctx.engine, children, lib::introspection::locator::Locator(), styles,

@@ -84,18 +84,18 @@ std::vector<PageItem> collect_page_items(std::vector<StyledPiece>& all,
     while (!children.empty()) {
         const StyledPiece& first = children.front();
         if (const auto* pb = first.content->to_packed<PagebreakElem>()) {
-            const bool weak = el::get_resolved<&PagebreakElem::weak>(*pb, first.styles);
-            const auto to = el::get_resolved<&PagebreakElem::to>(*pb, first.styles);
+            const bool weak = el::get_resolved<&PagebreakElem::weak>(*pb, first.chain());
+            const auto to = el::get_resolved<&PagebreakElem::to>(*pb, first.chain());
             const bool boundary = lib::layout::pagebreak_is_boundary(*pb);
             const Locator loc = locator.next(span_key(first.content->span()));
             if (!weak && staged) items.push_back({PageItem::Kind::Run, {}, initial, loc, {}});
             if (to)
                 items.push_back({PageItem::Kind::Parity,
                                  {},
-                                 first.styles,
+                                 first.chain(),
                                  locator.next(span_key(first.content->span())),
                                  *to});
-            if (!boundary) initial = first.styles;
+            if (!boundary) initial = first.chain();
             if (!weak) staged = true;
             children = children.subspan(1);
             continue;

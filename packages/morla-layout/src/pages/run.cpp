@@ -40,7 +40,7 @@ lib::foundations::styles::Styles root_styles(std::span<const StyledPiece> childr
     if (!children.empty()) {
         std::vector<lib::foundations::styles::ContentWithChain> run;
         run.reserve(children.size());
-        for (const StyledPiece& p : children) run.push_back({p.content, &p.styles});
+        for (const StyledPiece& p : children) run.push_back({p.content, p.styles});
         if (auto t = lib::foundations::styles::common_style_trunk(run)) trunk = **t;
     }
     lib::foundations::styles::Styles flat = lib::foundations::styles::style_chain_flatten(trunk);
@@ -203,7 +203,7 @@ constexpr std::size_t kKeySlice = 256;
 void hash_piece_range(morla_utils::Hasher& h, std::span<const StyledPiece> pieces) {
     for (const StyledPiece& p : pieces) {
         lib::foundations::content::content_hash(*p.content, h);
-        hash_chain(h, p.styles);
+        hash_chain(h, p.chain());
     }
 }
 

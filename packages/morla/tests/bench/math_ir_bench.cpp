@@ -118,7 +118,7 @@ public:
         for (const auto& piece : equations_) {
             lib::realize::RealizeArenas arenas;
             auto item = lib::math::ir::create_math_ir(
-                piece.elem(), engine_, lib::introspection::locator::Locator(), arenas, piece.styles);
+                piece.elem(), engine_, lib::introspection::locator::Locator(), arenas, piece.chain());
             if (item.is_err()) return 0;
             if (count) {
                 const std::string shown = lib::math::ir::math_ir_debug(item.value());

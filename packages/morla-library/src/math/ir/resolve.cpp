@@ -314,8 +314,7 @@ diag::SourceResult<void> resolve_dispatch(MathResolveContext& ctx, const Content
                      ctx.engine.routines->realize(realize::RealizeMode::math(), ctx.engine, ctx.locator,
                                                   ctx.arenas, content, styles));
     for (const realize::StyledPiece& piece : pieces) {
-        const StyleChain& chain = ctx.arenas.store_chain(piece.styles);
-        MORLA_TRY(dispatch_one(ctx, *piece.content, chain));
+        MORLA_TRY(dispatch_one(ctx, *piece.content, piece.chain()));
     }
     return morla_utils::ok;
 }

@@ -48,12 +48,15 @@ struct RealizeMode {
 };
 
 // One piece of the output: content and the chain that applies to it. Both
-// point into the input tree or into the caller's arenas.
+// point into the input tree or into the caller's arenas; pieces in a row on
+// one chain point at one stored copy of it, so that a document's tens of
+// thousands of pieces do not each hold a chain.
 struct StyledPiece {
     const Content* content = nullptr;
-    StyleChain styles;
+    const StyleChain* styles = nullptr;
 
     const Content& elem() const noexcept { return *content; }
+    const StyleChain& chain() const noexcept { return *styles; }
 };
 
 using Pairs = std::vector<StyledPiece>;
