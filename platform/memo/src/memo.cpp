@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <memory>
+#include <new>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -83,6 +85,78 @@ void box_destroy(void* args) noexcept {
     if (box->arc_release()) delete box;
 }
 
+// A run's records as they come: a vector up to a block's worth, then
+// blocks of that size that never move. A whole pass's page body records
+// tens of thousands: a doubling vector would leave up to half of its room
+// unused and, at each doubling, hold the old room beside the new.
+template <class T>
+class RecordList {
+public:
+    static constexpr std::size_t kBlock = 1024;
+
+    RecordList() = default;
+    RecordList(const RecordList&) = delete;
+    RecordList& operator=(const RecordList&) = delete;
+    ~RecordList() { clear(); }
+
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    const T& operator[](std::size_t i) const noexcept {
+        if (i < kBlock) return first_[i];
+        i -= kBlock;
+        return *std::launder(reinterpret_cast<const T*>(blocks_[i / kBlock]->bytes) + i % kBlock);
+    }
+    template <class... A>
+    void emplace_back(A&&... args) {
+        if (size_ < kBlock) {
+            first_.emplace_back(std::forward<A>(args)...);
+        } else {
+            const std::size_t i = size_ - kBlock;
+            if (i % kBlock == 0) blocks_.push_back(std::unique_ptr<Block>(new Block));  // left uninitialised
+            ::new (static_cast<void*>(blocks_.back()->bytes + sizeof(T) * (i % kBlock)))
+                T(std::forward<A>(args)...);
+        }
+        ++size_;
+    }
+    // Forgets every record; the first block's room stays for the next run
+    // of a pooled recorder, the further blocks go.
+    void clear() noexcept {
+        for (std::size_t i = kBlock; i < size_; ++i) {
+            const std::size_t at = i - kBlock;
+            std::launder(reinterpret_cast<T*>(blocks_[at / kBlock]->bytes + sizeof(T) * (at % kBlock)))->~T();
+        }
+        blocks_.clear();
+        first_.clear();
+        size_ = 0;
+    }
+
+    class It {
+    public:
+        It(const RecordList* list, std::size_t i) noexcept : list_(list), i_(i) {}
+        const T& operator*() const noexcept { return (*list_)[i_]; }
+        const T* operator->() const noexcept { return &(*list_)[i_]; }
+        It& operator++() noexcept {
+            ++i_;
+            return *this;
+        }
+        friend bool operator==(const It& a, const It& b) noexcept { return a.i_ == b.i_; }
+
+    private:
+        const RecordList* list_;
+        std::size_t i_;
+    };
+    It begin() const noexcept { return It(this, 0); }
+    It end() const noexcept { return It(this, size_); }
+
+private:
+    struct Block {
+        alignas(T) unsigned char bytes[sizeof(T) * kBlock];
+    };
+    std::vector<T> first_;
+    std::vector<std::unique_ptr<Block>> blocks_;
+    std::size_t size_ = 0;
+};
+
 // The recorder of one tracked argument of one computation. Handles may be
 // copied to other threads (parallel page runs under one recorded layout), so
 // appends take the lock.
@@ -96,6 +170,10 @@ public:
     void add_reads(const ReadRecord* begin, const ReadRecord* end) {
         std::lock_guard lock(mu_);
         for (const ReadRecord* r = begin; r != end; ++r) add_read_locked(r->call, r->call_hash, r->answer);
+    }
+    void add_reads(const RecordList<ReadRecord>& reads) {
+        std::lock_guard lock(mu_);
+        for (const ReadRecord& r : reads) add_read_locked(r.call, r.call_hash, r.answer);
     }
 
     // The reads `list` holds of its slot `of_slot` (its own and its links'),
@@ -126,13 +204,12 @@ public:
         if (const void* key = call.once_key()) {
             if (!once_.insert(OnceKey{call.ops(), key}).second) return;
         }
-        muts_.push_back(call);
+        muts_.emplace_back(call);
     }
 
     // Called once the body has returned: no handle records any more.
-    std::vector<ReadRecord>& reads() noexcept { return reads_; }
-    const std::vector<ReadRecord>& reads() const noexcept { return reads_; }
-    std::vector<Call>& muts() noexcept { return muts_; }
+    const RecordList<ReadRecord>& reads() const noexcept { return reads_; }
+    const RecordList<Call>& muts() const noexcept { return muts_; }
     struct Linked {
         morla_utils::Arc<ReadList> list;
         std::uint32_t of_slot;
@@ -141,15 +218,11 @@ public:
 
     // Forgets every record, keeping the storage for the next run (a large
     // index is let go: clearing it would cost more than it saves; so are
-    // long lists of reads and of mutations, which a pooled run would
-    // otherwise hold for the rest of the process, under small computations:
-    // a whole pass's page body leaves one of megabytes).
+    // the further blocks of long lists of reads and of mutations, which a
+    // pooled run would otherwise hold for the rest of the process, under
+    // small computations: a whole pass's page body leaves megabytes).
     void clear() noexcept {
-        if (reads_.capacity() > kKeptReads) {
-            std::vector<ReadRecord>().swap(reads_);
-        } else {
-            reads_.clear();
-        }
+        reads_.clear();
         if (indexed_) {
             indexed_ = false;
             if (table_.size() > kKeptTable) {
@@ -158,11 +231,7 @@ public:
                 std::fill(table_.begin(), table_.end(), 0);
             }
         }
-        if (muts_.capacity() > kKeptMuts) {
-            std::vector<Call>().swap(muts_);
-        } else {
-            muts_.clear();
-        }
+        muts_.clear();
         if (!once_.empty()) std::unordered_set<OnceKey, OnceKeyHash>().swap(once_);
         if (!links_.empty()) {
             links_.clear();
@@ -203,8 +272,6 @@ private:
     static constexpr std::size_t kLinear = 16;
     static constexpr std::size_t kFirstTable = 64;
     static constexpr std::size_t kKeptTable = 4096;
-    static constexpr std::size_t kKeptReads = 4096;
-    static constexpr std::size_t kKeptMuts = 4096;
 
     void add_read_locked(const Call& call, Hash128 call_hash, Hash128 answer) {
         if (!indexed_) {
@@ -250,10 +317,10 @@ private:
     // A spin lock: sections are short and mostly uncontended, and a mutex
     // costs about as much as the record itself.
     morla_utils::SharedSpinLock mu_;
-    std::vector<ReadRecord> reads_;
+    RecordList<ReadRecord> reads_;
     std::vector<std::uint32_t> table_;
     bool indexed_ = false;
-    std::vector<Call> muts_;
+    RecordList<Call> muts_;
 };
 
 namespace {
@@ -1053,8 +1120,7 @@ Arc<ReadList> list_apart(Run& run, std::size_t n, std::size_t count) {
     auto made = morla_utils::make_arc<ReadList>();
     made->records.reserve(count);
     for (std::size_t i = 0; i < n; ++i) {
-        const std::vector<ReadRecord>& reads = run.at(i).reads();
-        for (const ReadRecord& r : reads) made->records.emplace_back(r);
+        for (const ReadRecord& r : run.at(i).reads()) made->records.emplace_back(r);
         made->ends[i] = static_cast<std::uint32_t>(made->records.size());
         for (const Constraint::Linked& l : run.at(i).links()) {
             if (!made->linked) made->linked = std::make_unique<ReadList::Linked>();
@@ -1085,7 +1151,7 @@ Arc<ReadList> ReadLists::intern(Run& run, std::size_t n, std::size_t count) {
     // The same reads in the same order, slot by slot.
     const auto matches = [&](const ReadList& list) {
         for (std::size_t i = 0; i < n; ++i) {
-            const std::vector<ReadRecord>& reads = run.at(i).reads();
+            const RecordList<ReadRecord>& reads = run.at(i).reads();
             const std::span<const ReadRecord> held = list.of_slot(i);
             if (held.size() != reads.size()) return false;
             for (std::size_t k = 0; k < reads.size(); ++k) {
@@ -1662,8 +1728,7 @@ void CacheCore::discard(RunPtr run, const Slot* slots, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         Constraint* outer = slots[i].recorder;
         if (outer == nullptr) continue;
-        const std::vector<ReadRecord>& reads = run->at(i).reads();
-        outer->add_reads(reads.data(), reads.data() + reads.size());
+        outer->add_reads(run->at(i).reads());
         for (const Constraint::Linked& l : run->at(i).links()) outer->add_link(l.list, l.of_slot);
         for (const Call& c : run->at(i).muts()) outer->add_mut(c);
     }

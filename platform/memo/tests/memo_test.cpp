@@ -1087,6 +1087,59 @@ TEST_F(MemoTest, ARecorderHoldsEveryReadOfAPassHitsIncluded) {
     EXPECT_TRUE(empty.validate(Store({})));
 }
 
+// Reads every value and logs each: thousands of records in one run, as a
+// whole pass's page body makes.
+int read_and_log_each(TrackedStore store, TrackedLog log, std::size_t n, int& runs) {
+    static Memo<int> memo("test read_and_log_each");
+    return memo.call(
+        hash_key(n),
+        [&](TrackedStore store, TrackedLog log) {
+            ++runs;
+            int s = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const int v = store.get(i);
+                s += v;
+                log.push_pair(static_cast<int>(i), v);
+            }
+            return s;
+        },
+        store, log);
+}
+
+// A run's records past the first of their blocks are all kept, in order:
+// a hit replays every push, an enclosing recorder holds every read, and a
+// change to the last read is found.
+TEST_F(MemoTest, ThousandsOfRecordsOfOneRunAreKeptInOrder) {
+    constexpr std::size_t kMany = 3000;  // records span several blocks
+    Store a(std::vector<int>(kMany, 1));
+    int runs = 0;
+    Log first;
+    EXPECT_EQ(read_and_log_each(TrackedStore(a), TrackedLog(first), kMany, runs), 3000);
+    ASSERT_EQ(first.lines.size(), kMany);
+    EXPECT_EQ(first.lines[1500], "1500:1");
+    EXPECT_EQ(first.lines.back(), "2999:1");
+
+    platform_memo::Recorder<Store> pass;
+    Log second;
+    EXPECT_EQ(read_and_log_each(pass.attach(TrackedStore(a)), TrackedLog(second), kMany, runs), 3000);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(second.lines, first.lines);
+    EXPECT_EQ(pass.size(), kMany);
+    EXPECT_TRUE(pass.validate(a));
+
+    Store b(std::vector<int>(kMany, 1));
+    b.values.back() = 2;
+    EXPECT_FALSE(pass.validate(b));
+    Log third;
+    EXPECT_EQ(read_and_log_each(TrackedStore(b), TrackedLog(third), kMany, runs), 3001);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(third.lines.back(), "2999:2");
+    // A run after a long one (its recorder pooled and cleared) starts empty.
+    Log fourth;
+    EXPECT_EQ(read_and_log_each(TrackedStore(b), TrackedLog(fourth), 3, runs), 3);
+    EXPECT_EQ(fourth.lines, (std::vector<std::string>{"0:1", "1:1", "2:1"}));
+}
+
 // An entry made on one side (untracked, as work done ahead) is taken up on
 // the other without a look-up: its reads go to the recorder and its pushes
 // are replayed; another key or an empty hand-over is not taken up.
