@@ -2,6 +2,8 @@
 // notebook; and a 14-page report with 30 formulas) from reading (or opening it as a job) to its first 800 px
 // preview, the workers' own cost per render, the warm-up, reading a
 // 200 MiB file and a preview cache hit.
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -161,13 +163,20 @@ void to_first_preview(benchmark::State& state, const char* file_name, MakeText m
     worker::warm_up(kSettings);
     int variant = 0;
     std::uint64_t pages = 0;
+    // Wall from the job's insertion to its event, and from there to the PNG.
+    std::chrono::duration<double, std::milli> rendering{0}, previewing{0};
     for (auto _ : state) {
         const fs::path path = dir / file_name;
         std::ofstream(path) << make_text(++variant);
         auto src = source::read_source(path.string()).value();
+        const auto inserted = std::chrono::steady_clock::now();
         const ids::JobId id = engine.insert_job(shown(std::move(src)));
         sink->wait(static_cast<std::uint64_t>(variant));
+        const auto delivered = std::chrono::steady_clock::now();
         auto png = preview::preview_page(engine, id.value, 1, 1, 0, 800);
+        const auto drawn = std::chrono::steady_clock::now();
+        rendering += delivered - inserted;
+        previewing += drawn - delivered;
         if (!std::holds_alternative<preview::Png>(png)) state.SkipWithError("no preview");
         engine.with_job(id, [&](Job& job) {
             const auto* rendered =
@@ -181,6 +190,9 @@ void to_first_preview(benchmark::State& state, const char* file_name, MakeText m
         engine.close_job(id);
     }
     state.counters["pages"] = static_cast<double>(pages);
+    const double runs = static_cast<double>(std::max<int>(variant, 1));
+    state.counters["render_ms"] = rendering.count() / runs;
+    state.counters["preview_ms"] = previewing.count() / runs;
     engine.stop_workers();
 }
 
