@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
@@ -24,8 +27,39 @@ void silence_poppler() {
     std::call_once(once, [] { poppler::set_debug_error_function(&quiet, nullptr); });
 }
 
+// Poppler makes its global parameters (encodings, Unicode maps, font
+// tables) when a first document opens and drops them when the last one
+// closes: each render's first preview, the render before it closed, paid
+// three quarters of its file's opening for them. One small document kept
+// open for the process keeps them made; it is never freed, as at exit
+// poppler's own statics may already be gone.
+void keep_global_parameters() {
+    static const poppler::document* const kept = [] {
+        std::string pdf = "%PDF-1.4\n";
+        const std::string objects[] = {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1 1] >>",
+        };
+        std::string xref = "xref\n0 4\n0000000000 65535 f \n";
+        for (std::size_t i = 0; i < std::size(objects); ++i) {
+            char entry[24];
+            std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", pdf.size());
+            xref += entry;
+            pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+        }
+        const std::size_t at = pdf.size();
+        pdf += xref + "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
+        // Poppler reads the bytes in place: they stay with the document.
+        static const std::string bytes = std::move(pdf);
+        return poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size()));
+    }();
+    (void)kept;
+}
+
 void* open_document(const uint8_t* data, size_t size) {
     silence_poppler();
+    keep_global_parameters();
     if (size > static_cast<size_t>(INT_MAX)) return nullptr;
     std::unique_ptr<poppler::document> doc(
         poppler::document::load_from_raw_data(reinterpret_cast<const char*>(data), static_cast<int>(size)));

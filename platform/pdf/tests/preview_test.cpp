@@ -69,6 +69,33 @@ TEST(Preview, PagesAreDrawnThroughTheModule) {
     EXPECT_EQ(blank, missing);
 }
 
+// Poppler's global parameters outlive the documents (the module keeps them
+// made): a file opened again once every document of it has closed draws
+// the same pixels, text in a font the file does not embed included.
+TEST(Preview, AFileOpenedAgainAfterItsDocumentsClosedDrawsTheSame) {
+    const std::string text = "BT /F1 18 Tf 10 40 Td (Kept parameters) Tj ET 0 0 1 rg 10 10 80 20 re f";
+    const std::string pdf = pdf_test::file_of_objects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Resources << /Font << /F1 "
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
+        "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream",
+    });
+    std::vector<uint8_t> first;
+    {
+        std::shared_ptr<preview::Document> doc = preview::open(bytes(pdf), pdf.size());
+        ASSERT_TRUE(doc) << preview::unavailable_reason();
+        first = png_of(*doc, 0, 200, 100);
+    }
+    for (int round = 0; round < 2; ++round) {
+        std::shared_ptr<preview::Document> doc = preview::open(bytes(pdf), pdf.size());
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(png_of(*doc, 0, 200, 100), first) << round;
+    }
+    const std::string blank = pdf_of({""});
+    EXPECT_NE(first, png_of(*preview::open(bytes(blank), blank.size()), 0, 200, 100));
+}
+
 TEST(Preview, FilesTheRendererCannotOpenGiveNoDocument) {
     const std::string pdf = pdf_of({""});
     for (const std::string& data : {std::string(), std::string("not a PDF at all"), pdf.substr(0, 9)})
