@@ -261,4 +261,31 @@ TEST(ShortParagraphs, CommittedRunsReadBackAlike) {
     }
 }
 
+// Paragraphs of many lines, justified (lines stretched and shrunk), with
+// hyphenation, in mixed scripts, right to left and with letters that
+// justification may space: their lines keep every glyph, advance and
+// position with the shortcuts on.
+TEST(LongParagraphs, JustifiedLinesChangeNoPage) {
+    const char* const kWords[] = {"hyphenation", "office", "Ünïcödé",    "AV",    "To", "漢字かな",
+                                  "שלום",        "مرحبا",  "cafe\u0301", "12-34", "x,", "extraordinarily"};
+    std::string words;
+    for (int i = 0; i < 160; ++i) words += std::string(kWords[(i * 7) % 12]) + (i % 40 == 39 ? "\n\n" : " ");
+    const std::string settings[] = {
+        "#set par(justify: true)",
+        "#set text(hyphenate: true, lang: \"en\")\n#set par(justify: true)",
+        "#set text(dir: rtl, lang: \"he\")\n#set par(justify: true)",
+        "#set par(justify: true, justification-limits: (tracking: (min: -0.02em, max: 0.05em)))",
+        "#set text(tracking: 0.4pt, spacing: 80%)\n#set par(justify: true)",
+        "#set text(size: 0pt)\n#set par(justify: true)",
+    };
+    for (const std::string& s : settings) {
+        for (const char* width : {"90pt", "170pt", "300pt"}) {
+            const std::string doc = std::string("#set page(width: ") + width +
+                                    ", height: auto)\n#set text(font: \"Source Serif 4\")\n" + s + "\n" +
+                                    words + "\n";
+            expect_as_without_shortcuts(doc, s + " at " + width);
+        }
+    }
+}
+
 }  // namespace
