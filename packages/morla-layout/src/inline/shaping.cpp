@@ -846,6 +846,13 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
         }
         const bool forward = props.direction != HB_DIRECTION_RTL;
         const double upem = font.units_per_em();
+        // What every glyph shares: its size, and what an offset of no
+        // units comes to (most glyphs have both offsets so).
+        const Abs glyph_size = ctx.size * size_factor;
+        const double no_units = nan_to_zero(0.0 / upem);
+        const auto em = [&](hb_position_t units) {
+            return units == 0 ? no_units : nan_to_zero(units / upem);
+        };
 
         // Without a coverage rule or a presentation to check, a font takes
         // every glyph it has.
@@ -896,9 +903,9 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
                 ShapedGlyph& g = ctx.glyphs.emplace_back(font);
                 g.glyph_id = static_cast<std::uint16_t>(infos[i].codepoint);
                 g.x_advance = nan_to_zero(pos[i].x_advance / upem);
-                g.x_offset = nan_to_zero(pos[i].x_offset / upem) + off_x;
-                g.y_offset = nan_to_zero(pos[i].y_offset / upem) + off_y;
-                g.size = ctx.size * size_factor;
+                g.x_offset = em(pos[i].x_offset) + off_x;
+                g.y_offset = em(pos[i].y_offset) + off_y;
+                g.size = glyph_size;
                 g.safe_to_break = !(hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK);
                 g.range_start = base + cluster;
                 g.range_end = base + end;
