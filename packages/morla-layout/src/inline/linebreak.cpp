@@ -850,6 +850,9 @@ std::vector<Line> linebreak_optimized_bounded(Engine& engine, const Preparation&
                                               const CostMetrics& metrics, double bound) {
     morla_timing::TimingScope scope("linebreak_optimized_bounded");
     std::vector<SearchEntry> table;
+    // An entry at most for each opportunity: grown by doubling, the table
+    // would move its lines again and again.
+    table.reserve(opportunity_list(p).size() + 1);
     table.push_back(SearchEntry{Line{}, 0, 0, 0, Breakpoint::mandatory(), std::nullopt, std::nullopt});
     std::size_t active = 0;
     std::size_t prev_end = 0;
@@ -942,6 +945,29 @@ struct Totals {
     std::int64_t justifiables = 0;
 };
 
+// The totals of the thread's last paragraph, lent to the next: a long
+// paragraph's were zeroed, written and freed again each time. Taken while
+// lent (a line measured here may lay out a paragraph of its own, which
+// then makes its own); a buffer grown past a bound is let go.
+class TotalsLoan {
+public:
+    explicit TotalsLoan(std::size_t n) : v_(std::move(kept())) { v_.resize(n); }
+    ~TotalsLoan() {
+        if (v_.capacity() <= kKeptTotals) kept() = std::move(v_);
+    }
+    TotalsLoan(const TotalsLoan&) = delete;
+    TotalsLoan& operator=(const TotalsLoan&) = delete;
+    std::vector<Totals>& get() noexcept { return v_; }
+
+private:
+    static constexpr std::size_t kKeptTotals = std::size_t{1} << 14;
+    static std::vector<Totals>& kept() noexcept {
+        thread_local std::vector<Totals> k;
+        return k;
+    }
+    std::vector<Totals> v_;
+};
+
 }  // namespace
 
 double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs width,
@@ -952,8 +978,12 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
     // cuts them back: what would be cut is not written (a cluster of
     // thousands of marks would take bytes times glyphs). Kept in locals and
     // written field by field: a running total read back from memory
-    // stalled every glyph.
-    std::vector<Totals> sums(len + 1);
+    // stalled every glyph. A lent buffer's old totals are all written over
+    // below before they are read.
+    TotalsLoan loan(len + 1);
+    std::vector<Totals>& sums = loan.get();
+    sums[0] = Totals{};
+    std::size_t reached = 0;
     std::size_t filled = 0, item_end = 0;
     double width_sum = 0, stretch_sum = 0, shrink_sum = 0;
     std::int64_t justifiable_sum = 0;
@@ -1031,7 +1061,11 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
         } else {
             filled = it.end;
         }
+        reached = std::max(reached, filled);
     }
+    // What no item reached holds no total, as a fresh buffer's zeros.
+    if (reached + 1 < sums.size())
+        std::fill(sums.begin() + static_cast<std::ptrdiff_t>(reached + 1), sums.end(), Totals{});
 
     // An entry keeps the totals at its end, where the lines after it start.
     struct Entry {
@@ -1042,7 +1076,10 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
         bool starts_at_previous = false;
         Totals at;
     };
-    std::vector<Entry> table{Entry{}};
+    // An entry at most for each opportunity.
+    std::vector<Entry> table;
+    table.reserve(opportunity_list(p).size() + 1);
+    table.push_back(Entry{});
     std::size_t active = 0, prev_end = 0, chosen_before = 0;
     const double available = width.to_raw();
     const InlineConfig& config = *p.config;
