@@ -550,6 +550,58 @@ TEST(InlineShaping, WholeSumsAreThePrefixSums) {
     EXPECT_EQ(bits(run.sums()), bits(direct));
 }
 
+// A long text's prefix sums, made as it is shaped, are to the bit the sums
+// a block of the same glyphs makes when first asked, and so is whether no
+// glyph has a negative part: plain, tracked tighter than nothing, right to
+// left, mixed, with CJK punctuation pairs (adjusted after the pass, summed
+// later) and just short of the length that sums as it shapes.
+TEST(InlineShaping, PrefixSumsMadeInShapingAreTheBlocksOwn) {
+    namespace el = ml::foundations::element;
+    using ml::text::TextElem;
+    TestEngine te;
+    Styled plain(11), tight(11), rtl(11);
+    tight.push(el::property<TextElem, TextElem::kTracking>(ml::layout::Length::from_abs(Abs::pt(-9))));
+    const auto repeat = [](std::string_view unit, std::size_t bytes) {
+        std::string out;
+        while (out.size() < bytes) out += unit;
+        return out;
+    };
+    const std::string latin = repeat("Justified text, with spaces and 1.5 em; office AV To. ", 900);
+    const std::string mixed =
+        repeat("Latin \u6f22\u5b57\u304b\u306a \u05e9\u05dc\u05d5\u05dd \U0001F600 x. ", 700);
+    const std::string cjk = repeat("\u6f22\u5b57\u300d\u3002\u304b\u306a\u3001", 600);
+    const std::string hebrew = repeat("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd ", 600);
+    const std::string short_one = latin.substr(0, 511);
+    struct Case {
+        const std::string* text;
+        const Styled* style;
+        ml::layout::Dir dir;
+    };
+    const Case cases[] = {{&latin, &plain, ml::layout::Dir::Ltr}, {&latin, &tight, ml::layout::Dir::Ltr},
+                          {&mixed, &plain, ml::layout::Dir::Ltr}, {&cjk, &plain, ml::layout::Dir::Ltr},
+                          {&hebrew, &rtl, ml::layout::Dir::Rtl},  {&short_one, &plain, ml::layout::Dir::Ltr}};
+    const auto bits = [](const il::GlyphSums& g) {
+        return std::tuple{std::bit_cast<std::uint64_t>(g.width), std::bit_cast<std::uint64_t>(g.stretch),
+                          std::bit_cast<std::uint64_t>(g.shrink), g.justifiables};
+    };
+    bool some_negative = false;
+    for (const Case& c : cases) {
+        const il::ShapedText run = il::shape_text(te.engine, 0, *c.text, c.style->chain, c.dir,
+                                                  ml::text::lang::Lang(), std::nullopt);
+        ASSERT_TRUE(run.block);
+        il::GlyphBlock fresh;
+        fresh.glyphs = run.block->glyphs;
+        const std::vector<il::GlyphSums>& made = run.block->prefix_sums();
+        const std::vector<il::GlyphSums>& asked = fresh.prefix_sums();
+        ASSERT_EQ(made.size(), asked.size()) << *c.text;
+        for (std::size_t i = 0; i < made.size(); ++i) ASSERT_EQ(bits(made[i]), bits(asked[i])) << i;
+        EXPECT_EQ(run.block->prefix_nonnegative, fresh.prefix_nonnegative);
+        some_negative = some_negative || !fresh.prefix_nonnegative;
+        EXPECT_EQ(bits(run.sums()), bits(fresh.sum(0, fresh.glyphs.size())));
+    }
+    EXPECT_TRUE(some_negative);
+}
+
 // A family's font, asked in turn at other sizes, weights, variations (a
 // -0.0 is not a 0.0 to the font) and families, and again after them, is
 // the font the world's face makes for exactly what was asked.

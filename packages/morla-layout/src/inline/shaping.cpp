@@ -974,8 +974,9 @@ struct LimitsAt {
     }
 };
 
-Adjustability base_adjustability(const ShapedGlyph& g, CjkPunctStyle style, const LimitsAt& at,
-                                 bool last_of_cluster) {
+// Inlined in the pass over every glyph (once left out of it, a call a glyph).
+[[gnu::always_inline]] inline Adjustability base_adjustability(const ShapedGlyph& g, CjkPunctStyle style,
+                                                               const LimitsAt& at, bool last_of_cluster) {
     const double a = g.x_advance;
     Adjustability out;
     if (is_space(g.c)) {
@@ -1014,9 +1015,15 @@ Adjustability base_adjustability(const ShapedGlyph& g, CjkPunctStyle style, cons
 // punctuation pairs after it.
 // The sums of the glyphs as they end up, when they are known in the pass
 // (no pair of CJK punctuation is adjusted after it): summed in the order
-// `GlyphBlock::sum` sums them.
-std::optional<GlyphSums> track_space_and_adjust(ShapingContext& ctx, Lang lang,
-                                                std::optional<Region> region) {
+// `GlyphBlock::sum` sums them. With `prefix`, the running sums too, as
+// `GlyphBlock::prefix_sums` makes them, and whether no glyph has a
+// negative part (the prefix left empty where the sums are not known).
+// (Made apart with and without the prefix: the check a glyph cost the
+// runs that keep none.)
+template <bool kPrefix>
+std::optional<GlyphSums> track_space_and_adjust_with(ShapingContext& ctx, Lang lang,
+                                                     std::optional<Region> region,
+                                                     std::vector<GlyphSums>* prefix, bool* nonnegative) {
     // The context's size is the effective font size of its styles.
     const Abs efs = ctx.size;
     const morla_library::layout::Length& tracking_l = ctx.style.tracking;
@@ -1032,6 +1039,12 @@ std::optional<GlyphSums> track_space_and_adjust(ShapingContext& ctx, Lang lang,
     // No character below U+00B7 is CJK punctuation.
     bool maybe_cjk_punctuation = false;
     GlyphSums sums;
+    [[maybe_unused]] bool all_nonnegative = true;
+    if constexpr (kPrefix) {
+        prefix->clear();
+        prefix->reserve(n + 1);
+        prefix->push_back(sums);
+    }
     for (std::size_t i = 0; i < n; ++i) {
         ShapedGlyph& g = glyphs[i];
         if (g.c == 0xA0) {
@@ -1050,9 +1063,18 @@ std::optional<GlyphSums> track_space_and_adjust(ShapingContext& ctx, Lang lang,
         if (last && i + 1 < n) g.x_advance += tracking;
         g.adjustability = base_adjustability(g, style, at, last);
         maybe_cjk_punctuation = maybe_cjk_punctuation || g.c >= 0xB7;
-        add_glyph(sums, g);
+        if constexpr (kPrefix) {
+            all_nonnegative &= add_glyph(sums, g);
+            prefix->push_back(sums);
+        } else {
+            add_glyph(sums, g);
+        }
     }
-    if (!maybe_cjk_punctuation) return sums;
+    if (!maybe_cjk_punctuation) {
+        if constexpr (kPrefix) *nonnegative = all_nonnegative;
+        return sums;
+    }
+    if constexpr (kPrefix) *prefix = {};
     for (std::size_t i = 0; i + 1 < gs.size(); ++i) {
         ShapedGlyph& g = gs[i];
         if (style == CjkPunctStyle::Cns && is_cjk_punctuation(g)) continue;
@@ -1071,6 +1093,14 @@ std::optional<GlyphSums> track_space_and_adjust(ShapingContext& ctx, Lang lang,
     return std::nullopt;
 }
 
+std::optional<GlyphSums> track_space_and_adjust(ShapingContext& ctx, Lang lang, std::optional<Region> region,
+                                                std::vector<GlyphSums>* prefix = nullptr,
+                                                bool* nonnegative = nullptr) {
+    if (prefix && nonnegative)
+        return track_space_and_adjust_with<true>(ctx, lang, region, prefix, nonnegative);
+    return track_space_and_adjust_with<false>(ctx, lang, region, nullptr, nullptr);
+}
+
 }  // namespace
 
 namespace {
@@ -1079,14 +1109,15 @@ namespace {
 // its styles, whatever its place in the paragraph.
 std::vector<ShapedGlyph> shape_glyphs(Engine& engine, std::string_view str, const StyleChain& styles,
                                       const RunStyle& style, Dir dir, Lang lang, std::optional<Region> region,
-                                      FontVariant& variant, std::optional<GlyphSums>* whole = nullptr) {
+                                      FontVariant& variant, std::optional<GlyphSums>* whole = nullptr,
+                                      std::vector<GlyphSums>* prefix = nullptr, bool* nonnegative = nullptr) {
     ShapingContext ctx(engine, style);
     ctx.dir = dir;
     if (!str.empty()) {
         ctx.glyphs.reserve(str.size());
         shape_segment(ctx, 0, str, text::text_fallback_from_styles(styles), 0);
     }
-    const std::optional<GlyphSums> sums = track_space_and_adjust(ctx, lang, region);
+    const std::optional<GlyphSums> sums = track_space_and_adjust(ctx, lang, region, prefix, nonnegative);
     if (whole) *whole = sums;
     variant = ctx.variant;
     return std::move(ctx.glyphs);
@@ -1327,6 +1358,10 @@ ShapedText shaped_text_of(morla_utils::Arc<GlyphBlock> block, std::size_t base, 
 // glyph, so a sentence (a list item's) is not kept: at 128 bytes, the runs
 // kept for a list of 20,000 items were a third of its peak.
 constexpr std::size_t kMemoisedShapingBytes = 32;
+
+// Texts from this long on get their prefix sums as they are shaped (a
+// paragraph's: some 90 characters fill a line of A4 at 11pt).
+constexpr std::size_t kSummedAsShapedBytes = 512;
 
 thread_local Unkept t_unkept_shaping = Unkept::No;
 
@@ -1572,17 +1607,27 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
         bool was;
         ~Whole() { t_shaping_kept_whole = was; }
     } shaped_whole{std::exchange(t_shaping_kept_whole, t_shaping_kept_whole || whole_only)};
+    // A text this long is broken into lines (where its prefix sums are
+    // needed) nearly always: they are summed as the glyphs are made.
+    auto block = morla_utils::make_arc<GlyphBlock>();
+    GlyphBlock& b = const_cast<GlyphBlock&>(*block);
+    const bool prefixed = str.size() >= kSummedAsShapedBytes;
+    bool nonnegative = false;
     glyphs = shape_glyphs(engine, str, styles, *run_style(styles, keys.glyphs), dir, lang, region, variant,
-                          &whole);
+                          &whole, prefixed ? &b.prefix : nullptr, &nonnegative);
     if (base != 0) {
         for (ShapedGlyph& g : glyphs) {
             g.range_start += base;
             g.range_end += base;
         }
     }
-    auto block = morla_utils::make_arc<GlyphBlock>();
-    GlyphBlock& b = const_cast<GlyphBlock&>(*block);
     b.glyphs = std::move(glyphs);
+    if (prefixed && b.prefix.size() == b.glyphs.size() + 1) {
+        b.prefix_valid = true;
+        b.prefix_nonnegative = nonnegative;
+    } else {
+        b.prefix = {};
+    }
     // The whole run's sums, made as the glyphs were: a run that stays whole
     // needs no pass over its glyphs for them.
     if (whole) {
