@@ -210,6 +210,18 @@ TEST(ListMarkers, NumbersEqualTheGeneralLayout) {
         "#show pdf.artifact: set text(fill: red)\n#set enum(numbering: n => pdf.artifact[#n.])",
         "#show pdf.artifact: it => [#it!]\n#set enum(numbering: n => pdf.artifact[#n.])",
         "#show regex(\"2[0-9]\"): \"X\"\n#set enum(numbering: n => pdf.artifact[#n.])",
+        // Numbers shaped after the first one's frame, and those that leave
+        // it: letters, capitals, a case change, bounds for edges (each
+        // number its own height), a decoration, tracking, features, a font
+        // and text past ASCII, widths that grow past the column.
+        "#set enum(numbering: \"a.\", start: 20)",
+        "#set enum(numbering: \"I.\", reversed: true)",
+        "#set enum(numbering: \"a)\")\n#show enum: upper",
+        "#set text(top-edge: \"bounds\", bottom-edge: \"bounds\")\n#set enum(numbering: \"a.\")",
+        "#show enum: underline",
+        "#set text(tracking: 1pt, features: (\"tnum\",), kerning: false)",
+        "#set enum(numbering: \"① 1\", start: 5)",
+        "#set enum(start: 99995)\n#set page(width: 60pt)",
     };
     for (const std::string& s : settings) {
         const std::string doc =

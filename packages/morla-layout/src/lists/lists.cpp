@@ -258,6 +258,107 @@ Tag bare_marker_start(const Content& tagged, Location loc, lib::introspection::t
     return Tag::start_at(std::move(spanned), loc, marks);
 }
 
+// A list's numbers after the first, each one run of ASCII text on the
+// same chain in the same column: the first one's frame (`direct_tagged`),
+// laid out as a paragraph, gives what does not depend on the digits (its
+// height, its baseline, where its run and tags sit), so that the others are
+// only shaped, each run placed as in the first. It serves only once the
+// first one's own text, built so, gives that frame exactly; a number that
+// comes out otherwise (another font, another height, too wide) is laid out
+// as a paragraph.
+struct NumberModel {
+    bool tried = false;
+    std::optional<Frame> frame;
+    Abs run_height;
+    std::optional<Abs> run_baseline;
+    Point run_pos;
+};
+
+// Whether the text is all ASCII: preparation shapes such a run whole, in
+// one direction and script.
+bool ascii_only(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// The digest of what export and the tags' readers take from a frame.
+Hash128 frame_digest(const Frame& frame) {
+    return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        frame.size().x.hash_into(h);
+        frame.size().y.hash_into(h);
+        h.write_bool(frame.baseline().has_value());
+        if (frame.baseline()) frame.baseline()->hash_into(h);
+        h.write_u8(static_cast<std::uint8_t>(frame.kind()));
+        h.write_usize(frame.size_entries());
+        for (const auto& e : frame.entries()) {
+            e.pos.x.hash_into(h);
+            e.pos.y.hash_into(h);
+            e.item.hash_into(h);
+        }
+    });
+}
+
+// The text of one TextElem piece shaped as preparation shapes it, between
+// the tags, placed as the model's; with `check`, the model's own run (the
+// measures then come from it). None where the run is not one text item in
+// the model's font, or where its measures or place differ from the
+// model's, or where it is not narrower than `narrower_than`.
+std::optional<Frame> number_as_model(Engine& engine, NumberModel& model, const Content& piece,
+                                     const StyleChain& chain, const morla_utils::Arc<Tag>& start,
+                                     const morla_utils::Arc<Tag>& end, std::optional<Abs> narrower_than,
+                                     bool check) {
+    using lib::layout::frame::FrameItem;
+    using lib::layout::frame::TextItem;
+    const Frame& m = *model.frame;
+    const auto* elem = piece.to_packed<lib::text::TextElem>();
+    if (!elem || !ascii_only(elem->text.view())) return std::nullopt;
+    const TextItem* mt = m.entries()[1].item.get_if<TextItem>();
+    const std::string_view text = elem->text.view();
+    const inline_layout::ShapedText shaped =
+        inline_layout::shape_text(engine, 0, text, chain, lib::layout::Dir::Ltr, mt->lang(), mt->region());
+    if (shaped.len() == 0) return std::nullopt;
+    const std::vector<inline_layout::SpanEntry> spans{
+        {text.size(), piece.span(), 0, elem->text.is_inline() ? nullptr : &elem->text, 0}};
+    Frame run = inline_layout::shaped_text_to_frame(shaped, engine, spans, 0, 0);
+    if (run.size_entries() != 1) return std::nullopt;
+    const auto& entry = run.entries()[0];
+    const TextItem* t = entry.item.get_if<TextItem>();
+    if (!t || !(t->font().ptr_eq(mt->font()) || t->font() == mt->font())) return std::nullopt;
+    if (check) {
+        model.run_height = run.height();
+        model.run_baseline = run.baseline();
+        model.run_pos = entry.pos;
+    } else if (!(run.height() == model.run_height) || !(run.baseline() == model.run_baseline) ||
+               !(entry.pos == model.run_pos)) {
+        return std::nullopt;
+    }
+    if (narrower_than && !(run.width() < *narrower_than)) return std::nullopt;
+    Frame out = Frame::soft(Size{run.width(), m.height()});
+    out.set_baseline(m.baseline());
+    out.items_make_mut().reserve(3);
+    out.push_item(m.entries()[0].pos, FrameItem(start));
+    out.push_item(m.entries()[1].pos, entry.item);
+    out.push_item(m.entries()[2].pos, FrameItem(end));
+    return out;
+}
+
+// Takes the first number's frame as the model for the list's others, if
+// its own text built as the model gives it exactly.
+void learn_number_model(Engine& engine, NumberModel& model, const Frame& laid, const Content& piece,
+                        const StyleChain& chain, const morla_utils::Arc<Tag>& start,
+                        const morla_utils::Arc<Tag>& end, std::optional<Abs> narrower_than) {
+    using lib::layout::frame::TextItem;
+    model.tried = true;
+    if (laid.size_entries() != 3 || !laid.entries()[0].item.get_if<Tag>() ||
+        !laid.entries()[1].item.get_if<TextItem>() || !laid.entries()[2].item.get_if<Tag>())
+        return;
+    model.frame = laid;
+    const std::optional<Frame> built =
+        number_as_model(engine, model, piece, chain, start, end, narrower_than, true);
+    if (!built || frame_digest(*built) != frame_digest(laid)) model.frame.reset();
+}
+
 // A marker tag around styled plain text (a plain number, an item's plain
 // body) laid out as realisation and the body's flow lay it out, without
 // them: its one line between the tags of the marker. None where that is
@@ -275,7 +376,8 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
                                    const lib::foundations::content::StyledElem& styled, Locator locator,
                                    StyleChain styles, const Regions& regions,
                                    std::optional<Abs> narrower_than, bool recurring, bool paragraph,
-                                   std::optional<Frame>* model = nullptr, const Content* artifact = nullptr) {
+                                   std::optional<Frame>* model = nullptr, const Content* artifact = nullptr,
+                                   NumberModel* numbers = nullptr) {
     if (artifact && paragraph) return std::nullopt;
     // The levels the container's layout opens, then the marker's rule.
     const lib::engine::Route route(engine.route, std::nullopt, 1);
@@ -287,7 +389,11 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
     const StyleChain chain(styled.styles, &styles);
     // A table's measure watches each paragraph it lays out: the line is
     // laid out for it.
-    if (model && inline_layout::width_watch()) model = nullptr;
+    if (inline_layout::width_watch()) {
+        model = nullptr;
+        numbers = nullptr;
+    }
+    if (numbers && (paragraph || artifact || !recurring)) numbers = nullptr;
     // The model passed what follows.
     const bool reuse = model && model->has_value();
     // The same chain for every item: with its digest (one link's hash on
@@ -359,7 +465,23 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
             morla_utils::make_arc<Tag>(Tag::start_of(std::move(shown), marks));
         return run_within(shown_start, morla_utils::make_arc<Tag>(Tag::end_of(shown_start, shown_key)));
     }
-    if (!paragraph) return flow::flow_plain_run(inner, pieces, locator, regions, narrower_than, &start, &end);
+    if (!paragraph) {
+        const bool one_text = pieces.size() == 1;
+        if (numbers && numbers->frame && one_text) {
+            if (std::optional<Frame> out = number_as_model(inner, *numbers, *pieces[0].content, pieces[0].styles,
+                                                           start, end, narrower_than, false))
+                return out;
+        }
+        std::optional<Frame> out =
+            flow::flow_plain_run(inner, pieces, locator, regions, narrower_than, &start, &end);
+        if (numbers && !numbers->tried) {
+            numbers->tried = true;
+            if (out && one_text)
+                learn_number_model(inner, *numbers, *out, *pieces[0].content, pieces[0].styles, start, end,
+                                   narrower_than);
+        }
+        return out;
+    }
 
     // The paragraph its group makes of the text, located next and tagged
     // as a findable element, its fields filled from the text's chain.
@@ -394,7 +516,7 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
 // A plain marker laid out directly, in the column of `available`.
 std::optional<SourceResult<Frame>> direct_marker(Engine& engine, const Content& marker, Locator locator,
                                                  StyleChain styles, Abs available, bool paragraph,
-                                                 std::optional<Frame>* model) {
+                                                 std::optional<Frame>* model, NumberModel* numbers) {
     if (!g_direct_markers.load(std::memory_order_relaxed) || !available.is_finite()) return std::nullopt;
     const std::optional<PlainMarker> plain = plain_marker(marker);
     if (!plain) return std::nullopt;
@@ -403,7 +525,7 @@ std::optional<SourceResult<Frame>> direct_marker(Engine& engine, const Content& 
     const platform_memo::BodyLevelScope level;
     std::optional<Frame> out = direct_tagged(engine, marker, *plain->styled, locator, styles,
                                              Regions::one({Size{available, Abs::inf()}, {false, false}}),
-                                             available, true, paragraph, model, plain->artifact);
+                                             available, true, paragraph, model, plain->artifact, numbers);
     if (!out) return std::nullopt;
     return SourceResult<Frame>(std::move(*out));
 }
@@ -475,7 +597,7 @@ std::optional<Fragment> direct_body(Engine& engine, const Content& body, Locator
 // whose first direct layout in place `model` keeps for the others.
 SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marker, Locator locator,
                                             StyleChain styles, Abs available, bool plain, bool same,
-                                            std::optional<Frame>& model) {
+                                            std::optional<Frame>& model, NumberModel* numbers = nullptr) {
     static platform_memo::Memo<SourceResult<MeasuredMarker>>& memo =
         *new platform_memo::Memo<SourceResult<MeasuredMarker>>("morla_layout::lists::measure_marker");
     const auto key_of = [&] {
@@ -492,6 +614,7 @@ SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marke
     // Only a body run in place, whose reads its caller's entry records
     // with the model's, shares the model.
     std::optional<Frame>* shared = nullptr;
+    NumberModel* shared_numbers = nullptr;
     const auto body = [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
                           const lib::engine::TrackedSink& s,
                           const lib::engine::TrackedRoute& r) -> SourceResult<MeasuredMarker> {
@@ -502,7 +625,7 @@ SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marke
         std::optional<inline_layout::UnkeptShapingScope> unkept;
         if (plain && !same) unkept.emplace();
         std::optional<SourceResult<Frame>> direct;
-        if (plain) direct = direct_marker(inner, marker, locator, styles, available, same, shared);
+        if (plain) direct = direct_marker(inner, marker, locator, styles, available, same, shared, shared_numbers);
         MORLA_TRY_ASSIGN(Frame f, direct ? std::move(*direct)
                                          : flow::layout_single_frame(inner, marker, locator, styles,
                                                                      SingleRegion{{available, Abs::inf()}}));
@@ -519,6 +642,7 @@ SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marke
     if (plain && platform_memo::single_compile()) {
         const platform_memo::BodyLevelScope level;
         if (same) shared = &model;
+        if (!same) shared_numbers = numbers;
         return body(engine.world, engine.introspector, engine.sink, engine.route);
     }
     return memo.call(key_of(), body, engine.world, engine.introspector, engine.sink, engine.route);
@@ -719,10 +843,14 @@ SourceResult<Abs> widest_marker(Engine& engine, const ListItemsSetup& setup, Lis
     Abs widest;
     // The markers of a list are alike: laid out once, with each item's tags.
     std::optional<Frame> model;
+    // A list of numbers: the first one's frame serves the others (a short
+    // list would not repay the check).
+    NumberModel numbers;
+    NumberModel* shared_numbers = entries.size() > 2 ? &numbers : nullptr;
     for (ListEntry& e : entries) {
         MORLA_TRY_ASSIGN(MeasuredMarker m,
                          measure_marker(engine, e.marker, e.marker_locator, styles, available,
-                                        setup.plain_markers, setup.same_markers, model));
+                                        setup.plain_markers, setup.same_markers, model, shared_numbers));
         widest = std::max(widest, m.width);
         if (keep) e.measured = std::move(m.frame);
     }
