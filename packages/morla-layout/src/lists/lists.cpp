@@ -282,21 +282,26 @@ bool ascii_only(std::string_view text) {
     return true;
 }
 
-// The digest of what export and the tags' readers take from a frame.
-Hash128 frame_digest(const Frame& frame) {
-    return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
-        frame.size().x.hash_into(h);
-        frame.size().y.hash_into(h);
-        h.write_bool(frame.baseline().has_value());
-        if (frame.baseline()) frame.baseline()->hash_into(h);
-        h.write_u8(static_cast<std::uint8_t>(frame.kind()));
-        h.write_usize(frame.size_entries());
-        for (const auto& e : frame.entries()) {
-            e.pos.x.hash_into(h);
-            e.pos.y.hash_into(h);
-            e.item.hash_into(h);
-        }
-    });
+// Whether two frames of a tag, a text item and a tag give export and the
+// tags' readers the same: their measures, their places, the same tags, text
+// items of the same digest.
+bool same_number_frame(const Frame& a, const Frame& b) {
+    using lib::layout::frame::TextItem;
+    if (!(a.size() == b.size()) || !(a.baseline() == b.baseline()) || a.kind() != b.kind() ||
+        a.size_entries() != 3 || b.size_entries() != 3)
+        return false;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto& x = a.entries()[i];
+        const auto& y = b.entries()[i];
+        if (!(x.pos == y.pos)) return false;
+        if (i != 1 && x.item.shared_if<Tag>().get() != y.item.shared_if<Tag>().get()) return false;
+    }
+    const auto digest = [](const TextItem& t) {
+        return morla_utils::hash128_with([&](morla_utils::Hasher& h) { t.hash_into(h); });
+    };
+    const TextItem* x = a.entries()[1].item.get_if<TextItem>();
+    const TextItem* y = b.entries()[1].item.get_if<TextItem>();
+    return x && y && digest(*x) == digest(*y);
 }
 
 // The text of one TextElem piece shaped as preparation shapes it, between
@@ -356,7 +361,7 @@ void learn_number_model(Engine& engine, NumberModel& model, const Frame& laid, c
     model.frame = laid;
     const std::optional<Frame> built =
         number_as_model(engine, model, piece, chain, start, end, narrower_than, true);
-    if (!built || frame_digest(*built) != frame_digest(laid)) model.frame.reset();
+    if (!built || !same_number_frame(*built, laid)) model.frame.reset();
 }
 
 // A marker tag around styled plain text (a plain number, an item's plain
@@ -844,9 +849,9 @@ SourceResult<Abs> widest_marker(Engine& engine, const ListItemsSetup& setup, Lis
     // The markers of a list are alike: laid out once, with each item's tags.
     std::optional<Frame> model;
     // A list of numbers: the first one's frame serves the others (a short
-    // list would not repay the check).
+    // list would not repay the check, which shapes the first again).
     NumberModel numbers;
-    NumberModel* shared_numbers = entries.size() > 2 ? &numbers : nullptr;
+    NumberModel* shared_numbers = entries.size() > 4 ? &numbers : nullptr;
     for (ListEntry& e : entries) {
         MORLA_TRY_ASSIGN(MeasuredMarker m,
                          measure_marker(engine, e.marker, e.marker_locator, styles, available,
