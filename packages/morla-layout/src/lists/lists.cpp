@@ -473,8 +473,8 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
     if (!paragraph) {
         const bool one_text = pieces.size() == 1;
         if (numbers && numbers->frame && one_text) {
-            if (std::optional<Frame> out = number_as_model(inner, *numbers, *pieces[0].content, pieces[0].styles,
-                                                           start, end, narrower_than, false))
+            if (std::optional<Frame> out = number_as_model(
+                    inner, *numbers, *pieces[0].content, pieces[0].styles, start, end, narrower_than, false))
                 return out;
         }
         std::optional<Frame> out =
@@ -630,7 +630,8 @@ SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marke
         std::optional<inline_layout::UnkeptShapingScope> unkept;
         if (plain && !same) unkept.emplace();
         std::optional<SourceResult<Frame>> direct;
-        if (plain) direct = direct_marker(inner, marker, locator, styles, available, same, shared, shared_numbers);
+        if (plain)
+            direct = direct_marker(inner, marker, locator, styles, available, same, shared, shared_numbers);
         MORLA_TRY_ASSIGN(Frame f, direct ? std::move(*direct)
                                          : flow::layout_single_frame(inner, marker, locator, styles,
                                                                      SingleRegion{{available, Abs::inf()}}));
