@@ -474,7 +474,7 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
         const bool one_text = pieces.size() == 1;
         if (numbers && numbers->frame && one_text) {
             if (std::optional<Frame> out = number_as_model(
-                    inner, *numbers, *pieces[0].content, pieces[0].styles, start, end, narrower_than, false))
+                    inner, *numbers, *pieces[0].content, pieces[0].chain(), start, end, narrower_than, false))
                 return out;
         }
         std::optional<Frame> out =
@@ -482,7 +482,7 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
         if (numbers && !numbers->tried) {
             numbers->tried = true;
             if (out && one_text)
-                learn_number_model(inner, *numbers, *out, *pieces[0].content, pieces[0].styles, start, end,
+                learn_number_model(inner, *numbers, *out, *pieces[0].content, pieces[0].chain(), start, end,
                                    narrower_than);
         }
         return out;
