@@ -1,5 +1,6 @@
 // Font instances, their coordinates, metrics and math constants, and the
 // measurement of glyph runs.
+#include <bit>
 #include <cmath>
 #include <thread>
 
@@ -412,6 +413,190 @@ TEST(GlyphRun, WidthAndBox) {
     raised.glyphs.assign(glyphs);
     EXPECT_DOUBLE_EQ(text_item_bbox(raised).min.y.to_pt(), 1);
     EXPECT_DOUBLE_EQ(text_item_bbox(raised).max.y.to_pt(), 8);
+}
+
+// A font of many glyphs whose advances differ, in `upem` units an em.
+Font many_glyph_font(std::uint16_t upem, const char16_t* name) {
+    TestFont f;
+    f.full = name;
+    f.units_per_em = upem;
+    f.glyphs.clear();
+    for (std::uint16_t id = 0; id < 700; ++id)
+        f.glyphs.push_back(
+            sfnt_test::GlyphBox{true, 0, 0, 0, 0, static_cast<std::uint16_t>(100 + (id * 37) % 900)});
+    return font_with_variations(data_of(f), variant(), Abs::pt(10), {});
+}
+
+// A glyph run filled with its font's advance table leaves out the advances
+// equal to the font's own and gives every glyph back bit for bit: random
+// runs of nominal, kerned and justified advances (and the odd zero and NaN),
+// ids in one or two windows or spread, read by iteration, by index and in
+// bulk, copied, refilled in another font, cut into pieces and changed.
+TEST(GlyphRun, NominalAdvancesGiveBackTheGlyphs) {
+    using morla_library::layout::frame::Glyph;
+    using morla_library::layout::frame::GlyphRun;
+    const Font fonts[] = {many_glyph_font(1000, u"Nominal 1000"), many_glyph_font(2048, u"Nominal 2048")};
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    const auto next = [&](std::uint64_t below) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state % below;
+    };
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    const auto fill = [](GlyphRun& run, const std::vector<Glyph>& glyphs, const Font* font) {
+        const auto upem = font ? static_cast<std::uint16_t>(font->units_per_em()) : std::uint16_t{0};
+        GlyphRun::Filler filler(run, glyphs.size(), upem, font ? font->advance_table() : nullptr);
+        for (const Glyph& g : glyphs) filler.push_back(g);
+    };
+    const auto same = [&](const GlyphRun& run, const std::vector<Glyph>& glyphs, int round) {
+        ASSERT_EQ(run.size(), glyphs.size()) << round;
+        std::size_t i = 0;
+        for (const Glyph& g : run) {
+            EXPECT_EQ(g.id, glyphs[i].id) << round << " " << i;
+            EXPECT_EQ(bits(g.x_advance.get()), bits(glyphs[i].x_advance.get())) << round << " " << i;
+            EXPECT_EQ(g.range, glyphs[i].range) << round << " " << i;
+            ++i;
+        }
+        for (std::size_t k = 0; k < glyphs.size(); k += 1 + glyphs.size() / 7)
+            EXPECT_EQ(bits(run[k].x_advance.get()), bits(glyphs[k].x_advance.get())) << round << " " << k;
+        i = 0;
+        run.for_each_placement([&](std::uint16_t id, double x_advance, double, double, double,
+                                   std::uint16_t start, std::uint16_t end) {
+            ASSERT_LT(i, glyphs.size());
+            EXPECT_EQ(id, glyphs[i].id) << round << " " << i;
+            EXPECT_EQ(bits(x_advance), bits(glyphs[i].x_advance.get())) << round << " " << i;
+            EXPECT_EQ(std::pair(start, end), glyphs[i].range) << round << " " << i;
+            ++i;
+        });
+        EXPECT_EQ(i, glyphs.size()) << round;
+        const GlyphRun::Parts p = run.parts();
+        EXPECT_EQ(p.total() - p.rare, run.heap_bytes()) << round;
+    };
+    std::size_t nominal_blocks = 0;
+    for (int round = 0; round < 600; ++round) {
+        const Font& font = fonts[round % 2];
+        const double upem = font.units_per_em();
+        const std::size_t n = 1 + next(next(4) == 0 ? 300 : 90);
+        // Ids near one base, in two windows, or anywhere (some past the
+        // font's glyphs, whose advance is what the font gives for them).
+        const std::size_t spread = next(3);
+        const auto base = static_cast<std::uint16_t>(next(5) * 128);
+        const std::size_t share = next(101);  // percent of nominal advances
+        std::vector<Glyph> glyphs;
+        std::uint16_t at = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            Glyph g;
+            g.id = static_cast<std::uint16_t>(spread == 0   ? base + next(100)
+                                              : spread == 1 ? (next(2) == 0 ? base : 640) + next(60)
+                                                            : next(65536));
+            const double own = font.glyph_advance(g.id) / upem;
+            const std::uint64_t kind = next(100);
+            g.x_advance =
+                Em(kind < share                       ? own
+                   : kind < share + (100 - share) / 2 ? (font.glyph_advance(g.id) - 1 - next(40)) / upem
+                   : kind % 17 == 0                   ? -0.0
+                   : kind % 19 == 0                   ? std::nan("")
+                                    : own + 0.0123456789 * static_cast<double>(1 + next(3)));
+            const auto length = static_cast<std::uint16_t>(next(9) == 0 ? 2 : 1);
+            g.range = {at, static_cast<std::uint16_t>(at + length)};
+            g.span = {morla_syntax::Span(3), at};
+            at = static_cast<std::uint16_t>(at + length);
+            glyphs.push_back(g);
+        }
+        const std::size_t held = font.advance_table()->arc_count();
+        GlyphRun run;
+        fill(run, glyphs, &font);
+        same(run, glyphs, round);
+        // Never larger than the run that keeps every code.
+        GlyphRun plain;
+        {
+            GlyphRun::Filler filler(plain, glyphs.size(), static_cast<std::uint16_t>(upem));
+            for (const Glyph& g : glyphs) filler.push_back(g);
+        }
+        EXPECT_LE(run.heap_bytes(), plain.heap_bytes()) << round;
+        const bool nominal = run.parts().nominal != 0;
+        nominal_blocks += nominal;
+        EXPECT_EQ(font.advance_table()->arc_count(), held + (nominal ? 1 : 0)) << round;
+        {
+            const GlyphRun copy = run;
+            same(copy, glyphs, round);
+            EXPECT_EQ(copy.heap_bytes(), run.heap_bytes()) << round;
+            EXPECT_EQ(font.advance_table()->arc_count(), held + (nominal ? 2 : 0)) << round;
+        }
+        EXPECT_EQ(font.advance_table()->arc_count(), held + (nominal ? 1 : 0)) << round;
+        // Refilled in the other font, whose own advances differ.
+        const Font& other = fonts[(round + 1) % 2];
+        GlyphRun moved = std::move(run);
+        fill(moved, glyphs, &other);
+        same(moved, glyphs, round);
+        EXPECT_EQ(font.advance_table()->arc_count(), held) << round;
+        // A piece of it filled anew, as a line takes part of a paragraph's glyphs.
+        const std::size_t from = next(n), to = from + next(n - from + 1);
+        std::vector<Glyph> piece(glyphs.begin() + static_cast<std::ptrdiff_t>(from),
+                                 glyphs.begin() + static_cast<std::ptrdiff_t>(to));
+        std::vector<Glyph> read;
+        for (std::size_t k = from; k < to; ++k) read.push_back(moved[k]);
+        GlyphRun cut;
+        fill(cut, read, &other);
+        same(cut, piece, round);
+        // Changed, so back in the wide form.
+        GlyphRun changed;
+        fill(changed, glyphs, &font);
+        changed.set_x_advance(n - 1, Em(0.3330001));
+        glyphs.back().x_advance = Em(0.3330001);
+        same(changed, glyphs, round);
+        EXPECT_EQ(font.advance_table()->arc_count(), held) << round;
+    }
+    // Most rounds have enough nominal advances to leave them out.
+    EXPECT_GT(nominal_blocks, 200u);
+}
+
+// A line whose advances are its font's takes a bit for each, not a code.
+TEST(GlyphRun, NominalAdvancesTakeABitEach) {
+    using morla_library::layout::frame::Glyph;
+    using morla_library::layout::frame::GlyphRun;
+    const Font font = many_glyph_font(1000, u"Nominal line");
+    std::vector<Glyph> glyphs;
+    for (std::uint16_t i = 0; i < 64; ++i) {
+        Glyph g;
+        g.id = static_cast<std::uint16_t>(30 + (i * 7) % 64);
+        g.x_advance = Em(font.glyph_advance(g.id) / 1000);
+        g.range = {i, static_cast<std::uint16_t>(i + 1)};
+        glyphs.push_back(g);
+    }
+    const auto filled = [&](const morla_library::text::font::AdvanceTable* table) {
+        GlyphRun run;
+        GlyphRun::Filler filler(run, glyphs.size(), 1000, table);
+        for (const Glyph& g : glyphs) filler.push_back(g);
+        return run;
+    };
+    const GlyphRun kept = filled(nullptr);
+    const GlyphRun left = filled(font.advance_table());
+    // 64 codes of 2 bytes against the table's address and 8 bytes of bits.
+    EXPECT_EQ(kept.heap_bytes() - left.heap_bytes(), 2 * 64 - 8 - 8);
+    EXPECT_EQ(left.parts().nominal, 16u);
+    EXPECT_EQ(left.parts().advances, 0u);
+    EXPECT_EQ(left, kept);
+}
+
+// The table is filled block by block at first request, the same from every
+// thread, and agrees with the font's advances.
+TEST(AdvanceTable, OneFillUnderConcurrentFirstRequests) {
+    const Font font = many_glyph_font(1000, u"Nominal threads");
+    const morla_library::text::font::AdvanceTable& table = *font.advance_table();
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(6, 0);
+    for (std::size_t t = 0; t < wrong.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (unsigned id = 0; id < 1024; ++id)
+                if (table.units(static_cast<std::uint16_t>((id * 5 + t * 128) % 1024)) !=
+                    font.glyph_advance(static_cast<std::uint16_t>((id * 5 + t * 128) % 1024)))
+                    ++wrong[t];
+        });
+    for (auto& t : threads) t.join();
+    for (int w : wrong) EXPECT_EQ(w, 0);
+    EXPECT_EQ(table.units(65535), font.glyph_advance(65535));
 }
 
 TEST(BytesHash, CachedAndForgottenOnChange) {

@@ -403,7 +403,8 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
         const double gsize = first[gi].size.to_raw();
         const Point pos{Abs::raw(offset), top + props.shift - Abs::raw(first[gi].y_offset * size.to_raw())};
         TextItem item{font, first[gi].size, props.fill, props.stroke, t.lang, t.region};
-        morla_library::layout::frame::GlyphRun::Filler glyphs(item.glyphs, ge - gi, em_units(font));
+        morla_library::layout::frame::GlyphRun::Filler glyphs(item.glyphs, ge - gi, em_units(font),
+                                                              font.advance_table());
         double item_width = 0;
         // A group's glyphs share their size, and so mostly what each
         // justifiable one gets of the extra.

@@ -94,6 +94,7 @@ std::string FrameCensus::report(std::size_t units, const char* unit) const {
     line("  palette picks", glyphs, glyph_parts.palette_picks);
     line("  advances", 0, glyph_parts.advances);
     line("  odd advances", 0, glyph_parts.odd_advances);
+    line("  nominal bits", 0, glyph_parts.nominal);
     line("  padding, room", 0, glyph_parts.padding);
     line("  rare parts", 0, glyph_parts.rare);
     line("  runs in place", runs_in_place, 0);

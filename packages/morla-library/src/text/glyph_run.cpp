@@ -49,6 +49,7 @@ GlyphRun::Store::Store(const Store& o) {
         block_ = std::malloc(bytes);
         if (!block_) throw std::bad_alloc();
         std::memcpy(block_, o.block_, bytes);
+        if (o.direct() && (o.room_ & kNominal) != 0) o.table()->arc_retain();
         n_ = o.n_;
         cap_ = o.cap_;
         listed_ = o.listed_;
@@ -74,8 +75,39 @@ void GlyphRun::Store::decode(double* out) const noexcept {
     const std::int16_t* c = codes();
     const double* o = odd();
     const auto units = static_cast<double>(units_);
-    for (std::size_t k = 0; k < listed_; ++k)
-        out[k] = c[k] >= kFirstUnit ? static_cast<double>(c[k]) / units : o[c[k] - kOddBase];
+    const auto value = [&](std::int16_t code) {
+        return code >= kFirstUnit ? static_cast<double>(code) / units : o[code - kOddBase];
+    };
+    if (!direct() || (room_ & kNominal) == 0) {
+        for (std::size_t k = 0; k < listed_; ++k) out[k] = value(c[k]);
+        return;
+    }
+    const text::font::AdvanceTable& t = *table();
+    const auto* b = static_cast<const unsigned char*>(block_);
+    if ((room_ & kByteIds) != 0) {
+        // The table's advances of the two windows the ids are bytes over.
+        const std::array<std::uint16_t, 2> bases = byte_id_bases();
+        const std::int16_t* own[2] = {t.from(bases[0]), t.from(bases[1])};
+        const unsigned char* bytes = b + ids_at();
+        for (std::size_t k = 0, kept = 0; k < listed_; ++k)
+            out[k] = value(nominal(k) ? own[bytes[k] >> 7][bytes[k] & 127u] : c[kept++]);
+        return;
+    }
+    const unsigned char* ids = b + ids_at();
+    for (std::size_t k = 0, kept = 0; k < listed_; ++k) {
+        std::uint16_t id;
+        std::memcpy(&id, ids + 2 * k, 2);
+        out[k] = value(nominal(k) ? t.units(id) : c[kept++]);
+    }
+}
+
+void GlyphRun::Store::free_block() noexcept {
+    if (in_place()) return;
+    if (direct() && (room_ & kNominal) != 0) {
+        const text::font::AdvanceTable* t = table();
+        if (t->arc_release()) delete t;
+    }
+    std::free(block_);
 }
 
 std::size_t GlyphRun::Store::encode(const double* a, std::size_t k, std::uint16_t units, std::int16_t* codes,
@@ -125,7 +157,8 @@ std::size_t GlyphRun::Store::palette(const Packed* glyphs, std::size_t n, std::s
 }
 
 bool GlyphRun::Store::make_narrow(const Packed* glyphs, std::size_t n, const double* a, std::size_t k,
-                                  std::uint16_t units, std::size_t wide) {
+                                  std::uint16_t units, std::size_t wide,
+                                  const text::font::AdvanceTable* table) {
     if (units == 0 || k == 0 || k > kMaxAdvances) return false;
     std::array<std::int16_t, kMaxAdvances> codes;
     std::array<double, kMaxAdvances> odd;
@@ -158,7 +191,7 @@ bool GlyphRun::Store::make_narrow(const Packed* glyphs, std::size_t n, const dou
     // a palette, or a run of as many glyphs as a short line.
     if ((p != 0 || n >= kDirectGlyphs) &&
         make_direct(p != 0 ? pal.data() : glyphs, p != 0 ? p : n, p != 0 ? pick : nullptr, n, codes.data(),
-                    odd.data(), m, units, std::min(bytes, wide)))
+                    odd.data(), m, units, std::min(bytes, wide), table))
         return true;
     if (bytes >= wide) return false;
     void* b = std::malloc(bytes);
@@ -179,7 +212,7 @@ bool GlyphRun::Store::make_narrow(const Packed* glyphs, std::size_t n, const dou
     std::memset(out + glyph_end, 0, at.codes - glyph_end);
     std::memset(out + codes_end, 0, at.odd - codes_end);
     if (m != 0) std::memcpy(out + at.odd, odd.data(), m * sizeof(double));
-    std::free(block_);
+    free_block();
     block_ = b;
     n_ = static_cast<std::uint32_t>(n);
     cap_ = static_cast<std::uint32_t>(p);
@@ -191,12 +224,16 @@ bool GlyphRun::Store::make_narrow(const Packed* glyphs, std::size_t n, const dou
 
 bool GlyphRun::Store::make_direct(const Packed* entries, std::size_t count, const std::uint8_t* pick,
                                   std::size_t n, const std::int16_t* codes, const double* odd, std::size_t m,
-                                  std::uint16_t units, std::size_t other) {
+                                  std::uint16_t units, std::size_t other,
+                                  const text::font::AdvanceTable* table) {
     if (count == 0 || count > kMaxEntries) return false;
-    // Told first for the least it can take: one length, and ids a byte
-    // each where there are enough to pay for the bases.
-    const std::uint16_t least_form = kOneLength | (count > 4 ? kByteIds : 0);
-    if (direct_at(pick ? count : 0, n, least_form).odd + m * sizeof(double) >= other) return false;
+    if (count < kNominalEntries) table = nullptr;
+    // Told first for the least it can take: one length, ids a byte each
+    // where there are enough to pay for the bases, and every advance the
+    // table's where there is one.
+    const std::uint16_t least_form =
+        static_cast<std::uint16_t>(kOneLength | (count > 4 ? kByteIds : 0) | (table ? kNominal : 0));
+    if (direct_at(pick ? count : 0, n, least_form, 0).odd + m * sizeof(double) >= other) return false;
     const std::uint8_t length = entries[0].length;
     // The ids' windows of 128 are the least id's and the most's: a byte
     // each where none is in a third. Each pass alone and without a branch,
@@ -220,37 +257,98 @@ bool GlyphRun::Store::make_direct(const Packed* entries, std::size_t count, cons
         id_bytes[e] = static_cast<std::uint8_t>((entries[e].id & 127u) | (other << 7));
     }
     const bool byte_ids = count > 4 && outside == 0;
-    const auto form = static_cast<std::uint16_t>(kDirect | (differ == 0 ? kOneLength | length : 0) |
-                                                 (byte_ids ? kByteIds : 0));
-    const DirectAt at = direct_at(pick ? count : 0, n, form);
+    // With a table, whether each entry's code is the table's, 1 or 0 a
+    // byte (to a multiple of 8) and then a bit, and the codes of the others
+    // in order. A code the table gives is read back from it as it is,
+    // whatever it stands for (an index of a double too, were a glyph's own
+    // advance that number).
+    std::array<std::int16_t, kMaxEntries> others;
+    std::array<std::uint8_t, kMaxEntries> is;
+    std::array<std::uint8_t, kMaxEntries / 8> bits{};
+    std::size_t kept = 0;
+    const auto sort = [&](std::size_t e, std::int16_t c, std::int16_t own) {
+        const unsigned given = static_cast<unsigned>(c == own);
+        others[kept] = c;
+        kept += given ^ 1u;
+        is[e] = static_cast<std::uint8_t>(given);
+    };
+    if (table && byte_ids) {
+        // The table's advances of the two windows, each from a multiple of 128.
+        const std::int16_t* own[2] = {table->from(static_cast<std::uint16_t>(first << 7)),
+                                      table->from(static_cast<std::uint16_t>(second << 7))};
+        for (std::size_t e = 0; e < count; ++e) {
+            const std::uint8_t b = id_bytes[e];
+            sort(e, codes[entries[e].advance], own[b >> 7][b & 127u]);
+        }
+    } else if (table) {
+        for (std::size_t e = 0; e < count; ++e)
+            sort(e, codes[entries[e].advance], table->units(entries[e].id));
+    } else {
+        kept = count;
+    }
+    const std::size_t nominal = count - kept;
+    if (nominal != 0) {
+        const std::size_t whole = (count + 7) & ~std::size_t{7};
+        std::fill(is.begin() + static_cast<std::ptrdiff_t>(count),
+                  is.begin() + static_cast<std::ptrdiff_t>(whole), std::uint8_t{0});
+        for (std::size_t e = 0; e < whole; e += 8) {
+            // Eight bytes of 0 or 1 gathered into the top byte, entry e + j
+            // at bit j.
+            std::uint64_t word;
+            std::memcpy(&word, is.data() + e, 8);
+            bits[e / 8] = static_cast<std::uint8_t>((word * 0x0102040810204080ull) >> 56);
+        }
+    }
+    auto form = static_cast<std::uint16_t>(kDirect | (differ == 0 ? kOneLength | length : 0) |
+                                           (byte_ids ? kByteIds : 0));
+    DirectAt at = direct_at(pick ? count : 0, n, form, count);
+    if (nominal != 0) {
+        const auto nominal_form = static_cast<std::uint16_t>(form | kNominal);
+        const DirectAt nominal_at = direct_at(pick ? count : 0, n, nominal_form, count - nominal);
+        if (nominal_at.odd < at.odd) {
+            form = nominal_form;
+            at = nominal_at;
+        }
+    }
     const std::size_t bytes = at.odd + m * sizeof(double);
     if (bytes >= other) return false;
     void* b = std::malloc(bytes);
     if (!b) throw std::bad_alloc();
     auto* out = static_cast<unsigned char*>(b);
-    auto* own = reinterpret_cast<std::int16_t*>(out + at.codes);
+    const bool nominal_form = (form & kNominal) != 0;
+    if (nominal_form) {
+        table->arc_retain();
+        std::memcpy(out, &table, sizeof table);
+        const std::size_t bit_bytes = (count + 7) / 8;
+        std::memcpy(out + 8, bits.data(), bit_bytes);
+        std::memset(out + 8 + bit_bytes, 0, nominal_head(count) - 8 - bit_bytes);
+    }
     if (byte_ids) {
         const std::uint16_t bases[2] = {static_cast<std::uint16_t>(first << 7),
                                         static_cast<std::uint16_t>(second << 7)};
         std::memcpy(out + at.ids - 4, bases, 4);
         std::memcpy(out + at.ids, id_bytes.data(), count);
-        for (std::size_t e = 0; e < count; ++e) own[e] = codes[entries[e].advance];
     } else {
-        auto* ids = reinterpret_cast<std::uint16_t*>(out + at.ids);
-        for (std::size_t e = 0; e < count; ++e) {
-            const Packed en = entries[e];
-            ids[e] = en.id;
-            own[e] = codes[en.advance];
-        }
+        for (std::size_t e = 0; e < count; ++e) std::memcpy(out + at.ids + 2 * e, &entries[e].id, 2);
+    }
+    if (nominal_form) {
+        std::memcpy(out + at.codes, others.data(), 2 * kept);
+    } else {
+        kept = count;
+        auto* own = reinterpret_cast<std::int16_t*>(out + at.codes);
+        for (std::size_t e = 0; e < count; ++e) own[e] = codes[entries[e].advance];
     }
     if (differ != 0)
         for (std::size_t e = 0; e < count; ++e) out[at.lengths + e] = entries[e].length;
     if (pick) std::memcpy(out + at.picks, pick, n);
     // The padding set too, so that a copy of the block reads only what was
-    // written.
-    for (std::size_t i = at.picks + (pick ? n : 0); i < at.odd; ++i) out[i] = 0;
+    // written: a nominal block's codes come after its picks.
+    const std::size_t picks_end = at.picks + (pick ? n : 0);
+    if (at.codes > picks_end) std::memset(out + picks_end, 0, at.codes - picks_end);
+    const std::size_t tail = std::max(picks_end, at.codes + 2 * kept);
+    std::memset(out + tail, 0, at.odd - tail);
     if (m != 0) std::memcpy(out + at.odd, odd, m * sizeof(double));
-    std::free(block_);
+    free_block();
     block_ = b;
     n_ = static_cast<std::uint32_t>(n);
     cap_ = static_cast<std::uint32_t>(pick ? count : 0);
@@ -261,10 +359,10 @@ bool GlyphRun::Store::make_direct(const Packed* entries, std::size_t count, cons
     return true;
 }
 
-void GlyphRun::Store::narrow_to(std::uint16_t units) {
+void GlyphRun::Store::narrow_to(std::uint16_t units, const text::font::AdvanceTable* table) {
     if (units_ != 0 || n_ != cap_) return;
     // Built from the wide block before it goes.
-    make_narrow(glyphs(), n_, listed_ != 0 ? advances() : nullptr, listed_, units, bytes());
+    make_narrow(glyphs(), n_, listed_ != 0 ? advances() : nullptr, listed_, units, bytes(), table);
 }
 
 bool GlyphRun::Store::hold_in_place(const Packed* glyphs, std::size_t n, const std::int16_t* codes,
@@ -282,16 +380,14 @@ bool GlyphRun::Store::hold_in_place(const Packed* glyphs, std::size_t n, const s
     }
     std::memcpy(held + 2 * n + (n + 1) / 2, codes, 2 * k);
     // Read from the block, if they were: it goes only now.
-    if (!in_place()) std::free(block_);
+    free_block();
     std::memcpy(static_cast<void*>(this), held, kInPlaceBytes);
     units_ = units;
     odd_ = static_cast<std::uint16_t>(kInPlace | (n << 8) | (std::size_t{length} << 4) | k);
     return true;
 }
 
-GlyphRun::Store::~Store() {
-    if (!in_place()) std::free(block_);
-}
+GlyphRun::Store::~Store() { free_block(); }
 
 void GlyphRun::Store::regrow(std::size_t cap, std::size_t room) {
     const std::size_t bytes = advances_at(cap) + room * sizeof(double);
@@ -314,7 +410,7 @@ void GlyphRun::Store::regrow(std::size_t cap, std::size_t room) {
             std::memcpy(b, block_, n * sizeof(Packed));
         }
         if (k != 0) std::memcpy(static_cast<char*>(b) + advances_at(cap), a.data(), k * sizeof(double));
-        if (!in_place()) std::free(block_);
+        free_block();
         block_ = b;
         n_ = static_cast<std::uint32_t>(n);
         listed_ = static_cast<std::uint16_t>(k);
@@ -349,8 +445,8 @@ void GlyphRun::Store::assign_advances(const double* a, std::size_t k) {
 }
 
 void GlyphRun::Store::adopt(const Packed* glyphs, std::size_t n, std::size_t cap, const double* a,
-                            std::size_t k, std::uint16_t units) {
-    if (cap == n && make_narrow(glyphs, n, a, k, units, advances_at(cap) + k * sizeof(double))) return;
+                            std::size_t k, std::uint16_t units, const text::font::AdvanceTable* table) {
+    if (cap == n && make_narrow(glyphs, n, a, k, units, advances_at(cap) + k * sizeof(double), table)) return;
     clear();
     regrow(cap, k);
     if (n != 0) std::memcpy(this->glyphs(), glyphs, n * sizeof(Packed));
@@ -564,8 +660,9 @@ void GlyphRun::assign(std::span<const Glyph> glyphs) {
     for (const Glyph& g : glyphs) fill.push_back(g);
 }
 
-GlyphRun::Filler::Filler(GlyphRun& run, std::size_t n, std::uint16_t units)
-    : run_(run), units_(units), local_(n <= kLocal), room_(n) {
+GlyphRun::Filler::Filler(GlyphRun& run, std::size_t n, std::uint16_t units,
+                         const text::font::AdvanceTable* table)
+    : run_(run), table_(units != 0 ? table : nullptr), units_(units), local_(n <= kLocal), room_(n) {
     // Twice the advances n glyphs can list, at least 16 slots.
     const std::size_t listed = std::min(n, kMaxAdvances);
     slots_.bits = 4;
@@ -701,6 +798,7 @@ GlyphRun::Parts& GlyphRun::Parts::operator+=(const Parts& o) noexcept {
     palette_picks += o.palette_picks;
     advances += o.advances;
     odd_advances += o.odd_advances;
+    nominal += o.nominal;
     padding += o.padding;
     rare += o.rare;
     blocks += o.blocks;
@@ -720,8 +818,9 @@ void GlyphRun::Store::count_parts(Parts& out) const noexcept {
         // An id (or a byte over a base) and a code an entry, the lengths
         // unless one, the picks.
         const std::size_t entries = listed_;
+        if ((room_ & kNominal) != 0) take(out.nominal, nominal_head(entries));
         take(out.ids, (room_ & kByteIds) != 0 ? entries + 4 : 2 * entries);
-        take(out.advances, 2 * entries);
+        take(out.advances, 2 * kept());
         if ((room_ & kOneLength) == 0) take(out.clusters, entries);
         if (cap_ != 0) take(out.palette_picks, n_);
         take(out.odd_advances, sizeof(double) * odd_);

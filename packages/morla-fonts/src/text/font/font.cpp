@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -275,6 +276,33 @@ GlyphBoundsCache::Block* GlyphBoundsCache::block(std::uint16_t glyph) {
 
 }  // namespace detail
 
+AdvanceTable::AdvanceTable(hb_font_t* font) noexcept : font_(hb_font_reference(font)) {}
+
+AdvanceTable::~AdvanceTable() {
+    for (auto& b : blocks_) delete[] b.load(std::memory_order_relaxed);
+    hb_font_destroy(font_);
+}
+
+const std::int16_t* AdvanceTable::fill(std::size_t block) const {
+    std::array<hb_codepoint_t, 256> glyphs;
+    for (unsigned i = 0; i < 256; ++i) glyphs[i] = static_cast<hb_codepoint_t>(block * 256 + i);
+    std::array<hb_position_t, 256> advances;
+    hb_font_get_glyph_h_advances(font_, 256, glyphs.data(), sizeof(hb_codepoint_t), advances.data(),
+                                 sizeof(hb_position_t));
+    auto* fresh = new std::int16_t[256];
+    for (unsigned i = 0; i < 256; ++i) {
+        const hb_position_t a = advances[i];
+        fresh[i] =
+            a > std::numeric_limits<std::int16_t>::min() && a <= std::numeric_limits<std::int16_t>::max()
+                ? static_cast<std::int16_t>(a)
+                : kNone;
+    }
+    std::int16_t* had = nullptr;
+    if (blocks_[block].compare_exchange_strong(had, fresh, std::memory_order_acq_rel)) return fresh;
+    delete[] fresh;
+    return had;
+}
+
 std::optional<GlyphBounds> Font::glyph_bounds(std::uint16_t glyph) const {
     detail::GlyphBoundsCache::Entry& e = repr_->bounds.block(glyph)->entries[glyph & 0xFF];
     std::uint8_t state = e.state.load(std::memory_order_acquire);
@@ -330,6 +358,7 @@ Font font_instance(const FontData& data, const VariationCoords& coords) {
             hb_font_set_variations(repr->font, vars.data(), static_cast<unsigned>(vars.size()));
         hb_font_make_immutable(repr->font);
         repr->metrics = font_metrics_compute(data.face(), repr->font);
+        repr->advances = morla_utils::make_arc<AdvanceTable>(repr->font);
         return Font(std::move(repr));
     });
 }

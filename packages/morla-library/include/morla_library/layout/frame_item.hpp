@@ -98,7 +98,8 @@ public:
     // frames take: each glyph's id, cluster length and advance pick (of
     // the palette where there is one), the palette's picks, the listed
     // advances (codes or doubles), the doubles of advances not whole
-    // units, what alignment leaves between, and the rare parts.
+    // units, a nominal block's table address and bits (which advances are
+    // the font's), what alignment leaves between, and the rare parts.
     struct Parts {
         std::size_t ids = 0;
         std::size_t clusters = 0;
@@ -106,12 +107,14 @@ public:
         std::size_t palette_picks = 0;
         std::size_t advances = 0;
         std::size_t odd_advances = 0;
+        std::size_t nominal = 0;
         std::size_t padding = 0;
         std::size_t rare = 0;
         std::size_t blocks = 0;  // allocations, rare lists included
         Parts& operator+=(const Parts& o) noexcept;
         std::size_t total() const noexcept {
-            return ids + clusters + advance_picks + palette_picks + advances + odd_advances + padding + rare;
+            return ids + clusters + advance_picks + palette_picks + advances + odd_advances + nominal +
+                   padding + rare;
         }
     };
     Parts parts() const noexcept;
@@ -293,6 +296,14 @@ private:
     // palette's picks. A line's glyphs mostly have distinct advances and
     // one length, so the list and the lengths cost more than a code each.
     //
+    // A direct block filled with its font's advance table is nominal
+    // (kNominal) where that is smaller: most glyphs of a line that is not
+    // justified nor kerned advance by their font's own advance, so each
+    // entry has a bit for whether it does, and only the others their codes.
+    // The block starts with the table's address, a counted reference (a
+    // copy of the run may outlive its item and so its font), then the bits;
+    // its ids, lengths and picks follow, and the codes after them.
+    //
     // A short narrow run (a list's marker, a table's number) has no block:
     // its glyph ids, a nibble a glyph for its advance and the advances'
     // codes are held in the store's own first 20 bytes, where a block's
@@ -347,14 +358,14 @@ private:
         // where they are held a byte each), their lengths (none where all
         // have one) and that one length.
         bool direct() const noexcept { return units_ != 0 && !in_place() && (room_ & kDirect) != 0; }
-        const std::uint16_t* direct_ids(std::uint16_t* out) const noexcept {
-            if ((room_ & kByteIds) == 0) return static_cast<const std::uint16_t*>(block_);
+        [[gnu::always_inline]] const std::uint16_t* direct_ids(std::uint16_t* out) const noexcept {
             const auto* b = static_cast<const unsigned char*>(block_);
+            if ((room_ & kByteIds) == 0) return reinterpret_cast<const std::uint16_t*>(b + ids_at());
             const std::size_t count = listed_;
             const std::array<std::uint16_t, 2> bases = byte_id_bases();
             // Without a branch, so that it takes whole vectors of bytes.
             const auto gap = static_cast<std::uint16_t>(bases[1] - bases[0]);
-            const unsigned char* bytes = b + 2 * count + 4;
+            const unsigned char* bytes = b + ids_at();
             for (std::size_t e = 0; e < count; ++e)
                 out[e] = static_cast<std::uint16_t>(bases[0] + (bytes[e] & 127u) + (bytes[e] >> 7) * gap);
             return out;
@@ -362,14 +373,14 @@ private:
         const std::uint8_t* direct_lengths() const noexcept {
             return (room_ & kOneLength) != 0
                        ? nullptr
-                       : static_cast<const std::uint8_t*>(block_) + direct_at(cap_, n_, room_).lengths;
+                       : static_cast<const std::uint8_t*>(block_) + direct_at(cap_, n_, room_, 0).lengths;
         }
         std::uint8_t direct_length() const noexcept { return static_cast<std::uint8_t>(room_ & 0xFFu); }
         // Narrow with a palette, each glyph's place in it; else none.
         const std::uint8_t* indices() const noexcept {
             if (units_ == 0 || in_place() || cap_ == 0) return nullptr;
             return static_cast<const std::uint8_t*>(block_) +
-                   (direct() ? direct_at(cap_, n_, room_).picks : cap_ * sizeof(Packed));
+                   (direct() ? direct_at(cap_, n_, room_, 0).picks : cap_ * sizeof(Packed));
         }
         Packed glyph(std::size_t i) const noexcept {
             if (units_ != 0) {
@@ -383,10 +394,11 @@ private:
         Packed* glyphs() noexcept { return static_cast<Packed*>(block_); }
         std::size_t listed() const noexcept { return in_place() ? odd_ & 15u : listed_; }
         bool narrow() const noexcept { return units_ != 0; }
-        // Listed advance k, in either form.
-        double advance(std::size_t k) const noexcept {
+        // Listed advance k, in either form; `id` the glyph's, whose advance
+        // a nominal block may leave to its font.
+        double advance(std::size_t k, std::uint16_t id) const noexcept {
             if (units_ == 0) return advances()[k];
-            const std::int16_t c = in_place() ? placed_code(k) : codes()[k];
+            const std::int16_t c = in_place() ? placed_code(k) : direct() ? direct_code(k, id) : codes()[k];
             return c >= kFirstUnit ? static_cast<double>(c) / static_cast<double>(units_)
                                    : odd()[c - kOddBase];
         }
@@ -396,7 +408,7 @@ private:
         std::size_t bytes() const noexcept {
             if (in_place() || !block_) return 0;
             if (units_ == 0) return advances_at(cap_) + room_ * sizeof(double);
-            return (direct() ? direct_at(cap_, n_, room_).odd : narrow_at(cap_, n_, listed_).odd) +
+            return (direct() ? direct_at(cap_, n_, room_, kept()).odd : narrow_at(cap_, n_, listed_).odd) +
                    odd_ * sizeof(double);
         }
         // The wide form only.
@@ -408,8 +420,9 @@ private:
         }
 
         // Lists the advances narrow in `units` a em, where that takes fewer
-        // bytes; for a store of exactly its glyphs and advances.
-        void narrow_to(std::uint16_t units);
+        // bytes; for a store of exactly its glyphs and advances. `table`,
+        // if given, is the font's (its advances in `units` a em).
+        void narrow_to(std::uint16_t units, const text::font::AdvanceTable* table = nullptr);
         void widen() {
             if (units_ != 0) regrow(size(), listed());
         }
@@ -433,12 +446,12 @@ private:
         // narrow in `units` a em where that holds them in fewer bytes and
         // `cap` is n.
         void adopt(const Packed* glyphs, std::size_t n, std::size_t cap, const double* a, std::size_t k,
-                   std::uint16_t units = 0);
+                   std::uint16_t units = 0, const text::font::AdvanceTable* table = nullptr);
         // The advances' room given back, to what they hold or (`drop`) all.
         void shrink_advances(bool drop = false);
         void clear() noexcept {
             if (units_ != 0) {
-                if (!in_place()) std::free(block_);
+                free_block();
                 block_ = nullptr;
                 cap_ = room_ = units_ = odd_ = 0;
             }
@@ -520,6 +533,11 @@ private:
         static constexpr std::uint16_t kDirect = 0x8000;
         static constexpr std::uint16_t kOneLength = 0x4000;
         static constexpr std::uint16_t kByteIds = 0x2000;
+        static constexpr std::uint16_t kNominal = 0x1000;
+        // The fewest entries a block is made nominal for: fewer save less
+        // than the table's address costs (and a word read from the bits
+        // stays inside the block).
+        static constexpr std::size_t kNominalEntries = 8;
         struct DirectAt {
             std::size_t ids;
             std::size_t codes;
@@ -527,9 +545,23 @@ private:
             std::size_t picks;
             std::size_t odd;
         };
-        static DirectAt direct_at(std::size_t pal, std::size_t n, std::uint16_t form) noexcept {
+        // A nominal block's table and bits, to an even offset.
+        static constexpr std::size_t nominal_head(std::size_t entries) noexcept {
+            return (8 + (entries + 7) / 8 + 1) & ~std::size_t{1};
+        }
+        // `kept` the codes a nominal block keeps.
+        [[gnu::always_inline]] static DirectAt direct_at(std::size_t pal, std::size_t n, std::uint16_t form,
+                                                         std::size_t kept) noexcept {
             const std::size_t entries = pal != 0 ? pal : n;
             const bool bytes = (form & kByteIds) != 0;
+            if ((form & kNominal) != 0) {
+                const std::size_t ids = nominal_head(entries) + (bytes ? 4 : 0);
+                const std::size_t lengths = ids + (bytes ? 1 : 2) * entries;
+                const std::size_t picks = lengths + ((form & kOneLength) != 0 ? 0 : entries);
+                const std::size_t codes = (picks + (pal != 0 ? n : 0) + 1) & ~std::size_t{1};
+                return {ids, codes, lengths, picks,
+                        (codes + 2 * kept + alignof(double) - 1) & ~(alignof(double) - 1)};
+            }
             const std::size_t ids = bytes ? 2 * entries + 4 : 0;
             const std::size_t lengths = bytes ? ids + entries : 4 * entries;
             const std::size_t picks = lengths + ((form & kOneLength) != 0 ? 0 : entries);
@@ -537,26 +569,71 @@ private:
             return {ids, bytes ? 0 : 2 * entries, lengths, picks,
                     (end + alignof(double) - 1) & ~(alignof(double) - 1)};
         }
+        // Where a direct block's ids (or their bytes, after the bases) start.
+        std::size_t ids_at() const noexcept {
+            const bool bytes = (room_ & kByteIds) != 0;
+            if ((room_ & kNominal) != 0) return nominal_head(listed_) + (bytes ? 4 : 0);
+            return bytes ? 2 * std::size_t{listed_} + 4 : 0;
+        }
         // The windows' bases of a direct block whose ids are bytes.
         std::array<std::uint16_t, 2> byte_id_bases() const noexcept {
             std::array<std::uint16_t, 2> bases;
-            std::memcpy(bases.data(), static_cast<const unsigned char*>(block_) + 2 * std::size_t{listed_}, 4);
+            std::memcpy(bases.data(), static_cast<const unsigned char*>(block_) + ids_at() - 4, 4);
             return bases;
         }
+        // A nominal block's table, and whether entry e's advance is its.
+        const text::font::AdvanceTable* table() const noexcept {
+            const text::font::AdvanceTable* t;
+            std::memcpy(&t, block_, sizeof t);
+            return t;
+        }
+        bool nominal(std::size_t e) const noexcept {
+            return ((static_cast<const unsigned char*>(block_)[8 + e / 8] >> (e % 8)) & 1u) != 0;
+        }
+        // The entries before e whose advance is the table's.
+        std::size_t nominal_before(std::size_t e) const noexcept {
+            const auto* bits = static_cast<const unsigned char*>(block_) + 8;
+            std::size_t count = 0;
+            std::size_t w = 0;
+            std::uint64_t word;
+            for (; w + 64 <= e; w += 64) {
+                std::memcpy(&word, bits + w / 8, 8);
+                count += static_cast<std::size_t>(std::popcount(word));
+            }
+            if (e > w) {
+                std::memcpy(&word, bits + w / 8, 8);
+                count += static_cast<std::size_t>(std::popcount(word & ((std::uint64_t{1} << (e - w)) - 1)));
+            }
+            return count;
+        }
+        // The codes a direct block keeps.
+        std::size_t kept() const noexcept {
+            return (room_ & kNominal) != 0 ? listed_ - nominal_before(listed_) : listed_;
+        }
+        // Entry e's code in a direct block, its id `id`.
+        std::int16_t direct_code(std::size_t e, std::uint16_t id) const noexcept {
+            if ((room_ & kNominal) == 0) return codes()[e];
+            if (nominal(e)) return table()->units(id);
+            return codes()[e - nominal_before(e)];
+        }
+        // The block freed, and its table's reference given back.
+        void free_block() noexcept;
         static std::uint16_t byte_id(const std::array<std::uint16_t, 2>& bases, std::uint8_t b) noexcept {
             return static_cast<std::uint16_t>(bases[b >> 7] + (b & 127u));
         }
         Packed direct_entry(std::size_t e) const noexcept {
             const auto* b = static_cast<const unsigned char*>(block_);
             const std::size_t count = listed_;
+            const std::size_t ids = ids_at();
             std::uint16_t id;
             std::size_t lengths;
             if ((room_ & kByteIds) != 0) {
-                id = byte_id(byte_id_bases(), b[2 * count + 4 + e]);
-                lengths = 3 * count + 4;
+                id = byte_id(byte_id_bases(), b[ids + e]);
+                lengths = ids + count;
             } else {
-                std::memcpy(&id, b + 2 * e, 2);
-                lengths = 4 * count;
+                std::memcpy(&id, b + ids + 2 * e, 2);
+                // A plain block's codes are between its ids and lengths.
+                lengths = ids + ((room_ & kNominal) != 0 ? 2 : 4) * count;
             }
             const auto length =
                 (room_ & kOneLength) != 0 ? static_cast<std::uint8_t>(room_ & 0xFFu) : b[lengths + e];
@@ -565,12 +642,12 @@ private:
         const std::int16_t* codes() const noexcept {
             return reinterpret_cast<const std::int16_t*>(
                 static_cast<const char*>(block_) +
-                (direct() ? direct_at(cap_, n_, room_).codes : narrow_at(cap_, n_, listed_).codes));
+                (direct() ? direct_at(cap_, n_, room_, 0).codes : narrow_at(cap_, n_, listed_).codes));
         }
         const double* odd() const noexcept {
             return reinterpret_cast<const double*>(
                 static_cast<const char*>(block_) +
-                (direct() ? direct_at(cap_, n_, room_).odd : narrow_at(cap_, n_, listed_).odd));
+                (direct() ? direct_at(cap_, n_, room_, kept()).odd : narrow_at(cap_, n_, listed_).odd));
         }
         // Codes for the k advances in `units` a em, the ones that are not
         // whole units into `odd`; how many those are.
@@ -585,14 +662,14 @@ private:
         // The narrow block of n glyphs and k advances, when it is smaller
         // than the wide one of room for `wide` bytes: whether made.
         bool make_narrow(const Packed* glyphs, std::size_t n, const double* a, std::size_t k,
-                         std::uint16_t units, std::size_t wide);
+                         std::uint16_t units, std::size_t wide, const text::font::AdvanceTable* table);
         // The direct block of these `count` entries (the palette `pick`
         // picks from for n glyphs, or the n glyphs), their advances' codes
         // and the m doubles, when it is smaller than `other` bytes: whether
-        // made.
+        // made. Nominal where `table` is given and that is smaller.
         bool make_direct(const Packed* entries, std::size_t count, const std::uint8_t* pick, std::size_t n,
                          const std::int16_t* codes, const double* odd, std::size_t m, std::uint16_t units,
-                         std::size_t other);
+                         std::size_t other, const text::font::AdvanceTable* table);
         // Room for `cap` glyphs and `room` advances, what is held kept.
         void regrow(std::size_t cap, std::size_t room);
 
@@ -716,7 +793,8 @@ private:
         if (loose) start = loose->start;
         Glyph g;
         g.id = p.id;
-        g.x_advance = layout::Em(advance_of(i));
+        g.x_advance = layout::Em(rare_ && !rare_->advances.empty() ? rare_->advances[i]
+                                                                   : store_.advance(p.advance, p.id));
         if (rare_ && !rare_->moves.empty()) {
             const Moves& m = rare_->moves[i];
             g.x_offset = layout::Em(m.x_offset);
@@ -746,10 +824,6 @@ private:
     std::uint16_t start_of(std::size_t i) const noexcept;
     // The starts and offsets of the first n glyphs, kept from now on.
     void loosen(std::size_t n);
-    double advance_of(std::size_t i) const noexcept {
-        return rare_ && !rare_->advances.empty() ? rare_->advances[i]
-                                                 : store_.advance(store_.glyph(i).advance);
-    }
     // The end of a long cluster's glyph.
     std::uint16_t long_end(std::size_t i) const noexcept;
     // Sets glyph i's advance, listing it or going over to one per glyph;
@@ -785,8 +859,10 @@ public:
     public:
         // The run emptied, with room for n glyphs; `units` the em of the
         // font the advances are shaped in, if known (they are kept narrow
-        // where they are whole units of it).
-        Filler(GlyphRun& run, std::size_t n, std::uint16_t units = 0);
+        // where they are whole units of it), and `table` that font's
+        // advances (the run then leaves out those equal to them).
+        Filler(GlyphRun& run, std::size_t n, std::uint16_t units = 0,
+               const text::font::AdvanceTable* table = nullptr);
         Filler(const Filler&) = delete;
         Filler& operator=(const Filler&) = delete;
         ~Filler() { finish(); }
@@ -850,11 +926,11 @@ public:
             if (!handed_ && local_) room_ = count_;
             if (!handed_ && local_ && units_ != 0) {
                 handed_ = true;
-                run_.store_.adopt(local_glyphs_.data(), count_, count_, adv_.data(), listed_, units_);
+                run_.store_.adopt(local_glyphs_.data(), count_, count_, adv_.data(), listed_, units_, table_);
                 return;
             }
             hand_over();
-            if (units_ != 0) run_.store_.narrow_to(units_);
+            if (units_ != 0) run_.store_.narrow_to(units_, table_);
         }
 
     private:
@@ -877,6 +953,7 @@ public:
 
         GlyphRun& run_;
         AdvanceSlots slots_;
+        const text::font::AdvanceTable* table_ = nullptr;
         std::uint16_t units_ = 0;
         bool finished_ = false;
         bool handed_ = false;

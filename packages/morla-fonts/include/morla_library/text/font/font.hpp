@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -181,6 +182,39 @@ private:
 
 }  // namespace detail
 
+// Each glyph's horizontal advance in whole font units at an instance's
+// coordinates: what a glyph run leaves out where a glyph's advance is its
+// font's own. Shared by the instance and the runs set in it, and filled 256
+// glyphs at a time on first use; it holds the shaping face it reads, so that
+// a run kept past its font still reads it.
+class AdvanceTable final : public morla_utils::RefCounted {
+public:
+    // For a glyph whose advance is not a whole number of units in 16 bits.
+    static constexpr std::int16_t kNone = std::numeric_limits<std::int16_t>::min();
+
+    // `font` with its scale at its units per em.
+    explicit AdvanceTable(hb_font_t* font) noexcept;
+    ~AdvanceTable();
+    AdvanceTable(const AdvanceTable&) = delete;
+    AdvanceTable& operator=(const AdvanceTable&) = delete;
+
+    std::int16_t units(std::uint16_t glyph) const { return *from(glyph); }
+    // The glyph's entry, those of the glyphs after it up to the next
+    // multiple of 256 following it.
+    const std::int16_t* from(std::uint16_t glyph) const {
+        const std::int16_t* block = blocks_[glyph >> 8].load(std::memory_order_acquire);
+        if (!block) [[unlikely]]
+            block = fill(glyph >> 8);
+        return block + (glyph & 255u);
+    }
+
+private:
+    const std::int16_t* fill(std::size_t block) const;
+
+    hb_font_t* font_;
+    mutable std::atomic<std::int16_t*> blocks_[256] = {};
+};
+
 namespace detail {
 
 // What one Font shares.
@@ -198,6 +232,7 @@ struct FontRepr final : morla_utils::RefCounted {
     mutable std::unique_ptr<MathConstants> math;
     // Outline boxes, filled glyph by glyph on request.
     mutable GlyphBoundsCache bounds;
+    morla_utils::Arc<AdvanceTable> advances;
 };
 
 }  // namespace detail
@@ -222,6 +257,8 @@ public:
     std::optional<GlyphBounds> glyph_bounds(std::uint16_t glyph) const;
     // The horizontal advance in font units, with the coordinates applied.
     double glyph_advance(std::uint16_t glyph) const;
+    // The same advances as whole units, for runs to share.
+    const AdvanceTable* advance_table() const noexcept { return repr_->advances.get(); }
 
     // Identity: the data's, then the coordinates.
     void hash_into(morla_utils::Hasher& h) const;
