@@ -84,20 +84,29 @@ void GlyphRun::Store::decode(double* out) const noexcept {
     }
     const text::font::AdvanceTable& t = *table();
     const auto* b = static_cast<const unsigned char*>(block_);
+    // The bits a byte at a time, eight entries each.
+    const unsigned char* bits = b + 8;
+    const std::size_t count = listed_;
     if ((room_ & kByteIds) != 0) {
         // The table's advances of the two windows the ids are bytes over.
         const std::array<std::uint16_t, 2> bases = byte_id_bases();
         const std::int16_t* own[2] = {t.from(bases[0]), t.from(bases[1])};
         const unsigned char* bytes = b + ids_at();
-        for (std::size_t k = 0, kept = 0; k < listed_; ++k)
-            out[k] = value(nominal(k) ? own[bytes[k] >> 7][bytes[k] & 127u] : c[kept++]);
+        for (std::size_t k = 0, kept = 0; k < count; ++bits) {
+            unsigned byte = *bits;
+            for (const std::size_t end = std::min(k + 8, count); k < end; ++k, byte >>= 1)
+                out[k] = value((byte & 1u) != 0 ? own[bytes[k] >> 7][bytes[k] & 127u] : c[kept++]);
+        }
         return;
     }
     const unsigned char* ids = b + ids_at();
-    for (std::size_t k = 0, kept = 0; k < listed_; ++k) {
-        std::uint16_t id;
-        std::memcpy(&id, ids + 2 * k, 2);
-        out[k] = value(nominal(k) ? t.units(id) : c[kept++]);
+    for (std::size_t k = 0, kept = 0; k < count; ++bits) {
+        unsigned byte = *bits;
+        for (const std::size_t end = std::min(k + 8, count); k < end; ++k, byte >>= 1) {
+            std::uint16_t id;
+            std::memcpy(&id, ids + 2 * k, 2);
+            out[k] = value((byte & 1u) != 0 ? t.units(id) : c[kept++]);
+        }
     }
 }
 

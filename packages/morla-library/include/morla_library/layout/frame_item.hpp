@@ -370,14 +370,14 @@ private:
                 out[e] = static_cast<std::uint16_t>(bases[0] + (bytes[e] & 127u) + (bytes[e] >> 7) * gap);
             return out;
         }
-        const std::uint8_t* direct_lengths() const noexcept {
+        [[gnu::always_inline]] const std::uint8_t* direct_lengths() const noexcept {
             return (room_ & kOneLength) != 0
                        ? nullptr
                        : static_cast<const std::uint8_t*>(block_) + direct_at(cap_, n_, room_, 0).lengths;
         }
         std::uint8_t direct_length() const noexcept { return static_cast<std::uint8_t>(room_ & 0xFFu); }
         // Narrow with a palette, each glyph's place in it; else none.
-        const std::uint8_t* indices() const noexcept {
+        [[gnu::always_inline]] const std::uint8_t* indices() const noexcept {
             if (units_ == 0 || in_place() || cap_ == 0) return nullptr;
             return static_cast<const std::uint8_t*>(block_) +
                    (direct() ? direct_at(cap_, n_, room_, 0).picks : cap_ * sizeof(Packed));
@@ -576,7 +576,7 @@ private:
             return bytes ? 2 * std::size_t{listed_} + 4 : 0;
         }
         // The windows' bases of a direct block whose ids are bytes.
-        std::array<std::uint16_t, 2> byte_id_bases() const noexcept {
+        [[gnu::always_inline]] std::array<std::uint16_t, 2> byte_id_bases() const noexcept {
             std::array<std::uint16_t, 2> bases;
             std::memcpy(bases.data(), static_cast<const unsigned char*>(block_) + ids_at() - 4, 4);
             return bases;
