@@ -375,6 +375,8 @@ constexpr std::array<char, 256> kEscapes = [] {
     return t;
 }();
 
+struct PlainGlyphs;
+
 // Appends glyph codes to a TJ array, splitting it before the limit. The
 // array's bytes gather in a buffer that goes to the stream in pieces and
 // at the array's end, so the caller writes nothing else while it is open.
@@ -385,6 +387,8 @@ public:
     static constexpr std::size_t kRoom = 512;
     TjWriter(std::string& out, char* buf, bool hex) : out_(&out), buf_(buf), hex_(hex) {}
     bool open() const { return open_; }
+    // Whether a string is open: codes then go on in it as they are.
+    bool in_string() const { return in_string_; }
     void begin() {
         put('[');
         open_ = true;
@@ -461,6 +465,8 @@ public:
     }
 
 private:
+    friend std::size_t append_known_codes(const PlainGlyphs& r, std::size_t i, TjWriter& w, float& tx,
+                                          float& x, float& y, float seg_y);
     void put(char c) {
         room(1);
         buf_[n_++] = c;
@@ -550,6 +556,64 @@ struct PlainGlyphs {
     bool hex;
 };
 
+// Within an open literal string (plain codes are kept for no other),
+// glyphs whose one-byte text their code was written for before (so
+// already used): their two bytes and the adjustments before them go
+// straight into the writer's buffer, as `adjust_to` and `plain_code`
+// would write them, while it has room and the array does not split.
+// Returns where the first other glyph is, which the caller writes as
+// before.
+std::size_t append_known_codes(const PlainGlyphs& r, std::size_t i, TjWriter& w, float& tx, float& x,
+                               float& y, float seg_y) {
+    // An adjustment between two strings and the code after it.
+    constexpr std::size_t kMost = 2 + kRealRoom + 2 + 2;
+    char* const buf = w.buf_;
+    std::size_t n = w.n_;
+    std::size_t items = w.items_;
+    const std::size_t count = r.count;
+    const std::size_t text_size = r.text.size();
+    const char* const text = r.text.data();
+    for (; i < count; ++i) {
+        const Glyph& g = r.glyphs[i];
+        if (i + 1 < count && text_range(r.glyphs[i + 1]) == text_range(g)) break;
+        const uint32_t start = g.text_start, end = g.text_end;
+        if (uint64_t{end} != uint64_t{start} + 1 || end > text_size) break;
+        const uint16_t gid = r.ids[i];
+        const uint32_t plain = r.plain_codes[gid];
+        if ((plain >> 16) != (detail::FontUsage::kPlainCode >> 16 | uint8_t(text[start]))) break;
+        const float want_x = x + g.x_offset;
+        if (y + g.y_offset != seg_y) break;
+        if (n + kMost > TjWriter::kRoom) break;
+        const float d = (tx - want_x) * 10000.0f;
+        if (!(std::fabs(d) < 4.5f)) {
+            const float k = detail::round_adjust(d);
+            const float tenths = k / 10.0f;
+            if (std::fabs(tenths) >= 0.5f) {
+                if (!(std::fabs(k) < detail::kTenthsLimit) || items + 2 > kMaxTjItems) break;
+                // The string ends, the adjustment follows it, the next
+                // string opens after it: each past the array's first item.
+                buf[n] = ')';
+                buf[n + 1] = ' ';
+                n = static_cast<std::size_t>(detail::put_tenths(buf + n + 2, k) - buf);
+                buf[n] = ' ';
+                buf[n + 1] = '(';
+                n += 2;
+                items += 2;
+                tx -= tenths / 1000.0f;
+            }
+        }
+        buf[n] = static_cast<char>((plain >> 8) & 0xFF);
+        buf[n + 1] = static_cast<char>(plain & 0xFF);
+        n += 2;
+        tx += r.widths[gid] / 1000.0f;
+        x += g.x_advance;
+        y += g.y_advance;
+    }
+    w.n_ = n;
+    w.items_ = items;
+    return i;
+}
+
 // Most glyphs of a run in an outline font each make a cluster of their
 // own and already stand for its text, on the segment's line: they need
 // nothing claimed, reported or marked, only their place and their code.
@@ -557,13 +621,18 @@ struct PlainGlyphs {
 // registers, and returns where the first other glyph is. The glyph 0 and
 // empty texts are left to the general path, which reports them. Kept out
 // of draw_text, whose size would leave that state on the stack.
-[[gnu::noinline]] std::size_t write_plain_glyphs(const PlainGlyphs& glyph_run, std::size_t i, TextPen& pen, TjWriter& tj) {
+[[gnu::noinline]] std::size_t write_plain_glyphs(const PlainGlyphs& glyph_run, std::size_t i, TextPen& pen,
+                                                 TjWriter& tj) {
     // Copies, which no store through a pointer can change.
     const PlainGlyphs r = glyph_run;
     TjWriter w = tj;
     float tx = pen.tx, x = pen.x, y = pen.y;
     const float seg_y = pen.seg_y;
     for (; i < r.count; ++i) {
+        if (w.in_string()) {
+            i = append_known_codes(r, i, w, tx, x, y, seg_y);
+            if (i == r.count) break;
+        }
         const Glyph& g = r.glyphs[i];
         if (i + 1 < r.count && text_range(r.glyphs[i + 1]) == text_range(g)) break;
         // Ranges out of order or past the text are the general path's to

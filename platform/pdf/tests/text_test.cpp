@@ -437,7 +437,8 @@ TEST(Text, FillStrokeAndOutlines) {
 // glyphs for no text, a glyph for a second text, ranges out of order or
 // past the text, codes that need escapes,
 // offsets up and down, colours, opacities, strokes, the state a shape
-// left, tiny and huge sizes and places,
+// left, tiny and huge sizes and places, long justified runs across the
+// writer's buffer and the array's limit,
 // several fonts (TrueType, CFF, Type 3) and marked text.
 TEST(Text, PlainGlyphsWriteWhatTheGeneralPathWrites) {
     struct Run {
@@ -528,6 +529,21 @@ TEST(Text, PlainGlyphsWriteWhatTheGeneralPathWrites) {
     marked.marked = true;
     runs.push_back(marked);
     runs.push_back({kDejaVu, words, shape(kDejaVu, words)});
+    // Long runs of glyphs drawn before, spaced as justified lines are (an
+    // adjustment at most gaps, some past what tenths spell), across the
+    // writer's buffer and past the array's limit of items.
+    std::string long_text;
+    for (int k = 0; k < 60; ++k) long_text += words + " ";
+    std::vector<Glyph> justified = shape(kDejaVu, long_text);
+    for (std::size_t i = 0; i < justified.size(); ++i) {
+        if (long_text[justified[i].text_start] == ' ') justified[i].x_advance += 0.0123f * (i % 9);
+        if (i % 97 == 50) justified[i].x_offset = i % 2 ? 150.0f : -0.02f;
+    }
+    runs.push_back({kDejaVu, long_text, justified});
+    const std::string many(9000, 'x');
+    std::vector<Glyph> spread = shape(kDejaVu, many);
+    for (std::size_t i = 0; i < spread.size(); ++i) spread[i].x_advance *= i % 2 ? 1.01f : 0.99f;
+    for (int k = 0; k < 2; ++k) runs.push_back({kDejaVu, many, spread});
 
     Stroke blue_line;
     blue_line.paint = Color(Rgb{0, 0, 255});
@@ -566,7 +582,12 @@ TEST(Text, PlainGlyphsWriteWhatTheGeneralPathWrites) {
     ua.ua1 = true;
     Settings archival = readable;
     archival.pdfa = 3;
-    for (const Settings& s : {readable, tagged, ua, archival, Settings{}}) {
+    // Codes go in literal strings only when not readable.
+    Settings literal_tagged = tagged;
+    literal_tagged.readable = false;
+    Settings literal_archival = archival;
+    literal_archival.readable = false;
+    for (const Settings& s : {readable, tagged, ua, archival, Settings{}, literal_tagged, literal_archival}) {
         // What the standards' checks report is compared too.
         const std::string general = draw(s, false);
         EXPECT_EQ(draw(s, true), general);
