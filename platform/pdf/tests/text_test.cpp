@@ -438,7 +438,7 @@ TEST(Text, FillStrokeAndOutlines) {
 // past the text, codes that need escapes,
 // offsets up and down, colours, opacities, strokes, the state a shape
 // left, tiny and huge sizes and places, long justified runs across the
-// writer's buffer and the array's limit,
+// writer's buffer and the array's limit, an artifact and a link,
 // several fonts (TrueType, CFF, Type 3) and marked text.
 TEST(Text, PlainGlyphsWriteWhatTheGeneralPathWrites) {
     struct Run {
@@ -448,7 +448,7 @@ TEST(Text, PlainGlyphsWriteWhatTheGeneralPathWrites) {
         float size = 10;
         Transform at = Transform::translate(10, 40);
         Color color = Rgb{0, 0, 0};
-        bool stroke = false, marked = false;
+        bool stroke = false, marked = false, artifact = false;
         float opacity = 1;
         bool shape = false;  // a filled shape before it, in the stream's own state
     };
@@ -544,6 +544,9 @@ TEST(Text, PlainGlyphsWriteWhatTheGeneralPathWrites) {
     std::vector<Glyph> spread = shape(kDejaVu, many);
     for (std::size_t i = 0; i < spread.size(); ++i) spread[i].x_advance *= i % 2 ? 1.01f : 0.99f;
     for (int k = 0; k < 2; ++k) runs.push_back({kDejaVu, many, spread});
+    Run page_number{kDejaVu, long_text, justified};
+    page_number.artifact = true;
+    runs.push_back(page_number);
 
     Stroke blue_line;
     blue_line.paint = Color(Rgb{0, 0, 255});
@@ -564,12 +567,18 @@ TEST(Text, PlainGlyphsWriteWhatTheGeneralPathWrites) {
                 page.draw_path(rect(5, 5, 2, 2));
             }
             if (r.marked) page.begin_span({});
+            if (r.artifact)
+                page.begin_artifact(platform_pdf::ArtifactType::Pagination,
+                                    platform_pdf::ArtifactSubtype::PageNum, std::nullopt);
             page.set_fill(Fill{r.color, platform_pdf::FillRule::NonZero, r.opacity});
             page.set_stroke(r.stroke ? std::optional<Stroke>(blue_line) : std::nullopt);
             page.draw_glyphs_at(r.at, font, r.size, r.glyphs, r.text);
-            if (r.marked) page.end_marked();
+            if (r.marked || r.artifact) page.end_marked();
         }
         doc.finish_page(std::move(page));
+        doc.add_link(0,
+                     platform_pdf::LinkAnnotation{
+                         {platform_pdf::Rect{10, 30, 60, 45}}, platform_pdf::Destination{0, 0, 50}, {}, {}});
         std::string out = finished_or_errors(doc);
         platform_pdf::detail::text_shortcuts = true;
         return out;
