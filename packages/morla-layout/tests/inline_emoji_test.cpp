@@ -30,7 +30,7 @@ std::vector<std::string> faces_of(const StyleChain& chain, const std::string& in
     for (std::size_t i = 0; i < run.len(); ++i) {
         const il::ShapedGlyph& g = run.data()[i];
         if (g.range_start < 1 || g.range_start >= 1 + inner.size()) continue;
-        out.push_back(g.glyph_id == 0 ? "tofu" : g.font.info().family);
+        out.push_back(g.glyph_id == 0 ? "tofu" : run.font_of(g).info().family);
     }
     return out;
 }

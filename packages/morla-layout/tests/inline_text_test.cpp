@@ -2,6 +2,7 @@
 // fractional boxes), decorations and long text items.
 #include <bit>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,13 +39,57 @@ TEST(InlineShaping, FallsBackForArabicAndTofusWhatNoFontHas) {
         for (std::size_t i = 0; i < t->len(); ++i) {
             const il::ShapedGlyph& g = t->data()[i];
             if (g.c == 0x0645)
-                arabic = g.glyph_id != 0 && g.font.info().family.find("Arabic") != std::string::npos;
+                arabic = g.glyph_id != 0 && t->font_of(g).info().family.find("Arabic") != std::string::npos;
             if (g.c == 0x10FFFD)
-                tofu = g.glyph_id == 0 && g.font.info().family.find("Serif") != std::string::npos;
+                tofu = g.glyph_id == 0 && t->font_of(g).info().family.find("Serif") != std::string::npos;
         }
     }
     EXPECT_TRUE(arabic);
     EXPECT_TRUE(tofu);
+}
+
+// Glyphs name their fonts by index among their block's: a run cut at every
+// pair of boundaries (borrowed glyphs joined to pieces shaped again, each
+// block with its own list) still gives each glyph the font that set it.
+TEST(InlineShaping, CutRunsKeepEachGlyphsFont) {
+    TestEngine te;
+    Styled s(10);
+    const std::string text = "ab \u0645\u0631\u062d\u0628\u0627 Tea \U0010FFFD ef";
+    const il::ShapedText run = il::shape_text(te.engine, 0, text, s.chain, ml::layout::Dir::Ltr,
+                                              ml::text::lang::Lang(), std::nullopt);
+    ASSERT_TRUE(run.block);
+    ASSERT_GE(run.block->fonts.size(), 2u);
+    std::map<std::size_t, std::string> family;
+    for (std::size_t i = 0; i < run.len(); ++i)
+        family[run.data()[i].range_start] = run.font_of(run.data()[i]).info().family;
+    std::vector<std::size_t> bounds;
+    for (std::size_t i = 0; i <= text.size(); ++i)
+        if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) bounds.push_back(i);
+    il::ReshapeCache cache;
+    std::size_t checked = 0;
+    for (std::size_t a = 0; a < bounds.size(); ++a) {
+        for (std::size_t b = a + 1; b < bounds.size(); ++b) {
+            const il::ShapedText cut = il::reshape(run, te.engine, bounds[a], bounds[b], &cache);
+            for (std::size_t i = 0; i < cut.len(); ++i) {
+                const il::ShapedGlyph& g = cut.data()[i];
+                const auto it = family.find(g.range_start);
+                if (it == family.end()) continue;
+                EXPECT_EQ(cut.font_of(g).info().family, it->second) << bounds[a] << ".." << bounds[b];
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 500u);
+
+    // Appended after a block that lists another font first, the glyphs
+    // are renamed to this block's indices.
+    il::GlyphBlock joined;
+    joined.fonts.push_back(run.block->fonts.back());
+    joined.append(*run.block, 0, run.len());
+    ASSERT_EQ(joined.glyphs.size(), run.len());
+    for (std::size_t i = 0; i < run.len(); ++i)
+        EXPECT_TRUE(joined.font_of(joined.glyphs[i]).ptr_eq(run.font_of(run.data()[i]))) << i;
+    EXPECT_EQ(joined.fonts.size(), run.block->fonts.size());
 }
 
 TEST(InlineShaping, WarnsOnceWhenNoFontAtAll) {
@@ -123,7 +168,7 @@ TEST(InlineShaping, RememberedRunsEqualFreshOnes) {
                                       g.range_end, g.adjustability.stretch_left,
                                       g.adjustability.stretch_right, g.adjustability.shrink_left,
                                       g.adjustability.shrink_right, g.safe_to_break, g.is_justifiable, g.c,
-                                      g.script, g.font.info().family});
+                                      g.script, run.font_of(g).info().family});
                     }
                 }
         return out;
@@ -515,8 +560,8 @@ TEST(InlineShaping, EmojiAfterAsciiGoesToTheColourFace) {
             std::size_t colour = 0, emoji = 0;
             for (std::size_t i = 0; i < run.len(); ++i) {
                 const il::ShapedGlyph& g = run.data()[i];
-                colour += g.font.info().flags.color();
-                emoji += g.c == U'\U0001F600' && g.font.info().flags.color();
+                colour += run.font_of(g).info().flags.color();
+                emoji += g.c == U'\U0001F600' && run.font_of(g).info().flags.color();
             }
             EXPECT_EQ(emoji, 1u) << text;
             EXPECT_EQ(colour, 1u) << text;
@@ -591,6 +636,7 @@ TEST(InlineShaping, PrefixSumsMadeInShapingAreTheBlocksOwn) {
         ASSERT_TRUE(run.block);
         il::GlyphBlock fresh;
         fresh.glyphs = run.block->glyphs;
+        fresh.fonts = run.block->fonts;
         const std::vector<il::GlyphSums>& made = run.block->prefix_sums();
         const std::vector<il::GlyphSums>& asked = fresh.prefix_sums();
         ASSERT_EQ(made.size(), asked.size()) << *c.text;

@@ -388,12 +388,15 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
         // at most 65,535 bytes.
         std::size_t ge = gi + 1;
         std::size_t lo = first[gi].range_start, hi = first[gi].range_end;
-        const Font& font = first[gi].font;
+        const std::uint16_t font_index = first[gi].font_index;
+        const Font& font = t.font_of(first[gi]);
         const double y0 = first[gi].y_offset;
         const Abs size0 = first[gi].size;
         while (ge < n) {
             const ShapedGlyph& h = first[ge];
-            if (!(h.font.ptr_eq(font) || h.font == font) || !(h.y_offset == y0) || !(h.size == size0)) break;
+            if (!(h.font_index == font_index || t.font_of(h) == font) || !(h.y_offset == y0) ||
+                !(h.size == size0))
+                break;
             const std::size_t nlo = std::min(lo, h.range_start), nhi = std::max(hi, h.range_end);
             if (nhi - nlo > kMaxItemText) break;
             lo = nlo;

@@ -188,6 +188,7 @@ std::optional<ShapedText> paragraph_hyphen(Engine& engine, const Preparation& p,
     g.range_start = position;
     g.range_end = position + h.text.size();
     auto block = morla_utils::make_arc<GlyphBlock>();
+    const_cast<GlyphBlock&>(*block).fonts = h.block->fonts;
     const_cast<GlyphBlock&>(*block).glyphs.push_back(std::move(g));
     h.block = std::move(block);
     h.base = position;

@@ -54,6 +54,7 @@ ShapedGlyph* ShapedText::glyphs_make_mut() {
     if (!block.is_unique() || begin != 0 || end != block->glyphs.size()) {
         auto fresh = morla_utils::make_arc<GlyphBlock>();
         fresh->glyphs.assign(block->glyphs.begin() + begin, block->glyphs.begin() + end);
+        fresh->fonts = block->fonts;
         block = std::move(fresh);
         begin = 0;
         end = static_cast<std::uint32_t>(block->glyphs.size());
@@ -62,6 +63,41 @@ ShapedGlyph* ShapedText::glyphs_make_mut() {
     block->whole_valid = false;
     block->starts_valid = false;
     return const_cast<GlyphBlock&>(*block).glyphs.data();
+}
+
+namespace {
+
+// The index of the font in the list, added when it is new.
+std::uint16_t font_index_in(GlyphFonts& fonts, const Font& f) {
+    // A run has a font or two: the last is mostly the one asked for.
+    for (std::size_t i = fonts.size(); i-- > 0;)
+        if (fonts[i].ptr_eq(f)) return static_cast<std::uint16_t>(i);
+    if (fonts.size() > 65535) morla_utils::panic("a run of more than 65,536 fonts");
+    fonts.push_back(f);
+    return static_cast<std::uint16_t>(fonts.size() - 1);
+}
+
+}  // namespace
+
+std::uint16_t GlyphBlock::font_index(const Font& f) { return font_index_in(fonts, f); }
+
+void GlyphBlock::append(const GlyphBlock& from, std::size_t first, std::size_t last) {
+    if (&from == this) morla_utils::panic("a glyph block appended to itself");
+    const std::size_t at = glyphs.size();
+    glyphs.insert(glyphs.end(), from.glyphs.begin() + static_cast<std::ptrdiff_t>(first),
+                  from.glyphs.begin() + static_cast<std::ptrdiff_t>(last));
+    // Renamed only where this block lists the other's fonts otherwise.
+    const std::size_t n = from.fonts.size();
+    std::array<std::uint16_t, 8> few;
+    std::vector<std::uint16_t> many(n > few.size() ? n : 0);
+    std::uint16_t* renamed = n > few.size() ? many.data() : few.data();
+    bool same = true;
+    for (std::size_t i = 0; i < from.fonts.size(); ++i) {
+        renamed[i] = font_index(from.fonts[i]);
+        same = same && renamed[i] == i;
+    }
+    if (same) return;
+    for (std::size_t i = at; i < glyphs.size(); ++i) glyphs[i].font_index = renamed[glyphs[i].font_index];
 }
 
 namespace {
@@ -442,6 +478,8 @@ struct ShapingContext {
     Engine& engine;
     Abs size;
     std::vector<ShapedGlyph> glyphs;
+    // The fonts the glyphs name by index.
+    GlyphFonts fonts;
     std::vector<Font> used;
     const RunStyle& style;
     FontVariant variant;
@@ -610,7 +648,8 @@ void shape_tofus(ShapingContext& ctx, std::size_t base, std::string_view text, c
 
 void push_tofu_glyph(ShapingContext& ctx, std::size_t base, std::string_view, std::size_t o, char32_t c,
                      const Font& f, double adv) {
-    ShapedGlyph g(f);
+    ShapedGlyph g;
+    g.font_index = font_index_in(ctx.fonts, f);
     g.glyph_id = 0;
     g.x_advance = adv;
     g.size = ctx.size;
@@ -738,6 +777,7 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
             break;
         }
         const Font font = *chosen;
+        const std::uint16_t font_index = font_index_in(ctx.fonts, font);
         const bool pushed = covers == nullptr;
         if (pushed) {
             ctx.used.push_back(font);
@@ -900,7 +940,8 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
                             break;
                         }
                 }
-                ShapedGlyph& g = ctx.glyphs.emplace_back(font);
+                ShapedGlyph& g = ctx.glyphs.emplace_back();
+                g.font_index = font_index;
                 g.glyph_id = static_cast<std::uint16_t>(infos[i].codepoint);
                 g.x_advance = nan_to_zero(pos[i].x_advance / upem);
                 g.x_offset = em(pos[i].x_offset) + off_x;
@@ -1048,13 +1089,13 @@ std::optional<GlyphSums> track_space_and_adjust_with(ShapingContext& ctx, Lang l
     for (std::size_t i = 0; i < n; ++i) {
         ShapedGlyph& g = glyphs[i];
         if (g.c == 0xA0) {
-            hb_font_t* hf = g.font.shaping_face();
+            const Font& font = ctx.fonts[g.font_index];
+            hb_font_t* hf = font.shaping_face();
             hb_codepoint_t nb = 0, sp = 0;
             if (hb_font_get_nominal_glyph(hf, 0xA0, &nb) && hb_font_get_nominal_glyph(hf, 0x20, &sp)) {
-                const double a = g.font.glyph_advance(static_cast<std::uint16_t>(nb));
-                const double b = g.font.glyph_advance(static_cast<std::uint16_t>(sp));
-                if (a != 0 && b != 0)
-                    g.x_advance = nan_to_zero(g.x_advance - (a - b) / g.font.units_per_em());
+                const double a = font.glyph_advance(static_cast<std::uint16_t>(nb));
+                const double b = font.glyph_advance(static_cast<std::uint16_t>(sp));
+                if (a != 0 && b != 0) g.x_advance = nan_to_zero(g.x_advance - (a - b) / font.units_per_em());
             }
         }
         if (is_space(g.c)) g.x_advance = nan_to_zero(r * g.x_advance + s);
@@ -1106,10 +1147,12 @@ std::optional<GlyphSums> track_space_and_adjust(ShapingContext& ctx, Lang lang, 
 namespace {
 
 // The glyphs of `str` shaped at offset 0: what shaping makes of a text and
-// its styles, whatever its place in the paragraph.
+// its styles, whatever its place in the paragraph; `fonts` the fonts they
+// name.
 std::vector<ShapedGlyph> shape_glyphs(Engine& engine, std::string_view str, const StyleChain& styles,
                                       const RunStyle& style, Dir dir, Lang lang, std::optional<Region> region,
-                                      FontVariant& variant, std::optional<GlyphSums>* whole = nullptr,
+                                      FontVariant& variant, GlyphFonts& fonts,
+                                      std::optional<GlyphSums>* whole = nullptr,
                                       std::vector<GlyphSums>* prefix = nullptr, bool* nonnegative = nullptr) {
     ShapingContext ctx(engine, style);
     ctx.dir = dir;
@@ -1120,6 +1163,7 @@ std::vector<ShapedGlyph> shape_glyphs(Engine& engine, std::string_view str, cons
     const std::optional<GlyphSums> sums = track_space_and_adjust(ctx, lang, region, prefix, nonnegative);
     if (whole) *whole = sums;
     variant = ctx.variant;
+    fonts = std::move(ctx.fonts);
     return std::move(ctx.glyphs);
 }
 
@@ -1198,12 +1242,13 @@ public:
     ShapedGlyphs& operator=(const ShapedGlyphs&) = delete;
     ~ShapedGlyphs() { std::destroy_n(fonts(), n_fonts_); }
 
-    void pack(std::string_view str, const std::vector<ShapedGlyph>& glyphs);
-    // The glyphs, their ranges moved to `base`.
-    void unpack(std::string_view str, std::size_t base, std::vector<ShapedGlyph>& out) const;
+    // The glyphs and the fonts they name.
+    void pack(std::string_view str, const std::vector<ShapedGlyph>& glyphs, const GlyphFonts& fonts);
+    // The glyphs into an empty block, their ranges moved to `base`.
+    void unpack(std::string_view str, std::size_t base, GlyphBlock& out) const;
     // The number of glyphs and their advances summed as a run of them all
     // sums them, without unpacking them.
-    std::size_t size() const noexcept { return wide_ ? wide_->size() : n_; }
+    std::size_t size() const noexcept { return wide_ ? wide_->glyphs.size() : n_; }
     double width_raw() const noexcept;
 
 private:
@@ -1219,10 +1264,15 @@ private:
     std::uint16_t n_ = 0;
     std::uint8_t n_fonts_ = 0;
     // Held apart: a text almost never needs it.
-    std::unique_ptr<std::vector<ShapedGlyph>> wide_;
+    struct Wide {
+        std::vector<ShapedGlyph> glyphs;
+        GlyphFonts fonts;
+    };
+    std::unique_ptr<Wide> wide_;
 };
 
-void ShapedGlyphs::pack(std::string_view str, const std::vector<ShapedGlyph>& glyphs) {
+void ShapedGlyphs::pack(std::string_view str, const std::vector<ShapedGlyph>& glyphs,
+                        const GlyphFonts& glyph_fonts) {
     // A short text has a few dozen glyphs at most; their fonts and looks
     // are gathered here, on the stack, and stored once.
     constexpr std::size_t kMaxGlyphs = 64, kMaxByte = 255;
@@ -1245,11 +1295,12 @@ void ShapedGlyphs::pack(std::string_view str, const std::vector<ShapedGlyph>& gl
         }
         // Fonts and looks are listed once each: the previous glyph's, which
         // a glyph mostly shares, is the only match when it matches.
+        const Font& font = glyph_fonts[g.font_index];
         std::size_t f = prev_font;
-        if (f == n_fonts || !fonts[f]->ptr_eq(g.font)) {
+        if (f == n_fonts || !fonts[f]->ptr_eq(font)) {
             f = 0;
-            while (f < n_fonts && !fonts[f]->ptr_eq(g.font)) ++f;
-            if (f == n_fonts) fonts[n_fonts++] = &g.font;
+            while (f < n_fonts && !fonts[f]->ptr_eq(font)) ++f;
+            if (f == n_fonts) fonts[n_fonts++] = &font;
         }
         const GlyphLook look{g.x_offset, g.y_offset, g.size, g.adjustability, g.script};
         std::size_t l = prev_look;
@@ -1271,7 +1322,7 @@ void ShapedGlyphs::pack(std::string_view str, const std::vector<ShapedGlyph>& gl
                                             (g.is_justifiable ? kJustifiable : 0));
     }
     if (!fits) {
-        wide_ = std::make_unique<std::vector<ShapedGlyph>>(glyphs);
+        wide_ = std::make_unique<Wide>(Wide{glyphs, glyph_fonts});
         return;
     }
     n_ = static_cast<std::uint16_t>(glyphs.size());
@@ -1288,7 +1339,7 @@ double ShapedGlyphs::width_raw() const noexcept {
     // In the glyphs' order, as `GlyphBlock::sum` adds them.
     double width = 0;
     if (wide_) {
-        for (const ShapedGlyph& g : *wide_) width += g.width_raw();
+        for (const ShapedGlyph& g : wide_->glyphs) width += g.width_raw();
     } else {
         const PackedGlyph* ps = packed();
         const GlyphLook* ls = n_ ? looks_->looks.data() : nullptr;
@@ -1300,25 +1351,29 @@ double ShapedGlyphs::width_raw() const noexcept {
     return nan_to_zero(width - 0.0);
 }
 
-void ShapedGlyphs::unpack(std::string_view str, std::size_t base, std::vector<ShapedGlyph>& out) const {
+void ShapedGlyphs::unpack(std::string_view str, std::size_t base, GlyphBlock& block) const {
+    std::vector<ShapedGlyph>& out = block.glyphs;
     if (wide_) {
-        out.reserve(wide_->size());
-        for (const ShapedGlyph& g : *wide_) {
+        block.fonts = wide_->fonts;
+        out.reserve(wide_->glyphs.size());
+        for (const ShapedGlyph& g : wide_->glyphs) {
             ShapedGlyph& c = out.emplace_back(g);
             c.range_start += base;
             c.range_end += base;
         }
         return;
     }
+    block.fonts = GlyphFonts();
     if (n_ == 0) return;
+    for (std::size_t f = 0; f < n_fonts_; ++f) block.fonts.push_back(fonts()[f]);
     out.reserve(n_);
     const PackedGlyph* ps = packed();
     const GlyphLook* ls = looks_->looks.data();
-    const Font* fs = fonts();
     for (std::size_t i = 0; i < n_; ++i) {
         const PackedGlyph& p = ps[i];
         const GlyphLook& look = ls[p.look];
-        ShapedGlyph& g = out.emplace_back(fs[p.font]);
+        ShapedGlyph& g = out.emplace_back();
+        g.font_index = p.font;
         g.glyph_id = p.glyph_id;
         g.x_advance = p.x_advance;
         g.x_offset = look.x_offset;
@@ -1488,12 +1543,13 @@ morla_utils::Hash128 kept_key(const morla_utils::Hash128& glyph_key, std::string
 }
 
 // The kept glyphs of a short text; shaped on a miss, when `made` is set
-// and `glyphs` and `whole` hold what shaping gave.
+// and `glyphs`, `fonts` and `whole` hold what shaping gave.
 morla_utils::Arc<ShapedGlyphs> kept_glyphs(Engine& engine, const morla_utils::Hash128& key,
                                            std::string_view str, const StyleChain& styles,
                                            const morla_utils::Hash128& glyph_key, Dir dir, Lang lang,
                                            std::optional<Region> region, std::vector<ShapedGlyph>& glyphs,
-                                           std::optional<GlyphSums>& whole, bool& made) {
+                                           GlyphFonts& fonts, std::optional<GlyphSums>& whole,
+                                           bool& made) {
     // A text recurs under paragraphs that a later pass lays out anew (a
     // heading's title under its settled number): what a pass shaped
     // stays for the next.
@@ -1512,9 +1568,9 @@ morla_utils::Arc<ShapedGlyphs> kept_glyphs(Engine& engine, const morla_utils::Ha
                 bool was = std::exchange(t_shaping_kept_whole, true);
                 ~KeptWhole() { t_shaping_kept_whole = was; }
             } kept_whole;
-            glyphs = shape_glyphs(e, str, styles, *run_style(styles, glyph_key), dir, lang, region,
-                                  o.variant, &whole);
-            o.pack(str, glyphs);
+            glyphs = shape_glyphs(e, str, styles, *run_style(styles, glyph_key), dir, lang, region, o.variant,
+                                  fonts, &whole);
+            o.pack(str, glyphs, fonts);
             made = true;
             return morla_utils::Arc<ShapedGlyphs>(std::move(out));
         },
@@ -1578,11 +1634,11 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
         // they would be the same.
         std::optional<GlyphSums> whole;
         bool made = false;
-        const morla_utils::Arc<ShapedGlyphs> shaped =
-            kept_glyphs(engine, key, str, styles, keys.glyphs, dir, lang, region, glyphs, whole, made);
-        variant = shaped->variant;
         auto block = morla_utils::make_arc<GlyphBlock>();
         GlyphBlock& b = const_cast<GlyphBlock&>(*block);
+        const morla_utils::Arc<ShapedGlyphs> shaped = kept_glyphs(engine, key, str, styles, keys.glyphs, dir,
+                                                                  lang, region, glyphs, b.fonts, whole, made);
+        variant = shaped->variant;
         if (made && fresh_glyphs_used()) {
             if (base != 0) {
                 for (ShapedGlyph& g : glyphs) {
@@ -1596,7 +1652,7 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
                 b.whole_valid = true;
             }
         } else {
-            shaped->unpack(str, base, b.glyphs);
+            shaped->unpack(str, base, b);
         }
         return shaped_text_of(std::move(block), base, str, styles, properties, dir, lang, region, variant);
     }
@@ -1614,7 +1670,7 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
     const bool prefixed = str.size() >= kSummedAsShapedBytes;
     bool nonnegative = false;
     glyphs = shape_glyphs(engine, str, styles, *run_style(styles, keys.glyphs), dir, lang, region, variant,
-                          &whole, prefixed ? &b.prefix : nullptr, &nonnegative);
+                          b.fonts, &whole, prefixed ? &b.prefix : nullptr, &nonnegative);
     if (base != 0) {
         for (ShapedGlyph& g : glyphs) {
             g.range_start += base;
@@ -1647,11 +1703,12 @@ ShapedWidth shaped_width(Engine& engine, std::string_view str, const StyleChain&
     }
     const ShapingKeys keys = shaping_properties_hash(styles);
     std::vector<ShapedGlyph> glyphs;
+    GlyphFonts fonts;
     std::optional<GlyphSums> whole;
     bool made = false;
     const morla_utils::Arc<ShapedGlyphs> shaped =
-        kept_glyphs(engine, kept_key(keys.glyphs, str, dir, lang, region), str, styles, keys.glyphs, dir, lang,
-                    region, glyphs, whole, made);
+        kept_glyphs(engine, kept_key(keys.glyphs, str, dir, lang, region), str, styles, keys.glyphs, dir,
+                    lang, region, glyphs, fonts, whole, made);
     // What the run `shape_text` makes of them would sum.
     if (made && fresh_glyphs_used()) {
         if (glyphs.empty()) return {0, 0};
@@ -1698,6 +1755,7 @@ const ShapedText& shape_piece(Engine& engine, const ShapedText& t, std::size_t a
             auto block = morla_utils::make_arc<GlyphBlock>();
             auto& glyphs = const_cast<GlyphBlock&>(*block).glyphs;
             glyphs = o.block->glyphs;
+            const_cast<GlyphBlock&>(*block).fonts = o.block->fonts;
             for (ShapedGlyph& g : glyphs) {
                 g.range_start = g.range_start - o.base + a;
                 g.range_end = g.range_end - o.base + a;
@@ -1848,12 +1906,12 @@ std::optional<ShapedText> join_shaped(const std::vector<const ShapedText*>& part
     }
     ShapedText out = *parts.front();
     auto block = morla_utils::make_arc<GlyphBlock>();
-    auto& glyphs = const_cast<GlyphBlock&>(*block).glyphs;
+    GlyphBlock& joined = const_cast<GlyphBlock&>(*block);
     std::uint32_t kept_end = 0;
     for (std::size_t k = 0; k < parts.size(); ++k) {
         const ShapedText& p = *parts[k];
-        if (k == last_kept) kept_end = static_cast<std::uint32_t>(glyphs.size()) + p.kept_end;
-        glyphs.insert(glyphs.end(), p.data(), p.data() + p.len());
+        if (k == last_kept) kept_end = static_cast<std::uint32_t>(joined.glyphs.size()) + p.kept_end;
+        if (p.block) joined.append(*p.block, p.begin, p.end);
     }
     const ShapedText& back = *parts.back();
     out.text = std::string_view(out.text.data(), back.base + back.text.size() - out.base);
@@ -1897,15 +1955,16 @@ std::optional<ShapedText> hyphen_text_for_font(Engine& engine, std::optional<std
     out.styles = t.styles;
     out.properties = t.properties;
     out.variant = t.variant;
-    ShapedGlyph glyph(std::move(f));
+    ShapedGlyph glyph;
     glyph.glyph_id = static_cast<std::uint16_t>(g);
-    glyph.x_advance = advance / glyph.font.units_per_em();
+    glyph.x_advance = advance / f.units_per_em();
     glyph.size = size;
     glyph.range_start = position;
     glyph.range_end = position + out.text.size();
     glyph.c = side == HyphenSide::Start ? U'-' : U'\u00AD';
     glyph.script = static_cast<std::int16_t>(USCRIPT_COMMON);
     auto block = morla_utils::make_arc<GlyphBlock>();
+    const_cast<GlyphBlock&>(*block).fonts.push_back(std::move(f));
     const_cast<GlyphBlock&>(*block).glyphs.push_back(std::move(glyph));
     out.block = std::move(block);
     out.end = 1;
@@ -2046,10 +2105,11 @@ std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine, Abs size,
     Abs top, bottom;
     const Font* last = nullptr;
     for (const ShapedGlyph *g = t.kept_data(), *e = g + t.kept_len(); g != e; ++g) {
-        if (!by_glyph && last && last->ptr_eq(g->font)) continue;
-        last = &g->font;
-        auto [a, b] = metrics_only ? metric_edges(g->font, *top_metric, *bottom_metric, size)
-                                   : text_edges_with(g->font, top_edge, bottom_edge, size, g->glyph_id);
+        const Font& font = t.font_of(*g);
+        if (!by_glyph && last && last->ptr_eq(font)) continue;
+        last = &font;
+        auto [a, b] = metrics_only ? metric_edges(font, *top_metric, *bottom_metric, size)
+                                   : text_edges_with(font, top_edge, bottom_edge, size, g->glyph_id);
         top = std::max(top, a);
         bottom = std::max(bottom, b);
     }

@@ -43,11 +43,8 @@ struct Adjustability {
 };
 
 struct ShapedGlyph {
-    explicit ShapedGlyph(Font f) noexcept : font(std::move(f)) {}
-
     // The narrow members last, so that they share one word (a paragraph
     // holds a glyph per character).
-    Font font;
     // In em of `size`.
     double x_advance = 0;
     double x_offset = 0;
@@ -60,6 +57,9 @@ struct ShapedGlyph {
     char32_t c = 0;
     std::int16_t script = 0;  // UScriptCode
     std::uint16_t glyph_id = 0;
+    // Its font among its block's (a glyph that held its font itself took a
+    // count up and down the font's each).
+    std::uint16_t font_index = 0;
     bool safe_to_break = true;
     bool is_justifiable = false;
 
@@ -78,11 +78,32 @@ struct GlyphSums {
     std::size_t justifiables = 0;
 };
 
+// The fonts a run's glyphs name by index: mostly one, held without an
+// allocation (a short text's block is made for every piece of a line).
+class GlyphFonts {
+public:
+    std::size_t size() const noexcept { return first_ ? 1 + rest_.size() : 0; }
+    const Font& operator[](std::size_t i) const noexcept { return i == 0 ? *first_ : rest_[i - 1]; }
+    const Font& back() const noexcept { return (*this)[size() - 1]; }
+    void push_back(Font f) {
+        if (!first_)
+            first_.emplace(std::move(f));
+        else
+            rest_.push_back(std::move(f));
+    }
+
+private:
+    std::optional<Font> first_;
+    std::vector<Font> rest_;
+};
+
 // The glyphs of a run, shared between a run and the pieces cut from it
 // (all within one paragraph, on one thread). Prefix sums make the measure
 // of any window cheap; they are rebuilt after a change.
 struct GlyphBlock final : morla_utils::RefCounted {
     std::vector<ShapedGlyph> glyphs;
+    // The fonts its glyphs name by index, each once.
+    GlyphFonts fonts;
     mutable std::vector<GlyphSums> prefix;
     mutable bool prefix_valid = false;
     // With the prefix sums: whether no glyph's width, stretch or shrink is
@@ -98,6 +119,13 @@ struct GlyphBlock final : morla_utils::RefCounted {
     mutable std::vector<std::uint32_t> starts;
     mutable std::size_t starts_base = 0;
     mutable bool starts_valid = false;
+
+    const Font& font_of(const ShapedGlyph& g) const noexcept { return fonts[g.font_index]; }
+    // The index of the font among the block's, added when it is new.
+    std::uint16_t font_index(const Font& f);
+    // Appends glyphs [first, last) of another block, their fonts named
+    // among this block's.
+    void append(const GlyphBlock& from, std::size_t first, std::size_t last);
 
     GlyphSums sum(std::size_t a, std::size_t b) const;
     // The prefix sums, one more than the glyphs (made first if need be).
@@ -138,6 +166,8 @@ struct ShapedText {
     const ShapedGlyph* kept_data() const noexcept { return data() + kept_begin; }
     std::size_t kept_len() const noexcept { return kept_end - kept_begin; }
     const ShapedGlyph& kept(std::size_t i) const noexcept { return data()[kept_begin + i]; }
+    // The font of one of its glyphs.
+    const Font& font_of(const ShapedGlyph& g) const noexcept { return block->font_of(g); }
     // The window's glyphs, copied first when the block is shared.
     ShapedGlyph* glyphs_make_mut();
     // The sum of the kept glyphs' advances (raw units).
