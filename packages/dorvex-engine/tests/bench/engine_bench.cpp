@@ -139,6 +139,15 @@ std::string ten_pages_notebook(int variant) {
     return nb;
 }
 
+// A number no earlier text of the process had: the benchmark library runs a
+// benchmark's function more than once (to size its runs), and the benchmarks
+// share the memo, so texts counted from 1 in each run would meet the
+// results of the run before and of the benchmark before.
+int fresh_variant() {
+    static int last = 0;
+    return ++last;
+}
+
 Job shown(source::SharedSource src) {
     files::JobFile f;
     f.path = *src->path();
@@ -161,17 +170,17 @@ void to_first_preview(benchmark::State& state, const char* file_name, MakeText m
     seams.typeset = kSettings;
     const Engine engine = worker::render_worker_start(EngineConfig{1}, std::move(seams)).value();
     worker::warm_up(kSettings);
-    int variant = 0;
+    std::uint64_t renders = 0;
     std::uint64_t pages = 0;
     // Wall from the job's insertion to its event, and from there to the PNG.
     std::chrono::duration<double, std::milli> rendering{0}, previewing{0};
     for (auto _ : state) {
         const fs::path path = dir / file_name;
-        std::ofstream(path) << make_text(++variant);
+        std::ofstream(path) << make_text(fresh_variant());
         auto src = source::read_source(path.string()).value();
         const auto inserted = std::chrono::steady_clock::now();
         const ids::JobId id = engine.insert_job(shown(std::move(src)));
-        sink->wait(static_cast<std::uint64_t>(variant));
+        sink->wait(++renders);
         const auto delivered = std::chrono::steady_clock::now();
         auto png = preview::preview_page(engine, id.value, 1, 1, 0, 800);
         const auto drawn = std::chrono::steady_clock::now();
@@ -190,7 +199,7 @@ void to_first_preview(benchmark::State& state, const char* file_name, MakeText m
         engine.close_job(id);
     }
     state.counters["pages"] = static_cast<double>(pages);
-    const double runs = static_cast<double>(std::max<int>(variant, 1));
+    const double runs = static_cast<double>(std::max<std::uint64_t>(renders, 1));
     state.counters["render_ms"] = rendering.count() / runs;
     state.counters["preview_ms"] = previewing.count() / runs;
     engine.stop_workers();
@@ -222,17 +231,17 @@ void BM_OpenPathsToFirstPreview(benchmark::State& state) {
     seams.typeset = kSettings;
     const Engine engine = worker::render_worker_start(EngineConfig{1}, std::move(seams)).value();
     worker::warm_up(kSettings);
-    int variant = 0;
+    std::uint64_t renders = 0;
     for (auto _ : state) {
         const fs::path path = dir / "opened.md";
-        std::ofstream(path) << ten_pages(++variant);
+        std::ofstream(path) << ten_pages(fresh_variant());
         intake::scan::ProgressReporter reporter;
         const auto info = engine.open_paths(std::vector{path.string()}, {}, reporter);
         if (info.is_err()) {
             state.SkipWithError("open failed");
             break;
         }
-        sink->wait(static_cast<std::uint64_t>(variant));
+        sink->wait(++renders);
         auto png = preview::preview_page(engine, info->job.value, info->doc, info->rev.value, 0, 800);
         if (!std::holds_alternative<preview::Png>(png)) state.SkipWithError("no preview");
         engine.close_job(info->job);
