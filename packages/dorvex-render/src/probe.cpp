@@ -83,7 +83,14 @@ struct PreviewPdf::Opened {
     std::once_flag once;
     bool rendered = false;  // a render's own file
     bool readable = false;
+    std::size_t count = 0;
+    // A file from outside: every page's boxes, from the reader. A render's
+    // own: each page's read from the renderer when first asked for (all at
+    // the opening took a 781-page file's first preview 5 to 8 ms), `known`
+    // saying which are: 0 not yet, 1 read, 2 unreadable.
+    std::mutex boxes;
     std::vector<reader::PageInfo> pages;
+    std::vector<std::uint8_t> known;
     std::shared_ptr<platform_pdf::preview::Document> document;
 };
 
@@ -104,23 +111,47 @@ const PreviewPdf::Opened& PreviewPdf::opened() const {
             opened_->readable = true;
             opened_->document = platform_pdf::preview::open(data.data(), data.size());
             if (!opened_->document) return;
-            auto pages = platform_pdf::preview::pages(*opened_->document);
-            if (pages)
-                opened_->pages = std::move(*pages);
-            else
-                opened_->document.reset();
+            opened_->count = platform_pdf::preview::page_count(*opened_->document);
+            opened_->pages.resize(opened_->count);
+            opened_->known.assign(opened_->count, 0);
             return;
         }
         reader::Opened read = reader::open(data.data(), data.size());
         if (read.status != reader::OpenStatus::Ok) return;
         opened_->readable = true;
         opened_->pages = std::move(read.pages);
+        opened_->count = opened_->pages.size();
         opened_->document = platform_pdf::preview::open(data.data(), data.size());
     });
     return *opened_;
 }
 
-const std::vector<reader::PageInfo>& PreviewPdf::pages() const { return opened().pages; }
+std::size_t PreviewPdf::page_count() const { return opened().count; }
+
+std::optional<reader::PageInfo> PreviewPdf::page(std::size_t index) const {
+    const Opened& o = opened();
+    if (index >= o.count) return std::nullopt;
+    if (!o.rendered) return o.pages[index];
+    std::lock_guard<std::mutex> lock(opened_->boxes);
+    if (opened_->known[index] == 0) {
+        const std::optional<reader::PageInfo> box = platform_pdf::preview::page(*o.document, index);
+        if (box) opened_->pages[index] = *box;
+        opened_->known[index] = box ? 1 : 2;
+    }
+    if (opened_->known[index] == 2) return std::nullopt;
+    return opened_->pages[index];
+}
+
+std::vector<reader::PageInfo> PreviewPdf::pages() const {
+    std::vector<reader::PageInfo> out;
+    out.reserve(page_count());
+    for (std::size_t i = 0; i < page_count(); ++i) {
+        std::optional<reader::PageInfo> box = page(i);
+        if (!box) return {};
+        out.push_back(*box);
+    }
+    return out;
+}
 
 platform_pdf::preview::Document* PreviewPdf::document() const { return opened().document.get(); }
 
@@ -151,11 +182,13 @@ morla_utils::Result<std::vector<uint8_t>, std::string> rasterise_pdf_page(const 
     if (!pdf.opened().readable) return err(cannot_read());
     platform_pdf::preview::Document* document = pdf.document();
     if (!document) return err(cannot_render());
-    if (index >= pdf.pages().size()) {
-        return err("page " + std::to_string(uint64_t{index} + 1) + " of " +
-                   std::to_string(pdf.pages().size()) + " doesn't exist");
+    if (index >= pdf.page_count()) {
+        return err("page " + std::to_string(uint64_t{index} + 1) + " of " + std::to_string(pdf.page_count()) +
+                   " doesn't exist");
     }
-    const PageSize size = page_size(pdf.pages()[index]);
+    const std::optional<reader::PageInfo> box = pdf.page(index);
+    if (!box) return err(cannot_render());
+    const PageSize size = page_size(*box);
     if (width < 1 || width > kMaxSide || !(size.width > 0) || !(size.height > 0))
         return err("can't paint " + std::to_string(width) + " px wide");
     const float scale = static_cast<float>(width) / static_cast<float>(size.width);

@@ -381,6 +381,16 @@ TEST(Preview, ThreadsShareOnePdf) {
     for (std::thread& thread : threads) thread.join();
     for (uint32_t t = 0; t < 16; ++t) EXPECT_EQ(together[t], alone[t % 4]) << t;
 
+    // A render's own file reads a page's boxes as the page is first asked
+    // for: every page asked for at once, before any was read.
+    const PreviewPdf rendered = PreviewPdf::of_render(blob(make_pdf(pages)));
+    std::vector<std::vector<uint8_t>> first(16);
+    threads.clear();
+    for (uint32_t t = 0; t < 16; ++t)
+        threads.emplace_back([&, t] { first[t] = rasterise_pdf_page(rendered, t % 4, 300).value(); });
+    for (std::thread& thread : threads) thread.join();
+    for (uint32_t t = 0; t < 16; ++t) EXPECT_EQ(first[t], alone[t % 4]) << t;
+
     std::vector<std::thread> probes;
     const auto bytes = blob(make_pdf(pages));
     std::vector<std::size_t> counts(8);

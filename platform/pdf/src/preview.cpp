@@ -92,18 +92,19 @@ std::shared_ptr<Document> open(const uint8_t* data, std::size_t size) {
     return std::make_shared<Document>(handle);
 }
 
-std::optional<std::vector<reader::PageInfo>> pages(Document& document) {
-    const module::Module& m = module::get();
+std::size_t page_count(Document& document) {
     std::lock_guard<std::mutex> lock(document.mutex);
-    const std::size_t n = m.page_count(document.handle);
-    std::vector<reader::PageInfo> out(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        PdfPreviewPageBox box;
-        if (!m.page_box(document.handle, i, &box)) return std::nullopt;
-        std::copy(box.media, box.media + 4, out[i].media);
-        std::copy(box.crop, box.crop + 4, out[i].crop);
-        out[i].rotate = box.rotate;
-    }
+    return module::get().page_count(document.handle);
+}
+
+std::optional<reader::PageInfo> page(Document& document, std::size_t index) {
+    std::lock_guard<std::mutex> lock(document.mutex);
+    PdfPreviewPageBox box;
+    if (!module::get().page_box(document.handle, index, &box)) return std::nullopt;
+    reader::PageInfo out;
+    std::copy(box.media, box.media + 4, out.media);
+    std::copy(box.crop, box.crop + 4, out.crop);
+    out.rotate = box.rotate;
     return out;
 }
 

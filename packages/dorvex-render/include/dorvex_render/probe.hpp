@@ -3,6 +3,7 @@
 // render's PDF become PNG previews. Both size a page by the same rule.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,13 @@ public:
     static PreviewPdf of_render(morla_utils::Arc<platform_pdf::Blob> bytes);
 
     const morla_utils::Arc<platform_pdf::Blob>& bytes() const noexcept { return bytes_; }
-    // Empty when the file can't be read.
-    const std::vector<platform_pdf::reader::PageInfo>& pages() const;
+    // 0 when the file can't be read, or is a render's own that the renderer
+    // can't open.
+    std::size_t page_count() const;
+    // Page `index`'s boxes; none past the last or when they can't be read.
+    std::optional<platform_pdf::reader::PageInfo> page(std::size_t index) const;
+    // Every page's; empty when the file or one of them can't be read.
+    std::vector<platform_pdf::reader::PageInfo> pages() const;
     // Null when the file can't be read or the renderer can't open it.
     platform_pdf::preview::Document* document() const;
 

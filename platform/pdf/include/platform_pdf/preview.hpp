@@ -26,9 +26,12 @@ std::shared_ptr<Document> open(const uint8_t* data, std::size_t size);
 // missing, …"), or empty when the module is loaded.
 const std::string& unavailable_reason();
 
-// Every page's boxes and turn as the renderer reads them (the crop box
-// within the media box); none when a page cannot be read.
-std::optional<std::vector<reader::PageInfo>> pages(Document& document);
+// The number of pages as the renderer counts them.
+std::size_t page_count(Document& document);
+
+// Page `index`'s boxes and turn as the renderer reads them (the crop box
+// within the media box); none when the page cannot be read.
+std::optional<reader::PageInfo> page(Document& document, std::size_t index);
 
 // Page `index` drawn over white at `scale` pixels per point (the page's
 // rotation applied), its top left corner at the image's, cut or padded with
