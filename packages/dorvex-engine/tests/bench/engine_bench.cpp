@@ -205,6 +205,15 @@ void to_first_preview(benchmark::State& state, const char* file_name, MakeText m
     engine.stop_workers();
 }
 
+// The first preview a process draws, after the warm-up, as a window's
+// first file after its launch: one iteration, meaningful only as the first
+// benchmark of a process (alone: --benchmark_filter=FirstPreviewOfProcess,
+// a new process per sample).
+void BM_FirstPreviewOfProcess(benchmark::State& state) {
+    to_first_preview(state, "first.md", [](int variant) { return ten_pages(variant); });
+}
+BENCHMARK(BM_FirstPreviewOfProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 void BM_MarkdownToFirstPreview(benchmark::State& state) {
     to_first_preview(state, "report.md", [](int variant) { return ten_pages(variant); });
 }
