@@ -513,7 +513,13 @@ void warm_up(const TypesetSettings& settings) {
     images::UncachedImages images;
     auto in = convert::convert_document(src, dorvex_core::options::ConvertOptions{},
                                         dorvex_core::i18n::Lang::En, images);
-    if (in.is_ok()) (void)convert::typeset_document(std::move(in).value(), settings);
+    if (in.is_err()) return;
+    auto doc = convert::typeset_document(std::move(in).value(), settings);
+    if (doc.is_err()) return;
+    // Its PDF opened for previews: the previews' module is loaded and
+    // poppler's parameters for the process made here, not at the first
+    // file's first preview.
+    (void)dorvex_render::PreviewPdf::of_render(doc.value().pdf).document();
 }
 
 }  // namespace dorvex_engine::worker

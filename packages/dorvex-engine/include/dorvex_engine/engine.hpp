@@ -272,7 +272,8 @@ morla_utils::Result<Engine, std::error_code> render_worker_start(EngineConfig co
 
 void render_worker_loop(const Engine& engine);
 
-// Typesets a tiny document once so that the first real render is quick.
+// Typesets a tiny document once, and opens its PDF for previews, so that
+// the first real render and its first preview are quick.
 void warm_up(const TypesetSettings& settings);
 
 }  // namespace dorvex_engine::worker
