@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -89,17 +90,32 @@ unsigned usable_cores() noexcept {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-void run_parallel(std::size_t count, const std::function<void(std::size_t)>& work) {
+void run_parallel(std::size_t count, const std::function<void(std::size_t)>& work, unsigned threads) {
     std::atomic<std::size_t> next{0};
-    auto loop = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
+    std::mutex failed_lock;
+    std::exception_ptr failed;
+    auto loop = [&]() noexcept {
+        try {
+            for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
+        } catch (...) {
+            // The first failure is the caller's to report; the others stop
+            // taking work, as nothing of the call is kept.
+            std::lock_guard<std::mutex> hold(failed_lock);
+            if (!failed) failed = std::current_exception();
+            next.store(count);
+        }
     };
-    const std::size_t threads =
-        std::min<std::size_t>(count, usable_cores());
+    const std::size_t most = std::min<std::size_t>(count, threads ? threads : usable_cores());
     std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(loop);
+    try {
+        pool.reserve(most);
+        for (std::size_t t = 1; t < most; ++t) pool.emplace_back(loop);
+    } catch (...) {
+        // No more threads to be had: those made and the caller's do it all.
+    }
     loop();
     for (std::thread& t : pool) t.join();
+    if (failed) std::rethrow_exception(failed);
 }
 
 std::string deflate_bytes(std::string_view data, int level) {

@@ -14,9 +14,12 @@ std::string deflate_bytes(std::string_view data, int level);
 // threads than that only split the same cores and their memory.
 unsigned usable_cores() noexcept;
 
-// Runs `work(i)` for every i below `count`, on up to one thread per usable
-// core (the caller's among them); each index runs once.
-void run_parallel(std::size_t count, const std::function<void(std::size_t)>& work);
+// Runs `work(i)` for every i below `count`, on up to `threads` threads (0:
+// one per usable core), the caller's among them; each index runs once at
+// most. What a work throws, or the first of it, is thrown to the caller
+// once every thread has ended; threads that cannot be made are done
+// without.
+void run_parallel(std::size_t count, const std::function<void(std::size_t)>& work, unsigned threads = 0);
 // Hex digits, 64 to a line, ended by the hex filter's end mark.
 std::string ascii_hex(std::string_view data);
 

@@ -1,10 +1,8 @@
 // The document: pages and content streams, the registries of fonts and
 // images, and `finish`, which writes the rest and lays the file out.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 
 #include "deflate.hpp"
 #include "nav.hpp"
@@ -49,30 +47,8 @@ namespace {
 
 std::vector<JobOutput> run_jobs(std::vector<Job>& jobs, unsigned threads) {
     std::vector<JobOutput> out(jobs.size());
-    if (jobs.empty()) return out;
     if (threads == 0) threads = std::min(4u, detail::usable_cores());
-    threads = std::min<unsigned>(threads, static_cast<unsigned>(jobs.size()));
-    std::atomic<std::size_t> next{0};
-    std::vector<std::exception_ptr> failures(jobs.size());
-    auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < jobs.size();) {
-            try {
-                out[i] = jobs[i]();
-            } catch (...) {
-                failures[i] = std::current_exception();
-            }
-        }
-    };
-    if (threads <= 1) {
-        work();
-    } else {
-        std::vector<std::thread> pool;
-        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-        work();
-        for (auto& t : pool) t.join();
-    }
-    for (auto& f : failures)
-        if (f) std::rethrow_exception(f);
+    detail::run_parallel(jobs.size(), [&](std::size_t i) { out[i] = jobs[i](); }, threads);
     return out;
 }
 

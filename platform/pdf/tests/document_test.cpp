@@ -1,8 +1,11 @@
 // Documents: pages and their tree, navigation, metadata, attachments, the
 // writer's errors and limits, and equal bytes for equal calls.
+#include <atomic>
 #include <limits>
+#include <stdexcept>
 #include <thread>
 
+#include "deflate.hpp"
 #include "fixtures.hpp"
 #include "nav.hpp"
 #include "struct_tree.hpp"
@@ -630,3 +633,21 @@ TEST(Document, XrefEntriesPadOffsetsToTenDigits) {
 }
 
 }  // namespace
+
+// A work that throws on one of the writer's threads fails the call that ran
+// it, on the caller's thread, not the process; the rest never runs twice.
+TEST(Document, AWorkThatThrowsOnAThreadFailsItsCallAlone) {
+    for (unsigned threads : {0u, 1u, 4u, 64u}) {
+        std::vector<std::atomic<int>> runs(500);
+        auto work = [&](std::size_t i) {
+            runs[i].fetch_add(1);
+            if (i == 137) throw std::runtime_error("the piece failed");
+        };
+        EXPECT_THROW(platform_pdf::detail::run_parallel(runs.size(), work, threads), std::runtime_error);
+        for (const auto& r : runs) EXPECT_LE(r.load(), 1);
+        EXPECT_EQ(runs[137].load(), 1);
+    }
+    std::vector<std::atomic<int>> all(300);
+    platform_pdf::detail::run_parallel(all.size(), [&](std::size_t i) { all[i].fetch_add(1); }, 8);
+    for (const auto& r : all) EXPECT_EQ(r.load(), 1);
+}
