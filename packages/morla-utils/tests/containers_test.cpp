@@ -408,6 +408,27 @@ TEST(HashTable, AgreesWithAMapThroughInsertsErasesAndRetains) {
     EXPECT_EQ(table.find(Hash128{0, 0}), nullptr);
 }
 
+// Growing, a table doubles its slots: from its first growth on, at least
+// three eighths of them are taken; made again after a retain, it is no
+// larger than its entries need.
+TEST(HashTable, GrowsByDoublingAndShrinksToItsEntries) {
+    using morla_utils::Hash128;
+    morla_utils::HashTable<Held> table;
+    std::size_t last = 0;
+    for (std::uint64_t i = 0; i < 20000; ++i) {
+        table.try_emplace(Hash128{i * 0x9E3779B97F4A7C15ull, i}, Held{std::make_shared<int>(1)});
+        const std::size_t capacity = table.capacity();
+        if (capacity != last && last != 0) EXPECT_EQ(capacity, 2 * last) << i;
+        last = capacity;
+        if (capacity > 16) EXPECT_GE(table.size() * 8, capacity * 3) << i;
+        EXPECT_LE(table.size() * 4, capacity * 3) << i;
+    }
+    std::uint64_t n = 0;
+    table.retain([&n](const Hash128&, Held&) { return n++ % 10 == 0; });
+    EXPECT_EQ(table.size(), 2000u);
+    EXPECT_EQ(table.capacity(), 4096u);
+}
+
 // Indices by their items' hashes, grown from nothing: every item found at
 // its own index, a second item of a hash held answers the first's, and a
 // hash not held answers none.

@@ -17,6 +17,8 @@ template <class V>
 class HashTable {
 public:
     std::size_t size() const noexcept { return size_; }
+    // Slots, taken or not.
+    std::size_t capacity() const noexcept { return slots_.size(); }
     bool empty() const noexcept { return size_ == 0; }
 
     V* find(const Hash128& key) noexcept {
@@ -32,7 +34,10 @@ public:
     std::pair<V*, bool> try_emplace(const Hash128& key, V value) {
         if (V* held = find(key)) return {held, false};
         // At most three quarters full: a line of taken slots stays short.
-        if ((size_ + 1) * 4 > slots_.size() * 3) remake(2 * (size_ + 1));
+        // Room for one more doubles the slots: a memo's tables hold a
+        // document's entries, and a table grown fourfold would stand
+        // mostly empty.
+        if ((size_ + 1) * 4 > slots_.size() * 3) remake(size_ + 1);
         std::size_t i = key.lo & mask_;
         while (slots_[i].value) i = (i + 1) & mask_;
         slots_[i].key = key;
