@@ -196,15 +196,22 @@ public:
     // Whether a mutation needed once with this identity is recorded here.
     bool has_once(const CallOps* ops, const void* key) {
         std::lock_guard lock(mu_);
-        return once_.count(OnceKey{ops, key}) != 0;
+        return once_count_ != 0 && *once_probe(ops, key) != 0;
     }
 
     void add_mut(const Call& call) {
         std::lock_guard lock(mu_);
-        if (const void* key = call.once_key()) {
-            if (!once_.insert(OnceKey{call.ops(), key}).second) return;
+        const void* key = call.once_key();
+        if (key == nullptr) {
+            muts_.emplace_back(call);
+            return;
         }
+        if (once_.empty()) once_.assign(kFirstOnce, 0);
+        std::uint32_t* slot = once_probe(call.ops(), key);
+        if (*slot != 0) return;
         muts_.emplace_back(call);
+        *slot = static_cast<std::uint32_t>(muts_.size());
+        if (4 * ++once_count_ > 3 * once_.size()) rehash_once(2 * once_.size());
     }
 
     // Called once the body has returned: no handle records any more.
@@ -232,7 +239,14 @@ public:
             }
         }
         muts_.clear();
-        if (!once_.empty()) std::unordered_set<OnceKey, OnceKeyHash>().swap(once_);
+        if (once_count_ != 0) {
+            once_count_ = 0;
+            if (once_.size() > kKeptTable) {
+                std::vector<std::uint32_t>().swap(once_);
+            } else {
+                std::fill(once_.begin(), once_.end(), 0);
+            }
+        }
         if (!links_.empty()) {
             links_.clear();
             if (!linked_.empty()) std::unordered_set<LinkKey, LinkKeyHash>().swap(linked_);
@@ -240,19 +254,42 @@ public:
     }
 
 private:
-    // The once mutations recorded (their records hold the arguments, so an
-    // address is not reused while it is here).
-    struct OnceKey {
-        const CallOps* ops;
-        const void* key;
-        friend bool operator==(const OnceKey&, const OnceKey&) = default;
-    };
-    struct OnceKeyHash {
-        std::size_t operator()(const OnceKey& k) const noexcept {
-            return std::hash<const void*>()(k.key) ^ (std::hash<const void*>()(k.ops) << 1);
+    // The once mutations recorded, by their places in `muts_` (plus one; 0
+    // is a free slot): an open table at most three quarters full, four
+    // bytes a slot where a set's node took some thirty. A pass's page body
+    // records tens of thousands (every read it leaves in the sink). Their
+    // records hold the arguments, so an identity is not reused while it is
+    // here.
+    static constexpr std::size_t kFirstOnce = 16;
+    std::vector<std::uint32_t> once_;
+    std::size_t once_count_ = 0;
+
+    static std::size_t once_hash(const CallOps* ops, const void* key) noexcept {
+        // Addresses are aligned and close together: their bits are mixed.
+        std::uint64_t x = reinterpret_cast<std::uintptr_t>(key) ^
+                          (reinterpret_cast<std::uintptr_t>(ops) * 0x9E3779B97F4A7C15ull);
+        x ^= x >> 31;
+        x *= 0xBF58476D1CE4E5B9ull;
+        x ^= x >> 29;
+        return static_cast<std::size_t>(x);
+    }
+    // The slot holding that once mutation, or the free slot where it belongs.
+    std::uint32_t* once_probe(const CallOps* ops, const void* key) noexcept {
+        const std::size_t mask = once_.size() - 1;
+        for (std::size_t i = once_hash(ops, key) & mask;; i = (i + 1) & mask) {
+            std::uint32_t& slot = once_[i];
+            if (slot == 0) return &slot;
+            const Call& c = muts_[slot - 1];
+            if (c.ops() == ops && c.once_key() == key) return &slot;
         }
-    };
-    std::unordered_set<OnceKey, OnceKeyHash> once_;
+    }
+    void rehash_once(std::size_t size) {
+        once_.assign(size, 0);
+        for (std::size_t i = 0; i < muts_.size(); ++i) {
+            const Call& c = muts_[i];
+            if (const void* key = c.once_key()) *once_probe(c.ops(), key) = static_cast<std::uint32_t>(i + 1);
+        }
+    }
 
     struct LinkKey {
         const ReadList* list;

@@ -585,6 +585,48 @@ TEST_F(MemoTest, AOnceMutationReplayedAgainIsRecordedOnce) {
     EXPECT_EQ(again.noted, std::vector<const memo_test::Noted*>{note.get()});
 }
 
+// Notes many shared objects, each twice and between plain mutations, as
+// a pass's page body leaves every read in the sink: the record keeps each
+// note once, in the order first made, however many the body makes.
+int noting_many(TrackedLog log, const std::vector<morla_utils::Arc<memo_test::Noted>>& notes, int& runs) {
+    static Memo<int> memo("test noting_many");
+    return memo.call(
+        hash_key(notes.size()),
+        [&](TrackedLog log) {
+            ++runs;
+            for (std::size_t i = 0; i < notes.size(); ++i) {
+                log.note(notes[i]);
+                if (i % 1000 == 0) log.push(std::to_string(i));
+                log.note(notes[i / 2]);
+            }
+            return static_cast<int>(notes.size());
+        },
+        log);
+}
+
+TEST_F(MemoTest, ManyOnceMutationsAreRecordedOnceEachInTheirOrder) {
+    for (const std::size_t n : {std::size_t{1}, std::size_t{9}, std::size_t{5000}}) {
+        SCOPED_TRACE(n);
+        std::vector<morla_utils::Arc<memo_test::Noted>> notes;
+        std::vector<const memo_test::Noted*> expected;
+        for (std::size_t i = 0; i < n; ++i) {
+            notes.push_back(morla_utils::make_arc<memo_test::Noted>());
+            expected.push_back(notes.back().get());
+        }
+        int runs = 0;
+        Log first;
+        EXPECT_EQ(noting_many(TrackedLog(first), notes, runs), static_cast<int>(n));
+        EXPECT_EQ(first.noted.size(), 2 * n);  // the body's own notes all reach its log
+        // A hit replays each note once, in the order of its first making,
+        // and the plain mutations all.
+        Log again;
+        EXPECT_EQ(noting_many(TrackedLog(again), notes, runs), static_cast<int>(n));
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(again.noted, expected);
+        EXPECT_EQ(again.lines, first.lines);
+    }
+}
+
 // A chain of entries, each made from the one before, as a layout's state
 // is from the state before it: link 0 reads many values, each later link
 // a few of its own after asking for the one before, and notes each value
