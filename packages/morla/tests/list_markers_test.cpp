@@ -72,7 +72,9 @@ std::string tag_elements(const Outcome& o) {
     return out;
 }
 
-void expect_as_general(const std::string& doc, const std::string& what) {
+// `text_rule`: also against the layout under a show rule on text, which
+// a document at the nesting limit does not leave room for.
+void expect_as_general(const std::string& doc, const std::string& what, bool text_rule = true) {
     platform_memo::set_enabled(false);
     morla_layout::lists::set_direct_markers(false);
     const Outcome general_outcome = compile_source(doc);
@@ -87,6 +89,7 @@ void expect_as_general(const std::string& doc, const std::string& what) {
     // As a process that compiles once keeps its entries, cold and warm, then
     // cold on three threads.
     expect_through_single_compile_caches(doc, general, what);
+    if (!text_rule) return;
     // A show rule that may touch the markers' text (one that changes
     // nothing here) has every marker laid out again in its column, not
     // placed from its measure.
@@ -230,6 +233,48 @@ TEST(ListMarkers, NumbersEqualTheGeneralLayout) {
             "], [x])\n#place(top + right, float: true, box(width: 30pt, height: 40pt))\n" + items +
             "= Two\n#context counter(heading).get()\n" + items;
         expect_as_general(doc, s);
+    }
+}
+
+// The markers' column as wide as the general layout makes it, whichever
+// number is widest (not the last: Roman numerals, proportional figures
+// where "1." is narrower than "4."), kerned, of letters, of a function, in
+// another font for a nested list, wrapping, right to left; and numbers
+// nested as deep as layout goes, where the depth checks that the numbers
+// after the first take from it stop them as they stop the first.
+TEST(ListMarkers, NumberWidthsEqualTheGeneralLayout) {
+    std::string items;
+    for (int i = 1; i <= 12; ++i) {
+        items += "+ item " + std::to_string(i) + "\n";
+        if (i == 3) items += "  #text(font: \"JetBrains Mono\")[\n  + a\n  + b\n  + c\n  + d\n  + e\n  + f\n  ]\n";
+    }
+    const std::string settings[] = {
+        "#set enum(numbering: \"I.\")",
+        "#set enum(numbering: \"I.\", reversed: true, number-align: start)",
+        "#set text(features: (\"pnum\",))",
+        "#set text(features: (\"pnum\",))\n#set enum(start: 7, number-align: center)",
+        "#set text(features: (\"pnum\", \"kern\"), kerning: true)\n#set enum(start: 95)",
+        "#set text(features: (\"tnum\",), kerning: false)\n#set enum(start: 995)",
+        "#set enum(numbering: \"a)\", start: 20)",
+        "#set enum(numbering: \"A.\", start: 24)",
+        "#set enum(numbering: n => [#n.])",
+        "#set enum(numbering: n => [#(n * 37).])",
+        "#show enum: set text(font: \"JetBrains Mono\")",
+        "#set enum(numbering: \"1. long and wrapping\")\n#set page(width: 70pt)",
+        "#set text(dir: rtl)\n#set enum(number-align: end, start: 8)",
+        "#set text(dir: rtl, features: (\"pnum\",))",
+    };
+    for (const std::string& s : settings) {
+        const std::string doc = "#set page(width: 200pt, height: 160pt)\n#set text(font: \"Source Serif 4\")\n" +
+                                s + "\n" + items + "#table(columns: 2, [\n" + items + "], [x])\n";
+        expect_as_general(doc, s);
+    }
+    for (const int depth : {20, 58, 59, 60, 61, 62}) {
+        std::string doc = "#set text(font: \"Source Serif 4\")\n";
+        for (int d = 0; d < depth; ++d) doc += "#box[\n";
+        for (int i = 0; i < 7; ++i) doc += "+ n\n";
+        for (int d = 0; d < depth; ++d) doc += "]\n";
+        expect_as_general(doc, "depth " + std::to_string(depth), false);
     }
 }
 

@@ -384,14 +384,6 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
                                    std::optional<Frame>* model = nullptr, const Content* artifact = nullptr,
                                    NumberModel* numbers = nullptr) {
     if (artifact && paragraph) return std::nullopt;
-    // The levels the container's layout opens, then the marker's rule.
-    const lib::engine::Route route(engine.route, std::nullopt, 1);
-    Engine inner{engine.routines, engine.world, engine.introspector, engine.sink,
-                 lib::engine::TrackedRoute(route)};
-    if (lib::engine::layout_depth_check(inner.route).is_err()) return std::nullopt;
-    const lib::engine::Route shown(inner.route, std::nullopt, 1);
-    if (lib::engine::show_rule_depth_check(lib::engine::TrackedRoute(shown)).is_err()) return std::nullopt;
-    const StyleChain chain(styled.styles, &styles);
     // A table's measure watches each paragraph it lays out: the line is
     // laid out for it.
     if (inline_layout::width_watch()) {
@@ -399,6 +391,21 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
         numbers = nullptr;
     }
     if (numbers && (paragraph || artifact || !recurring)) numbers = nullptr;
+    // A number after the list's first that passed the checks below on the
+    // same route (`NumberModel` lives for one loop over the markers): they
+    // would read the same again.
+    const bool checked = numbers && numbers->frame;
+    // The levels the container's layout opens, then the marker's rule.
+    const lib::engine::Route route(engine.route, std::nullopt, 1);
+    Engine inner{engine.routines, engine.world, engine.introspector, engine.sink,
+                 lib::engine::TrackedRoute(route)};
+    if (!checked) {
+        if (lib::engine::layout_depth_check(inner.route).is_err()) return std::nullopt;
+        const lib::engine::Route shown(inner.route, std::nullopt, 1);
+        if (lib::engine::show_rule_depth_check(lib::engine::TrackedRoute(shown)).is_err())
+            return std::nullopt;
+    }
+    const StyleChain chain(styled.styles, &styles);
     // The model passed what follows.
     const bool reuse = model && model->has_value();
     // The same chain for every item: with its digest (one link's hash on
