@@ -147,7 +147,34 @@ TEST(StrSlice, PiecesShareTheirStringOrFitInline) {
     EXPECT_EQ(kept.view(), text.substr(2, 30));
     whole = CompactStr();
     EXPECT_EQ(kept.view(), text.substr(2, 30));
-    EXPECT_EQ(kept.whole().view(), text);
+    EXPECT_TRUE(kept.buffer_unique());
+    EXPECT_EQ(kept.buffer_bytes(), 8 + text.size());
+    // Copies and slices of a slice hold the one buffer.
+    {
+        const morla_utils::StrSlice again = kept;
+        const morla_utils::StrSlice inner = kept.slice(3, 20);
+        EXPECT_FALSE(kept.buffer_unique());
+        EXPECT_TRUE(inner.shares(kept));
+        EXPECT_EQ(again.data(), kept.data());
+        EXPECT_EQ(inner.data(), kept.data() + 3);
+        EXPECT_EQ(inner.view(), text.substr(5, 20));
+    }
+    EXPECT_TRUE(kept.buffer_unique());
+    // A whole heap string taken as a slice keeps its buffer; a moved-from
+    // slice is empty.
+    CompactStr long_text(text);
+    const char* bytes = long_text.data();
+    morla_utils::StrSlice all(std::move(long_text));
+    EXPECT_EQ(all.data(), bytes);
+    EXPECT_EQ(all.view(), text);
+    morla_utils::StrSlice moved = std::move(all);
+    EXPECT_TRUE(all.empty());
+    EXPECT_EQ(moved.data(), bytes);
+    moved = kept;
+    EXPECT_EQ(moved.view(), text.substr(2, 30));
+    EXPECT_FALSE(kept.buffer_unique());
+    EXPECT_EQ(morla_utils::StrSlice().buffer(), nullptr);
+    EXPECT_EQ(morla_utils::StrSlice("short").buffer(), nullptr);
     // A copy's bytes are its own.
     const std::string source(40, 'x');
     const morla_utils::StrSlice copy{std::string_view(source)};

@@ -168,7 +168,8 @@ TEST(Paragraphs, LinesShareTheParagraphsText) {
     const Compiled c = compile("#set page(width: 120pt + 2cm, height: auto, margin: 1cm)\n" + para +
                                "\n\n#upper[" + upper + "]\n");
     ASSERT_TRUE(c.warnings.empty());
-    const morla_utils::CompactStr* shared = nullptr;
+    const morla_utils::StrSlice* shared = nullptr;
+    std::size_t shared_at = 0;
     std::size_t lines = 0, copies = 0;
     for (const TextRun& r : c.runs) {
         const morla_utils::StrSlice& text = r.item->text;
@@ -176,13 +177,16 @@ TEST(Paragraphs, LinesShareTheParagraphsText) {
         if (text.size() <= morla_utils::CompactStr::kInlineCap) continue;
         if (const std::size_t at = para.find(r.text); at != std::string::npos) {
             ++lines;
-            EXPECT_EQ(text.whole(), para) << r.text;
-            EXPECT_EQ(text.data(), text.whole().data() + at) << r.text;
-            if (!shared) shared = &text.whole();
+            if (!shared) {
+                shared = &text;
+                shared_at = at;
+            }
             EXPECT_TRUE(text.shares(*shared)) << r.text;
+            EXPECT_EQ(text.data(), shared->data() - shared_at + at) << r.text;
         } else {
             ++copies;
-            EXPECT_EQ(text.whole(), r.text);
+            EXPECT_FALSE(shared && text.shares(*shared)) << r.text;
+            EXPECT_EQ(text.buffer_bytes(), 8 + text.size()) << r.text;
             EXPECT_EQ(r.text.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << r.text;
         }
     }

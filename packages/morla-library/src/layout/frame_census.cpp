@@ -41,9 +41,9 @@ void FrameCensus::add(const Frame& frame) {
                 add(arc->frame);
             } else if constexpr (std::is_same_v<T, TextItem>) {
                 add_to(texts, node_bytes<T>());
-                const morla_utils::CompactStr& str = arc->text.whole();
-                if (!str.is_inline() && first(str.data()))
-                    add_to(str.is_unique() ? strings : shared_strings, 8 + str.capacity());
+                const void* buffer = arc->text.buffer();
+                if (buffer && first(buffer))
+                    add_to(arc->text.buffer_unique() ? strings : shared_strings, arc->text.buffer_bytes());
                 if (first(&arc->look())) add_to(fills, node_bytes<TextLook>());
                 if (arc->stroke() && first(&*arc->stroke()))
                     add_to(fills, node_bytes<visualize::FixedStroke>());

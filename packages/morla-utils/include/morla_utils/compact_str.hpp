@@ -122,6 +122,9 @@ public:
     }
 
 private:
+    // A slice holds a counted reference to the heap buffer itself.
+    friend class StrSlice;
+
     // An 8-byte header: a document's texts are mostly a line or a leaf of
     // a few dozen bytes, and there are a great many.
     struct Heap {
