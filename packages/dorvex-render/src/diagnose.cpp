@@ -204,7 +204,7 @@ void walk_frame(Walk& w, const frame::Frame& f, const Affine& t, std::uint64_t p
             TextFinding found;
             const auto& font = text->font();
             found.page = page;
-            const double size = text->size.to_raw();
+            const double size = text->size().to_raw();
             const double scale = size / font.units_per_em();
             double width_em = 0;
             std::optional<double> top, bottom;
@@ -232,7 +232,7 @@ void walk_frame(Walk& w, const frame::Frame& f, const Affine& t, std::uint64_t p
             found.bounds = clip_to(transformed_bounds(it, 0, -hi, width_em * size, hi - lo), clip);
             found.origin_x = it.tx / kRawPerPt;
             found.origin_y = it.ty / kRawPerPt;
-            found.size = text->size.to_pt() * std::hypot(it.ky, it.sy);
+            found.size = text->size().to_pt() * std::hypot(it.ky, it.sy);
             found.in_artifact = !w.open[0].empty();
             found.in_heading = !w.open[1].empty();
             found.in_equation = !w.open[2].empty();

@@ -72,7 +72,7 @@ void dump_into(std::string& out, const Frame& frame, int indent) {
             dump_into(out, g->frame, indent + 1);
         } else if (const auto* t = e.item.get_if<lib::layout::frame::TextItem>()) {
             out += "text " + at(e.pos) + " \"" + std::string(t->text.view()) + "\" " +
-                   t->font().data().info().family + " " + pt(t->size) + " " + paint(t->fill()) + "\n";
+                   t->font().data().info().family + " " + pt(t->size()) + " " + paint(t->fill()) + "\n";
         } else if (const auto* s = e.item.get_if<lib::layout::frame::ShapeItem>()) {
             const bool rect =
                 s->shape.geometry.items.size() == 5 &&

@@ -772,7 +772,7 @@ TEST(InlineCommit, CommaHangsIntoTheMargin) {
     const auto items = text_items(frame.value());
     ASSERT_EQ(items.size(), 1u);
     const auto& comma = items[0]->glyphs.back();
-    const double comma_w = comma.x_advance.get() * items[0]->size.to_raw();
+    const double comma_w = comma.x_advance.get() * items[0]->size().to_raw();
     const double x = frame.value().entries().front().pos.x.to_raw();
     EXPECT_NEAR(x, Abs::pt(100).to_raw() - line.width + 0.8 * comma_w, 1e-6);
 }
@@ -794,7 +794,7 @@ TEST(InlineCommit, FractionalBoxTakesItsShare) {
     double text_w = 0, box_w = -1;
     for (const auto& e : lines[0].entries()) {
         if (const auto* t = e.item.get_if<ft::TextItem>())
-            for (const auto& g : t->glyphs) text_w += g.x_advance.get() * t->size.to_raw();
+            for (const auto& g : t->glyphs) text_w += g.x_advance.get() * t->size().to_raw();
         if (const auto* g = e.item.get_if<ft::GroupItem>()) box_w = g->frame.width().to_raw();
     }
     EXPECT_NEAR(box_w, (Abs::pt(100).to_raw() - text_w) * 2.0 / 3.0, 1e-6);

@@ -259,7 +259,7 @@ TEST(TextLook, RunsInARowShareOnlyTheSameColour) {
     const Color near = Color::in_space(ColorSpace::Srgb, {1, 0.0001f, 0, 1});
     const Font font = font_with_variations(data_of(TestFont{}), variant(), Abs::pt(11), {});
     const TextItem a(font, Abs::pt(10), visualize::Paint{red});
-    const TextItem b(font, Abs::pt(12), visualize::Paint{red});
+    const TextItem b(font, Abs::pt(10), visualize::Paint{red});
     EXPECT_EQ(&a.look(), &b.look());
     const TextItem c(font, Abs::pt(10), visualize::Paint{near});
     EXPECT_TRUE(visualize::paint_eq(a.fill(), c.fill()));  // equal as colours go
@@ -285,7 +285,7 @@ TEST(TextLook, RunsInARowShareOnlyTheSameColour) {
 // share a look for each, every run reads its own font, and a change to one
 // run (in place, or to a copy of a shared item) leaves the font and the
 // other runs as they were.
-TEST(TextLook, HoldsTheRunsFont) {
+TEST(TextLook, HoldsTheRunsFontAndSize) {
     namespace visualize = morla_library::visualize;
     using morla_library::layout::frame::FrameItem;
     using morla_library::layout::frame::TextItem;
@@ -300,14 +300,19 @@ TEST(TextLook, HoldsTheRunsFont) {
 
     const TextItem a(regular, Abs::pt(10), red);
     const TextItem b(second, Abs::pt(10), red);
-    const TextItem a2(regular, Abs::pt(12), red);
+    const TextItem a2(regular, Abs::pt(10), red);
     const TextItem b2(second, Abs::pt(10), red);
     EXPECT_EQ(&a.look(), &a2.look());
     EXPECT_EQ(&b.look(), &b2.look());
     EXPECT_NE(&a.look(), &b.look());
-    for (const auto& [item, font] : {std::pair{&a, &regular}, {&b, &second}, {&a2, &regular}, {&b2, &second}})
+    // The size is the look's: another is another look, of the same font.
+    const TextItem a12(regular, Abs::pt(12), red);
+    EXPECT_NE(&a12.look(), &a.look());
+    for (const auto& [item, font] :
+         {std::pair{&a, &regular}, {&b, &second}, {&a2, &regular}, {&b2, &second}, {&a12, &regular}})
         EXPECT_TRUE(item->font().ptr_eq(*font));
-    EXPECT_EQ(a2.size, Abs::pt(12));
+    EXPECT_EQ(a.size(), Abs::pt(10));
+    EXPECT_EQ(a12.size(), Abs::pt(12));
 
     // Past the few looks kept, a run of a font seen long ago has a look of
     // its own, and still its font.
@@ -325,12 +330,14 @@ TEST(TextLook, HoldsTheRunsFont) {
     };
     EXPECT_EQ(hash(a), hash(a3));
     EXPECT_NE(hash(a), hash(TextItem(second, Abs::pt(10), red)));
+    EXPECT_NE(hash(a), hash(a12));
 
-    // Another fill or a stroke keeps the font.
+    // Another fill or a stroke keeps the font and the size.
     TextItem c = b;
     c.set_fill(visualize::Paint{Color::in_space(ColorSpace::Srgb, {0, 0, 1, 1})});
     c.set_stroke(visualize::FixedStroke::layout_default());
     EXPECT_TRUE(c.font().ptr_eq(second));
+    EXPECT_EQ(c.size(), Abs::pt(10));
     EXPECT_TRUE(c.stroke());
     EXPECT_FALSE(b.stroke());
 

@@ -147,23 +147,23 @@ SourceResult<void> handle_text(FrameContext& fc,
         if (!text.stroke() && std::holds_alternative<morla_library::visualize::Color>(text.fill()))
             ctx.last_text = item;
     }
-    const float size = to_pt(text.size);
+    const float size = to_pt(text.size());
 
     std::optional<tags::OpenContent> marked;
     // Untagged output marks no content and keeps no boxes.
     if (!ctx.in_tiling && ctx.tags.tagged) {
-        marked = tags::begin_text_content(ctx.tags, surface, text.lang(), text.region(), text.size.to_raw());
+        marked = tags::begin_text_content(ctx.tags, surface, text.lang(), text.region(), text.size().to_raw());
         if (fc.page_index && !text.glyphs.empty() && tags::wants_bboxes(ctx.tags)) {
             double width = 0;
             text.glyphs.for_each_placement([&width](std::uint16_t, double x_advance, double, double, double,
                                                     std::uint16_t, std::uint16_t) { width += x_advance; });
             // The em box of the run: from the ascender line to the descender.
-            const Abs w = Abs::raw(width * text.size.to_raw());
-            const Abs h = text.size;
+            const Abs w = Abs::raw(width * text.size().to_raw());
+            const Abs h = text.size();
             // Each copy's box as its own run would give it.
             const Transform& base = fc.top().transform;
             const auto extend = [&](const Transform& t) {
-                const Transform up = pre_translate(t, Abs(), -text.size * 0.8);
+                const Transform up = pre_translate(t, Abs(), -text.size() * 0.8);
                 tags::extend_bboxes(ctx.tags, *fc.page_index, transformed_bounds(up, Size{w, h}));
             };
             if (copies.empty()) extend(base);

@@ -119,7 +119,7 @@ struct Doc {
         const auto shaped = text_item(font, pdf_test::kDejaVu, 10, s);
         std::optional<lib::foundations::enums::Region> in;
         if (region) in = lib::foundations::enums::Region{{region[0], region[1]}};
-        lf::TextItem t(shaped.font(), shaped.size, shaped.fill(), shaped.stroke(),
+        lf::TextItem t(shaped.font(), shaped.size(), shaped.fill(), shaped.stroke(),
                        lib::text::lang::Lang::from_code(lang), in, shaped.text, shaped.glyphs);
         f().push_item(at(10, y += 14), lf::FrameItem(std::move(t)));
     }

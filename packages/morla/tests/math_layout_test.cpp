@@ -248,7 +248,7 @@ TEST(EquationBlock, EmptyNumberedEquation) {
     const Compiled c =
         compile_as_written("#set math.equation(numbering: \"(1)\")\n#math.equation(block: true, [])\n");
     ASSERT_EQ(first_error(c), "");
-    EXPECT_EQ(c.run("(1)").size.to_pt(), 11);
+    EXPECT_EQ(c.run("(1)").size().to_pt(), 11);
 }
 
 }  // namespace

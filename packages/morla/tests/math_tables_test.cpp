@@ -110,7 +110,7 @@ Point line_vector(const Shape& s) {
 double run_width(const RunAt& r) {
     double em = 0;
     for (const auto& g : r.item->glyphs) em += g.x_advance.get();
-    return em * pt(r.item->size);
+    return em * pt(r.item->size());
 }
 
 const double k11 = 11.0;
@@ -328,7 +328,7 @@ TEST(MathLine, EmptyBody) {
 
 double ascent_of(const RunAt& r) {
     const auto b = r.item->font().glyph_bounds(r.item->glyphs.front().id);
-    return b->y_max / r.item->font().units_per_em() * pt(r.item->size);
+    return b->y_max / r.item->font().units_per_em() * pt(r.item->size());
 }
 
 TEST(MathAccent, MarksOnTheirBases) {

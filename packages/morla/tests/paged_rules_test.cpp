@@ -35,7 +35,7 @@ TEST(PagedRules, TextStylesReachTheShapedText) {
     EXPECT_EQ(weight("bold"), 700);
     EXPECT_EQ(weight("same"), 400);
     EXPECT_NE(c.run("slanted").font().info().variant.style, lib::text::font::FontStyle::Normal);
-    EXPECT_GT(c.run("Title").size.to_pt(), c.run("plain").size.to_pt());
+    EXPECT_GT(c.run("Title").size().to_pt(), c.run("plain").size().to_pt());
     EXPECT_EQ(weight("Title"), 700);
 }
 
@@ -70,7 +70,7 @@ TEST(PagedRules, NumberedHeadingsHangTheirWrappedLines) {
             EXPECT_NEAR(last, first, 0.01) << k.setup;
         else
             EXPECT_NEAR(last, number, 0.01) << k.setup;
-        EXPECT_EQ(c.run("1").size, c.run("first").size);
+        EXPECT_EQ(c.run("1").size(), c.run("first").size());
     }
 }
 

@@ -237,7 +237,7 @@ Frame text_frame(const ShapedText& t, Engine& engine, const RunLook& look, SpanC
 
 void decorate(Frame& frame, const text::Decoration& deco, const TextItem& item, Abs width, Abs shift,
               Point pos) {
-    const double size = item.size.to_raw();
+    const double size = item.size().to_raw();
     const double extent = deco.extent.to_raw();
     // A negative extent that eats the whole run draws nothing.
     const double length = width.to_raw() + 2 * extent;
@@ -246,13 +246,13 @@ void decorate(Frame& frame, const text::Decoration& deco, const TextItem& item, 
     if (const auto* hl = std::get_if<text::HighlightLine>(&deco.line)) {
         Abs top, bottom;
         for (const auto& g : item.glyphs) {
-            auto [t, b] = text_edges_with(item.font(), hl->top_edge, hl->bottom_edge, item.size, g.id);
+            auto [t, b] = text_edges_with(item.font(), hl->top_edge, hl->bottom_edge, item.size(), g.id);
             top = std::max(top, t);
             bottom = std::max(bottom, b);
         }
         std::vector<FrameEntry> shapes;
         push_highlight(shapes, Point{pos.x - deco.extent, pos.y - top - shift},
-                       Size{Abs::raw(length), top + bottom}, *hl, item.size);
+                       Size{Abs::raw(length), top + bottom}, *hl, item.size());
         frame.prepend_items(std::move(shapes));
         return;
     }
@@ -287,7 +287,7 @@ void decorate(Frame& frame, const text::Decoration& deco, const TextItem& item, 
     fallback.paint = item.fill();
     fallback.thickness = Abs::raw(finite_or_zero(lm.thickness.get() * size));
     const vis::FixedStroke fixed =
-        vis::stroke_resolve_with_default(vis::stroke_resolve_with_font_size(*stroke, item.size), fallback);
+        vis::stroke_resolve_with_default(vis::stroke_resolve_with_font_size(*stroke, item.size()), fallback);
 
     const double padding = 0.08 * size;
     const double minimum = 0.162 * size;
@@ -322,7 +322,7 @@ void decorate(Frame& frame, const text::Decoration& deco, const TextItem& item, 
         const double top = -bounds->y_max * size / upem;
         const double bottom = -bounds->y_min * size / upem;
         if (!(top <= offset && offset <= bottom)) continue;
-        const auto outline = glyph_outline(item.font(), g.id, item.size, Abs::raw(gx));
+        const auto outline = glyph_outline(item.font(), g.id, item.size(), Abs::raw(gx));
         outline_crossings(outline, offset, pos.x.to_raw(), pos.x.to_raw() + width.to_raw(), xs);
     }
     xs.push_back(start - padding);

@@ -739,22 +739,25 @@ bool same_locale(const TextLook& look, text::lang::Lang lang,
 // The box of a look: one of the last made on this thread when it is equal
 // (the same font object, not only an equal one), looked at before a look
 // is made.
-morla_utils::Arc<TextLook> share_look(const text::font::Font& font, const visualize::Paint& fill,
+morla_utils::Arc<TextLook> share_look(const text::font::Font& font, Abs size, const visualize::Paint& fill,
                                       RunStroke&& stroke, text::lang::Lang lang,
                                       const std::optional<foundations::enums::Region>& region) {
     auto& recent = recent_looks();
     if (!stroke) {
+        // The size to the bit, as the output writes it.
+        const auto size_bits = std::bit_cast<std::uint64_t>(size.to_raw());
         for (std::size_t i = 0; i < kRecentLooks; ++i) {
             const morla_utils::Arc<TextLook>& r = recent[i];
             if (!r) break;
-            if (r->font.ptr_eq(font) && !r->stroke && same_locale(*r, lang, region) && same_color(r->fill, fill)) {
+            if (r->font.ptr_eq(font) && std::bit_cast<std::uint64_t>(r->size.to_raw()) == size_bits &&
+                !r->stroke && same_locale(*r, lang, region) && same_color(r->fill, fill)) {
                 // The latest first, so that a look in use is found at once.
                 if (i != 0) std::rotate(recent.begin(), recent.begin() + i, recent.begin() + i + 1);
                 return recent[0];
             }
         }
     }
-    auto made = morla_utils::make_arc<TextLook>(TextLook{font, fill, std::move(stroke), lang, region});
+    auto made = morla_utils::make_arc<TextLook>(TextLook{font, size, fill, std::move(stroke), lang, region});
     if (!made->stroke && std::holds_alternative<visualize::Color>(made->fill)) {
         std::rotate(recent.begin(), recent.end() - 1, recent.end());
         recent[0] = made;
@@ -766,29 +769,28 @@ morla_utils::Arc<TextLook> share_look(const text::font::Font& font, const visual
 
 TextItem::TextItem(const text::font::Font& font, Abs size, const visualize::Paint& fill, RunStroke stroke,
                    text::lang::Lang lang, const std::optional<foundations::enums::Region>& region)
-    : size(size), look_(share_look(font, fill, std::move(stroke), lang, region)) {}
+    : look_(share_look(font, size, fill, std::move(stroke), lang, region)) {}
 
 TextItem::TextItem(const text::font::Font& font, Abs size, const visualize::Paint& fill, RunStroke stroke,
                    text::lang::Lang lang, const std::optional<foundations::enums::Region>& region,
                    morla_utils::StrSlice text, GlyphRun glyphs)
-    : size(size),
-      text(std::move(text)),
+    : text(std::move(text)),
       glyphs(std::move(glyphs)),
-      look_(share_look(font, fill, std::move(stroke), lang, region)) {}
+      look_(share_look(font, size, fill, std::move(stroke), lang, region)) {}
 
 void TextItem::set_fill(const visualize::Paint& fill) {
     RunStroke stroke = look_->stroke;
-    look_ = share_look(look_->font, fill, std::move(stroke), look_->lang, look_->region);
+    look_ = share_look(look_->font, look_->size, fill, std::move(stroke), look_->lang, look_->region);
 }
 
 void TextItem::set_stroke(RunStroke stroke) {
-    look_ = share_look(look_->font, look_->fill, std::move(stroke), look_->lang, look_->region);
+    look_ = share_look(look_->font, look_->size, look_->fill, std::move(stroke), look_->lang, look_->region);
 }
 
 void TextItem::hash_into(morla_utils::Hasher& h) const {
     const TextLook& look = *look_;
     look.font.hash_into(h);
-    size.hash_into(h);
+    look.size.hash_into(h);
     visualize::paint_hash(look.fill, h);
     h.write_usize(look.stroke ? 1 : 0);
     if (look.stroke) look.stroke->hash_into(h);
@@ -894,7 +896,7 @@ Abs text_item_width(const layout::frame::TextItem& item) {
     double sum = 0;
     for (const auto& g : item.glyphs) sum += g.x_advance.get();
     if (std::isnan(sum)) sum = 0;
-    return Abs::raw(at(sum, item.size));
+    return Abs::raw(at(sum, item.size()));
 }
 
 GlyphRunBox text_item_bbox(const layout::frame::TextItem& item) {
@@ -905,16 +907,16 @@ GlyphRunBox text_item_bbox(const layout::frame::TextItem& item) {
         const double upem = item.font().units_per_em();
         for (const auto& g : item.glyphs) {
             if (const auto b = item.font().glyph_bounds(g.id)) {
-                const double ox = pen_x + at(g.x_offset.get(), item.size);
-                const double oy = pen_y + at(g.y_offset.get(), item.size);
-                auto conv = [&](double units) { return at(finite_or_zero(units / upem), item.size); };
+                const double ox = pen_x + at(g.x_offset.get(), item.size());
+                const double oy = pen_y + at(g.y_offset.get(), item.size());
+                auto conv = [&](double units) { return at(finite_or_zero(units / upem), item.size()); };
                 min_x = std::min(min_x, ox + conv(b->x_min));
                 min_y = std::min(min_y, oy + conv(b->y_min));
                 max_x = std::max(max_x, ox + conv(b->x_max));
                 max_y = std::max(max_y, oy + conv(b->y_max));
             }
-            pen_x += at(g.x_advance.get(), item.size);
-            pen_y += at(g.y_advance.get(), item.size);
+            pen_x += at(g.x_advance.get(), item.size());
+            pen_y += at(g.y_advance.get(), item.size());
         }
         return GlyphRunBox{{Abs::raw(min_x), Abs::raw(min_y)}, {Abs::raw(max_x), Abs::raw(max_y)}};
     });

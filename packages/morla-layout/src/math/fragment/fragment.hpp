@@ -48,7 +48,7 @@ struct GlyphFragment {
 
     Abs ascent() const noexcept { return baseline ? *baseline : size.y; }
     Abs descent() const noexcept { return size.y - ascent(); }
-    Abs font_size() const noexcept { return item.size; }
+    Abs font_size() const noexcept { return item.size(); }
     std::uint16_t first_id() const noexcept { return item.glyphs.empty() ? 0 : item.glyphs.front().id; }
 };
 

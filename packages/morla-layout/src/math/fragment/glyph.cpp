@@ -113,7 +113,7 @@ void update_metrics(GlyphFragment& g) {
     const font::Font& f = g.item.font();
     const std::uint16_t id = g.item.glyphs.front().id;
     const double upem = f.units_per_em();
-    const double s = g.item.size.to_raw();
+    const double s = g.item.size().to_raw();
     const GlyphMathInfo info = glyph_math_info(f, id);
     g.extended_shape = info.extended_shape;
     const double i = finite_or_zero(info.italic_correction.value_or(0) / upem);
@@ -149,7 +149,7 @@ Abs MathFragment::kern_at_height(Corner corner, Abs height) const {
     else
         last = corner == Corner::TopRight || corner == Corner::BottomRight;
     const std::uint16_t id = last ? glyphs.back().id : glyphs.front().id;
-    const double s = g->item.size.to_raw();
+    const double s = g->item.size().to_raw();
     const double upem = g->item.font().units_per_em();
     const double em = finite_or_zero(height.to_raw() / s);
     const std::optional<double> kern = glyph_kern(g->item.font(), id, corner, em * upem);

@@ -991,13 +991,15 @@ private:
     morla_utils::Arc<visualize::FixedStroke> stroke_;
 };
 
-// What a text run is set in and painted and spoken with besides its size,
-// held apart and shared: the runs of a page are mostly alike, and a paint
-// alone takes 48 bytes. A thread's runs made lately with the same font, an
-// equal colour, no stroke and the same language share one box. The font is
-// here rather than in the run so that a run and its count take 96 bytes.
+// What a text run is set in and painted and spoken with, held apart and
+// shared: the runs of a page are mostly alike, and a paint alone takes 48
+// bytes. A thread's runs made lately with the same font at the same size,
+// an equal colour, no stroke and the same language share one box. The font
+// and the size are here rather than in the run so that a run and its count
+// take 80 bytes.
 struct TextLook {
     text::font::Font font;
+    Abs size;
     visualize::Paint fill;
     RunStroke stroke;
     text::lang::Lang lang;
@@ -1006,7 +1008,6 @@ struct TextLook {
 
 // A run of shaped glyphs in one font at one size.
 struct TextItem {
-    Abs size;
     // The source text that the glyphs cover: mostly a piece of the
     // paragraph's own string.
     morla_utils::StrSlice text;
@@ -1020,6 +1021,7 @@ struct TextItem {
              morla_utils::StrSlice text, GlyphRun glyphs = {});
 
     const text::font::Font& font() const noexcept { return look_->font; }
+    Abs size() const noexcept { return look_->size; }
     const visualize::Paint& fill() const noexcept { return look_->fill; }
     const RunStroke& stroke() const noexcept { return look_->stroke; }
     text::lang::Lang lang() const noexcept { return look_->lang; }
@@ -1033,10 +1035,10 @@ struct TextItem {
 private:
     morla_utils::Arc<TextLook> look_;
 };
-// A node of 96 bytes with its count, mimalloc's bin of that size (the look
+// A node of 80 bytes with its count, mimalloc's bin of that size (the look
 // apart, the text shared): a page holds a great many runs.
-static_assert(sizeof(TextItem) <= 88);
-static_assert(sizeof(morla_utils::ArcCell<TextItem>) <= 96);
+static_assert(sizeof(TextItem) <= 72);
+static_assert(sizeof(morla_utils::ArcCell<TextItem>) <= 80);
 
 // ---- items ----------------------------------------------------------------------------
 
