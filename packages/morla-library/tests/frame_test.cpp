@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <deque>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -1104,6 +1105,7 @@ TEST(GlyphRun, NarrowAdvancesGiveBackTheGlyphs) {
         bool picked = false;  // whether its glyphs are picked from a palette
         std::size_t most = 0;  // if not 0, the most bytes its block may take
     };
+    std::deque<std::string> names;
     std::vector<Case> cases = {
         {"empty", {}, 1000, false},
         {"a line of whole units", line(90, 0.25, 1000), 1000, true, true},
@@ -1216,6 +1218,21 @@ TEST(GlyphRun, NarrowAdvancesGiveBackTheGlyphs) {
         for (Glyph& g : punctuated)
             if (g.id == 3) g.id = 480;
         cases.push_back({"a palette of two lengths in two windows", punctuated, 1000, true, true});
+        // Palettes on each side of a width of picks, each glyph picked
+        // several times over: the picks take the bits the palette needs,
+        // across bytes.
+        for (const std::size_t pal : {1, 2, 3, 4, 5, 8, 9, 16, 17, 32, 33, 64, 65, 128, 129, 255}) {
+            std::vector<Glyph> picked;
+            const std::size_t n = 4 * pal + 7;
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto e = static_cast<std::uint16_t>((i * 7 + i / pal) % pal);
+                const auto at = static_cast<std::uint16_t>(i);
+                picked.push_back(
+                    glyph(static_cast<std::uint16_t>(30 + 3 * e), (100 + e) / 1000.0, at, at + 1));
+            }
+            names.push_back("a palette of " + std::to_string(pal));
+            cases.push_back({names.back().c_str(), picked, 1000, true, true});
+        }
     }
     const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
     const auto same = [&](const GlyphRun& run, const std::vector<Glyph>& glyphs, const char* name) {

@@ -349,10 +349,17 @@ bool GlyphRun::Store::make_direct(const Packed* entries, std::size_t count, cons
     }
     if (differ != 0)
         for (std::size_t e = 0; e < count; ++e) out[at.lengths + e] = entries[e].length;
-    if (pick) std::memcpy(out + at.picks, pick, n);
+    const std::size_t picks_end = at.picks + pick_bytes(pick ? count : 0, n);
+    if (pick) {
+        const unsigned bits = Picks::bits_for(count);
+        if (bits == 8) {
+            std::memcpy(out + at.picks, pick, n);
+        } else {
+            Picks::pack(pick, n, bits, out + at.picks);
+        }
+    }
     // The padding set too, so that a copy of the block reads only what was
     // written: a nominal block's codes come after its picks.
-    const std::size_t picks_end = at.picks + (pick ? n : 0);
     if (at.codes > picks_end) std::memset(out + picks_end, 0, at.codes - picks_end);
     const std::size_t tail = std::max(picks_end, at.codes + 2 * kept);
     std::memset(out + tail, 0, at.odd - tail);
@@ -396,6 +403,94 @@ bool GlyphRun::Store::hold_in_place(const Packed* glyphs, std::size_t n, const s
     return true;
 }
 
+namespace {
+
+// Eight picks of B bits are B bytes: packed and unpacked a group at a
+// time, with the bits a constant, so that a pick takes a few instructions.
+// A group's word is its bytes in order, to and from memory in one move
+// where eight bytes are there (what a group leaves of them the next writes).
+constexpr bool kWholeWords = std::endian::native == std::endian::little;
+
+template <unsigned B>
+void pack_picks(const std::uint8_t* picks, std::size_t n, std::uint8_t* to) noexcept {
+    const auto group = [&](std::size_t i, std::size_t count, std::size_t bytes) {
+        std::uint64_t word = 0;
+        for (std::size_t j = 0; j < count; ++j) word |= std::uint64_t{picks[i + j]} << (j * B);
+        for (std::size_t k = 0; k < bytes; ++k) to[k] = static_cast<std::uint8_t>(word >> (8 * k));
+        to += bytes;
+    };
+    std::size_t i = 0;
+    if constexpr (kWholeWords) {
+        // The groups whose eight bytes end inside the picks'.
+        for (; i * B + 64 <= n * B; i += 8) {
+            std::uint64_t word = 0;
+            for (std::size_t j = 0; j < 8; ++j) word |= std::uint64_t{picks[i + j]} << (j * B);
+            std::memcpy(to, &word, 8);
+            to += B;
+        }
+    }
+    for (; i + 8 <= n; i += 8) group(i, 8, B);
+    if (i < n) group(i, n - i, ((n - i) * B + 7) / 8);
+    // The byte after them, which a reader of one pick may load.
+    *to = 0;
+}
+
+template <unsigned B>
+void unpack_picks(const std::uint8_t* from, std::size_t n, std::uint8_t* out) noexcept {
+    constexpr std::uint64_t kMask = (std::uint64_t{1} << B) - 1;
+    const auto group = [&](std::size_t i, std::size_t count, std::size_t bytes) {
+        std::uint64_t word = 0;
+        for (std::size_t k = 0; k < bytes; ++k) word |= std::uint64_t{from[k]} << (8 * k);
+        for (std::size_t j = 0; j < count; ++j)
+            out[i + j] = static_cast<std::uint8_t>((word >> (j * B)) & kMask);
+        from += bytes;
+    };
+    std::size_t i = 0;
+    if constexpr (kWholeWords) {
+        for (; i * B + 64 <= n * B; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, from, 8);
+            for (std::size_t j = 0; j < 8; ++j)
+                out[i + j] = static_cast<std::uint8_t>((word >> (j * B)) & kMask);
+            from += B;
+        }
+    }
+    for (; i + 8 <= n; i += 8) group(i, 8, B);
+    if (i < n) group(i, n - i, ((n - i) * B + 7) / 8);
+}
+
+// `f` with the bits of a packed pick (below 8) as a constant.
+template <class F>
+void with_bits(unsigned bits, F&& f) {
+    switch (bits) {
+        case 1:
+            return f(std::integral_constant<unsigned, 1>{});
+        case 2:
+            return f(std::integral_constant<unsigned, 2>{});
+        case 3:
+            return f(std::integral_constant<unsigned, 3>{});
+        case 4:
+            return f(std::integral_constant<unsigned, 4>{});
+        case 5:
+            return f(std::integral_constant<unsigned, 5>{});
+        case 6:
+            return f(std::integral_constant<unsigned, 6>{});
+        default:
+            return f(std::integral_constant<unsigned, 7>{});
+    }
+}
+
+}  // namespace
+
+void GlyphRun::Picks::pack(const std::uint8_t* picks, std::size_t n, unsigned bits,
+                           std::uint8_t* to) noexcept {
+    with_bits(bits, [&](auto b) { pack_picks<decltype(b)::value>(picks, n, to); });
+}
+
+void GlyphRun::Picks::unpack(std::size_t n, std::uint8_t* out) const noexcept {
+    with_bits(bits, [&](auto b) { unpack_picks<decltype(b)::value>(at, n, out); });
+}
+
 GlyphRun::Store::~Store() { free_block(); }
 
 void GlyphRun::Store::regrow(std::size_t cap, std::size_t room) {
@@ -413,7 +508,7 @@ void GlyphRun::Store::regrow(std::size_t cap, std::size_t room) {
             unpack(static_cast<Packed*>(b));
         } else if (direct()) {
             for (std::size_t i = 0; i < n; ++i) static_cast<Packed*>(b)[i] = glyph(i);
-        } else if (const std::uint8_t* pick = indices()) {
+        } else if (const Picks pick = indices()) {
             for (std::size_t i = 0; i < n; ++i) static_cast<Packed*>(b)[i] = glyphs()[pick[i]];
         } else if (n != 0) {
             std::memcpy(b, block_, n * sizeof(Packed));
@@ -833,7 +928,7 @@ void GlyphRun::Store::count_parts(Parts& out) const noexcept {
         take(out.ids, (room_ & kByteIds) != 0 ? entries + 4 : 2 * entries);
         take(out.advances, 2 * kept());
         if ((room_ & kOneLength) == 0) take(out.clusters, entries);
-        if (cap_ != 0) take(out.palette_picks, n_);
+        take(out.palette_picks, pick_bytes(cap_, n_));
         take(out.odd_advances, sizeof(double) * odd_);
     } else if (units_ != 0) {
         // Narrow: a palette of `cap_` glyphs and a pick a glyph, or the n glyphs.

@@ -177,8 +177,11 @@ public:
         const Packed* p = rare_ && store_.direct() ? store_.entries(placed.data())
                           : store_.in_place()      ? store_.unpack(placed.data())
                                                    : store_.glyphs();
-        // Narrow, the glyphs may be indices into a palette of the distinct ones.
-        const std::uint8_t* pick = store_.indices();
+        // Narrow, the glyphs may be indices into a palette of the distinct ones,
+        // read a byte each.
+        std::array<std::uint8_t, kUnpackedPicks> unpacked;
+        std::vector<std::uint8_t> more;
+        const std::uint8_t* pick = store_.indices().bytes(n, unpacked.data(), more);
         std::uint16_t start = start0_;
         // The listed advances, decoded once for the run when narrow.
         std::array<double, kMaxAdvances> decoded;
@@ -271,6 +274,49 @@ private:
         std::uint8_t length;   // end - start
         std::uint8_t advance;  // in the listed advances
     };
+    // A narrow block's picks of its palette: a byte each, or in a direct
+    // block the fewest bits that tell its entries apart (a line's glyphs
+    // pick from a few dozen, five or six bits), little-endian from the
+    // first byte's low bit, with a byte after them so that a pick is read
+    // in one load of two.
+    struct Picks {
+        const std::uint8_t* at = nullptr;
+        unsigned bits = 8;
+        explicit operator bool() const noexcept { return at != nullptr; }
+        [[gnu::always_inline]] std::size_t operator[](std::size_t i) const noexcept {
+            if (bits == 8) return at[i];
+            const std::size_t bit = i * bits;
+            const std::uint8_t* b = at + (bit >> 3);
+            const unsigned word = unsigned{b[0]} | unsigned{b[1]} << 8;
+            return (word >> (bit & 7u)) & ((1u << bits) - 1u);
+        }
+        // The bits a pick of a palette of `entries` takes in a direct block.
+        static constexpr unsigned bits_for(std::size_t entries) noexcept {
+            return entries <= 2 ? 1u : static_cast<unsigned>(std::bit_width(entries - 1));
+        }
+        // The bytes of n picks of that many bits.
+        static constexpr std::size_t bytes(std::size_t n, unsigned bits) noexcept {
+            return bits == 8 ? n : (n * bits + 7) / 8 + 1;
+        }
+        // The n picks a byte each: where they are, or unpacked into `out`
+        // (room for kUnpackedPicks) or, past that, into `more`; none
+        // without a palette.
+        [[gnu::always_inline]] const std::uint8_t* bytes(std::size_t n, std::uint8_t* out,
+                                                         std::vector<std::uint8_t>& more) const {
+            if (bits == 8 || !at) return at;
+            if (n > kUnpackedPicks) {
+                more.resize(n);
+                out = more.data();
+            }
+            unpack(n, out);
+            return out;
+        }
+        void unpack(std::size_t n, std::uint8_t* out) const noexcept;
+        // The n picks into `to` (room for `bytes(n, bits)`), `bits` below 8.
+        static void pack(const std::uint8_t* picks, std::size_t n, unsigned bits, std::uint8_t* to) noexcept;
+    };
+    // The most picks a reader unpacks on the stack: a line's.
+    static constexpr std::size_t kUnpackedPicks = 512;
     // The packed glyphs and the distinct advances (in the order first
     // seen) in one allocation: the glyphs, then the advances from the next
     // multiple of 8. One block a run, not two lists: a page holds a great
@@ -377,10 +423,11 @@ private:
         }
         std::uint8_t direct_length() const noexcept { return static_cast<std::uint8_t>(room_ & 0xFFu); }
         // Narrow with a palette, each glyph's place in it; else none.
-        [[gnu::always_inline]] const std::uint8_t* indices() const noexcept {
-            if (units_ == 0 || in_place() || cap_ == 0) return nullptr;
-            return static_cast<const std::uint8_t*>(block_) +
-                   (direct() ? direct_at(cap_, n_, room_, 0).picks : cap_ * sizeof(Packed));
+        [[gnu::always_inline]] Picks indices() const noexcept {
+            if (units_ == 0 || in_place() || cap_ == 0) return {};
+            const auto* b = static_cast<const std::uint8_t*>(block_);
+            if (!direct()) return {b + cap_ * sizeof(Packed), 8};
+            return {b + direct_at(cap_, n_, room_, 0).picks, Picks::bits_for(cap_)};
         }
         Packed glyph(std::size_t i) const noexcept {
             if (units_ != 0) {
@@ -521,8 +568,8 @@ private:
                     (codes + listed * sizeof(std::int16_t) + alignof(double) - 1) & ~(alignof(double) - 1)};
         }
         // A direct block's layout: its entries' ids from 0, then their
-        // codes, their lengths (unless one) and the palette's picks; `form`
-        // is its `room_`.
+        // codes, their lengths (unless one) and the palette's picks (as
+        // `Picks` reads them); `form` is its `room_`.
         //
         // Where the entries' ids lie in two windows of 128 from a multiple
         // of 128 (a line's letters and its punctuation mostly do), each is
@@ -549,6 +596,10 @@ private:
         static constexpr std::size_t nominal_head(std::size_t entries) noexcept {
             return (8 + (entries + 7) / 8 + 1) & ~std::size_t{1};
         }
+        // The bytes of a direct block's picks of a palette of `pal`.
+        static constexpr std::size_t pick_bytes(std::size_t pal, std::size_t n) noexcept {
+            return pal != 0 ? Picks::bytes(n, Picks::bits_for(pal)) : 0;
+        }
         // `kept` the codes a nominal block keeps.
         [[gnu::always_inline]] static DirectAt direct_at(std::size_t pal, std::size_t n, std::uint16_t form,
                                                          std::size_t kept) noexcept {
@@ -558,14 +609,14 @@ private:
                 const std::size_t ids = nominal_head(entries) + (bytes ? 4 : 0);
                 const std::size_t lengths = ids + (bytes ? 1 : 2) * entries;
                 const std::size_t picks = lengths + ((form & kOneLength) != 0 ? 0 : entries);
-                const std::size_t codes = (picks + (pal != 0 ? n : 0) + 1) & ~std::size_t{1};
+                const std::size_t codes = (picks + pick_bytes(pal, n) + 1) & ~std::size_t{1};
                 return {ids, codes, lengths, picks,
                         (codes + 2 * kept + alignof(double) - 1) & ~(alignof(double) - 1)};
             }
             const std::size_t ids = bytes ? 2 * entries + 4 : 0;
             const std::size_t lengths = bytes ? ids + entries : 4 * entries;
             const std::size_t picks = lengths + ((form & kOneLength) != 0 ? 0 : entries);
-            const std::size_t end = picks + (pal != 0 ? n : 0);
+            const std::size_t end = picks + pick_bytes(pal, n);
             return {ids, bytes ? 0 : 2 * entries, lengths, picks,
                     (end + alignof(double) - 1) & ~(alignof(double) - 1)};
         }
