@@ -33,8 +33,13 @@ void silence_poppler() {
 // three quarters of its file's opening for them. One small document kept
 // open for the process keeps them made; it is never freed, as at exit
 // poppler's own statics may already be gone.
+// The kept document, in memory that a leak checker reads (a local static
+// that nothing reads may be compiled away, and the document then looks
+// lost).
+poppler::document* volatile g_kept_document = nullptr;
+
 void keep_global_parameters() {
-    static const poppler::document* const kept = [] {
+    static const bool kept = [] {
         std::string pdf = "%PDF-1.4\n";
         const std::string objects[] = {
             "<< /Type /Catalog /Pages 2 0 R >>",
@@ -52,7 +57,8 @@ void keep_global_parameters() {
         pdf += xref + "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
         // Poppler reads the bytes in place: they stay with the document.
         static const std::string bytes = std::move(pdf);
-        return poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size()));
+        g_kept_document = poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size()));
+        return true;
     }();
     (void)kept;
 }
