@@ -736,6 +736,71 @@ struct KeptFont {
     const font::Covers* covers = nullptr;
 };
 
+// The glyphs of a font's shaping of a segment as the paragraph keeps them.
+struct TakenGlyphs {
+    std::size_t base;
+    std::string_view text;
+    const hb_glyph_info_t* infos;
+    const hb_glyph_position_t* pos;
+    unsigned int n;
+    bool forward;
+    std::uint16_t font_index;
+    double upem;
+    // What every glyph shares: its size, and what an offset of no units
+    // comes to (most glyphs have both offsets so).
+    Abs size;
+    double off_x, off_y;
+    double no_units = nan_to_zero(0.0 / upem);
+
+    double em(hb_position_t units) const noexcept {
+        return units == 0 ? no_units : nan_to_zero(units / upem);
+    }
+    // Glyph `i` into `g`, its adjustability left as it is. (Inlined in the
+    // passes over the glyphs: left out, it costs a call a glyph.)
+    [[gnu::always_inline]] void fill(ShapedGlyph& g, unsigned int i) const noexcept {
+        const std::size_t cluster = infos[i].cluster;
+        std::size_t end = text.size();
+        if (forward && i + 1 < n && infos[i + 1].cluster != cluster) {
+            // Mostly the next glyph's cluster.
+            end = infos[i + 1].cluster;
+        } else if (forward) {
+            for (unsigned int k = i + 1; k < n; ++k)
+                if (infos[k].cluster != cluster) {
+                    end = infos[k].cluster;
+                    break;
+                }
+        } else {
+            for (unsigned int k = i; k-- > 0;)
+                if (infos[k].cluster != cluster) {
+                    end = infos[k].cluster;
+                    break;
+                }
+        }
+        g.font_index = font_index;
+        g.glyph_id = static_cast<std::uint16_t>(infos[i].codepoint);
+        g.x_advance = nan_to_zero(pos[i].x_advance / upem);
+        g.x_offset = em(pos[i].x_offset) + off_x;
+        g.y_offset = em(pos[i].y_offset) + off_y;
+        g.size = size;
+        g.safe_to_break = !(hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK);
+        g.range_start = base + cluster;
+        g.range_end = base + end;
+        g.c = decode_at(text, cluster);
+        g.script = char_script(g.c);
+        // Of ASCII (Latin or common script) only the space.
+        g.is_justifiable = g.c < 0x80 ? g.c == U' ' : glyph_is_justifiable(g.c, g.script, g.x_advance, 0);
+    }
+    // Every glyph, when the font takes them all: each filled in one glyph
+    // and copied, not made empty first and then filled.
+    void push_all(std::vector<ShapedGlyph>& out) const {
+        ShapedGlyph g;
+        for (unsigned int i = 0; i < n; ++i) {
+            fill(g, i);
+            out.push_back(g);
+        }
+    }
+};
+
 void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
                    const text::FontFamilies& families, std::size_t fi, KeptFont kept = {}) {
     if (all_ignorable(text)) return;
@@ -886,13 +951,6 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
         }
         const bool forward = props.direction != HB_DIRECTION_RTL;
         const double upem = font.units_per_em();
-        // What every glyph shares: its size, and what an offset of no
-        // units comes to (most glyphs have both offsets so).
-        const Abs glyph_size = ctx.size * size_factor;
-        const double no_units = nan_to_zero(0.0 / upem);
-        const auto em = [&](hb_position_t units) {
-            return units == 0 ? no_units : nan_to_zero(units / upem);
-        };
 
         // Without a coverage rule or a presentation to check, a font takes
         // every glyph it has.
@@ -905,11 +963,16 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
             }
             return !turned_away(i);
         };
-        // Asked of every glyph: the plain answer stays where it is asked.
+        const TakenGlyphs taken{base, text, infos, pos, n, forward, font_index, upem, ctx.size * size_factor,
+                                off_x, off_y};
         // With nothing to fall back for, the font takes every glyph.
-        const bool all_taken = !may_fall_back;
+        if (!may_fall_back) {
+            taken.push_all(ctx.glyphs);
+            break;
+        }
+        // Asked of every glyph: the plain answer stays where it is asked.
         const auto accepted = [&](unsigned int i) {
-            return all_taken || (infos[i].codepoint != 0 && (plain || takes(i)));
+            return infos[i].codepoint != 0 && (plain || takes(i));
         };
         // A font that takes none of the text hands all of it to the next
         // family here, in this loop: a call per family would grow the stack
@@ -922,39 +985,7 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
         if (n > 0 && !any_accepted && !any_turned_away) continue;
         for (unsigned int i = 0; i < n; ++i) {
             if (accepted(i)) {
-                const std::size_t cluster = infos[i].cluster;
-                std::size_t end = text.size();
-                if (forward && i + 1 < n && infos[i + 1].cluster != cluster) {
-                    // Mostly the next glyph's cluster.
-                    end = infos[i + 1].cluster;
-                } else if (forward) {
-                    for (unsigned int k = i + 1; k < n; ++k)
-                        if (infos[k].cluster != cluster) {
-                            end = infos[k].cluster;
-                            break;
-                        }
-                } else {
-                    for (unsigned int k = i; k-- > 0;)
-                        if (infos[k].cluster != cluster) {
-                            end = infos[k].cluster;
-                            break;
-                        }
-                }
-                ShapedGlyph& g = ctx.glyphs.emplace_back();
-                g.font_index = font_index;
-                g.glyph_id = static_cast<std::uint16_t>(infos[i].codepoint);
-                g.x_advance = nan_to_zero(pos[i].x_advance / upem);
-                g.x_offset = em(pos[i].x_offset) + off_x;
-                g.y_offset = em(pos[i].y_offset) + off_y;
-                g.size = glyph_size;
-                g.safe_to_break = !(hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK);
-                g.range_start = base + cluster;
-                g.range_end = base + end;
-                g.c = decode_at(text, cluster);
-                g.script = char_script(g.c);
-                // Of ASCII (Latin or common script) only the space.
-                g.is_justifiable =
-                    g.c < 0x80 ? g.c == U' ' : glyph_is_justifiable(g.c, g.script, g.x_advance, 0);
+                taken.fill(ctx.glyphs.emplace_back(), i);
             } else {
                 const unsigned int k = i;
                 while (i + 1 < n && !accepted(i + 1)) ++i;
