@@ -92,6 +92,53 @@ TEST(InlineShaping, CutRunsKeepEachGlyphsFont) {
     EXPECT_EQ(joined.fonts.size(), run.block->fonts.size());
 }
 
+// A run's edges are the highest of its glyphs' (metric edges are a font's,
+// bounds each glyph's), in a run of one font as in one of several.
+TEST(InlineShaping, ARunMeasuresAsTheHighestOfItsGlyphs) {
+    namespace cast = ml::foundations::cast;
+    namespace enums = ml::foundations::enums;
+    TestEngine te;
+    Styled s(10);
+    struct Edges {
+        cast::TopEdge top;
+        enums::BottomEdge bottom;
+        bool by_glyph;
+    };
+    const Edges edges[] = {{cast::TopEdgeMetric::Ascender, enums::BottomEdgeMetric::Descender, false},
+                           {cast::TopEdgeMetric::CapHeight, enums::BottomEdgeMetric::Baseline, false},
+                           {cast::TopEdgeMetric::Bounds, enums::BottomEdgeMetric::Bounds, true}};
+    for (const std::string text : {"Tag by", "Tag \u0645\u0631\u062d\u0628\u0627 by"}) {
+        const il::ShapedText run = il::shape_text(te.engine, 0, text, s.chain, ml::layout::Dir::Ltr,
+                                                  ml::text::lang::Lang(), std::nullopt);
+        ASSERT_TRUE(run.block);
+        const bool one_font = run.block->fonts.size() == 1;
+        EXPECT_EQ(one_font, text.size() == 6) << text;
+        const Abs size = Abs::pt(10);
+        for (const Edges& e : edges) {
+            Abs top, bottom;
+            bool differ = false;
+            std::pair<Abs, Abs> first;
+            for (std::uint32_t i = 0; i < run.len(); ++i) {
+                il::ShapedText one = run;
+                one.begin = i;
+                one.end = i + 1;
+                one.kept_begin = 0;
+                one.kept_end = 1;
+                const auto m = il::measure_text(one, te.engine, size, e.top, e.bottom);
+                if (i == 0) first = m;
+                differ = differ || m != first;
+                top = std::max(top, m.first);
+                bottom = std::max(bottom, m.second);
+            }
+            // Glyphs that differ, so that a run measured by one of them shows.
+            EXPECT_EQ(differ, e.by_glyph || !one_font) << text;
+            const auto [t, b] = il::measure_text(run, te.engine, size, e.top, e.bottom);
+            EXPECT_EQ(t.to_raw(), top.to_raw()) << text;
+            EXPECT_EQ(b.to_raw(), bottom.to_raw()) << text;
+        }
+    }
+}
+
 TEST(InlineShaping, WarnsOnceWhenNoFontAtAll) {
     TestEngine te;
     Styled s(10, "no such family");

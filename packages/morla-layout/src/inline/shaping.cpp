@@ -2135,7 +2135,12 @@ std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine, Abs size,
     const bool metrics_only = !by_glyph && top_metric && bottom_metric && recent_edges_used();
     Abs top, bottom;
     const Font* last = nullptr;
-    for (const ShapedGlyph *g = t.kept_data(), *e = g + t.kept_len(); g != e; ++g) {
+    const ShapedGlyph* const from = t.kept_data();
+    const ShapedGlyph* const to = from + t.kept_len();
+    // A block names each of its fonts once: with one font, the first glyph
+    // stands for all (a paragraph's run has thousands).
+    const ShapedGlyph* const e = !by_glyph && t.block->fonts.size() == 1 ? from + 1 : to;
+    for (const ShapedGlyph* g = from; g != e; ++g) {
         const Font& font = t.font_of(*g);
         if (!by_glyph && last && last->ptr_eq(font)) continue;
         last = &font;
