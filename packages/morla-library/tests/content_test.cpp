@@ -104,6 +104,43 @@ TEST(ContentHandle, HashIsCachedAndClearedByFieldChangesOnly) {
     EXPECT_EQ(b.header().hash.get(), a.header().hash.get());
 }
 
+// Two contents compare alike part by part exactly where their whole hashes
+// agree: each part the hash takes (kind, label, location, applied rules
+// near and far, fields, span) told apart alone.
+TEST(ContentHandle, HashEqualityAgreesWithTheWholeHash) {
+    using morla_library::introspection::location::Location;
+    const auto whole = [](const Content& c) {
+        morla_utils::Hasher h;
+        content_hash(c, h);
+        return h.finish128();
+    };
+    const Content base = probe(3, text("body"));
+    std::vector<std::pair<std::string, Content>> cases;
+    const auto variant = [&](std::string name, const std::function<void(Content&)>& change) {
+        Content c = base;
+        change(c);
+        cases.emplace_back(std::move(name), std::move(c));
+    };
+    variant("same", [](Content&) {});
+    variant("copied fields", [](Content& c) { c.as_mut<ProbeElem>().level = 3; });
+    variant("field", [](Content& c) { c.as_mut<ProbeElem>().level = 4; });
+    variant("nested field", [](Content& c) { c.as_mut<ProbeElem>().body = text("other"); });
+    variant("label", [](Content& c) { c.set_label(fnd::label::label_from_str("x")); });
+    variant("location", [](Content& c) { c.set_location(Location(morla_utils::Hash128{1, 2})); });
+    variant("applied", [](Content& c) { c.mark_rule_applied(1); });
+    variant("applied far", [](Content& c) { c.mark_rule_applied(200); });
+    variant("span", [](Content& c) { c.set_span(morla_syntax::Span(77)); });
+    variant("kind", [](Content& c) { c = text("body"); });
+    for (const auto& [na, a] : cases) {
+        for (const auto& [nb, b] : cases) {
+            EXPECT_EQ(content_hash_eq(a, b), whole(a) == whole(b)) << na << " / " << nb;
+            EXPECT_EQ(content_hash_eq(a, b), content_hash_eq(b, a)) << na << " / " << nb;
+        }
+    }
+    EXPECT_TRUE(content_hash_eq(cases[0].second, cases[1].second));
+    EXPECT_FALSE(content_hash_eq(cases[0].second, cases[2].second));
+}
+
 // A hash cell keeps a hash whole or not at all: one whose high word is zero
 // is not kept (it is computed again), a copy carries the cell's state.
 TEST(ContentHandle, HashCellKeepsWholeHashesOnly) {

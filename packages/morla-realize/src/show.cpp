@@ -266,8 +266,7 @@ std::atomic<bool> g_share_last_pass{true};
 Content placed_before_or(const Engine& engine, Content elem) {
     if (!engine.introspector.has_value() || !g_share_last_pass.load(std::memory_order_relaxed)) return elem;
     const Content* before = engine.introspector.untracked().element_at(*elem.location());
-    if (!before || &before->elem() != &elem.elem() || !(element_key(*before) == element_key(elem)))
-        return elem;
+    if (!before || !fnd::content::content_hash_eq(*before, elem)) return elem;
     return *before;
 }
 

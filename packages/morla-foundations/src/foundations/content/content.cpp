@@ -2,6 +2,7 @@
 // the developer-facing form and the structural operations.
 #include "morla_library/foundations/content/content.hpp"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -159,6 +160,17 @@ void content_hash(const Content& c, morla_utils::Hasher& h) {
     buf[n++] = fields.hi;
     buf[n++] = c.span().raw();
     h.write(buf, n * 8);
+}
+
+bool content_hash_eq(const Content& a, const Content& b) {
+    if (&a.elem() != &b.elem() || a.span().raw() != b.span().raw()) return false;
+    const ContentHeader& x = a.header();
+    const ContentHeader& y = b.header();
+    if (x.label != y.label || x.location() != y.location()) return false;
+    const auto xw = x.applied.words_view();
+    const auto yw = y.applied.words_view();
+    if (!std::equal(xw.begin(), xw.end(), yw.begin(), yw.end())) return false;
+    return a.ptr_eq(b) || content_field_hash(a) == content_field_hash(b);
 }
 
 bool content_equals(const Content& a, const Content& b) {

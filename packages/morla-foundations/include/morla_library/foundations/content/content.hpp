@@ -388,6 +388,9 @@ E& Content::as_mut() {
 
 // Feeds the whole content (type, header, field hash, span).
 void content_hash(const Content& c, morla_utils::Hasher& h);
+// Whether `content_hash` feeds the same for both: their parts compared, the
+// fields by their cached hashes, with no key made of either.
+bool content_hash_eq(const Content& a, const Content& b);
 // The cached field hash, computed on first use.
 Hash128 content_field_hash(const Content& c);
 bool content_equals(const Content& a, const Content& b);
