@@ -200,17 +200,20 @@ struct RealizeState {
     bool has_rule(RuleKind kind) const noexcept;
 
     // A stored chain: a stable copy that extended chains and pieces may
-    // point at.
-    const StyleChain* keep_chain(const StyleChain& chain) { return remember_chain(&arenas.store_chain(chain)); }
-    // The stored chain a new piece on `chain` points at: the last piece's,
-    // or one of the last few stored, when it is the same chain (a chain on
-    // the walk's stack has no stable address; a located element's end tag
-    // comes back to the chain its start tag had after its body's), else a
-    // new copy.
-    const StyleChain* piece_chain(const StyleChain& chain) {
-        if (!output.empty() && *output.back().styles == chain) return shared_chain(output.back().styles, chain);
+    // point at. One of the last few stored when it is the same chain (a
+    // chain on the walk's stack has no stable address: the siblings of a
+    // sequence styled alike each come with theirs; a located element's end
+    // tag comes back to the chain its start tag had after its body's), else
+    // a new copy.
+    const StyleChain* keep_chain(const StyleChain& chain) {
         for (const StyleChain* kept : recent_chains)
             if (kept && *kept == chain) return shared_chain(kept, chain);
+        return remember_chain(&arenas.store_chain(chain));
+    }
+    // The stored chain a new piece on `chain` points at: the last piece's
+    // when it is the same chain, else `keep_chain`'s.
+    const StyleChain* piece_chain(const StyleChain& chain) {
+        if (!output.empty() && *output.back().styles == chain) return shared_chain(output.back().styles, chain);
         return keep_chain(chain);
     }
     // A stored copy serving another piece on `chain`: it takes the digest
