@@ -39,12 +39,16 @@ std::size_t show_rule_depth(const StyleChain& chain) noexcept {
 
 namespace {
 
-bool holds_rules(const StyleChain& link) noexcept {
+// `plain`: the id of the last link found to hold only properties, passed
+// over again without reading its entries (a long one of a document's set
+// rules lies under most chains), and set to the link's when it is another.
+bool holds_rules(const StyleChain& link, std::uint64_t& plain) noexcept {
     // A link with rules always has an id: most property links are passed
     // over without reading their entries.
-    if (link.id == 0) return false;
+    if (link.id == 0 || link.id == plain) return false;
     for (std::size_t i = 0; i < link.len; ++i)
         if (!link.entries[i].property()) return true;
+    plain = link.id;
     return false;
 }
 
@@ -117,7 +121,7 @@ const ChainRules& chain_rules(RealizeState& s, const StyleChain& chain) {
     // Pieces of highlighted code and styled text differ only in their
     // newest links, which hold properties: they share their rules.
     const StyleChain* top = &chain;
-    while (top && !holds_rules(*top)) top = top->parent;
+    while (top && !holds_rules(*top, cache.plain)) top = top->parent;
     cache.last = ChainIdentity(chain);
     if (!top) {
         cache.key = 0;

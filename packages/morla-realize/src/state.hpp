@@ -100,6 +100,8 @@ struct ChainIdentity {
 struct ChainRulesCache {
     std::uint64_t key = 0;  // that link's id; 0: none
     ChainIdentity last;     // the chain last asked for
+    // The id of the last link with an id found to hold no rules.
+    std::uint64_t plain = 0;
     std::shared_ptr<const ChainRules> rules;
 };
 
