@@ -182,6 +182,11 @@ struct DepthGuard {
     ~DepthGuard() { --depth; }
 };
 
+Status too_many_elements(const Content& content) {
+    return morla_utils::err(
+        lib::diag::error_at_span_list(content.span(), morla_utils::CompactStr("too many elements to lay out")));
+}
+
 // Show rules, then sequences and styled wrappers, then grouping and the
 // filter; whatever is left is output.
 Status realize_rest(RealizeState& s, const Content& content, const StyleChain& chain) {
@@ -216,15 +221,15 @@ Status interrupt_groups(RealizeState& s, const Styles& local) {
 
 }  // namespace
 
+Status realize_tag(RealizeState& s, const Content& tag, const StyleChain& chain) {
+    if (++s.visited > kMaxRealizeElements) return too_many_elements(tag);
+    push_piece(s, tag, chain);
+    return {};
+}
+
 Status realize_node(RealizeState& s, const Content& content, const StyleChain& chain) {
-    if (++s.visited > kMaxRealizeElements) {
-        return morla_utils::err(lib::diag::error_at_span_list(
-            content.span(), morla_utils::CompactStr("too many elements to lay out")));
-    }
-    if (lib::introspection::tag::is_tag_content(content)) {
-        push_piece(s, content, chain);
-        return {};
-    }
+    if (++s.visited > kMaxRealizeElements) return too_many_elements(content);
+    if (lib::introspection::tag::is_tag_content(content)) return realize_tag(s, content, chain);
     DepthGuard guard(s.depth);
     if (s.depth > kMaxRealizeDepth) {
         return morla_utils::err(lib::diag::error_at_span_list(

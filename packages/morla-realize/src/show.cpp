@@ -478,7 +478,7 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
     if (start_tag) {
         const Content& piece = s.keep_tag(std::move(*start_tag));
         opened = piece.as<lib::introspection::tag::TagElem>().shared;
-        MORLA_TRY(realize_node(s, piece, chain));
+        MORLA_TRY(realize_tag(s, piece, chain));
     }
     const bool saved_outside = s.outside;
     s.outside = s.outside && elem.is<fnd::content::ContextElem>();
@@ -490,7 +490,7 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
         MORLA_TRY(realize_styled(s, stored, nullptr, std::move(plan.map), chain));
     }
     s.outside = saved_outside;
-    if (end_key) MORLA_TRY(realize_node(s, s.keep_tag(Tag::end_of(std::move(opened), *end_key)), chain));
+    if (end_key) MORLA_TRY(realize_tag(s, s.keep_tag(Tag::end_of(std::move(opened), *end_key)), chain));
     s.last_shown = &content;
     // Only an open group realises pieces again, from its start on: with
     // none open, the pieces of this element's walk are final, and their

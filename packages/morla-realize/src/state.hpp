@@ -313,6 +313,8 @@ inline void push_piece(RealizeState& s, const Content& content, const StyleChain
 }
 
 Status realize_node(RealizeState& s, const Content& content, const StyleChain& chain);
+// `realize_node` of a tag element: a piece as it is.
+Status realize_tag(RealizeState& s, const Content& tag, const StyleChain& chain);
 // `local` must be stable (borrowed from content or stored) when not owned.
 Status realize_styled(RealizeState& s, const Content& content, const Styles* borrowed, Styles owned,
                       const StyleChain& outer);
