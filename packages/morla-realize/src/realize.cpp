@@ -183,8 +183,8 @@ struct DepthGuard {
 };
 
 Status too_many_elements(const Content& content) {
-    return morla_utils::err(
-        lib::diag::error_at_span_list(content.span(), morla_utils::CompactStr("too many elements to lay out")));
+    return morla_utils::err(lib::diag::error_at_span_list(
+        content.span(), morla_utils::CompactStr("too many elements to lay out")));
 }
 
 // Show rules, then sequences and styled wrappers, then grouping and the

@@ -202,20 +202,23 @@ struct RealizeState {
     bool has_rule(RuleKind kind) const noexcept;
 
     // A stored chain: a stable copy that extended chains and pieces may
-    // point at. One of the last few stored when it is the same chain (a
-    // chain on the walk's stack has no stable address: the siblings of a
-    // sequence styled alike each come with theirs; a located element's end
-    // tag comes back to the chain its start tag had after its body's), else
-    // a new copy.
+    // point at. One of the last few stored or found when it is the same
+    // chain (a chain on the walk's stack has no stable address: the
+    // siblings of a sequence styled alike each come with theirs; a located
+    // element's end tag comes back to the chain its start tag had after its
+    // body's), else a new copy.
     const StyleChain* keep_chain(const StyleChain& chain) {
-        for (const StyleChain* kept : recent_chains)
-            if (kept && *kept == chain) return shared_chain(kept, chain);
-        return remember_chain(&arenas.store_chain(chain));
+        for (std::size_t i = 0; i < recent_chains.size(); ++i) {
+            const StyleChain* kept = recent_chains[i];
+            if (kept && *kept == chain) return remember_chain(shared_chain(kept, chain), i);
+        }
+        return remember_chain(&arenas.store_chain(chain), recent_chains.size() - 1);
     }
     // The stored chain a new piece on `chain` points at: the last piece's
     // when it is the same chain, else `keep_chain`'s.
     const StyleChain* piece_chain(const StyleChain& chain) {
-        if (!output.empty() && *output.back().styles == chain) return shared_chain(output.back().styles, chain);
+        if (!output.empty() && *output.back().styles == chain)
+            return shared_chain(output.back().styles, chain);
         return keep_chain(chain);
     }
     // A stored copy serving another piece on `chain`: it takes the digest
@@ -226,12 +229,16 @@ struct RealizeState {
             if (const auto digest = chain.digest.get()) kept->digest.set(*digest);
         return kept;
     }
-    const StyleChain* remember_chain(const StyleChain* kept) noexcept {
-        recent_chains[next_recent++ % recent_chains.size()] = kept;
+    // Puts `kept` first among the recent chains in place of the one at
+    // `at`, the others moving down: the parent that a long run of styled
+    // siblings comes back to between their own chains stays.
+    const StyleChain* remember_chain(const StyleChain* kept, std::size_t at) noexcept {
+        for (; at > 0; --at) recent_chains[at] = recent_chains[at - 1];
+        recent_chains[0] = kept;
         return kept;
     }
+    // Newest first.
     std::array<const StyleChain*, 4> recent_chains{};
-    std::size_t next_recent = 0;
     const Content& keep(Content c) { return arenas.store(std::move(c)); }
     // `keep` for an element made here and given to `realize_node` next,
     // which its preparation may then take over: its show rules are the

@@ -5,8 +5,8 @@
 
 #include <atomic>
 #include <functional>
-#include <stdexcept>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -233,27 +233,44 @@ TEST(Realize, RegexRulesInMathMatchSingleElements) {
 }
 
 // Siblings whose chains differ: each is searched with its own chain's rules
-// only, through property links (short and long) stacked on a rule's link.
+// only, through property links (short and long) stacked on a rule's link,
+// also below long links of properties that the walk passes over again and
+// again, each in turn the one it last passed, and in a long link that holds
+// a rule among its properties.
 TEST(Realize, EachChainSeesOnlyItsOwnRules) {
     const auto& h = fnd::content::element_of<lib::layout::spacing::HElem>();
     const auto weak = [&] { return fnd::styles::Property::make<bool>(h, *h.field_index("weak"), true); };
-    Styles long_link;
-    for (int i = 0; i < 9; ++i) fnd::styles::styles_append(long_link, fnd::styles::styles_from_one(weak()));
+    const auto long_link = [&](const Styles* rule) {
+        Styles out;
+        for (int i = 0; i < 9; ++i) fnd::styles::styles_append(out, fnd::styles::styles_from_one(weak()));
+        if (rule) fnd::styles::styles_append(out, *rule);
+        return out;
+    };
     const Styles rule_a = regex_rule("a"), rule_b = regex_rule("b");
+    const Styles long_1 = long_link(nullptr), long_2 = long_link(nullptr), mixed = long_link(&rule_b);
     const auto under = [](Content c, const Styles& map) {
         return fnd::styles::content_styled_with_map(c, map);
     };
-    const Content body =
-        seq({under(text("ab"), rule_a), text("ab"), under(styled(text("ab"), weak()), rule_b),
-             under(text("ab"), rule_a), under(under(text("ab"), long_link), rule_b),
-             under(under(styled(text("ab"), weak()), rule_a), rule_b), text("ab")});
-    Realization run;
-    auto r = run(RealizeMode::math(), body);
-    ASSERT_TRUE(r.is_ok());
-    std::string texts;
-    for (const lib::realize::StyledPiece& p : r.value())
-        if (p.content->is<lib::text::TextElem>()) texts += p.content->as<lib::text::TextElem>().text.view();
-    EXPECT_EQ(texts, "XbabaXXbaXXXab");
+    const std::vector<std::pair<Content, std::string>> cases = {
+        {seq({under(text("ab"), rule_a), text("ab"), under(styled(text("ab"), weak()), rule_b),
+              under(text("ab"), rule_a), under(under(text("ab"), long_1), rule_b),
+              under(under(styled(text("ab"), weak()), rule_a), rule_b), text("ab")}),
+         "XbabaXXbaXXXab"},
+        {seq({under(under(text("ab"), long_1), rule_a), under(under(text("ab"), long_2), rule_b),
+              under(under(text("ab"), long_1), rule_b), under(under(text("ab"), long_2), rule_a),
+              under(text("ab"), mixed), under(under(text("ab"), long_1), long_2), text("ab")}),
+         "XbaXaXXbaXabab"},
+    };
+    for (const auto& [body, expected] : cases) {
+        Realization run;
+        auto r = run(RealizeMode::math(), body);
+        ASSERT_TRUE(r.is_ok());
+        std::string texts;
+        for (const lib::realize::StyledPiece& p : r.value())
+            if (p.content->is<lib::text::TextElem>())
+                texts += p.content->as<lib::text::TextElem>().text.view();
+        EXPECT_EQ(texts, expected);
+    }
 }
 
 TEST(Realize, PageAndDocumentRulesInsideContainersFail) {
@@ -396,6 +413,64 @@ TEST(Realize, PiecesInARowShareOneStoredChain) {
         }
         EXPECT_EQ(runs, c.runs);
         EXPECT_EQ(copies.size(), c.copies);
+    }
+}
+
+// Siblings styled each with a link of their own keep one copy of the chain
+// they share as their links' parent, however many they are and whether
+// they are one content shared by every place or each their own; the
+// pieces read it as a fresh copy of the chain would.
+TEST(Realize, SiblingsStyledAloneShareTheirParentChain) {
+    using lib::model::par::ParElem;
+    const auto justify = [](bool on) {
+        return fnd::element::property<ParElem, fnd::element::field_index_of<ParElem, &ParElem::justify>()>(
+            on);
+    };
+    const auto justified = [](const StyleChain& chain) {
+        return fnd::element::get_from_styles<ParElem,
+                                             fnd::element::field_index_of<ParElem, &ParElem::justify>()>(
+            chain);
+    };
+    const Content shared = styled(text("s"), justify(false));
+    struct Case {
+        std::string name;
+        Content body;
+        std::size_t pieces;
+    };
+    std::vector<Case> cases;
+    {
+        std::vector<Content> items;
+        for (int i = 0; i < 100000; ++i) items.push_back(styled(text("w"), justify(i % 2 == 0)));
+        cases.push_back({"100000 siblings", styled(seq(std::move(items)), justify(true)), 100000});
+    }
+    {
+        std::vector<Content> items(1000, shared);
+        cases.push_back({"one content in 1000 places", styled(seq(std::move(items)), justify(true)), 1000});
+    }
+    {
+        // 500 levels of sequences, each styled element two deep in one.
+        Content c = styled(text("d"), justify(true));
+        for (int i = 0; i < 500; ++i) c = seq({c, styled(text("d"), justify(i % 2 == 0))});
+        cases.push_back({"nested 500 deep", c, 501});
+    }
+    for (Case& c : cases) {
+        Realization run;
+        auto pieces = run(RealizeMode::paragraph(), c.body);
+        ASSERT_TRUE(pieces.is_ok()) << c.name;
+        ASSERT_EQ(pieces.value().size(), c.pieces) << c.name;
+        std::set<const StyleChain*> parents;
+        for (const lib::realize::StyledPiece& p : pieces.value()) {
+            const StyleChain& chain = p.chain();
+            ASSERT_NE(chain.parent, nullptr) << c.name;
+            parents.insert(chain.parent);
+            const StyleChain fresh(std::span<const fnd::styles::StyleEntry>(chain.entries, chain.len),
+                                   chain.parent);
+            EXPECT_EQ(fnd::styles::style_chain_digest(chain), fnd::styles::style_chain_digest(fresh));
+            EXPECT_EQ(justified(chain), justified(fresh));
+        }
+        // The sequences pass their chain on: every styled element's parent
+        // is one copy of it.
+        EXPECT_EQ(parents.size(), 1u) << c.name;
     }
 }
 
