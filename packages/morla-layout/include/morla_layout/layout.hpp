@@ -30,4 +30,9 @@ std::uint64_t page_run_body_runs() noexcept;
 // (on by default; tests compare it with laying each out in its region).
 void set_natural_blocks(bool on) noexcept;
 
+// Whether a flow of one paragraph's one line (an outline entry's, a
+// heading's) places it without distributing (on by default; tests compare
+// it with distribution).
+void set_lone_lines(bool on) noexcept;
+
 }  // namespace morla_layout

@@ -459,7 +459,9 @@ SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowA
             MORLA_TRY_ASSIGN(Fragment lines,
                              inline_layout::layout_paragraph(engine, children.subspan(first, last - first),
                                                              locator, shared, base.x, base.y, expand));
-            const Abs leading = resolve_length(el::get_from_styles<ParElem, 0>(shared), shared);
+            // The leading goes between lines: one line has none to resolve.
+            const Abs leading =
+                lines.size() >= 2 ? resolve_length(el::get_from_styles<ParElem, 0>(shared), shared) : Abs();
             col.lines(morla_utils::make_arc<const Fragment>(std::move(lines)), leading, shared);
         }
         for (std::size_t i = last; i < children.size(); ++i) MORLA_TRY(col.child(children[i], false, kind));

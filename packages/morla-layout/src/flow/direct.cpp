@@ -2,12 +2,14 @@
 // one line a container body's flow would make of them, placed in its
 // region's frame as distribution places it.
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "flow/flow.hpp"
 #include "inline/width_watch.hpp"
 #include "morla_layout/inline/paragraph.hpp"
+#include "morla_layout/layout.hpp"
 #include "morla_layout/link_hidden.hpp"
 #include "morla_library/foundations/content/content_elems.hpp"
 #include "morla_library/foundations/content/target.hpp"
@@ -49,6 +51,9 @@ bool leave_runs(const lib::native_rules::NativeRuleMap& map) {
     }
     return true;
 }
+
+// Read by every layout thread, set by tests between compiles.
+std::atomic<bool> g_lone_lines{true};
 
 }  // namespace
 
@@ -187,20 +192,90 @@ std::optional<Frame> flow_plain_run(Engine& engine, std::span<const StyledPiece>
     const Size size{regions.expand.x ? regions.size.x : std::min(line.width(), regions.size.x),
                     regions.expand.y ? regions.size.y : h};
     if (!size.x.is_finite() || !size.y.is_finite()) return give_up();
+    const FlowChild before[] = {FlowChild::tag(start)};
+    const FlowChild after[] = {FlowChild::tag(end)};
+    return place_lone_line(std::move(line), FixedAlign{align.x, align.y}, size,
+                           std::span<const FlowChild>(before, start ? 1 : 0),
+                           std::span<const FlowChild>(after, end ? 1 : 0));
+}
+
+Frame place_lone_line(Frame line, FixedAlign align, Size size, std::span<const FlowChild> before,
+                      std::span<const FlowChild> after) {
+    std::size_t tags_before = 0;
+    std::size_t tags_after = 0;
+    for (const FlowChild& c : before) c.each_shared_tag([&](const morla_utils::Arc<Tag>&) { ++tags_before; });
+    for (const FlowChild& c : after) c.each_shared_tag([&](const morla_utils::Arc<Tag>&) { ++tags_after; });
+    const std::size_t pushes = tags_before + 1 + tags_after;
     Frame out = Frame::soft(size);
-    if (start || line.kind() != lib::layout::frame::FrameKind::Soft)
-        out.items_make_mut().reserve(1 + (start ? 1 : 0) + (end ? 1 : 0));
-    // The tags before the line go in at the top, those after it below it.
-    if (start) out.push_item(Point{}, lib::layout::frame::FrameItem(*start));
+    // Room for all that goes in, made once; a soft line coming first gives
+    // the frame its block, and the room is made after it.
+    const bool soft_first = tags_before == 0 && line.kind() == lib::layout::frame::FrameKind::Soft;
+    if (!soft_first) out.items_make_mut().reserve(pushes);
+    for (const FlowChild& c : before)
+        c.each_shared_tag([&](const morla_utils::Arc<Tag>& t) {
+            out.push_item(Point{}, lib::layout::frame::FrameItem(t));
+        });
+    // Offsets summed from the top as distribution sums them.
+    const Abs h = line.height();
     const AxisAlignment ruler = std::max(AxisAlignment::Start, align.y);
     const Abs free = size.y - h;
-    const Point at{align_position(align.x, size.x - line.width()), align_position(ruler, free)};
+    const Point at{align_position(align.x, size.x - line.width()), Abs() + align_position(ruler, free)};
     if (line.baseline()) out.set_baseline(at.y + *line.baseline());
     out.push_child(at, std::move(line));
-    if (end)
-        out.push_item(Point{Abs(), h + align_position(ruler, free)}, lib::layout::frame::FrameItem(*end));
+    if (soft_first && pushes > 1 && !out.is_empty())
+        out.items_make_mut().reserve(out.size_entries() + pushes - 1);
+    const Point below{Abs(), (Abs() + h) + align_position(ruler, free)};
+    for (const FlowChild& c : after)
+        c.each_shared_tag(
+            [&](const morla_utils::Arc<Tag>& t) { out.push_item(below, lib::layout::frame::FrameItem(t)); });
+    // Inlined lines outgrow the room made for the items: the frame gives
+    // back what it does not use.
     out.shrink_to_fit();
     return out;
 }
 
+std::optional<Frame> lone_line_frame(std::span<const FlowChild> children, const Regions& regions) {
+    if (!g_lone_lines.load(std::memory_order_relaxed)) return std::nullopt;
+    // A region that must be filled and has more after it gets a frame each.
+    if (regions.expand.y && !regions.backlog.empty()) return std::nullopt;
+    std::size_t at = children.size();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const FlowChild& c = children[i];
+        switch (c.kind) {
+            case FlowChild::Kind::Tag:
+            case FlowChild::Kind::TagRun:
+                continue;
+            case FlowChild::Kind::RelSpacing:
+                // Weak spacing goes where the frame starts or ends.
+                if (c.byte == 0) return std::nullopt;
+                continue;
+            case FlowChild::Kind::Lines:
+                if (at != children.size() || c.lines().size() != 1) return std::nullopt;
+                at = i;
+                continue;
+            default:
+                return std::nullopt;
+        }
+    }
+    if (at == children.size()) return std::nullopt;
+    const ParagraphLines& par = children[at].lines();
+    const Frame& line = par.line(0);
+    const Abs h = line.height();
+    // Moved on, or taken back with the tags when it has no size.
+    if (!lib::layout::abs_fits(regions.size.y, h) || (line.width().is_zero() && h.is_zero()))
+        return std::nullopt;
+    // As wide as the line (a direct flow inserts nothing that would widen it).
+    const Abs used_w = std::max(Abs(), line.width());
+    const Size size{regions.expand.x ? regions.size.x : std::min(used_w, regions.size.x),
+                    regions.expand.y ? regions.size.y : h};
+    if (!size.x.is_finite() || !size.y.is_finite()) return std::nullopt;
+    return place_lone_line(line, par.align, size, children.first(at), children.subspan(at + 1));
+}
+
 }  // namespace morla_layout::flow
+
+namespace morla_layout {
+
+void set_lone_lines(bool on) noexcept { flow::g_lone_lines.store(on, std::memory_order_relaxed); }
+
+}  // namespace morla_layout

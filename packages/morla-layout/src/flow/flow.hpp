@@ -231,6 +231,7 @@ struct FlowChild {
     }
     // The lines of `par`, which has at least one.
     static FlowChild lines(const ParagraphLines& par) { return {Kind::Lines, 0, 0.0, {}, &par}; }
+    static FlowChild tag(const morla_utils::Arc<Tag>* shared) { return {Kind::Tag, 0, 0.0, {}, shared}; }
 
 private:
     union {
@@ -476,6 +477,17 @@ std::optional<Frame> flow_plain_run(Engine& engine, std::span<const StyledPiece>
                                     const Regions& regions, std::optional<Abs> narrower_than,
                                     const morla_utils::Arc<Tag>* start = nullptr,
                                     const morla_utils::Arc<Tag>* end = nullptr);
+
+// One line in a region's frame of `size`, placed as distribution places a
+// line alone there: the tag children `before` it at the top, those `after`
+// it below it.
+Frame place_lone_line(Frame line, FixedAlign align, Size size, std::span<const FlowChild> before,
+                      std::span<const FlowChild> after);
+// What distribution makes of children that are one paragraph's one line
+// with tags and weak spacing around it, where it makes one frame of the
+// line in the first region (the line fits there, has a size, and the
+// regions ask for no frames after it); none otherwise.
+std::optional<Frame> lone_line_frame(std::span<const FlowChild> children, const Regions& regions);
 
 // `layout_fragment` whose body, when run, tries `direct` first.
 SourceResult<Fragment> layout_fragment_or_direct(Engine& engine, const Content& content, Locator locator,

@@ -165,6 +165,11 @@ bool composes_directly(std::span<const FlowChild> children, const FlowSettings& 
 
 SourceResult<Fragment> compose_directly(Engine& engine, std::span<const FlowChild> children,
                                         const FlowSettings& settings, Regions regions) {
+    if (std::optional<Frame> lone = lone_line_frame(children, regions)) {
+        Fragment frames;
+        frames.push_back(std::move(*lone));
+        return frames;
+    }
     FlowWork work;
     work.children = children;
     FlowComposer c{&engine, &work, &settings, 0, Size{regions.size.x, regions.full}, {}, {}, {}, {}, 0};
