@@ -199,13 +199,21 @@ std::optional<Frame> flow_plain_run(Engine& engine, std::span<const StyledPiece>
                            std::span<const FlowChild>(after, end ? 1 : 0));
 }
 
-Frame place_lone_line(Frame line, FixedAlign align, Size size, std::span<const FlowChild> before,
+namespace {
+
+std::size_t tag_count(std::span<const FlowChild> children) {
+    std::size_t n = 0;
+    for (const FlowChild& c : children)
+        n += c.kind == FlowChild::Kind::Tag ? 1 : c.kind == FlowChild::Kind::TagRun ? c.tag_run().size() : 0;
+    return n;
+}
+
+}  // namespace
+
+Frame place_lone_line(Frame&& line, FixedAlign align, Size size, std::span<const FlowChild> before,
                       std::span<const FlowChild> after) {
-    std::size_t tags_before = 0;
-    std::size_t tags_after = 0;
-    for (const FlowChild& c : before) c.each_shared_tag([&](const morla_utils::Arc<Tag>&) { ++tags_before; });
-    for (const FlowChild& c : after) c.each_shared_tag([&](const morla_utils::Arc<Tag>&) { ++tags_after; });
-    const std::size_t pushes = tags_before + 1 + tags_after;
+    const std::size_t tags_before = tag_count(before);
+    const std::size_t pushes = tags_before + 1 + tag_count(after);
     Frame out = Frame::soft(size);
     // Room for all that goes in, made once; a soft line coming first gives
     // the frame its block, and the room is made after it.
@@ -224,10 +232,13 @@ Frame place_lone_line(Frame line, FixedAlign align, Size size, std::span<const F
     out.push_child(at, std::move(line));
     if (soft_first && pushes > 1 && !out.is_empty())
         out.items_make_mut().reserve(out.size_entries() + pushes - 1);
-    const Point below{Abs(), (Abs() + h) + align_position(ruler, free)};
-    for (const FlowChild& c : after)
-        c.each_shared_tag(
-            [&](const morla_utils::Arc<Tag>& t) { out.push_item(below, lib::layout::frame::FrameItem(t)); });
+    if (!after.empty()) {
+        const Point below{Abs(), (Abs() + h) + align_position(ruler, free)};
+        for (const FlowChild& c : after)
+            c.each_shared_tag([&](const morla_utils::Arc<Tag>& t) {
+                out.push_item(below, lib::layout::frame::FrameItem(t));
+            });
+    }
     // Inlined lines outgrow the room made for the items: the frame gives
     // back what it does not use.
     out.shrink_to_fit();
@@ -269,7 +280,7 @@ std::optional<Frame> lone_line_frame(std::span<const FlowChild> children, const 
     const Size size{regions.expand.x ? regions.size.x : std::min(used_w, regions.size.x),
                     regions.expand.y ? regions.size.y : h};
     if (!size.x.is_finite() || !size.y.is_finite()) return std::nullopt;
-    return place_lone_line(line, par.align, size, children.first(at), children.subspan(at + 1));
+    return place_lone_line(Frame(line), par.align, size, children.first(at), children.subspan(at + 1));
 }
 
 }  // namespace morla_layout::flow

@@ -481,7 +481,7 @@ std::optional<Frame> flow_plain_run(Engine& engine, std::span<const StyledPiece>
 // One line in a region's frame of `size`, placed as distribution places a
 // line alone there: the tag children `before` it at the top, those `after`
 // it below it.
-Frame place_lone_line(Frame line, FixedAlign align, Size size, std::span<const FlowChild> before,
+Frame place_lone_line(Frame&& line, FixedAlign align, Size size, std::span<const FlowChild> before,
                       std::span<const FlowChild> after);
 // What distribution makes of children that are one paragraph's one line
 // with tags and weak spacing around it, where it makes one frame of the
