@@ -89,6 +89,15 @@ void grow_frame_by_inset(Frame& frame, const Sides<RelAbs>& inset) {
     if (!offset.x.is_zero() || !offset.y.is_zero()) frame.translate(offset);
 }
 
+// Whether the block or its chain sets the field: one that neither sets has
+// its default, found without folding the chain's values into it.
+template <auto Field>
+bool block_sets(const BlockElem& e, const StyleChain& s) {
+    constexpr auto kIndex = static_cast<std::uint8_t>(el::field_index_of<BlockElem, Field>());
+    return (e.*Field).has_value() || lib::foundations::styles::style_chain_find(
+                                         s, lib::foundations::content::element_of<BlockElem>(), kIndex);
+}
+
 // What block layout reads of the element, resolved once.
 struct BlockSetup {
     const BlockElem& elem;
@@ -106,9 +115,13 @@ struct BlockSetup {
           styles(s),
           width(el::get_resolved<&BlockElem::width>(e, s)),
           height(el::get_resolved<&BlockElem::height>(e, s)),
-          inset(resolve_sides(el::get_resolved<&BlockElem::inset>(e, s), s)),
+          inset(block_sets<&BlockElem::inset>(e, s)
+                    ? resolve_sides(el::get_resolved<&BlockElem::inset>(e, s), s)
+                    : Sides<RelAbs>{}),
           fill(el::get_resolved<&BlockElem::fill>(e, s)),
-          strokes(resolve_strokes(el::get_resolved<&BlockElem::stroke>(e, s), s)),
+          strokes(block_sets<&BlockElem::stroke>(e, s)
+                      ? resolve_strokes(el::get_resolved<&BlockElem::stroke>(e, s), s)
+                      : StrokeSides{}),
           clip(el::get_resolved<&BlockElem::clip>(e, s)),
           body(el::get_resolved<&BlockElem::body>(e, s)) {}
 
