@@ -234,13 +234,14 @@ SourceResult<R> memoised(Engine& engine, const BlockRecord& block, K&& region_ke
     // A block without a body costs less than a look-up.
     if (bodiless(block)) return body(engine, static_cast<const ChainKey*>(nullptr));
     static platform_memo::Memo<SourceResult<R>>& memo = *new platform_memo::Memo<SourceResult<R>>("block");
-    const ChainKey chain = block_chain_key(block);
-    // Bypassed (a measured cell's block), the key would hash the block for
-    // nothing.
+    // Bypassed (a measured cell's block, a box's), the key would hash the
+    // block for nothing, and its chain's key is made further down only
+    // where a memo needs it.
     if (platform_memo::passes_through()) {
         const platform_memo::BodyLevelScope level;
-        return body(engine, &chain);
+        return body(engine, static_cast<const ChainKey*>(nullptr));
     }
+    const ChainKey chain = block_chain_key(block);
     const Hash128 key = morla_utils::hash128_with([&](Hasher& h) {
         // Words first, bytes last: a byte puts the hasher off its aligned path.
         hash_block(h, engine, block, chain);
@@ -263,12 +264,14 @@ SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, con
                                       const ChainKey* chain, bool* lines_only = nullptr,
                                       std::optional<std::size_t> upto = std::nullopt);
 
-// The key of the body's chain, from the block's when the block memo made it.
-ChainKey body_chain_key(const ChainKey* block_chain, const BodyStyles& bs) {
-    if (!block_chain) return chain_key(bs.chain);
+// The key of the body's chain, from the block's when the block memo made
+// it; none (made where needed) without it.
+std::optional<ChainKey> body_chain_key(const ChainKey* block_chain, const BodyStyles& bs) {
+    if (!block_chain) return std::nullopt;
     if (bs.chain == bs.outer) return *block_chain;
     return chain_key_on(*block_chain, bs.chain);
 }
+const ChainKey* known(const std::optional<ChainKey>& key) { return key ? &*key : nullptr; }
 
 // A breakable block of automatic height whose content makes only lines and
 // spacing lays out the same in every region that holds it whole: the
@@ -398,7 +401,7 @@ SourceResult<Frame> unbreakable_body(UnbreakableBlock& block, Engine& engine, Si
                 case BlockBody::Kind::Content: {
                     MORLA_TRY_ASSIGN(Fragment frags,
                                      layout_fragment_keyed(engine, body.content(), block.locator, bs.chain,
-                                                           body_chain_key(chain, bs),
+                                                           known(body_chain_key(chain, bs)),
                                                            Regions::one({inner.size, inner.expand}), 1, {}));
                     frame = lib::layout::fragment_into_single_frame(std::move(frags));
                     break;
@@ -646,9 +649,9 @@ SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, con
                         }
                         break;
                     }
-                    const ChainKey digest = body_chain_key(chain, bs);
+                    const std::optional<ChainKey> digest = body_chain_key(chain, bs);
                     MORLA_TRY_ASSIGN(frags, layout_fragment_keyed(engine, body.content(), block.locator,
-                                                                  bs.chain, digest, inner, 1, {}));
+                                                                  bs.chain, known(digest), inner, 1, {}));
                     if (!inner.expand.x && frags.size() >= 2) {
                         bool differ = false;
                         Abs widest;
@@ -665,7 +668,7 @@ SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, con
                             again.expand.x = true;
                             MORLA_TRY_ASSIGN(
                                 frags, layout_fragment_keyed(engine, body.content(), block.locator, bs.chain,
-                                                             digest, again, 1, {}));
+                                                             known(digest), again, 1, {}));
                         }
                     }
                     break;

@@ -419,11 +419,18 @@ ChainKey chain_key(const StyleChain& chain);
 inline constexpr std::size_t kChainLinksOn = 4;
 ChainKey chain_key_on(const ChainKey& base, const StyleChain& chain, std::size_t links = 1);
 
-// `layout_fragment_in_columns` with the chain's key known.
+// `layout_fragment_in_columns` with the chain's key known, or (null) made
+// only where the memo needs it: bypassed, nothing reads it.
 SourceResult<Fragment> layout_fragment_keyed(Engine& engine, const Content& content, Locator locator,
-                                             StyleChain styles, const ChainKey& chain, Regions regions,
+                                             StyleChain styles, const ChainKey* chain, Regions regions,
                                              std::size_t count, Gutter gutter,
                                              DirectFragmentFn direct = nullptr);
+inline SourceResult<Fragment> layout_fragment_keyed(Engine& engine, const Content& content, Locator locator,
+                                                    StyleChain styles, const ChainKey& chain, Regions regions,
+                                                    std::size_t count, Gutter gutter,
+                                                    DirectFragmentFn direct = nullptr) {
+    return layout_fragment_keyed(engine, content, locator, styles, &chain, regions, count, gutter, direct);
+}
 
 // ---- plain runs laid out directly (direct.cpp) ------------------------------------
 

@@ -392,11 +392,11 @@ SourceResult<void> check_finite_expansion(const Content& content, const Regions&
 SourceResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content& content, Locator locator,
                                                   StyleChain styles, Regions regions, std::size_t count,
                                                   Gutter gutter) {
-    return layout_fragment_keyed(engine, content, locator, styles, chain_key(styles), regions, count, gutter);
+    return layout_fragment_keyed(engine, content, locator, styles, nullptr, regions, count, gutter);
 }
 
 SourceResult<Fragment> layout_fragment_keyed(Engine& engine, const Content& content, Locator locator,
-                                             StyleChain styles, const ChainKey& chain, Regions regions,
+                                             StyleChain styles, const ChainKey* known, Regions regions,
                                              std::size_t count, Gutter gutter, DirectFragmentFn direct) {
     MORLA_TRY(check_finite_expansion(content, regions));
     // Bypassed (a measured marker's body), the key and the regions' copy
@@ -406,10 +406,11 @@ SourceResult<Fragment> layout_fragment_keyed(Engine& engine, const Content& cont
         if (direct)
             if (std::optional<Fragment> d = direct(engine, content, locator, styles, regions))
                 return std::move(*d);
-        return fragment_body(engine, content, locator, styles, regions, count, gutter, &chain);
+        return fragment_body(engine, content, locator, styles, regions, count, gutter, known);
     }
     static platform_memo::Memo<SourceResult<Fragment>>& memo =
         *new platform_memo::Memo<SourceResult<Fragment>>("morla_layout::layout_fragment");
+    const ChainKey chain = known ? *known : chain_key(styles);
     const Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
         h.write_u64(morla_library::engine::routines_identity(engine.routines));
         lib::foundations::content::content_hash(content, h);
@@ -468,8 +469,7 @@ SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, L
 SourceResult<Fragment> layout_fragment_or_direct(Engine& engine, const Content& content, Locator locator,
                                                  StyleChain styles, Regions regions,
                                                  DirectFragmentFn direct) {
-    return layout_fragment_keyed(engine, content, locator, styles, chain_key(styles), regions, 1, Gutter{},
-                                 direct);
+    return layout_fragment_keyed(engine, content, locator, styles, nullptr, regions, 1, Gutter{}, direct);
 }
 
 SourceResult<Frame> layout_single_frame(Engine& engine, const Content& content, Locator locator,
