@@ -156,6 +156,56 @@ bool plain_text_pieces(const Content& body, const StyleChain& chain, std::vector
     return !space_before;
 }
 
+namespace {
+
+std::size_t tag_count(std::span<const FlowChild> children) {
+    std::size_t n = 0;
+    for (const FlowChild& c : children)
+        n += c.kind == FlowChild::Kind::Tag ? 1 : c.kind == FlowChild::Kind::TagRun ? c.tag_run().size() : 0;
+    return n;
+}
+
+// One line in a region's frame of `size`, placed as distribution places a
+// line alone there: the tag children `before` it at the top, those `after`
+// it below it. (`flow_plain_run` places its line so with at most one tag on
+// each side, written out: a long list's items lay out faster that way.)
+Frame place_lone_line(Frame&& line, FixedAlign align, Size size, std::span<const FlowChild> before,
+                      std::span<const FlowChild> after) {
+    const std::size_t tags_before = tag_count(before);
+    const std::size_t pushes = tags_before + 1 + tag_count(after);
+    Frame out = Frame::soft(size);
+    // Room for all that goes in, made once; a soft line coming first gives
+    // the frame its block, and the room is made after it.
+    const bool soft_first = tags_before == 0 && line.kind() == lib::layout::frame::FrameKind::Soft;
+    if (!soft_first) out.items_make_mut().reserve(pushes);
+    for (const FlowChild& c : before)
+        c.each_shared_tag([&](const morla_utils::Arc<Tag>& t) {
+            out.push_item(Point{}, lib::layout::frame::FrameItem(t));
+        });
+    // Offsets summed from the top as distribution sums them.
+    const Abs h = line.height();
+    const AxisAlignment ruler = std::max(AxisAlignment::Start, align.y);
+    const Abs free = size.y - h;
+    const Point at{align_position(align.x, size.x - line.width()), Abs() + align_position(ruler, free)};
+    if (line.baseline()) out.set_baseline(at.y + *line.baseline());
+    out.push_child(at, std::move(line));
+    if (soft_first && pushes > 1 && !out.is_empty())
+        out.items_make_mut().reserve(out.size_entries() + pushes - 1);
+    if (!after.empty()) {
+        const Point below{Abs(), (Abs() + h) + align_position(ruler, free)};
+        for (const FlowChild& c : after)
+            c.each_shared_tag([&](const morla_utils::Arc<Tag>& t) {
+                out.push_item(below, lib::layout::frame::FrameItem(t));
+            });
+    }
+    // Inlined lines outgrow the room made for the items: the frame gives
+    // back what it does not use.
+    out.shrink_to_fit();
+    return out;
+}
+
+}  // namespace
+
 std::optional<Frame> flow_plain_run(Engine& engine, std::span<const StyledPiece> pieces, Locator locator,
                                     const Regions& regions, std::optional<Abs> narrower_than,
                                     const morla_utils::Arc<Tag>* start, const morla_utils::Arc<Tag>* end) {
@@ -192,55 +242,18 @@ std::optional<Frame> flow_plain_run(Engine& engine, std::span<const StyledPiece>
     const Size size{regions.expand.x ? regions.size.x : std::min(line.width(), regions.size.x),
                     regions.expand.y ? regions.size.y : h};
     if (!size.x.is_finite() || !size.y.is_finite()) return give_up();
-    const FlowChild before[] = {FlowChild::tag(start)};
-    const FlowChild after[] = {FlowChild::tag(end)};
-    return place_lone_line(std::move(line), FixedAlign{align.x, align.y}, size,
-                           std::span<const FlowChild>(before, start ? 1 : 0),
-                           std::span<const FlowChild>(after, end ? 1 : 0));
-}
-
-namespace {
-
-std::size_t tag_count(std::span<const FlowChild> children) {
-    std::size_t n = 0;
-    for (const FlowChild& c : children)
-        n += c.kind == FlowChild::Kind::Tag ? 1 : c.kind == FlowChild::Kind::TagRun ? c.tag_run().size() : 0;
-    return n;
-}
-
-}  // namespace
-
-Frame place_lone_line(Frame&& line, FixedAlign align, Size size, std::span<const FlowChild> before,
-                      std::span<const FlowChild> after) {
-    const std::size_t tags_before = tag_count(before);
-    const std::size_t pushes = tags_before + 1 + tag_count(after);
     Frame out = Frame::soft(size);
-    // Room for all that goes in, made once; a soft line coming first gives
-    // the frame its block, and the room is made after it.
-    const bool soft_first = tags_before == 0 && line.kind() == lib::layout::frame::FrameKind::Soft;
-    if (!soft_first) out.items_make_mut().reserve(pushes);
-    for (const FlowChild& c : before)
-        c.each_shared_tag([&](const morla_utils::Arc<Tag>& t) {
-            out.push_item(Point{}, lib::layout::frame::FrameItem(t));
-        });
-    // Offsets summed from the top as distribution sums them.
-    const Abs h = line.height();
+    if (start || line.kind() != lib::layout::frame::FrameKind::Soft)
+        out.items_make_mut().reserve(1 + (start ? 1 : 0) + (end ? 1 : 0));
+    // The tags before the line go in at the top, those after it below it.
+    if (start) out.push_item(Point{}, lib::layout::frame::FrameItem(*start));
     const AxisAlignment ruler = std::max(AxisAlignment::Start, align.y);
     const Abs free = size.y - h;
-    const Point at{align_position(align.x, size.x - line.width()), Abs() + align_position(ruler, free)};
+    const Point at{align_position(align.x, size.x - line.width()), align_position(ruler, free)};
     if (line.baseline()) out.set_baseline(at.y + *line.baseline());
     out.push_child(at, std::move(line));
-    if (soft_first && pushes > 1 && !out.is_empty())
-        out.items_make_mut().reserve(out.size_entries() + pushes - 1);
-    if (!after.empty()) {
-        const Point below{Abs(), (Abs() + h) + align_position(ruler, free)};
-        for (const FlowChild& c : after)
-            c.each_shared_tag([&](const morla_utils::Arc<Tag>& t) {
-                out.push_item(below, lib::layout::frame::FrameItem(t));
-            });
-    }
-    // Inlined lines outgrow the room made for the items: the frame gives
-    // back what it does not use.
+    if (end)
+        out.push_item(Point{Abs(), h + align_position(ruler, free)}, lib::layout::frame::FrameItem(*end));
     out.shrink_to_fit();
     return out;
 }

@@ -231,7 +231,6 @@ struct FlowChild {
     }
     // The lines of `par`, which has at least one.
     static FlowChild lines(const ParagraphLines& par) { return {Kind::Lines, 0, 0.0, {}, &par}; }
-    static FlowChild tag(const morla_utils::Arc<Tag>* shared) { return {Kind::Tag, 0, 0.0, {}, shared}; }
 
 private:
     union {
@@ -485,11 +484,6 @@ std::optional<Frame> flow_plain_run(Engine& engine, std::span<const StyledPiece>
                                     const morla_utils::Arc<Tag>* start = nullptr,
                                     const morla_utils::Arc<Tag>* end = nullptr);
 
-// One line in a region's frame of `size`, placed as distribution places a
-// line alone there: the tag children `before` it at the top, those `after`
-// it below it.
-Frame place_lone_line(Frame&& line, FixedAlign align, Size size, std::span<const FlowChild> before,
-                      std::span<const FlowChild> after);
 // What distribution makes of children that are one paragraph's one line
 // with tags and weak spacing around it, where it makes one frame of the
 // line in the first region (the line fits there, has a size, and the
