@@ -72,7 +72,7 @@ TEST(LoneLines, ManyAndNestedBlocksEqualDistribution) {
     nested += "deep";
     for (int i = 0; i < 60; ++i) nested += "]";
     expect_as_distributed(kPreamble + nested, "60 levels");
-    // Past the depth limit: the same error either way.
+    // Deeper than the parser takes: the same error either way.
     std::string too_deep;
     for (int i = 0; i < 200; ++i) too_deep += "#block[";
     too_deep += "deep";
