@@ -109,7 +109,7 @@ const PreviewPdf::Opened& PreviewPdf::opened() const {
         if (opened_->rendered) {
             // Ours, so readable; without the renderer it cannot be drawn.
             opened_->readable = true;
-            opened_->document = platform_pdf::preview::open(data.data(), data.size());
+            opened_->document = platform_pdf::preview::open_own(data.data(), data.size());
             if (!opened_->document) return;
             opened_->count = platform_pdf::preview::page_count(*opened_->document);
             opened_->pages.resize(opened_->count);

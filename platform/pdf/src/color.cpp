@@ -5,6 +5,7 @@
 #include <lcms2.h>
 
 #include "paint_objects.hpp"
+#include "profiles.hpp"
 
 namespace platform_pdf {
 
@@ -29,6 +30,10 @@ std::string profile_bytes(cmsHPROFILE p) {
     return out;
 }
 
+}  // namespace
+
+namespace detail {
+
 const std::string& srgb_profile() {
     static const std::string bytes = profile_bytes(cmsCreate_sRGBProfile());
     return bytes;
@@ -45,6 +50,10 @@ const std::string& gray_profile() {
     }();
     return bytes;
 }
+
+}  // namespace detail
+
+namespace {
 
 Ref icc_space(DocumentImpl& doc, const std::string& profile, int components, uint64_t key) {
     auto h = morla_utils::hash128_with([&](morla_utils::Hasher& hs) {
@@ -69,8 +78,8 @@ Ref icc_space(DocumentImpl& doc, const std::string& profile, int components, uin
 
 }  // namespace
 
-Ref DocumentImpl::srgb_space() { return icc_space(*this, srgb_profile(), 3, 1); }
-Ref DocumentImpl::gray_space() { return icc_space(*this, gray_profile(), 1, 2); }
+Ref DocumentImpl::srgb_space() { return icc_space(*this, detail::srgb_profile(), 3, 1); }
+Ref DocumentImpl::gray_space() { return icc_space(*this, detail::gray_profile(), 1, 2); }
 
 namespace detail {
 

@@ -3,15 +3,18 @@
 #include "platform_pdf/preview.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string_view>
 
 #include <dlfcn.h>
+#include <zlib.h>
 
 #include "morla_utils/module.hpp"
 #include "platform_pdf/png.hpp"
 #include "preview_module.hpp"
+#include "profiles.hpp"
 
 namespace platform_pdf::preview {
 
@@ -73,12 +76,15 @@ const Module& get() {
 
 class Document {
 public:
-    explicit Document(void* handle) : handle(handle) {}
+    explicit Document(void* handle, std::vector<uint8_t> own = {}) : handle(handle), own(std::move(own)) {}
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
     ~Document() { module::get().close(handle); }
 
     void* const handle;
+    // The bytes the renderer reads in place when they are the document's
+    // own copy; closed before they go.
+    const std::vector<uint8_t> own;
     std::mutex mutex;
 };
 
@@ -90,6 +96,118 @@ std::shared_ptr<Document> open(const uint8_t* data, std::size_t size) {
     void* handle = m.open(data, size);
     if (!handle) return nullptr;
     return std::make_shared<Document>(handle);
+}
+
+std::shared_ptr<Document> open_own(const uint8_t* data, std::size_t size) {
+    std::optional<std::vector<uint8_t>> copy = with_device_spaces(data, size);
+    if (!copy) return open(data, size);
+    const module::Module& m = module::get();
+    if (!m.open) return nullptr;
+    void* handle = m.open(copy->data(), copy->size());
+    if (!handle) return nullptr;
+    return std::make_shared<Document>(handle, std::move(*copy));
+}
+
+namespace {
+
+// The writer's files end with one cross-reference table of 20-byte
+// entries, `startxref` and its offset.
+struct CrossReference {
+    std::string_view file;
+    std::size_t table = 0;  // the first entry's offset
+    std::size_t count = 0;
+
+    static std::optional<CrossReference> of(std::string_view file) {
+        const std::size_t mark = file.rfind("\nstartxref\n");
+        if (mark == std::string_view::npos || file.size() - mark > 64) return std::nullopt;
+        std::size_t at = 0;
+        std::size_t pos = mark + 11;
+        if (!number(file, pos, at)) return std::nullopt;
+        constexpr std::string_view head = "xref\n0 ";
+        if (at >= mark || file.substr(at, head.size()) != head) return std::nullopt;
+        CrossReference x{file};
+        pos = at + head.size();
+        if (!number(file, pos, x.count) || pos >= file.size() || file[pos] != '\n') return std::nullopt;
+        x.table = pos + 1;
+        if (x.table > mark || x.count > (mark - x.table) / 20) return std::nullopt;
+        return x;
+    }
+
+    // Object `num`'s offset, when the table has it in use.
+    std::optional<std::size_t> offset(std::size_t num) const {
+        if (num == 0 || num >= count) return std::nullopt;
+        const std::string_view entry = file.substr(table + num * 20, 20);
+        if (entry.substr(10, 8) != " 00000 n") return std::nullopt;
+        std::size_t pos = 0, at = 0;
+        if (!number(entry, pos, at) || pos != 10 || at >= file.size()) return std::nullopt;
+        return at;
+    }
+
+    // The decimal number at `pos` (at most 18 digits), `pos` moved past it.
+    static bool number(std::string_view s, std::size_t& pos, std::size_t& out) {
+        const std::size_t from = pos;
+        out = 0;
+        while (pos < s.size() && pos - from < 18 && s[pos] >= '0' && s[pos] <= '9')
+            out = out * 10 + static_cast<std::size_t>(s[pos++] - '0');
+        return pos > from;
+    }
+};
+
+// Whether object `num` is one of the writer's profile streams: 1 for its
+// grey one, 3 for its sRGB one, 0 otherwise.
+int own_profile(const CrossReference& x, std::size_t num) {
+    const std::optional<std::size_t> at = x.offset(num);
+    if (!at) return 0;
+    std::size_t pos = *at, seen = 0;
+    if (!CrossReference::number(x.file, pos, seen) || seen != num) return 0;
+    for (const int components : {1, 3}) {
+        const std::string head = std::string(" 0 obj\n<</N ") + (components == 1 ? "1" : "3") +
+                                 "/Alternate /Device" + (components == 1 ? "Gray" : "RGB") +
+                                 "/Filter /FlateDecode/Length ";
+        if (x.file.substr(pos, head.size()) != head) continue;
+        std::size_t body = pos + head.size(), length = 0;
+        if (!CrossReference::number(x.file, body, length)) return 0;
+        constexpr std::string_view open_stream = ">>\nstream\n";
+        if (x.file.substr(body, open_stream.size()) != open_stream) return 0;
+        body += open_stream.size();
+        if (length > x.file.size() - body) return 0;
+        const std::string& profile = components == 1 ? detail::gray_profile() : detail::srgb_profile();
+        std::vector<Bytef> plain(profile.size() + 1);
+        uLongf plain_size = static_cast<uLongf>(plain.size());
+        if (uncompress(plain.data(), &plain_size, reinterpret_cast<const Bytef*>(x.file.data() + body),
+                       static_cast<uLong>(length)) != Z_OK ||
+            plain_size != profile.size() || std::memcmp(plain.data(), profile.data(), profile.size()) != 0)
+            return 0;
+        return components;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> with_device_spaces(const uint8_t* data, std::size_t size) {
+    if (size > DEVICE_SPACES_LIMIT) return std::nullopt;
+    const std::string_view file(reinterpret_cast<const char*>(data), size);
+    std::optional<CrossReference> x;
+    std::optional<std::vector<uint8_t>> copy;
+    // Each space is an object of its own: `N 0 obj\n[/ICCBased M 0 R]\nendobj`.
+    constexpr std::string_view space = "[/ICCBased ";
+    constexpr std::string_view opened = " 0 obj\n";
+    for (std::size_t at = file.find(space); at != std::string_view::npos; at = file.find(space, at + 1)) {
+        if (at < opened.size() || file.substr(at - opened.size(), opened.size()) != opened) continue;
+        std::size_t pos = at + space.size(), num = 0;
+        constexpr std::string_view closed = " 0 R]\nendobj";
+        if (!CrossReference::number(file, pos, num) || file.substr(pos, closed.size()) != closed) continue;
+        if (!x && !(x = CrossReference::of(file))) return std::nullopt;
+        const int components = own_profile(*x, num);
+        if (components == 0) continue;
+        if (!copy) copy.emplace(data, data + size);
+        // `[/ICCBased M 0 R]` is longer than either name.
+        std::string name = components == 1 ? "/DeviceGray" : "/DeviceRGB";
+        name.resize(pos + 5 - at, ' ');
+        std::memcpy(copy->data() + at, name.data(), name.size());
+    }
+    return copy;
 }
 
 std::size_t page_count(Document& document) {

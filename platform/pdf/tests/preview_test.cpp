@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "fixtures.hpp"
 #include "pdf_objects.hpp"
 #include "preview_module.hpp"
 
@@ -100,6 +101,92 @@ TEST(Preview, FilesTheRendererCannotOpenGiveNoDocument) {
     const std::string pdf = pdf_of({""});
     for (const std::string& data : {std::string(), std::string("not a PDF at all"), pdf.substr(0, 9)})
         EXPECT_FALSE(preview::open(bytes(data), data.size())) << data;
+}
+
+// A page of this writer's in grey and colour: filled grey and RGB
+// rectangles, grey text's shades, and an image of every red and green.
+std::string writers_page(bool device_independent) {
+    platform_pdf::Settings settings;
+    settings.device_independent_color = device_independent;
+    platform_pdf::Document doc(settings);
+    auto p = doc.start_page(pdf_test::page_size(256, 64));
+    for (int i = 0; i < 16; ++i) {
+        p.set_fill(platform_pdf::Fill{platform_pdf::Color(platform_pdf::Gray{static_cast<uint8_t>(i * 17)})});
+        p.draw_path(pdf_test::rect(i * 8.0f, 0, 8, 16));
+        const auto v = static_cast<uint8_t>(i * 16 + 3);
+        p.set_fill(
+            platform_pdf::Fill{platform_pdf::Color(platform_pdf::Rgb{v, static_cast<uint8_t>(255 - v), 90})});
+        p.draw_path(pdf_test::rect(i * 8.0f, 16, 8, 16));
+    }
+    std::string rgb;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) rgb += {static_cast<char>(x * 4), static_cast<char>(y * 4), '\x40'};
+    p.draw_image(
+        platform_pdf::Image::from_pixels(morla_utils::make_arc<pdf_test::Pixels>(64, 64, false, rgb), false),
+        128, 32);
+    doc.finish_page(std::move(p));
+    return pdf_test::finished_or_errors(doc);
+}
+
+// The writer's own grey and sRGB spaces read as the device spaces in the
+// copy previews draw, each over its own bytes and nothing else changed,
+// and the page is drawn the same pixels from either.
+TEST(Preview, TheWritersOwnSpacesAreDrawnAsDeviceSpaces) {
+    const std::string pdf = writers_page(true);
+    ASSERT_EQ(pdf_test::count(pdf, " 0 obj\n[/ICCBased "), 2u) << pdf.substr(0, 9);
+    const std::optional<std::vector<uint8_t>> copy = preview::with_device_spaces(bytes(pdf), pdf.size());
+    ASSERT_TRUE(copy);
+    const std::string drawn(copy->begin(), copy->end());
+    ASSERT_EQ(drawn.size(), pdf.size());
+    EXPECT_EQ(pdf_test::count(drawn, "/ICCBased"), 0u);
+    EXPECT_EQ(pdf_test::count(drawn, " 0 obj\n/DeviceGray      \nendobj"), 1u);
+    EXPECT_EQ(pdf_test::count(drawn, " 0 obj\n/DeviceRGB       \nendobj"), 1u);
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < pdf.size(); ++i) changed += pdf[i] != drawn[i];
+    EXPECT_LE(changed, 2 * std::string_view("[/ICCBased 99 0 R]").size());
+
+    std::shared_ptr<preview::Document> as_is = preview::open(bytes(pdf), pdf.size());
+    std::shared_ptr<preview::Document> own = preview::open_own(bytes(pdf), pdf.size());
+    ASSERT_TRUE(as_is && own) << preview::unavailable_reason();
+    for (const double scale : {1.0, 2.5}) {
+        const auto w = static_cast<uint32_t>(256 * scale), h = static_cast<uint32_t>(64 * scale);
+        auto a = preview::render_png(*as_is, 0, scale, w, h), b = preview::render_png(*own, 0, scale, w, h);
+        ASSERT_TRUE(a.is_ok() && b.is_ok());
+        EXPECT_EQ(a.value(), b.value()) << scale;
+    }
+}
+
+// Files it cannot vouch for are drawn as they are: none of the writer's
+// spaces, no cross-reference table where the writer puts it; nor is a
+// space whose profile is not the writer's.
+TEST(Preview, OtherFilesAreNotCopied) {
+    const std::string writers = writers_page(true);
+    std::string other_profile = writers;
+    const std::size_t stream = other_profile.find("/Alternate /DeviceGray");
+    ASSERT_NE(stream, std::string::npos);
+    const std::size_t data = other_profile.find("stream\n", stream) + 7;
+    other_profile[data + 20] = static_cast<char>(other_profile[data + 20] ^ 0x55);
+    const std::string cut = writers.substr(0, writers.rfind("startxref"));
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"device spaces", writers_page(false)},
+        {"by hand", pdf_of({"0.5 g 0 0 100 100 re f"})},
+        {"no startxref", cut},
+        {"empty", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(preview::with_device_spaces(bytes(c.file), c.file.size())) << c.what;
+    // A grey space whose profile is not the writer's stays as it is; the
+    // writer's sRGB one beside it does not.
+    const auto copy = preview::with_device_spaces(bytes(other_profile), other_profile.size());
+    ASSERT_TRUE(copy);
+    const std::string drawn(copy->begin(), copy->end());
+    EXPECT_EQ(pdf_test::count(drawn, " 0 obj\n[/ICCBased "), 1u);
+    EXPECT_EQ(pdf_test::count(drawn, "/DeviceRGB       \nendobj"), 1u);
+    // What the renderer can open still opens, as it is.
+    EXPECT_TRUE(preview::open_own(bytes(cases[1].file), cases[1].file.size()));
 }
 
 // The module loads once per process, so the case runs in a process of its
