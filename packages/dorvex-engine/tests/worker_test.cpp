@@ -296,7 +296,8 @@ TEST(Workers, RealRenderAndItsPreviews) {
 }
 
 // A render's previews are its PDF's pages drawn afresh, as a file opened
-// from its bytes draws them (the renderer alone reads a render's boxes);
+// from its bytes draws them (the renderer alone reads a render's boxes,
+// from a copy of its own), and the bytes a save writes stay as they were;
 // after an edit the new revision shows the new text and the old one is no
 // longer current; once the job is closed its pages are gone.
 TEST(Workers, PreviewsAreTheRendersPagesDrawnAfreshThroughEdits) {
@@ -328,9 +329,21 @@ TEST(Workers, PreviewsAreTheRendersPagesDrawnAfreshThroughEdits) {
     const auto rendered = h.sink->wait(1);
     ASSERT_TRUE(std::holds_alternative<events::RenderedEvent>(rendered[0]));
     ASSERT_GE(std::get<events::RenderedEvent>(rendered[0]).pages.size(), 2u);
+    auto saved_bytes = [&] {
+        std::vector<std::uint8_t> bytes;
+        h.engine.with_job(id, [&](Job& j) {
+            const auto& value = j.results.at(DocId::file(FileId{1})).value;
+            const auto b = std::get<worker::RenderOutcome::Rendered>(value).render->doc.pdf->bytes();
+            bytes.assign(b.begin(), b.end());
+            return false;
+        });
+        return bytes;
+    };
+    const std::vector<std::uint8_t> before = saved_bytes();
     const std::vector<std::uint8_t> first = shown(1, 0, 800);
     EXPECT_EQ(first, fresh(0, 800));
     EXPECT_EQ(shown(1, 1, 400), fresh(1, 400));
+    EXPECT_TRUE(saved_bytes() == before);
 
     h.engine.with_job(id, [](Job& j) {
         files::JobFile edited = md_file(1, "# One\n\nEdited text, longer than it was.\n");

@@ -99,7 +99,7 @@ std::shared_ptr<Document> open(const uint8_t* data, std::size_t size) {
 }
 
 std::shared_ptr<Document> open_own(const uint8_t* data, std::size_t size) {
-    std::optional<std::vector<uint8_t>> copy = with_device_spaces(data, size);
+    std::optional<std::vector<uint8_t>> copy = copy_for_drawing(data, size);
     if (!copy) return open(data, size);
     const module::Module& m = module::get();
     if (!m.open) return nullptr;
@@ -110,26 +110,36 @@ std::shared_ptr<Document> open_own(const uint8_t* data, std::size_t size) {
 
 namespace {
 
+// The decimal number at `pos` (at most 18 digits), `pos` moved past it.
+bool number(std::string_view s, std::size_t& pos, std::size_t& out) {
+    const std::size_t from = pos;
+    out = 0;
+    while (pos < s.size() && pos - from < 18 && s[pos] >= '0' && s[pos] <= '9')
+        out = out * 10 + static_cast<std::size_t>(s[pos++] - '0');
+    return pos > from;
+}
+
 // The writer's files end with one cross-reference table of 20-byte
-// entries, `startxref` and its offset.
+// entries, the trailer, `startxref` and the table's offset.
 struct CrossReference {
     std::string_view file;
-    std::size_t table = 0;  // the first entry's offset
+    std::size_t at = 0;     // where the table starts
+    std::size_t table = 0;  // its first entry
     std::size_t count = 0;
+    std::size_t mark = 0;  // the line break before `startxref`
 
     static std::optional<CrossReference> of(std::string_view file) {
-        const std::size_t mark = file.rfind("\nstartxref\n");
-        if (mark == std::string_view::npos || file.size() - mark > 64) return std::nullopt;
-        std::size_t at = 0;
-        std::size_t pos = mark + 11;
-        if (!number(file, pos, at)) return std::nullopt;
-        constexpr std::string_view head = "xref\n0 ";
-        if (at >= mark || file.substr(at, head.size()) != head) return std::nullopt;
         CrossReference x{file};
-        pos = at + head.size();
+        x.mark = file.rfind("\nstartxref\n");
+        if (x.mark == std::string_view::npos || file.size() - x.mark > 64) return std::nullopt;
+        std::size_t pos = x.mark + 11;
+        if (!number(file, pos, x.at)) return std::nullopt;
+        constexpr std::string_view head = "xref\n0 ";
+        if (x.at >= x.mark || file.substr(x.at, head.size()) != head) return std::nullopt;
+        pos = x.at + head.size();
         if (!number(file, pos, x.count) || pos >= file.size() || file[pos] != '\n') return std::nullopt;
         x.table = pos + 1;
-        if (x.table > mark || x.count > (mark - x.table) / 20) return std::nullopt;
+        if (x.count == 0 || x.table > x.mark || x.count > (x.mark - x.table) / 20) return std::nullopt;
         return x;
     }
 
@@ -137,19 +147,48 @@ struct CrossReference {
     std::optional<std::size_t> offset(std::size_t num) const {
         if (num == 0 || num >= count) return std::nullopt;
         const std::string_view entry = file.substr(table + num * 20, 20);
-        if (entry.substr(10, 8) != " 00000 n") return std::nullopt;
-        std::size_t pos = 0, at = 0;
-        if (!number(entry, pos, at) || pos != 10 || at >= file.size()) return std::nullopt;
-        return at;
+        if (entry.substr(10, 10) != " 00000 n\r\n") return std::nullopt;
+        std::size_t pos = 0, offset = 0;
+        if (!number(entry, pos, offset) || pos != 10 || offset >= at) return std::nullopt;
+        return offset;
     }
 
-    // The decimal number at `pos` (at most 18 digits), `pos` moved past it.
-    static bool number(std::string_view s, std::size_t& pos, std::size_t& out) {
-        const std::size_t from = pos;
-        out = 0;
-        while (pos < s.size() && pos - from < 18 && s[pos] >= '0' && s[pos] <= '9')
-            out = out * 10 + static_cast<std::size_t>(s[pos++] - '0');
-        return pos > from;
+    // The table and the trailer as a cross-reference stream, object
+    // `count`, written where the table was, then `startxref`: poppler
+    // reads a table's every entry through its lexer, some 3,600
+    // instructions each (an 800-page file's first preview spent 185 M of
+    // its 299 M there), and a stream's in a few dozen.
+    std::optional<std::string> as_stream() const {
+        constexpr std::string_view free_head = "0000000000 65535 f\r\n";
+        if (file.substr(table, 20) != free_head) return std::nullopt;
+        constexpr std::size_t kEntry = 11;  // type, offset, generation: /W [1 8 2]
+        std::string entries((count + 1) * kEntry, '\0');
+        entries[kEntry - 2] = entries[kEntry - 1] = '\xFF';
+        auto put = [&](std::size_t num, std::size_t offset) {
+            char* e = entries.data() + num * kEntry;
+            e[0] = 1;
+            for (int k = 0; k < 8; ++k) e[1 + k] = static_cast<char>(offset >> (56 - 8 * k));
+        };
+        for (std::size_t num = 1; num < count; ++num) {
+            const std::optional<std::size_t> offset = this->offset(num);
+            if (!offset) return std::nullopt;
+            put(num, *offset);
+        }
+        put(count, at);
+        // `trailer\n<</Size N…>>`, its entries after the size kept.
+        const std::string_view trailer = "trailer\n<</Size ";
+        std::size_t pos = table + count * 20, size = 0;
+        if (file.substr(pos, trailer.size()) != trailer) return std::nullopt;
+        pos += trailer.size();
+        if (!number(file, pos, size) || size != count || pos + 2 > mark || file.substr(mark - 2, 2) != ">>")
+            return std::nullopt;
+        const std::string_view rest = file.substr(pos, mark - 2 - pos);
+        std::string out = std::to_string(count) + " 0 obj\n<</Type /XRef/W [1 8 2]/Size " +
+                          std::to_string(count + 1) + std::string(rest) + "/Length " +
+                          std::to_string(entries.size()) + ">>\nstream\n";
+        out += entries;
+        out += "\nendstream\nendobj\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
+        return out;
     }
 };
 
@@ -159,18 +198,18 @@ int own_profile(const CrossReference& x, std::size_t num) {
     const std::optional<std::size_t> at = x.offset(num);
     if (!at) return 0;
     std::size_t pos = *at, seen = 0;
-    if (!CrossReference::number(x.file, pos, seen) || seen != num) return 0;
+    if (!number(x.file, pos, seen) || seen != num) return 0;
     for (const int components : {1, 3}) {
         const std::string head = std::string(" 0 obj\n<</N ") + (components == 1 ? "1" : "3") +
                                  "/Alternate /Device" + (components == 1 ? "Gray" : "RGB") +
                                  "/Filter /FlateDecode/Length ";
         if (x.file.substr(pos, head.size()) != head) continue;
         std::size_t body = pos + head.size(), length = 0;
-        if (!CrossReference::number(x.file, body, length)) return 0;
+        if (!number(x.file, body, length)) return 0;
         constexpr std::string_view open_stream = ">>\nstream\n";
         if (x.file.substr(body, open_stream.size()) != open_stream) return 0;
         body += open_stream.size();
-        if (length > x.file.size() - body) return 0;
+        if (length > x.at - std::min(x.at, body)) return 0;
         const std::string& profile = components == 1 ? detail::gray_profile() : detail::srgb_profile();
         std::vector<Bytef> plain(profile.size() + 1);
         uLongf plain_size = static_cast<uLongf>(plain.size());
@@ -185,27 +224,33 @@ int own_profile(const CrossReference& x, std::size_t num) {
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> with_device_spaces(const uint8_t* data, std::size_t size) {
-    if (size > DEVICE_SPACES_LIMIT) return std::nullopt;
+std::optional<std::vector<uint8_t>> copy_for_drawing(const uint8_t* data, std::size_t size) {
+    if (size > DRAWING_COPY_LIMIT) return std::nullopt;
     const std::string_view file(reinterpret_cast<const char*>(data), size);
-    std::optional<CrossReference> x;
-    std::optional<std::vector<uint8_t>> copy;
+    const std::optional<CrossReference> x = CrossReference::of(file);
+    if (!x) return std::nullopt;
+    const std::optional<std::string> stream = x->as_stream();
+    if (!stream) return std::nullopt;
+    std::vector<uint8_t> copy;
+    copy.reserve(x->at + stream->size());
+    copy.assign(data, data + x->at);
+    copy.insert(copy.end(), stream->begin(), stream->end());
     // Each space is an object of its own: `N 0 obj\n[/ICCBased M 0 R]\nendobj`.
+    const std::string_view objects = file.substr(0, x->at);
     constexpr std::string_view space = "[/ICCBased ";
     constexpr std::string_view opened = " 0 obj\n";
-    for (std::size_t at = file.find(space); at != std::string_view::npos; at = file.find(space, at + 1)) {
-        if (at < opened.size() || file.substr(at - opened.size(), opened.size()) != opened) continue;
+    for (std::size_t at = objects.find(space); at != std::string_view::npos;
+         at = objects.find(space, at + 1)) {
+        if (at < opened.size() || objects.substr(at - opened.size(), opened.size()) != opened) continue;
         std::size_t pos = at + space.size(), num = 0;
         constexpr std::string_view closed = " 0 R]\nendobj";
-        if (!CrossReference::number(file, pos, num) || file.substr(pos, closed.size()) != closed) continue;
-        if (!x && !(x = CrossReference::of(file))) return std::nullopt;
+        if (!number(objects, pos, num) || objects.substr(pos, closed.size()) != closed) continue;
         const int components = own_profile(*x, num);
         if (components == 0) continue;
-        if (!copy) copy.emplace(data, data + size);
         // `[/ICCBased M 0 R]` is longer than either name.
         std::string name = components == 1 ? "/DeviceGray" : "/DeviceRGB";
         name.resize(pos + 5 - at, ' ');
-        std::memcpy(copy->data() + at, name.data(), name.size());
+        std::memcpy(copy.data() + at, name.data(), name.size());
     }
     return copy;
 }

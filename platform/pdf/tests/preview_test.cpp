@@ -128,65 +128,84 @@ std::string writers_page(bool device_independent) {
     return pdf_test::finished_or_errors(doc);
 }
 
-// The writer's own grey and sRGB spaces read as the device spaces in the
-// copy previews draw, each over its own bytes and nothing else changed,
-// and the page is drawn the same pixels from either.
-TEST(Preview, TheWritersOwnSpacesAreDrawnAsDeviceSpaces) {
-    const std::string pdf = writers_page(true);
-    ASSERT_EQ(pdf_test::count(pdf, " 0 obj\n[/ICCBased "), 2u) << pdf.substr(0, 9);
-    const std::optional<std::vector<uint8_t>> copy = preview::with_device_spaces(bytes(pdf), pdf.size());
-    ASSERT_TRUE(copy);
-    const std::string drawn(copy->begin(), copy->end());
-    ASSERT_EQ(drawn.size(), pdf.size());
-    EXPECT_EQ(pdf_test::count(drawn, "/ICCBased"), 0u);
-    EXPECT_EQ(pdf_test::count(drawn, " 0 obj\n/DeviceGray      \nendobj"), 1u);
-    EXPECT_EQ(pdf_test::count(drawn, " 0 obj\n/DeviceRGB       \nendobj"), 1u);
-    std::size_t changed = 0;
-    for (std::size_t i = 0; i < pdf.size(); ++i) changed += pdf[i] != drawn[i];
-    EXPECT_LE(changed, 2 * std::string_view("[/ICCBased 99 0 R]").size());
+// The copy previews draw from reads its cross-reference table as a
+// stream and the writer's own grey and sRGB spaces as the device spaces,
+// each over its own bytes and nothing else before the table changed; the
+// renderer finds every page in it and draws the same pixels as from the
+// file.
+TEST(Preview, AWritersFileIsDrawnFromACopy) {
+    for (const bool device_independent : {true, false}) {
+        SCOPED_TRACE(device_independent);
+        const std::string pdf = writers_page(device_independent);
+        ASSERT_EQ(pdf_test::count(pdf, " 0 obj\n[/ICCBased "), device_independent ? 2u : 0u)
+            << pdf.substr(0, 9);
+        const std::optional<std::vector<uint8_t>> copy = preview::copy_for_drawing(bytes(pdf), pdf.size());
+        ASSERT_TRUE(copy);
+        const std::string drawn(copy->begin(), copy->end());
+        const std::size_t table = pdf.rfind("xref\n0 ");
+        ASSERT_GT(drawn.size(), table);
+        EXPECT_EQ(pdf_test::count(drawn, "/ICCBased"), 0u);
+        EXPECT_EQ(pdf_test::count(drawn, " 0 obj\n/DeviceGray      \nendobj"), device_independent ? 1u : 0u);
+        EXPECT_EQ(pdf_test::count(drawn, " 0 obj\n/DeviceRGB       \nendobj"), device_independent ? 1u : 0u);
+        std::size_t changed = 0;
+        for (std::size_t i = 0; i < table; ++i) changed += pdf[i] != drawn[i];
+        EXPECT_LE(changed, 2 * std::string_view("[/ICCBased 99 0 R]").size());
+        EXPECT_NE(drawn.find("/Type /XRef", table), std::string::npos);
+        EXPECT_EQ(drawn.substr(drawn.size() - 6), "%%EOF\n");
 
-    std::shared_ptr<preview::Document> as_is = preview::open(bytes(pdf), pdf.size());
-    std::shared_ptr<preview::Document> own = preview::open_own(bytes(pdf), pdf.size());
-    ASSERT_TRUE(as_is && own) << preview::unavailable_reason();
-    for (const double scale : {1.0, 2.5}) {
-        const auto w = static_cast<uint32_t>(256 * scale), h = static_cast<uint32_t>(64 * scale);
-        auto a = preview::render_png(*as_is, 0, scale, w, h), b = preview::render_png(*own, 0, scale, w, h);
-        ASSERT_TRUE(a.is_ok() && b.is_ok());
-        EXPECT_EQ(a.value(), b.value()) << scale;
+        std::shared_ptr<preview::Document> as_is = preview::open(bytes(pdf), pdf.size());
+        std::shared_ptr<preview::Document> own = preview::open_own(bytes(pdf), pdf.size());
+        ASSERT_TRUE(as_is && own) << preview::unavailable_reason();
+        EXPECT_EQ(preview::page_count(*own), 1u);
+        const auto box = preview::page(*own, 0);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->media[2], 256);
+        for (const double scale : {1.0, 2.5}) {
+            const auto w = static_cast<uint32_t>(256 * scale), h = static_cast<uint32_t>(64 * scale);
+            auto a = preview::render_png(*as_is, 0, scale, w, h),
+                 b = preview::render_png(*own, 0, scale, w, h);
+            ASSERT_TRUE(a.is_ok() && b.is_ok());
+            EXPECT_EQ(a.value(), b.value()) << scale;
+        }
     }
 }
 
-// Files it cannot vouch for are drawn as they are: none of the writer's
-// spaces, no cross-reference table where the writer puts it; nor is a
-// space whose profile is not the writer's.
+// Files it cannot vouch for are drawn as they are: none laid out as the
+// writer's, a table or trailer not as the writer writes them; nor is a
+// space whose profile is not the writer's drawn as a device space.
 TEST(Preview, OtherFilesAreNotCopied) {
     const std::string writers = writers_page(true);
+    const std::size_t table = writers.rfind("xref\n0 ");
+    std::string other_entry = writers;
+    // Object 1's entry says it is free.
+    other_entry[writers.find('\n', table + 7) + 1 + 20 + 17] = 'f';
+    std::string other_trailer = writers;
+    other_trailer.replace(other_trailer.rfind("/Size "), 6, "/Root ");
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"by hand", pdf_of({"0.5 g 0 0 100 100 re f"})},
+        {"an entry", other_entry},
+        {"the trailer", other_trailer},
+        {"no startxref", writers.substr(0, writers.rfind("startxref"))},
+        {"empty", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(preview::copy_for_drawing(bytes(c.file), c.file.size())) << c.what;
+    // What the renderer can open still opens, as it is.
+    EXPECT_TRUE(preview::open_own(bytes(cases[0].file), cases[0].file.size()));
+
     std::string other_profile = writers;
     const std::size_t stream = other_profile.find("/Alternate /DeviceGray");
     ASSERT_NE(stream, std::string::npos);
     const std::size_t data = other_profile.find("stream\n", stream) + 7;
     other_profile[data + 20] = static_cast<char>(other_profile[data + 20] ^ 0x55);
-    const std::string cut = writers.substr(0, writers.rfind("startxref"));
-    const struct {
-        const char* what;
-        std::string file;
-    } cases[] = {
-        {"device spaces", writers_page(false)},
-        {"by hand", pdf_of({"0.5 g 0 0 100 100 re f"})},
-        {"no startxref", cut},
-        {"empty", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_FALSE(preview::with_device_spaces(bytes(c.file), c.file.size())) << c.what;
-    // A grey space whose profile is not the writer's stays as it is; the
-    // writer's sRGB one beside it does not.
-    const auto copy = preview::with_device_spaces(bytes(other_profile), other_profile.size());
+    const auto copy = preview::copy_for_drawing(bytes(other_profile), other_profile.size());
     ASSERT_TRUE(copy);
     const std::string drawn(copy->begin(), copy->end());
     EXPECT_EQ(pdf_test::count(drawn, " 0 obj\n[/ICCBased "), 1u);
     EXPECT_EQ(pdf_test::count(drawn, "/DeviceRGB       \nendobj"), 1u);
-    // What the renderer can open still opens, as it is.
-    EXPECT_TRUE(preview::open_own(bytes(cases[1].file), cases[1].file.size()));
 }
 
 // The module loads once per process, so the case runs in a process of its

@@ -23,23 +23,23 @@ class Document;
 std::shared_ptr<Document> open(const uint8_t* data, std::size_t size);
 
 // A file this writer made, opened for drawing: as `open`, but drawn from
-// the copy `with_device_spaces` makes when there is one, which the
-// document keeps.
+// the copy `copy_for_drawing` makes when it can, which the document keeps.
 std::shared_ptr<Document> open_own(const uint8_t* data, std::size_t size);
 
-// The largest file `with_device_spaces` copies: past it, the copy costs
-// about what the transforms it spares do.
-inline constexpr std::size_t DEVICE_SPACES_LIMIT = std::size_t{8} << 20;
+// The largest file `copy_for_drawing` copies: past it, the copy's memory,
+// held as long as the document, weighs more than the time it spares.
+inline constexpr std::size_t DRAWING_COPY_LIMIT = std::size_t{16} << 20;
 
-// A copy of `data`, a file this writer made, in which the writer's own
-// ICC-based grey and sRGB spaces (the standard profiles of each) read as
-// DeviceGray and DeviceRGB, each written over its own bytes so that every
-// offset holds. The renderer draws those the same pixels without the
-// colour transforms it builds for an ICC-based space at every draw (an
-// eighth of a page of text's draw). None when the file has none of them,
-// is not laid out as the writer lays files out, or is past
-// DEVICE_SPACES_LIMIT.
-std::optional<std::vector<uint8_t>> with_device_spaces(const uint8_t* data, std::size_t size);
+// A copy of `data`, a file this writer made, that the renderer opens and
+// draws faster and draws the same pixels from: its cross-reference table
+// as a cross-reference stream, which the renderer reads in a fraction of
+// the time; and the writer's own ICC-based grey and sRGB spaces (the
+// standard profiles of each) as DeviceGray and DeviceRGB, each written
+// over its own bytes, which the renderer draws without the colour
+// transforms it builds for an ICC-based space at every draw (an eighth of
+// a page of text's draw). None when the file is not laid out as the
+// writer lays files out, or is past DRAWING_COPY_LIMIT.
+std::optional<std::vector<uint8_t>> copy_for_drawing(const uint8_t* data, std::size_t size);
 
 // Why previews cannot be drawn ("previews cannot be drawn: their module is
 // missing, …"), or empty when the module is loaded.
