@@ -349,7 +349,11 @@ public:
     }
 
     void row(const std::uint8_t* row, const std::uint8_t* above) {
-        adler_ = adler32_z(adler_, row, row_size_);
+        // A row like the one above adds to the checksum what that one did:
+        // most of a page is paper.
+        if (!above || row_adler_ == 0 || std::memcmp(row, above, row_size_) != 0)
+            row_adler_ = adler32_z(1, row, row_size_);
+        adler_ = adler32_combine(adler_, row_adler_, static_cast<z_off_t>(row_size_));
         const std::size_t n = row_size_;
         std::size_t i = 0;
         while (i < n) {
@@ -477,6 +481,7 @@ private:
     std::uint64_t acc_ = 0;
     std::uint32_t bits_ = 0;
     uLong adler_ = adler32(0, nullptr, 0);
+    uLong row_adler_ = 0;  // the last row's alone; 0 for none (a row's own 0 is only summed again)
     std::size_t last_distance_ = 0;
     Code last_code_;
 };
@@ -534,7 +539,7 @@ morla_utils::Result<Bytes8, std::string> encode_rgba(const std::uint8_t* pixels,
     const std::uint32_t rows = pixels ? std::min(have_h, height) : 0;
     const std::uint32_t cols = pixels ? std::min(have_w, width) : 0;
     const std::uint32_t channels = order == PixelOrder::Rgb ? preview_channels<3>(pixels, stride, cols, rows)
-                                                             : preview_channels<4>(pixels, stride, cols, rows);
+                                                            : preview_channels<4>(pixels, stride, cols, rows);
     // Unfiltered: the deflate's matches against the row above do what the
     // Up filter would. Two rows are held, not the image.
     const std::size_t n = std::size_t{width} * channels;
