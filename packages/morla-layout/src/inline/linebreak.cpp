@@ -207,6 +207,9 @@ struct Walker {
     // The language of the last word, found once for the words after it.
     std::optional<Lang> last_lang;
     std::optional<morla_hyphen::Language> last_language;
+    // The fewest bytes a word of that language breaks in: a shorter word
+    // (most words) has no break to look up.
+    std::size_t shortest_broken = 0;
 
     // `ascii`: the word is ASCII, a character a byte.
     void hyphenate_word(std::size_t o, std::string_view w, bool ascii) {
@@ -220,8 +223,9 @@ struct Walker {
         if (!last_lang || !(*last_lang == *lang)) {
             last_language = morla_hyphen::Language::of(lang->as_str());
             last_lang = lang;
+            if (last_language) shortest_broken = last_language->left_min() + last_language->right_min();
         }
-        if (!last_language) return;
+        if (!last_language || w.size() < shortest_broken) return;
         hyphen_memo().hyphenate(*last_language, w, breaks);
         const std::size_t count = ascii ? w.size() : char_count(w);
         std::size_t chars = 0, prev = 0;
@@ -422,7 +426,7 @@ void find_opportunities(const Preparation& p, F&& f) {
     std::unique_ptr<UText, UTextCloser> wut;
     icu::BreakIterator* words = nullptr;
 
-    Walker<std::remove_reference_t<F>> w{p, f, {}, std::nullopt, std::nullopt};
+    Walker<std::remove_reference_t<F>> w{p, f, {}, std::nullopt, std::nullopt, 0};
     std::size_t last = 0;
     std::int32_t point = it->first();
     for (;;) {
