@@ -347,6 +347,9 @@ bool is_plain_break_text(std::string_view text) noexcept {
 std::size_t next_plain_break(std::string_view text, std::size_t pos) noexcept {
     const auto letter = [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
     std::size_t i = pos + 1;
+    // A boundary follows only a space or a hyphen-minus: the bytes after
+    // the others are passed over at once.
+    while (i < text.size() && text[i - 1] != ' ' && text[i - 1] != '-') ++i;
     while (i < text.size() && !(text[i - 1] == ' ' && text[i] != ' ') &&
            !(i >= 2 && text[i - 1] == '-' && letter(text[i])))
         ++i;
@@ -360,6 +363,13 @@ std::size_t next_plain_word_break(std::string_view text, std::size_t pos, bool& 
     const std::size_t n = text.size();
     letters = pos < n && letter(text[pos]);
     std::size_t i = pos + 1;
+    // Letters beside letters and spaces beside spaces hold together
+    // whatever stands around them: a run of either is passed over at once.
+    if (letters) {
+        while (i < n && letter(text[i])) ++i;
+    } else if (pos < n && text[pos] == ' ') {
+        while (i < n && text[i] == ' ') ++i;
+    }
     for (; i < n; ++i) {
         const char x = text[i - 1], y = text[i];
         const bool joined = [&] {
