@@ -133,20 +133,51 @@ bool build_prefix(const std::vector<ShapedGlyph>& glyphs, std::vector<GlyphSums>
 
 }  // namespace
 
-GlyphSums GlyphBlock::sum(std::size_t a, std::size_t b) const {
+namespace {
+
+// The sums of a block without prefix sums: of all its glyphs summed
+// directly, or of a window once the prefix sums are made.
+__attribute__((noinline)) GlyphSums sum_without_prefix(const GlyphBlock& block, std::size_t a,
+                                                       std::size_t b) {
     // The whole block, summed in the order of the prefix sums: the same
     // bits as their last entry less the first (a zero).
-    if (!prefix_valid && a == 0 && b == glyphs.size()) {
-        if (!whole_valid) {
+    if (a == 0 && b == block.glyphs.size()) {
+        if (!block.whole_valid) {
             GlyphSums acc;
-            for (const ShapedGlyph& g : glyphs) add_glyph(acc, g);
-            whole = acc;
-            whole_valid = true;
+            for (const ShapedGlyph& g : block.glyphs) add_glyph(acc, g);
+            block.whole = acc;
+            block.whole_valid = true;
         }
-        return {nan_to_zero(whole.width - 0.0), nan_to_zero(whole.stretch - 0.0),
-                nan_to_zero(whole.shrink - 0.0), whole.justifiables};
+        const GlyphSums& w = block.whole;
+        return {nan_to_zero(w.width - 0.0), nan_to_zero(w.stretch - 0.0), nan_to_zero(w.shrink - 0.0),
+                w.justifiables};
     }
-    const GlyphSums& x = prefix_sums()[a];
+    block.prefix_sums();
+    return block.sum(a, b);
+}
+
+// By byte from the first glyph's start, the first glyph that starts at or
+// after it (the glyphs' count past the last).
+__attribute__((noinline)) void build_starts(const GlyphBlock& block) {
+    const std::vector<ShapedGlyph>& glyphs = block.glyphs;
+    block.starts_base = glyphs.front().range_start;
+    const std::size_t last = std::max(glyphs.back().range_start, glyphs.back().range_end);
+    block.starts.assign(last - block.starts_base + 2, static_cast<std::uint32_t>(glyphs.size()));
+    std::size_t b = block.starts_base;
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+        for (; b <= glyphs[i].range_start && b - block.starts_base < block.starts.size(); ++b)
+            block.starts[b - block.starts_base] = static_cast<std::uint32_t>(i);
+    block.starts_valid = true;
+}
+
+}  // namespace
+
+// The usual ways through `sum` and `lower_bound` (prefix sums and the
+// starts made: lines measured by the thousand ask for them) are kept short;
+// the first call of each goes through the code that makes them.
+GlyphSums GlyphBlock::sum(std::size_t a, std::size_t b) const {
+    if (!prefix_valid) return sum_without_prefix(*this, a, b);
+    const GlyphSums& x = prefix[a];
     const GlyphSums& y = prefix[b];
     return {nan_to_zero(y.width - x.width), nan_to_zero(y.stretch - x.stretch),
             nan_to_zero(y.shrink - x.shrink), y.justifiables - x.justifiables};
@@ -161,16 +192,9 @@ const std::vector<GlyphSums>& GlyphBlock::prefix_sums() const {
 }
 
 std::size_t GlyphBlock::lower_bound(std::size_t offset) const {
-    if (glyphs.empty()) return 0;
     if (!starts_valid) {
-        starts_base = glyphs.front().range_start;
-        const std::size_t last = std::max(glyphs.back().range_start, glyphs.back().range_end);
-        starts.assign(last - starts_base + 2, static_cast<std::uint32_t>(glyphs.size()));
-        std::size_t b = starts_base;
-        for (std::size_t i = 0; i < glyphs.size(); ++i)
-            for (; b <= glyphs[i].range_start && b - starts_base < starts.size(); ++b)
-                starts[b - starts_base] = static_cast<std::uint32_t>(i);
-        starts_valid = true;
+        if (glyphs.empty()) return 0;
+        build_starts(*this);
     }
     if (offset <= starts_base) return 0;
     if (offset - starts_base >= starts.size()) return glyphs.size();
