@@ -526,7 +526,25 @@ bool may_break_before_end(std::string_view text) noexcept {
         for (char32_t c = 0; c < 128; ++c) out[c] = is_mandatory_break_class(line_break_class(c));
         return out;
     }();
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    // Only control characters below 0x0E are of those classes among ASCII
+    // (as the table tells): text of other ASCII bytes is passed over eight
+    // bytes at a time.
+    static const bool none_from_0e = [] {
+        for (std::size_t c = 0x0E; c < 128; ++c)
+            if (ascii[c]) return false;
+        return true;
+    }();
+    std::size_t i = 0;
+    if (none_from_0e) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+        for (; i + 9 <= text.size(); i += 8) {
+            std::uint64_t x = 0;
+            std::memcpy(&x, text.data() + i, 8);
+            // Some byte from 0x80 on, or some byte below 0x0E.
+            if ((x & kHigh) | ((x - 0x0E * kOnes) & ~x & kHigh)) break;
+        }
+    }
+    for (; i + 1 < text.size(); ++i) {
         const unsigned char b = static_cast<unsigned char>(text[i]);
         if (b < 0x80) {
             if (ascii[b]) return true;
