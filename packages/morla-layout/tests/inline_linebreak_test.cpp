@@ -209,6 +209,22 @@ TEST(InlineBreakOpportunities, HyphenatesAlphabeticWordsOnly) {
     EXPECT_EQ(ops("caract\xC3\xA9ristique", true, "fr"), "2:H2/13 5:H5/10 8:H7/8 11:H10/5 16:M");
 }
 
+// The offsets of the hyphen opportunities in a list as `ops` gives it
+// ("2:H2/9 6:H6/5 11:M").
+std::vector<std::uint32_t> hyphen_offsets(const std::string& list) {
+    std::vector<std::uint32_t> out;
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t colon = list.find(':', at);
+        if (colon == std::string::npos) break;
+        if (list[colon + 1] == 'H')
+            out.push_back(static_cast<std::uint32_t>(std::stoul(list.substr(at, colon - at))));
+        at = list.find(' ', colon);
+        if (at == std::string::npos) break;
+        ++at;
+    }
+    return out;
+}
+
 // A thread keeps its recent hyphenations: a word hyphenated again, in the
 // same or another paragraph, another language or another case, breaks where
 // the patterns break it afresh.
@@ -234,29 +250,56 @@ TEST(InlineBreakOpportunities, RecentHyphenationsMatchTheFreshOnes) {
         for (std::uint32_t b : breaks) out.push_back(static_cast<std::uint32_t>(b + offset));
         return out;
     };
-    const auto found = [](const std::string& list) {
-        std::vector<std::uint32_t> out;
-        for (std::size_t at = 0; at < list.size();) {
-            const std::size_t colon = list.find(':', at);
-            if (colon == std::string::npos) break;
-            if (list[colon + 1] == 'H')
-                out.push_back(static_cast<std::uint32_t>(std::stoul(list.substr(at, colon - at))));
-            at = list.find(' ', colon);
-            if (at == std::string::npos) break;
-            ++at;
-        }
-        return out;
-    };
     for (int round = 0; round < 2; ++round) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.lang + " " + c.word);
-            EXPECT_EQ(found(ops(c.word, true, c.lang)), hyphens(c.lang, c.word, 0));
+            EXPECT_EQ(hyphen_offsets(ops(c.word, true, c.lang)), hyphens(c.lang, c.word, 0));
             // The same word twice in one paragraph, the second after a space.
             std::vector<std::uint32_t> both = hyphens(c.lang, c.word, 0);
             for (std::uint32_t b : hyphens(c.lang, c.word, c.word.size() + 1)) both.push_back(b);
-            EXPECT_EQ(found(ops(c.word + " " + c.word, true, c.lang)), both);
+            EXPECT_EQ(hyphen_offsets(ops(c.word + " " + c.word, true, c.lang)), both);
         }
     }
+}
+
+// Words shorter than a language's fewest letters around a break are not
+// looked up: every word from one byte under that length to two over it,
+// of letters beyond ASCII too, breaks where the patterns break it afresh
+// (and some word of exactly that length does break).
+TEST(InlineBreakOpportunities, WordsAroundTheShortestBrokenLengthBreakAsThePatterns) {
+    struct Case {
+        std::string lang;
+        std::string word;
+    };
+    const Case cases[] = {
+        {"en", "hyphenation"},
+        {"en", "table"},
+        {"en", "pretty"},
+        {"en", "ablest"},
+        {"de", "Silbentrennung"},
+        {"de", "Bauer"},
+        {"fr", "caract\xC3\xA9ristique"},
+        {"fr", "\xC3\xA9t\xC3\xA9s"},
+        {"is", "akurey"},
+        {"hu", "sz\xC3\xB3tag"},
+    };
+    bool broke_at_shortest = false;
+    for (const Case& c : cases) {
+        const std::optional<morla_hyphen::Language> lang = morla_hyphen::Language::of(c.lang);
+        ASSERT_TRUE(lang.has_value()) << c.lang;
+        const std::size_t shortest = lang->left_min() + lang->right_min();
+        for (std::size_t n = shortest > 0 ? shortest - 1 : 0; n <= shortest + 2 && n <= c.word.size(); ++n) {
+            // Whole characters only.
+            if (n < c.word.size() && (static_cast<unsigned char>(c.word[n]) & 0xC0) == 0x80) continue;
+            const std::string word = c.word.substr(0, n);
+            if (word.empty()) continue;
+            SCOPED_TRACE(c.lang + " " + word);
+            const std::vector<std::uint32_t> breaks = morla_hyphen::hyphenate(c.lang, word);
+            EXPECT_EQ(hyphen_offsets(ops(word + " x", true, c.lang)), breaks);
+            if (n == shortest && !breaks.empty()) broke_at_shortest = true;
+        }
+    }
+    EXPECT_TRUE(broke_at_shortest);
 }
 
 TEST(InlineBreakOpportunities, HyphenCountsSaturate) {
@@ -387,6 +430,36 @@ TEST(InlineSimpleBreaker, ShortcutsGiveTheLinesOfPlainFirstFit) {
                 const auto got = il::linebreak_simple(te.engine, p.p, Abs::pt(width_pt));
                 expect_same_lines(got, plain_first_fit(te, p.p, Abs::pt(width_pt).to_raw()), text, width_pt);
             });
+        }
+    }
+}
+
+// A mandatory break at any byte of a longer text ends its line, whatever
+// plain text or other characters stand before it: the one-line shortcuts
+// look for such breaks eight bytes at a time.
+TEST(InlineSimpleBreaker, MandatoryBreaksAtAnyByteEndTheirLines) {
+    const std::string_view breaks[] = {"\n", "\r", "\x0B", "\x0C", "\u0085", "\u2028", "\u2029"};
+    const std::string_view before[] = {"a", "\xC3\xA9", "~"};
+    for (const std::string_view br : breaks) {
+        for (const std::string_view lead : before) {
+            for (std::size_t k = 0; k < 26; ++k) {
+                std::string text;
+                while (text.size() < k) text += text.size() % 6 == 5 ? std::string(" ") : std::string(lead);
+                text += br;
+                text += "tail of the paragraph";
+                for (const double width_pt : {std::numeric_limits<double>::infinity(), 1000.0}) {
+                    with_hyphenated(text, {}, [&](TestEngine& te, Prepared& p) {
+                        const auto got = il::linebreak_simple(te.engine, p.p, Abs::pt(width_pt));
+                        EXPECT_EQ(got.size(), 2u) << text;
+                        expect_same_lines(got, plain_first_fit(te, p.p, Abs::pt(width_pt).to_raw()), text,
+                                          width_pt);
+                        if (!std::isfinite(width_pt)) return;
+                        const il::CostMetrics m = il::cost_metrics(p.config);
+                        expect_same_lines(il::linebreak_optimized(te.engine, p.p, Abs::pt(width_pt), m), got,
+                                          text, width_pt);
+                    });
+                }
+            }
         }
     }
 }
