@@ -302,6 +302,40 @@ TEST(InlineBreakOpportunities, WordsAroundTheShortestBrokenLengthBreakAsThePatte
     EXPECT_TRUE(broke_at_shortest);
 }
 
+// In plain text every word of letters alone, as the word segmenter splits
+// the text, is hyphenated where the patterns break it, and no other: words
+// after spaces, beside separators and hyphen-minuses, of any length.
+TEST(InlineBreakOpportunities, PlainTextHyphenatesItsWordsOfLetters) {
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> words(
+        icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), err));
+    ASSERT_TRUE(U_SUCCESS(err));
+    const char* const tokens[] = {
+        "hyphenation", "table", "of", "pretty", "a", "co-operate", "well-known",        "e.g.", "x1y", "12,5",
+        " ",           "   ",   ",",  ".",      ":", "-",          "Characteristically"};
+    std::uint32_t seed = 2024;
+    for (int n = 0; n < 400; ++n) {
+        std::string text;
+        for (int k = 0; k < 12; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            text += tokens[(seed >> 16) % std::size(tokens)];
+        }
+        if (!il::is_plain_break_text(text)) continue;
+        std::vector<std::uint32_t> want;
+        const icu::UnicodeString u16 = icu::UnicodeString::fromUTF8(text);
+        words->setText(u16);
+        for (std::int32_t a = words->first(), b = words->next(); b != icu::BreakIterator::DONE;
+             a = b, b = words->next()) {
+            const std::string word = text.substr(a, b - a);
+            if (!std::all_of(word.begin(), word.end(),
+                             [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }))
+                continue;
+            for (std::uint32_t at : morla_hyphen::hyphenate("en", word)) want.push_back(a + at);
+        }
+        EXPECT_EQ(hyphen_offsets(ops(text, true)), want) << '"' << text << '"';
+    }
+}
+
 TEST(InlineBreakOpportunities, HyphenCountsSaturate) {
     std::string word;
     for (int i = 0; i < 150; ++i) word += "pa";

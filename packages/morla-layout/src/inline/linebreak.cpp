@@ -486,6 +486,9 @@ void find_opportunities(const Preparation& p, F&& f) {
                     // Plain text is split into words by a scan that finds the
                     // segmenter's boundaries, and tells the words of letters.
                     if (boundaries.plain()) {
+                        // A line boundary follows the first non-space after
+                        // a space: a space here starts the run that ends at `at`.
+                        if (text[s] == ' ') break;
                         bool letters = false;
                         const std::size_t end = std::min(next_plain_word_break(text, s, letters), at);
                         // A word never runs past a line boundary (spaces and a
