@@ -937,6 +937,74 @@ TEST(InlineCommit, RunsSitInTheLineAsTheirFramesWould) {
     EXPECT_EQ(groups, 1u);
 }
 
+// Each committed glyph takes the span of the entry its byte is in and its
+// offset there, whether one entry holds the whole run or the entries cut
+// it (mid-word, empty ones, a gap with none), justified or not, and past
+// the 16 bits an offset holds.
+TEST(InlineCommit, GlyphsTakeTheSpansOfTheirBytes) {
+    const auto entry = [](std::size_t start, std::size_t len, std::uint64_t id) {
+        il::SpanEntry e;
+        e.start = start;
+        e.len = len;
+        e.span = morla_syntax::Span(id);
+        return e;
+    };
+    struct Case {
+        std::string text;
+        std::vector<il::SpanEntry> spans;
+    };
+    const std::string words = "Several words in one run, cut into spans of their own.";
+    const std::size_t n = words.size();
+    const std::string along(70000, 'a');
+    const std::vector<Case> cases = {
+        {words, {entry(0, n, 7)}},
+        {words, {entry(0, 5, 1), entry(5, 0, 2), entry(5, 8, 3), entry(13, 17, 4), entry(30, n - 30, 5)}},
+        {words, {entry(0, 9, 1), entry(20, n - 20, 2)}},  // bytes 9 to 19 in none
+        {words, {entry(3, n - 3, 9)}},
+        {along, {entry(0, along.size(), 3)}},
+        {along, {entry(0, 65600, 1), entry(65600, along.size() - 65600, 2)}},
+    };
+    TestEngine te;
+    Styled s(10);
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& cs = cases[k];
+        Children c;
+        c.text(cs.text, s.chain);
+        Prepared p(te, c, s.chain);
+        ASSERT_EQ(p.p.text, cs.text);
+        p.p.spans = cs.spans;
+        const il::Line built =
+            il::build_line(te.engine, p.p, 0, cs.text.size(), il::Breakpoint::mandatory(), nullptr);
+        for (const bool justify : {false, true}) {
+            il::Line line = built;
+            line.justify = justify;
+            auto got =
+                il::commit_line(te.engine, p.p, line, Abs::raw(line.width) + Abs::pt(40), Abs::pt(100), {});
+            ASSERT_TRUE(got.is_ok());
+            // One run from the paragraph's start: its items follow one
+            // another, and a glyph's range is its bytes in its item.
+            std::size_t base = 0, glyphs = 0;
+            for (const ft::TextItem* item : text_items(got.value())) {
+                for (const ft::Glyph& g : item->glyphs) {
+                    const std::size_t at = base + g.range.first;
+                    std::pair<morla_syntax::Span, std::uint16_t> want{morla_syntax::Span(), 0};
+                    for (const il::SpanEntry& e : cs.spans)
+                        if (e.start <= at && at < e.start + e.len) {
+                            // An offset past 16 bits is not told.
+                            const std::size_t off = at - e.start;
+                            want = {e.span, static_cast<std::uint16_t>(off <= 65535 ? off : 0)};
+                            break;
+                        }
+                    ASSERT_EQ(g.span, want) << k << " " << justify << " " << at;
+                    ++glyphs;
+                }
+                base += item->text.size();
+            }
+            EXPECT_EQ(glyphs, cs.text.size()) << k;
+        }
+    }
+}
+
 // What a run's frame takes from its text properties is found again for
 // runs of other properties: paragraphs one after another on one thread,
 // more kinds than are remembered, each as its own properties say.

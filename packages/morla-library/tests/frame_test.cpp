@@ -1019,7 +1019,8 @@ TEST(GlyphRun, KeepsWhatDoesNotPack) {
 // and changes after filling that find the listed advances (the 256th
 // distinct one still fits, the 257th goes over); also a filler made for
 // fewer glyphs than it is given (its table of advances grows), and runs
-// whose spans, offsets or long clusters turn up mid-run.
+// whose spans, offsets or long clusters turn up mid-run; the same when the
+// flat glyphs are given by their fields.
 TEST(GlyphRun, FillerMakesThePushedRun) {
     using morla_library::layout::Em;
     const auto glyph = [](std::uint16_t i, double adv) {
@@ -1041,6 +1042,7 @@ TEST(GlyphRun, FillerMakesThePushedRun) {
             if (i == 9) g.span.first = morla_syntax::Span(6);
             if (i == 17) g.x_offset = Em(0.5);
             if (i == 23) g.range.second = static_cast<std::uint16_t>(i + 300);
+            if (i == 31) g.y_offset = Em(0.25);
             cases[4].push_back(g);
         }
     }
@@ -1056,6 +1058,20 @@ TEST(GlyphRun, FillerMakesThePushedRun) {
             }
             EXPECT_EQ(filled, pushed) << room;
             EXPECT_EQ(filled.to_vector(), glyphs);
+            // Given their fields apart, the flat ones among them.
+            GlyphRun flat;
+            flat.push_back(glyph(9, 3.0));
+            {
+                GlyphRun::Filler fill(flat, room);
+                for (const Glyph& g : glyphs) {
+                    if (g.y_advance.get() != 0 || g.y_offset.get() != 0) {
+                        fill.push_back(g);
+                        continue;
+                    }
+                    fill.push_flat(g.id, g.x_advance.get(), g.x_offset.get(), g.range, g.span);
+                }
+            }
+            EXPECT_EQ(flat, pushed) << room;
             for (std::size_t i = 0; i < glyphs.size(); ++i)
                 EXPECT_EQ(std::signbit(filled[i].x_advance.get()), std::signbit(glyphs[i].x_advance.get()))
                     << i;

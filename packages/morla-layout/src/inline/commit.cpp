@@ -143,6 +143,23 @@ public:
         return {morla_syntax::Span(), internal};
     }
 
+    // Where the bytes `from` to `last` are all in the entry `find(from)`
+    // gives, with offsets below the cap: that entry's span and start, from
+    // which `find` would give each of them, so that they need not be looked
+    // up one by one (`passed` then tells the cursor the last it found).
+    struct Covering {
+        morla_syntax::Span span;
+        std::size_t start;
+    };
+    std::optional<Covering> covering(std::size_t from, std::size_t last, std::uint16_t internal) {
+        find(from, internal);
+        if (end_ == 0 || from < start_ || last >= end_ || last - start_ + std::size_t{internal} >= 65535)
+            return std::nullopt;
+        return Covering{span_, start_};
+    }
+    // `at`, within the covering entry, as the byte found last.
+    void passed(std::size_t at) noexcept { last_ = at; }
+
     // A run's bytes, at `at` of the paragraph, as a piece of the string
     // their entry shares where they are the paragraph's own (not a
     // hyphen's, say) and one entry holds them all; else a copy.
@@ -388,6 +405,7 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
         // at most 65,535 bytes.
         std::size_t ge = gi + 1;
         std::size_t lo = first[gi].range_start, hi = first[gi].range_end;
+        std::size_t last_start = lo;  // the greatest start
         const std::uint16_t font_index = first[gi].font_index;
         const Font& font = t.font_of(first[gi]);
         const double y0 = first[gi].y_offset;
@@ -401,6 +419,7 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
             if (nhi - nlo > kMaxItemText) break;
             lo = nlo;
             hi = nhi;
+            last_start = std::max(last_start, h.range_start);
             ++ge;
         }
         const double gsize = first[gi].size.to_raw();
@@ -412,9 +431,11 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
         // A group's glyphs share their size, and so mostly what each
         // justifiable one gets of the extra.
         const double extra_at = nan_to_zero(extra / gsize);
+        // Mostly one entry holds all the group's bytes: each glyph's span
+        // is then its offset from there.
+        const auto covering = spans.covering(lo, last_start, internal_offset);
         for (std::size_t k = gi; k < ge; ++k) {
             const ShapedGlyph& g = first[k];
-            morla_library::layout::frame::Glyph out;
             const bool kept = k >= kept_begin && k < kept_end;
             double adv = 0, off = 0;
             if (kept) {
@@ -437,17 +458,18 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
                     width += finite_or_zero(nan_to_zero((jl + jr) * s));
                 }
             }
-            out.id = g.glyph_id;
-            out.x_advance = morla_library::layout::Em(adv);
-            out.x_offset = morla_library::layout::Em(off);
             const auto sat = [](std::size_t v) {
                 return static_cast<std::uint16_t>(std::min<std::size_t>(v, 65535));
             };
-            out.range = {sat(g.range_start - lo), sat(g.range_end - lo)};
-            out.span = spans.find(g.range_start, internal_offset);
-            glyphs.push_back(out);
+            const std::pair<morla_syntax::Span, std::uint16_t> span =
+                covering ? std::pair{covering->span,
+                                     static_cast<std::uint16_t>(g.range_start - covering->start + internal_offset)}
+                         : spans.find(g.range_start, internal_offset);
+            // (Neither is NaN: both are a plain value or zeroed above.)
+            glyphs.push_flat(g.glyph_id, adv, off, {sat(g.range_start - lo), sat(g.range_end - lo)}, span);
             item_width += adv * gsize;
         }
+        if (covering) spans.passed(first[ge - 1].range_start);
         glyphs.finish();
         item.text = spans.text(lo, t.text.substr(lo - t.base, hi - lo));
         item_width = finite_or_zero(item_width);

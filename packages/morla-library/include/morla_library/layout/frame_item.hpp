@@ -918,25 +918,32 @@ public:
         Filler& operator=(const Filler&) = delete;
         ~Filler() { finish(); }
         void push_back(const Glyph& g) {
+            if (std::bit_cast<std::uint64_t>(g.y_advance.get()) == 0 &&
+                std::bit_cast<std::uint64_t>(g.y_offset.get()) == 0) {
+                push_flat(g.id, g.x_advance.get(), g.x_offset.get(), g.range, g.span);
+                return;
+            }
+            if (!handed_ && held() == 0) first_glyph(g.range.first, g.span);
+            hand_over();
+            run_.push_glyph(g, &slots_);
+        }
+        // A glyph with no vertical advance or offset, as `push_back` takes
+        // it: its fields apart, so that a caller filling a run glyph by glyph
+        // makes a `Glyph` only for the few the run's general path takes.
+        // `x_advance` and `x_offset` are not NaN.
+        void push_flat(std::uint16_t id, double x_advance, double x_offset,
+                       std::pair<std::uint16_t, std::uint16_t> range,
+                       std::pair<morla_syntax::Span, std::uint16_t> span) {
             // Most glyphs: nothing rare in the run or the glyph, the advance
             // listed or room in the table to list it; the rest as
             // `push_glyph` takes them.
-            const std::uint16_t start = g.range.first;
-            if (!handed_ && held() == 0) {
-                run_.first_span_ = g.span.first;
-                run_.start0_ = start;
-                run_.delta_ = static_cast<std::uint16_t>(g.span.second - start);
-                run_.fixed_ = false;
-                run_.next_ = start;
-            }
-            const bool plain = !handed_ && g.range.second >= start && g.range.second - start < kLongCluster &&
-                               std::bit_cast<std::uint64_t>(g.x_offset.get()) == 0 &&
-                               std::bit_cast<std::uint64_t>(g.y_advance.get()) == 0 &&
-                               std::bit_cast<std::uint64_t>(g.y_offset.get()) == 0 &&
-                               g.span.first == run_.first_span_ && start == run_.next_ &&
-                               g.span.second == run_.offset_for(start);
+            const std::uint16_t start = range.first;
+            if (!handed_ && held() == 0) first_glyph(start, span);
+            const bool plain = !handed_ && range.second >= start && range.second - start < kLongCluster &&
+                               std::bit_cast<std::uint64_t>(x_offset) == 0 && span.first == run_.first_span_ &&
+                               start == run_.next_ && span.second == run_.offset_for(start);
             if (plain) {
-                const auto bits = std::bit_cast<std::uint64_t>(g.x_advance.get());
+                const auto bits = std::bit_cast<std::uint64_t>(x_advance);
                 std::size_t h = slots_.home(bits);
                 while (slots_.slot[h] != 0 && std::bit_cast<std::uint64_t>(adv_[slots_.slot[h] - 1u]) != bits)
                     h = slots_.next(h);
@@ -945,13 +952,12 @@ public:
                     --k;
                 } else if (k = listed_; k < kMaxAdvances && 2 * (k + 1) <= (std::size_t{1} << slots_.bits)) {
                     slots_.slot[h] = static_cast<std::uint16_t>(k + 1);
-                    adv_[listed_++] = g.x_advance.get();
+                    adv_[listed_++] = x_advance;
                 } else {
-                    hand_over();
-                    run_.push_glyph(g, &slots_);
+                    push_general(id, x_advance, x_offset, range, span);
                     return;
                 }
-                const Packed p{g.id, static_cast<std::uint8_t>(g.range.second - start), static_cast<std::uint8_t>(k)};
+                const Packed p{id, static_cast<std::uint8_t>(range.second - start), static_cast<std::uint8_t>(k)};
                 if (!local_) {
                     run_.store_.push_glyph(p);
                 } else if (count_ < kLocal) {
@@ -959,15 +965,13 @@ public:
                 } else {
                     // More glyphs than room was asked for: the run takes
                     // them from here.
-                    hand_over();
-                    run_.push_glyph(g, &slots_);
+                    push_general(id, x_advance, x_offset, range, span);
                     return;
                 }
-                run_.next_ = g.range.second;
+                run_.next_ = range.second;
                 return;
             }
-            hand_over();
-            run_.push_glyph(g, &slots_);
+            push_general(id, x_advance, x_offset, range, span);
         }
         // The run complete: what it keeps of the advances given to it, in
         // room for exactly the glyphs it has.
@@ -990,6 +994,27 @@ public:
         static constexpr std::size_t kLocal = 256;
 
         std::size_t held() const noexcept { return local_ ? count_ : run_.store_.size(); }
+        // The run's first glyph starts at `start` with this span.
+        void first_glyph(std::uint16_t start, const std::pair<morla_syntax::Span, std::uint16_t>& span) {
+            run_.first_span_ = span.first;
+            run_.start0_ = start;
+            run_.delta_ = static_cast<std::uint16_t>(span.second - start);
+            run_.fixed_ = false;
+            run_.next_ = start;
+        }
+        // A flat glyph the way the run takes any.
+        [[gnu::noinline]] void push_general(std::uint16_t id, double x_advance, double x_offset,
+                                            std::pair<std::uint16_t, std::uint16_t> range,
+                                            std::pair<morla_syntax::Span, std::uint16_t> span) {
+            Glyph g;
+            g.id = id;
+            g.x_advance = Em(x_advance);
+            g.x_offset = Em(x_offset);
+            g.range = range;
+            g.span = span;
+            hand_over();
+            run_.push_glyph(g, &slots_);
+        }
         // The glyphs and advances gathered so far to the run, which lists
         // the rest.
         void hand_over() {
