@@ -1020,7 +1020,7 @@ TEST(GlyphRun, KeepsWhatDoesNotPack) {
 // distinct one still fits, the 257th goes over); also a filler made for
 // fewer glyphs than it is given (its table of advances grows), and runs
 // whose spans, offsets or long clusters turn up mid-run; the same when the
-// flat glyphs are given by their fields.
+// flat glyphs are given by their fields, one by one or in bulk.
 TEST(GlyphRun, FillerMakesThePushedRun) {
     using morla_library::layout::Em;
     const auto glyph = [](std::uint16_t i, double adv) {
@@ -1072,6 +1072,28 @@ TEST(GlyphRun, FillerMakesThePushedRun) {
                 }
             }
             EXPECT_EQ(flat, pushed) << room;
+            // And so in bulk, between the glyphs that are not flat.
+            GlyphRun bulk;
+            bulk.push_back(glyph(9, 3.0));
+            {
+                GlyphRun::Filler fill(bulk, room);
+                std::size_t from = 0;
+                while (from < glyphs.size()) {
+                    std::size_t to = from;
+                    while (to < glyphs.size() && glyphs[to].y_advance.get() == 0 && glyphs[to].y_offset.get() == 0)
+                        ++to;
+                    std::size_t calls = 0;
+                    fill.push_flats(to - from, [&](std::size_t i) {
+                        EXPECT_EQ(i, calls++);
+                        const Glyph& g = glyphs[from + i];
+                        return GlyphRun::Filler::Flat{g.id, g.x_advance.get(), g.x_offset.get(), g.range, g.span};
+                    });
+                    EXPECT_EQ(calls, to - from);
+                    if (to < glyphs.size()) fill.push_back(glyphs[to++]);
+                    from = to;
+                }
+            }
+            EXPECT_EQ(bulk, pushed) << room;
             for (std::size_t i = 0; i < glyphs.size(); ++i)
                 EXPECT_EQ(std::signbit(filled[i].x_advance.get()), std::signbit(glyphs[i].x_advance.get()))
                     << i;

@@ -388,8 +388,9 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
     const Abs size = props.size;
     const auto internal_offset =
         static_cast<std::uint16_t>(std::min<std::uint64_t>(props.internal_offset, 65535));
-    const auto [first, last] = t.all();
-    const std::size_t n = static_cast<std::size_t>(last - first);
+    // Named, not bound: a lambda below takes them.
+    const ShapedGlyph* const first = t.all().first;
+    const std::size_t n = static_cast<std::size_t>(t.all().second - first);
     const std::size_t kept_begin = t.kept_begin, kept_end = t.kept_end;
     // Unjustified, every adjustment below is a zero of either sign: it
     // leaves an advance, an offset and the width as they are unless one of
@@ -434,7 +435,9 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
         // Mostly one entry holds all the group's bytes: each glyph's span
         // is then its offset from there.
         const auto covering = spans.covering(lo, last_start, internal_offset);
-        for (std::size_t k = gi; k < ge; ++k) {
+        using Flat = morla_library::layout::frame::GlyphRun::Filler::Flat;
+        glyphs.push_flats(ge - gi, [&](std::size_t j) {
+            const std::size_t k = gi + j;
             const ShapedGlyph& g = first[k];
             const bool kept = k >= kept_begin && k < kept_end;
             double adv = 0, off = 0;
@@ -465,10 +468,10 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
                 covering ? std::pair{covering->span,
                                      static_cast<std::uint16_t>(g.range_start - covering->start + internal_offset)}
                          : spans.find(g.range_start, internal_offset);
-            // (Neither is NaN: both are a plain value or zeroed above.)
-            glyphs.push_flat(g.glyph_id, adv, off, {sat(g.range_start - lo), sat(g.range_end - lo)}, span);
             item_width += adv * gsize;
-        }
+            // (Neither is NaN: both are a plain value or zeroed above.)
+            return Flat{g.glyph_id, adv, off, {sat(g.range_start - lo), sat(g.range_end - lo)}, span};
+        });
         if (covering) spans.passed(first[ge - 1].range_start);
         glyphs.finish();
         item.text = spans.text(lo, t.text.substr(lo - t.base, hi - lo));

@@ -973,6 +973,73 @@ public:
             }
             push_general(id, x_advance, x_offset, range, span);
         }
+        // A flat glyph's fields, for `push_flats`.
+        struct Flat {
+            std::uint16_t id;
+            double x_advance;
+            double x_offset;
+            std::pair<std::uint16_t, std::uint16_t> range;
+            std::pair<morla_syntax::Span, std::uint16_t> span;
+        };
+        // n flat glyphs, glyph i as `at(i)` gives it (called once for each,
+        // in order), taken as `push_flat` takes them: the glyphs of a short
+        // run gathered with what the filler keeps of them held in registers
+        // rather than read back after every glyph it stores.
+        template <class At>
+        [[gnu::always_inline]] inline void push_flats(std::size_t n, At&& at) {
+            std::size_t i = 0;
+            while (i < n) {
+                if (handed_ || !local_ || count_ == 0) {
+                    const Flat f = at(i++);
+                    push_flat(f.id, f.x_advance, f.x_offset, f.range, f.span);
+                    continue;
+                }
+                const morla_syntax::Span span0 = run_.first_span_;
+                const bool fixed = run_.fixed_;
+                const std::uint16_t delta = run_.delta_;
+                const std::size_t slot_count = std::size_t{1} << slots_.bits;
+                std::uint16_t next = run_.next_;
+                std::size_t count = count_, listed = listed_;
+                bool general = false;
+                Flat f;
+                for (; i < n; ++i) {
+                    f = at(i);
+                    const std::uint16_t start = f.range.first;
+                    const std::uint16_t offset = fixed ? delta : static_cast<std::uint16_t>(start + delta);
+                    if (!(f.range.second >= start && f.range.second - start < kLongCluster &&
+                          std::bit_cast<std::uint64_t>(f.x_offset) == 0 && f.span.first == span0 &&
+                          start == next && f.span.second == offset && count < kLocal)) {
+                        general = true;
+                        break;
+                    }
+                    const auto bits = std::bit_cast<std::uint64_t>(f.x_advance);
+                    std::size_t h = slots_.home(bits);
+                    while (slots_.slot[h] != 0 && std::bit_cast<std::uint64_t>(adv_[slots_.slot[h] - 1u]) != bits)
+                        h = slots_.next(h);
+                    std::size_t k = slots_.slot[h];
+                    if (k != 0) {
+                        --k;
+                    } else if (k = listed; k < kMaxAdvances && 2 * (k + 1) <= slot_count) {
+                        slots_.slot[h] = static_cast<std::uint16_t>(k + 1);
+                        adv_[listed++] = f.x_advance;
+                    } else {
+                        general = true;
+                        break;
+                    }
+                    local_glyphs_[count++] =
+                        Packed{f.id, static_cast<std::uint8_t>(f.range.second - start), static_cast<std::uint8_t>(k)};
+                    next = f.range.second;
+                }
+                count_ = count;
+                listed_ = listed;
+                run_.next_ = next;
+                if (general) {
+                    // As `push_flat` takes it, the filler's state told first.
+                    ++i;
+                    push_flat(f.id, f.x_advance, f.x_offset, f.range, f.span);
+                }
+            }
+        }
         // The run complete: what it keeps of the advances given to it, in
         // room for exactly the glyphs it has.
         void finish() {
