@@ -943,17 +943,8 @@ public:
                                std::bit_cast<std::uint64_t>(x_offset) == 0 && span.first == run_.first_span_ &&
                                start == run_.next_ && span.second == run_.offset_for(start);
             if (plain) {
-                const auto bits = std::bit_cast<std::uint64_t>(x_advance);
-                std::size_t h = slots_.home(bits);
-                while (slots_.slot[h] != 0 && std::bit_cast<std::uint64_t>(adv_[slots_.slot[h] - 1u]) != bits)
-                    h = slots_.next(h);
-                std::size_t k = slots_.slot[h];
-                if (k != 0) {
-                    --k;
-                } else if (k = listed_; k < kMaxAdvances && 2 * (k + 1) <= (std::size_t{1} << slots_.bits)) {
-                    slots_.slot[h] = static_cast<std::uint16_t>(k + 1);
-                    adv_[listed_++] = x_advance;
-                } else {
+                const std::size_t k = advance_index(x_advance, listed_, std::size_t{1} << slots_.bits);
+                if (k == kMaxAdvances) {
                     push_general(id, x_advance, x_offset, range, span);
                     return;
                 }
@@ -1012,17 +1003,8 @@ public:
                         general = true;
                         break;
                     }
-                    const auto bits = std::bit_cast<std::uint64_t>(f.x_advance);
-                    std::size_t h = slots_.home(bits);
-                    while (slots_.slot[h] != 0 && std::bit_cast<std::uint64_t>(adv_[slots_.slot[h] - 1u]) != bits)
-                        h = slots_.next(h);
-                    std::size_t k = slots_.slot[h];
-                    if (k != 0) {
-                        --k;
-                    } else if (k = listed; k < kMaxAdvances && 2 * (k + 1) <= slot_count) {
-                        slots_.slot[h] = static_cast<std::uint16_t>(k + 1);
-                        adv_[listed++] = f.x_advance;
-                    } else {
+                    const std::size_t k = advance_index(f.x_advance, listed, slot_count);
+                    if (k == kMaxAdvances) {
                         general = true;
                         break;
                     }
@@ -1061,6 +1043,23 @@ public:
         static constexpr std::size_t kLocal = 256;
 
         std::size_t held() const noexcept { return local_ ? count_ : run_.store_.size(); }
+        // The index of `advance` among those listed (`listed` of them, in
+        // `slot_count` slots), listed when new and there is room;
+        // kMaxAdvances when there is not. (Inlined in the passes over the
+        // glyphs: they keep `listed` in a register.)
+        [[gnu::always_inline]] std::size_t advance_index(double advance, std::size_t& listed,
+                                                         std::size_t slot_count) {
+            const auto bits = std::bit_cast<std::uint64_t>(advance);
+            std::size_t h = slots_.home(bits);
+            while (slots_.slot[h] != 0 && std::bit_cast<std::uint64_t>(adv_[slots_.slot[h] - 1u]) != bits)
+                h = slots_.next(h);
+            if (const std::size_t k = slots_.slot[h]; k != 0) return k - 1;
+            const std::size_t k = listed;
+            if (k >= kMaxAdvances || 2 * (k + 1) > slot_count) return kMaxAdvances;
+            slots_.slot[h] = static_cast<std::uint16_t>(k + 1);
+            adv_[listed++] = advance;
+            return k;
+        }
         // The run's first glyph starts at `start` with this span.
         void first_glyph(std::uint16_t start, const std::pair<morla_syntax::Span, std::uint16_t>& span) {
             run_.first_span_ = span.first;
