@@ -121,6 +121,7 @@ public:
     // Forgets every record; the first block's room stays for the next run
     // of a pooled recorder, the further blocks go.
     void clear() noexcept {
+        if (size_ == 0) return;  // most recorders of a pooled run record nothing
         for (std::size_t i = kBlock; i < size_; ++i) {
             const std::size_t at = i - kBlock;
             std::launder(reinterpret_cast<T*>(blocks_[at / kBlock]->bytes + sizeof(T) * (at % kBlock)))->~T();
@@ -147,6 +148,9 @@ public:
     };
     It begin() const noexcept { return It(this, 0); }
     It end() const noexcept { return It(this, size_); }
+    // The records of the first block, which holds them all up to `kBlock`:
+    // scanned without the block test of each step.
+    std::span<const T> first_block() const noexcept { return first_; }
 
 private:
     struct Block {
@@ -312,7 +316,8 @@ private:
 
     void add_read_locked(const Call& call, Hash128 call_hash, Hash128 answer) {
         if (!indexed_) {
-            for (const ReadRecord& r : reads_) {
+            static_assert(kLinear <= RecordList<ReadRecord>::kBlock, "an unindexed list lies in its first block");
+            for (const ReadRecord& r : reads_.first_block()) {
                 if (r.call_hash == call_hash) return;
             }
             reads_.emplace_back(call, call_hash, answer);
@@ -1473,12 +1478,14 @@ Arc<EntryBase> CacheCore::lookup(Hash128 key, const Slot* slots, std::size_t n) 
             bucket = *held;
         }
     }
-    Answers answers;
+    // Made only where several entries share it: most keys hold one.
+    std::optional<Answers> answers;
     if (question) {
+        answers.emplace();
         const std::vector<Arc<EntryBase>> candidates =
-            indexed_candidates(sh, key, std::move(question), slots, n, answers);
+            indexed_candidates(sh, key, std::move(question), slots, n, *answers);
         for (const Arc<EntryBase>& e : candidates) {
-            if (!is_valid(*e, slots, n, &answers)) continue;
+            if (!is_valid(*e, slots, n, &*answers)) continue;
             adopt(*e, slots, n);
             note_use(e);
             return e;
@@ -1486,7 +1493,7 @@ Arc<EntryBase> CacheCore::lookup(Hash128 key, const Slot* slots, std::size_t n) 
         return nullptr;
     }
     // A single entry is checked directly; several share their answers.
-    Answers* shared = bucket.listed() > 1 ? &answers : nullptr;
+    Answers* shared = bucket.listed() > 1 ? &answers.emplace() : nullptr;
     for (std::size_t i = 0; i < bucket.listed(); ++i) {
         const Arc<EntryBase>& e = bucket.at(i);
         if (!is_valid(*e, slots, n, shared)) continue;
