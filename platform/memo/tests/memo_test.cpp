@@ -1,5 +1,6 @@
 #include "platform_memo/memo.hpp"
 
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -195,20 +196,25 @@ int spread_reads(TrackedStore store, std::size_t distinct, int& runs) {
 }
 
 TEST_F(MemoTest, ManyDistinctReadsAreRecordedOnceEach) {
-    Store a(std::vector<int>(1000, 2));
+    Store a(std::vector<int>(1500, 2));
     int runs = 0;
-    for (std::size_t distinct : {1000u, 17u, 300u}) {
+    // Past a block of records, none, a few, either side of the index, in
+    // turn: a recorder used again keeps nothing of its last run.
+    const std::size_t cases[] = {1500, 0, 5, 15, 16, 17, 300, 1000};
+    for (std::size_t distinct : cases) {
         const int before = a.reads.load();
         EXPECT_EQ(spread_reads(TrackedStore(a), distinct, runs), static_cast<int>(6 * distinct));
         EXPECT_EQ(spread_reads(TrackedStore(a), distinct, runs), static_cast<int>(6 * distinct));
         EXPECT_EQ(a.reads.load() - before, static_cast<int>(4 * distinct)) << distinct;
     }
-    EXPECT_EQ(runs, 3);
-    // A changed answer among many is still found.
+    EXPECT_EQ(runs, static_cast<int>(std::size(cases)));
+    // A changed answer among many, or among a few, is still found.
     Store b(std::vector<int>(1000, 2));
     b.values[999] = 3;
     EXPECT_EQ(spread_reads(TrackedStore(b), 1000, runs), 6003);
-    EXPECT_EQ(runs, 4);
+    b.values[4] = 3;
+    EXPECT_EQ(spread_reads(TrackedStore(b), 5, runs), 33);
+    EXPECT_EQ(runs, static_cast<int>(std::size(cases)) + 2);
 }
 
 // A loader has no tracked arguments: the key alone decides.
