@@ -1073,10 +1073,19 @@ SourceResult<void> prepare_items(PreparedItems& p, Engine& engine, Locator locat
     ListItemsSetup& setup = p.setup;
     ListEntries& entries = p.entries;
     lib::introspection::locator::SiblingLocator split(locator);
+    // The body's tag, made when it is laid out, has a detached span; a
+    // marker's span is most often its neighbour's: each key is made once
+    // for the run of items that shares it.
+    const Hash128 body_key = span_key(morla_syntax::Span());
+    morla_syntax::Span marker_span;
+    Hash128 marker_key = body_key;
     for (ListEntry& e : entries) {
-        e.marker_locator = split.next(span_key(e.marker.span()));
-        // The body's tag, made when it is laid out, has a detached span.
-        e.body_locator = split.next(span_key(morla_syntax::Span()));
+        if (e.marker.span().raw() != marker_span.raw()) {
+            marker_span = e.marker.span();
+            marker_key = span_key(marker_span);
+        }
+        e.marker_locator = split.next(marker_key);
+        e.body_locator = split.next(body_key);
     }
 
     const Abs width = regions.size.x;
