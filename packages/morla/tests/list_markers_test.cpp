@@ -225,6 +225,10 @@ TEST(ListMarkers, NumbersEqualTheGeneralLayout) {
         "#set text(tracking: 1pt, features: (\"tnum\",), kerning: false)",
         "#set enum(numbering: \"① 1\", start: 5)",
         "#set enum(start: 99995)\n#set page(width: 60pt)",
+        // Numbers whose own styles change from one to the next: none is
+        // shaped on another's chain.
+        "#set enum(numbering: n => text(size: if calc.odd(n) { 8pt } else { 12pt })[#n.])",
+        "#set enum(numbering: n => if n > 5 { text(font: \"JetBrains Mono\")[#n.] } else [#n.])",
     };
     for (const std::string& s : settings) {
         const std::string doc =

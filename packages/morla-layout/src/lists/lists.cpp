@@ -272,6 +272,12 @@ struct NumberModel {
     Abs run_height;
     std::optional<Abs> run_baseline;
     Point run_pos;
+    // The digest of the numbers' own link on the list's chain (`digest`,
+    // on `below`), made for the first: every number is styled with the
+    // same map, held here so that it cannot change in place.
+    std::optional<Styles> link_styles;
+    Hash128 link_below;
+    Hash128 link_digest;
 };
 
 // Whether the text is all ASCII: preparation shapes such a run whole, in
@@ -410,7 +416,21 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
     const bool reuse = model && model->has_value();
     // The same chain for every item: with its digest (one link's hash on
     // the list's), the paragraph's reads of it are the thread's last.
-    if (recurring && !reuse && styles.digest.get()) lib::foundations::styles::style_chain_digest(chain);
+    if (recurring && !reuse) {
+        if (const std::optional<Hash128> below = styles.digest.get()) {
+            if (numbers && numbers->link_styles && numbers->link_styles->ptr_eq(styled.styles) &&
+                numbers->link_below == *below) {
+                chain.digest.set(numbers->link_digest);
+            } else {
+                const Hash128 digest = lib::foundations::styles::style_chain_digest(chain);
+                if (numbers) {
+                    numbers->link_styles = styled.styles;
+                    numbers->link_below = *below;
+                    numbers->link_digest = digest;
+                }
+            }
+        }
+    }
     std::vector<lib::realize::StyledPiece> pieces;
     const StyleChain& text_chain = !paragraph && only_nesting(styled.styles) ? styles : chain;
     const Content& text = artifact ? artifact->as<lib::pdf::ArtifactElem>().body : styled.child;
