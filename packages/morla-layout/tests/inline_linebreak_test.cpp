@@ -911,6 +911,40 @@ TEST(InlineOptimizedBreaker, DirectMeasureEqualsBuiltLine) {
         std::vector<std::size_t> starts{0};
         for (const auto& [at, bp] : il::opportunity_list(p.p)) starts.push_back(at);
         std::size_t direct = 0;
+        std::size_t reshaped_differs = 0;
+        // The breakers keep one side for each end and measure it from many
+        // starts: what it learns from the first must hold for the others,
+        // whichever start comes first.
+        for (const bool backwards : {false, true}) {
+            for (const auto& [end, bp] : il::opportunity_list(p.p)) {
+                const il::LineEndSide to = il::line_end_side(te.engine, p.p, end, bp);
+                for (std::size_t n = 0; n < starts.size(); ++n) {
+                    const std::size_t start = starts[backwards ? starts.size() - 1 - n : n];
+                    if (end <= start) continue;
+                    const auto m = il::measure_line_direct(te.engine, p.p, il::line_start_side(p.p, start), to,
+                                                           std::nullopt);
+                    if (!m) continue;
+                    const il::LineMeasure built =
+                        il::measure_line(il::build_line(te.engine, p.p, start, end, bp, nullptr));
+                    const std::string at = std::string(k.text.substr(start, end - start));
+                    EXPECT_EQ(m->width, built.width) << at << (backwards ? " backwards" : "");
+                    EXPECT_EQ(m->stretch, built.stretch) << at;
+                    EXPECT_EQ(m->shrink, built.shrink) << at;
+                    EXPECT_EQ(m->justifiables, built.justifiables) << at;
+                    // The run's own glyphs up to an unsafe cut, which the
+                    // piece shaped again need not match (kerning or a
+                    // ligature across the cut).
+                    const il::LineStartSide from = il::line_start_side(p.p, start);
+                    if (!to.safe && from.safe && to.text && !to.has_hyphen && to.ends.trim == end) {
+                        const il::ShapedText& t = *to.text;
+                        const std::size_t g0 = t.begin + t.kept_begin;
+                        const std::size_t c = t.kept_lower_bound(to.ends.cut);
+                        if (c > *from.safe && m->width != t.block->sum(g0 + *from.safe, g0 + c).width)
+                            ++reshaped_differs;
+                    }
+                }
+            }
+        }
         for (std::size_t start : starts) {
             const il::LineStartSide from = il::line_start_side(p.p, start);
             for (const auto& [end, bp] : il::opportunity_list(p.p)) {
@@ -935,6 +969,7 @@ TEST(InlineOptimizedBreaker, DirectMeasureEqualsBuiltLine) {
             }
         }
         EXPECT_GT(direct, 0u) << k.text;
+        if (k.lang == std::string_view("en")) EXPECT_GT(reshaped_differs, 0u) << k.text;
     }
 }
 

@@ -379,6 +379,53 @@ LineEndSide line_end_side(Engine& engine, const Preparation& p, std::size_t end,
     return out;
 }
 
+namespace {
+
+struct PartSums {
+    GlyphSums sums;
+    const ShapedGlyph* last = nullptr;
+};
+
+// Glyphs [kb, ke) of a window of a block starting at `begin`, less those
+// from the trim point on when the line is trimmed before its end.
+PartSums part_sums(const ShapedText& x, std::size_t begin, std::size_t kb, std::size_t ke, std::size_t trim,
+                   std::size_t end) {
+    const ShapedGlyph* g = x.block ? x.block->glyphs.data() + begin : nullptr;
+    if (trim < end) {
+        while (kb < ke && g[kb].range_start >= trim) ++kb;
+        while (ke > kb && g[ke - 1].range_start >= trim) --ke;
+    }
+    PartSums out;
+    if (x.block && ke > kb) out.sums = x.block->sum(begin + kb, begin + ke);
+    if (ke > kb) out.last = &g[ke - 1];
+    return out;
+}
+
+// The end's piece at an unsafe cut `e` of `t`, as `reshape_plan` finds it
+// for a start at a safe cut: from the last glyph before the cut that is
+// safe to break (range starts rise, so a start before that glyph stops at
+// it, any other start at none). False when there is no such glyph.
+bool end_tail(Engine& engine, const Preparation& p, const ShapedText& t, std::size_t e, const LineEndSide& to) {
+    if (!to.tail_known) {
+        to.tail_known = true;
+        const std::size_t n = t.kept_len();
+        if (n == 0) return false;
+        const ShapedGlyph* g = t.kept_data();
+        std::size_t c = t.kept_lower_bound(e);
+        while (c > 0 && !g[c - 1].safe_to_break) --c;
+        if (c == 0) return false;
+        to.tail_first = c - 1;
+        const ShapedText& piece = reshaped_piece(t, engine, g[c - 1].range_start, e, p.reshapes);
+        const PartSums sums =
+            part_sums(piece, piece.begin, piece.kept_begin, piece.kept_end, to.ends.trim, to.end);
+        to.tail_sums = sums.sums;
+        to.tail_final = sums.last;
+    }
+    return to.tail_first.has_value();
+}
+
+}  // namespace
+
 std::optional<LineMeasure> measure_line_direct(Engine& engine, const Preparation& p,
                                                const LineStartSide& from, const LineEndSide& to,
                                                std::optional<Dash> previous_dash) {
@@ -399,23 +446,25 @@ std::optional<LineMeasure> measure_line_direct(Engine& engine, const Preparation
     double width = 0;
     std::size_t count = 0;
     const ShapedGlyph* final_glyph = nullptr;
-    // Glyphs [kb, ke) of a window of a block starting at `begin`.
-    const auto add = [&](const ShapedText& x, std::size_t begin, std::size_t kb, std::size_t ke) {
-        const ShapedGlyph* g = x.block ? x.block->glyphs.data() + begin : nullptr;
-        if (trim < end) {
-            while (kb < ke && g[kb].range_start >= trim) ++kb;
-            while (ke > kb && g[ke - 1].range_start >= trim) --ke;
-        }
-        const GlyphSums sums = x.block && ke > kb ? x.block->sum(begin + kb, begin + ke) : GlyphSums{};
+    const auto sum_up = [&](const GlyphSums& sums, const ShapedGlyph* last) {
         width += sums.width;
         m.stretch += sums.stretch;
         m.shrink += sums.shrink;
         count += sums.justifiables;
-        final_glyph = ke > kb ? &g[ke - 1] : nullptr;
+        final_glyph = last;
+    };
+    const auto add = [&](const ShapedText& x, std::size_t begin, std::size_t kb, std::size_t ke) {
+        const PartSums s = part_sums(x, begin, kb, ke, trim, end);
+        sum_up(s.sums, s.last);
     };
     if (from.safe && to.safe && *from.safe <= *to.safe) {
         // Both cuts safe: the line borrows the kept glyphs between them.
         add(t, t.begin + t.kept_begin + *from.safe, 0, *to.safe - *from.safe);
+    } else if (from.safe && !to.safe && end_tail(engine, p, t, e, to) && *to.tail_first >= *from.safe &&
+               t.kept_data()[*to.tail_first].range_start > start) {
+        // As `reshape_plan` cuts it: borrowed glyphs up to the end's piece.
+        add(t, t.begin + t.kept_begin + *from.safe, 0, *to.tail_first - *from.safe);
+        sum_up(to.tail_sums, to.tail_final);
     } else {
         for (const ReshapePart& part : reshape_plan(t, engine, start, e, p.reshapes, from.safe, to.safe)) {
             if (part.borrowed)
@@ -424,13 +473,7 @@ std::optional<LineMeasure> measure_line_direct(Engine& engine, const Preparation
                 add(*part.text, part.text->begin, part.text->kept_begin, part.text->kept_end);
         }
     }
-    if (to.has_hyphen) {
-        width += to.hyphen.width;
-        m.stretch += to.hyphen.stretch;
-        m.shrink += to.hyphen.shrink;
-        count += to.hyphen.justifiables;
-        final_glyph = to.hyphen_glyph;
-    }
+    if (to.has_hyphen) sum_up(to.hyphen, to.hyphen_glyph);
     m.width = nan_to_zero(width);
     m.justifiables = less_last_cj(count, final_glyph);
     m.justify = (end - start >= 3 && to.u2028) || (p.config->justify && !to.bp.is_mandatory());

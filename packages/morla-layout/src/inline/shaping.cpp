@@ -1929,6 +1929,11 @@ ReshapePlan reshape_plan(const ShapedText& t, Engine& engine, std::size_t start,
     return plan;
 }
 
+const ShapedText& reshaped_piece(const ShapedText& t, Engine& engine, std::size_t start, std::size_t end,
+                                 ReshapeCache& cache) {
+    return shape_piece(engine, t, start, end, &cache);
+}
+
 ShapedParts reshape_parts(const ShapedText& t, Engine& engine, std::size_t start, std::size_t end,
                           ReshapeCache* cache) {
     const bool forward = !t.is_rtl();

@@ -81,6 +81,13 @@ struct LineEndSide {
     bool has_hyphen = false;
     GlyphSums hyphen;
     const ShapedGlyph* hyphen_glyph = nullptr;
+    // At an unsafe cut, the piece shaped again from the last safe glyph
+    // before it, less the trimmed glyphs: every line from a safe start
+    // before that glyph ends in it. Found on the first measure that needs it.
+    mutable bool tail_known = false;
+    mutable std::optional<std::size_t> tail_first;  // the kept glyph the piece starts at
+    mutable GlyphSums tail_sums;
+    mutable const ShapedGlyph* tail_final = nullptr;
 };
 LineStartSide line_start_side(const Preparation& p, std::size_t start);
 LineEndSide line_end_side(Engine& engine, const Preparation& p, std::size_t end, Breakpoint bp);

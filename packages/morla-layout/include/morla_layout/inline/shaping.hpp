@@ -318,6 +318,9 @@ struct ReshapePlan {
 };
 ReshapePlan reshape_plan(const ShapedText& text, Engine& engine, std::size_t start, std::size_t end,
                          ReshapeCache& cache, std::optional<std::size_t> i, std::optional<std::size_t> j);
+// [start, end) of the run shaped on its own, kept in the cache.
+const ShapedText& reshaped_piece(const ShapedText& text, Engine& engine, std::size_t start, std::size_t end,
+                                 ReshapeCache& cache);
 // Parts of one run side by side as one run; none when their kept glyphs do
 // not run on.
 std::optional<ShapedText> join_shaped(const std::vector<const ShapedText*>& parts);
