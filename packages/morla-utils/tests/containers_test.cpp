@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -314,6 +315,57 @@ void count_across_threads(Arc<T> shared) {
 TEST(Arc, CountsStayRightAcrossThreads) {
     count_across_threads(make_arc<int>(1));
     count_across_threads(make_arc<Small>());
+}
+
+// Whichever thread lets go last destroys the value, once, after every
+// other holder is done with it.
+struct Watched : morla_utils::RefCounted {
+    explicit Watched(std::atomic<int>* d) : destroyed(d) {}
+    ~Watched() { destroyed->fetch_add(1); }
+    std::atomic<int>* destroyed;
+};
+
+TEST(Arc, TheLastReleaseOnAnyThreadDestroysOnce) {
+    for (int round = 0; round < 50; ++round) {
+        std::atomic<int> destroyed{0};
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        {
+            Arc<Watched> shared = make_arc<Watched>(&destroyed);
+            for (int t = 0; t < 4; ++t) {
+                threads.emplace_back([held = shared, &go]() mutable {
+                    while (!go.load()) std::this_thread::yield();
+                    Arc<Watched> empty;
+                    for (int i = 0; i < 1000; ++i) {
+                        Arc<Watched> copy = held;
+                        empty.reset();  // releasing nothing is harmless
+                    }
+                    held.reset();
+                    held.reset();
+                });
+            }
+        }
+        EXPECT_EQ(destroyed.load(), 0);  // the threads still hold it
+        go.store(true);
+        for (auto& t : threads) t.join();
+        EXPECT_EQ(destroyed.load(), 1);
+    }
+}
+
+// The handle is empty by the time its value's destructor runs, so a
+// destructor reaching the handle never sees the value it is tearing down.
+struct SeesItsHandle : morla_utils::RefCounted {
+    ~SeesItsHandle();
+};
+Arc<SeesItsHandle> g_seen;
+bool g_seen_empty = false;
+SeesItsHandle::~SeesItsHandle() { g_seen_empty = !g_seen; }
+
+TEST(Arc, ResetEmptiesTheHandleBeforeDestroying) {
+    g_seen = make_arc<SeesItsHandle>();
+    g_seen.reset();
+    EXPECT_TRUE(g_seen_empty);
+    EXPECT_FALSE(g_seen);
 }
 
 TEST(Arc, SmallCountCopiesOnWriteAndFreesOnce) {

@@ -135,9 +135,10 @@ public:
         return *get();
     }
 
+    // Inline: most handles released are empty or not the last; only the
+    // destruction is kept out of line, so that callers stay small.
     void reset() noexcept {
-        if (p_ && p_->arc_release()) delete p_;
-        p_ = nullptr;
+        if (Node* p = std::exchange(p_, nullptr); p && p->arc_release()) destroy(p);
     }
     void swap(Arc& o) noexcept { std::swap(p_, o.p_); }
 
@@ -147,6 +148,7 @@ public:
 private:
     template <class U>
     friend class Arc;
+    [[gnu::noinline]] static void destroy(Node* p) noexcept { delete p; }
     Node* p_ = nullptr;
 };
 
