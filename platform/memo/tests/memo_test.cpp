@@ -591,6 +591,22 @@ TEST_F(MemoTest, AOnceMutationReplayedAgainIsRecordedOnce) {
     EXPECT_EQ(again.noted, std::vector<const memo_test::Noted*>{note.get()});
 }
 
+// Records copy plain arguments as bytes; a handle must be copied and
+// released as a handle, or its count goes wrong.
+static_assert(platform_memo::detail::kArgsPlain<std::tuple<std::size_t, int, double>>);
+static_assert(!platform_memo::detail::kArgsPlain<std::tuple<morla_utils::Arc<memo_test::Noted>>>);
+static_assert(!platform_memo::detail::kArgsPlain<std::tuple<int, std::string>>);
+static_assert(!platform_memo::detail::kArgsPlain<std::tuple<std::vector<std::size_t>>>);  // boxed
+
+TEST_F(MemoTest, RecordsHoldTheirHandleArgumentsCountedUntilEvicted) {
+    const auto note = morla_utils::make_arc<memo_test::Noted>();
+    Log log;
+    EXPECT_EQ(noting_level(TrackedLog(log), 6, note), 6);
+    EXPECT_GT(note.use_count(), 1u);  // the entries' records share it
+    platform_memo::evict(0);
+    EXPECT_EQ(note.use_count(), 1u);
+}
+
 // Notes many shared objects, each twice and between plain mutations, as
 // a pass's page body leaves every read in the sink: the record keeps each
 // note once, in the order first made, however many the body makes.

@@ -49,6 +49,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
@@ -216,6 +217,7 @@ struct CallOps {
     const void* type;                                        // the tracked type: `type_tag<T>()`
     Hash128 (*replay)(const void* value, const void* args);  // reads: ask again, hash the answer
     void (*apply)(void* value, const void* args);            // mutations: apply again
+    // Both null for plain arguments, which a `Call` copies as bytes.
     void (*copy)(void* dst, const void* src) noexcept;
     void (*destroy)(void* args) noexcept;
     // A mutation that a value needs once for the same argument (applying it
@@ -243,6 +245,11 @@ template <class Tup>
 inline constexpr bool kArgsInline =
     sizeof(Tup) <= kInlineArgs &&
     alignof(Tup) <= alignof(std::uint64_t) && std::is_nothrow_copy_constructible_v<Tup>;
+
+// Arguments a copy of their bytes reproduces and that need no destruction.
+template <class Tup>
+inline constexpr bool kArgsPlain =
+    kArgsInline<Tup> && std::is_trivially_copy_constructible_v<Tup> && std::is_trivially_destructible_v<Tup>;
 
 template <class Tup>
 const Tup& args_of(const void* storage) noexcept {
@@ -276,9 +283,17 @@ public:
             ::new (static_cast<void*>(buf_)) ArgsBox*(box);
         }
     }
-    Call(const Call& o) noexcept : ops_(o.ops_) { ops_->copy(buf_, o.buf_); }
+    Call(const Call& o) noexcept : ops_(o.ops_) {
+        if (ops_->copy) {
+            ops_->copy(buf_, o.buf_);
+        } else {
+            std::memcpy(buf_, o.buf_, sizeof buf_);
+        }
+    }
     Call& operator=(const Call&) = delete;
-    ~Call() { ops_->destroy(buf_); }
+    ~Call() {
+        if (ops_->destroy) ops_->destroy(buf_);
+    }
 
     Hash128 replay(const void* value) const { return ops_->replay(value, buf_); }
     const CallOps* ops() const noexcept { return ops_; }
@@ -435,8 +450,14 @@ constexpr const void* type_tag() noexcept {
 
 template <class Tup>
 struct StorageOps {
-    static constexpr auto copy = kArgsInline<Tup> ? &inline_copy<Tup> : &box_copy;
-    static constexpr auto destroy = kArgsInline<Tup> ? &inline_destroy<Tup> : &box_destroy;
+    using CopyFn = void (*)(void*, const void*) noexcept;
+    using DestroyFn = void (*)(void*) noexcept;
+    static constexpr CopyFn copy = kArgsPlain<Tup>    ? nullptr
+                                   : kArgsInline<Tup> ? &inline_copy<Tup>
+                                                      : &box_copy;
+    static constexpr DestroyFn destroy = kArgsPlain<Tup>    ? nullptr
+                                         : kArgsInline<Tup> ? &inline_destroy<Tup>
+                                                            : &box_destroy;
 };
 
 template <class T, auto M, auto H>
