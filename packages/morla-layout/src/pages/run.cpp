@@ -242,6 +242,11 @@ SourceResult<RunBodies> layout_page_run(Engine& engine, std::span<const StyledPi
                                         Locator locator, StyleChain initial,
                                         const std::function<void()>* collected) {
     morla_timing::TimingScope timing("page run");
+    // A process that compiles once never asks for a run again: the pass
+    // after lets the previous layout go before it realises (see
+    // `drop_previous_runs`), and within a pass each run starts elsewhere.
+    // The key (a hash of every piece) would be made for nothing.
+    if (platform_memo::single_compile()) return run_body(engine, children, locator, initial, collected);
     platform_memo::Memo<SourceResult<RunBodies>>& memo = run_memo();
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
         h.write_u64(morla_library::engine::routines_identity(engine.routines));
