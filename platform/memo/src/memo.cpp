@@ -180,6 +180,20 @@ public:
         for (const ReadRecord& r : reads) add_read_locked(r.call, r.call_hash, r.answer);
     }
 
+    // The reads `list` holds of its slot `of_slot`, which has no links. The
+    // entries a body finds one after another often share one list (the
+    // items of a list, the cells of a table): the list handed last is
+    // known by its serial, and its reads are not looked for again. It is
+    // noted once they are all here, so that a thread that finds it, under
+    // the lock or not, skips only reads held already.
+    void add_list_reads(const ReadList& list, std::uint32_t of_slot) {
+        const std::uint64_t mark = list_mark(list, of_slot);
+        if (mark != 0 && last_list_.load(std::memory_order_relaxed) == mark) return;
+        std::lock_guard lock(mu_);
+        for (const ReadRecord& r : list.of_slot(of_slot)) add_read_locked(r.call, r.call_hash, r.answer);
+        last_list_.store(mark, std::memory_order_relaxed);
+    }
+
     // The reads `list` holds of its slot `of_slot` (its own and its links'),
     // held by reference: the same list is linked once.
     void add_link(const morla_utils::Arc<ReadList>& list, std::uint32_t of_slot) {
@@ -233,6 +247,7 @@ public:
     // pooled run would otherwise hold for the rest of the process, under
     // small computations: a whole pass's page body leaves megabytes).
     void clear() noexcept {
+        last_list_.store(0, std::memory_order_relaxed);
         reads_.clear();
         if (indexed_) {
             indexed_ = false;
@@ -363,6 +378,13 @@ private:
     std::vector<std::uint32_t> table_;
     bool indexed_ = false;
     RecordList<Call> muts_;
+    // The list and slot whose reads were handed here last (0: none; a list
+    // without a serial is never taken for another).
+    static std::uint64_t list_mark(const ReadList& list, std::uint32_t of_slot) noexcept {
+        static_assert(kMaxTracked <= 8, "a slot takes three bits of a mark");
+        return list.serial == 0 ? 0 : list.serial << 3 | of_slot;
+    }
+    std::atomic<std::uint64_t> last_list_{0};
 };
 
 namespace {
@@ -1104,7 +1126,7 @@ void pass_reads_outward(const EntryBase& e, const Slot* slots, std::size_t n) {
             if (reads.size() >= kLinkFrom && linking && slots[s].value == t_pass_value) {
                 c->add_link(e.read_list, s);
             } else {
-                c->add_reads(reads.data(), reads.data() + reads.size());
+                c->add_list_reads(*list, s);
             }
             return true;
         });
@@ -1117,7 +1139,7 @@ void pass_reads_outward(const EntryBase& e, const Slot* slots, std::size_t n) {
         const std::span<const ReadRecord> reads = list->of_slot(s);
         const LinksOf of{list->linked->links, s};
         if (!(of.begin() != of.end())) {
-            c->add_reads(reads.data(), reads.data() + reads.size());
+            c->add_list_reads(*list, s);
         } else if (linking && slots[s].value == t_pass_value) {
             c->add_link(e.read_list, s);
         } else {
@@ -1159,7 +1181,9 @@ ReadLists& read_lists() {
 
 // The list of `run`'s reads, held by no table.
 Arc<ReadList> list_apart(Run& run, std::size_t n, std::size_t count) {
+    static std::atomic<std::uint64_t> last_serial{0};
     auto made = morla_utils::make_arc<ReadList>();
+    made->serial = last_serial.fetch_add(1, std::memory_order_relaxed) + 1;
     made->records.reserve(count);
     for (std::size_t i = 0; i < n; ++i) {
         for (const ReadRecord& r : run.at(i).reads()) made->records.emplace_back(r);

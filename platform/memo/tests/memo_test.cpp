@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -810,6 +811,115 @@ TEST_F(MemoTest, EntriesThatReadAlikeShareOneListOfReads) {
     EXPECT_EQ(platform_memo::total_read_lists(), 0u);
 }
 
+// Reads value `i` of the store, keyed by `tag`: entries of every tag share
+// one list of reads per `i`.
+int tagged_get(TrackedStore store, int tag, std::size_t i, int& runs) {
+    static Memo<int> memo("test tagged_get");
+    return memo.call(
+        hash_key(tag, i),
+        [&](TrackedStore store) {
+            ++runs;
+            return store.get(i);
+        },
+        store);
+}
+
+// Reads value 0 of `a` and value 1 of `b`.
+int read_of_two(TrackedStore a, TrackedStore b, int& runs) {
+    static Memo<int> memo("test read_of_two");
+    return memo.call(
+        hash_key(0),
+        [&](TrackedStore a, TrackedStore b) {
+            ++runs;
+            return a.get(0) + b.get(1);
+        },
+        a, b);
+}
+
+// Sums `tagged_get` of value `i` over ten tags, then of value 2, then of
+// `i` again: the inner entries hand their shared lists in turn.
+int sum_tagged(TrackedStore store, std::size_t i, int& outer_runs, int& inner_runs) {
+    static Memo<int> memo("test sum_tagged");
+    return memo.call(
+        hash_key(i),
+        [&](TrackedStore store) {
+            ++outer_runs;
+            int s = 0;
+            for (int tag = 0; tag < 10; ++tag) s += tagged_get(store, tag, i, inner_runs);
+            s += tagged_get(store, 0, 2, inner_runs);
+            for (int tag = 0; tag < 10; ++tag) s += tagged_get(store, tag, i, inner_runs);
+            return s;
+        },
+        store);
+}
+
+// A recorder is handed the same list of reads by entry after entry; it
+// holds the list's reads however the lists come, one list of slots
+// handed to one recorder as two, a list made where a gone one lay, and at
+// every level of nested calls.
+TEST_F(MemoTest, ListsOfReadsHandedAgainStillConstrainEveryEnclosingCall) {
+    Store a({1, 2, 3, 4});
+    int runs = 0;
+    {
+        // Entries that share one list, then another, then the first again.
+        platform_memo::Recorder<Store> pass;
+        const TrackedStore store = pass.attach(TrackedStore(a));
+        for (int round = 0; round < 2; ++round) {
+            for (int tag = 0; tag < 5; ++tag) EXPECT_EQ(tagged_get(store, tag, 0, runs), 1);
+            for (int tag = 0; tag < 5; ++tag) EXPECT_EQ(tagged_get(store, tag, 1, runs), 2);
+        }
+        EXPECT_EQ(runs, 10);
+        EXPECT_EQ(pass.size(), 2u);
+        EXPECT_FALSE(pass.validate(Store({9, 2, 3, 4})));
+        EXPECT_FALSE(pass.validate(Store({1, 9, 3, 4})));
+        EXPECT_TRUE(pass.validate(Store({1, 2, 9, 9})));
+    }
+    {
+        // One recorder behind both tracked arguments: each slot's reads count.
+        platform_memo::Recorder<Store> pass;
+        const TrackedStore store = pass.attach(TrackedStore(a));
+        int two = 0;
+        EXPECT_EQ(read_of_two(store, store, two), 3);
+        EXPECT_EQ(read_of_two(store, store, two), 3);
+        EXPECT_EQ(two, 1);
+        EXPECT_EQ(pass.size(), 2u);
+        EXPECT_FALSE(pass.validate(Store({1, 9, 3, 4})));
+    }
+    {
+        // The list handed last goes with its entry; the next one made, at
+        // whatever address (in some rounds the same), is handed in full.
+        int missed = 0;
+        for (int round = 0; round < 3000; ++round) {
+            platform_memo::Recorder<Store> pass;
+            const TrackedStore store = pass.attach(TrackedStore(a));
+            tagged_get(store, round, 0, runs);
+            platform_memo::evict(0);
+            tagged_get(store, round, 1 + round % 3, runs);
+            if (pass.size() != 2) ++missed;
+        }
+        EXPECT_EQ(missed, 0);
+    }
+    {
+        // Nested: the outer entry depends on what its inner hits read, and
+        // so does a recorder around it, computed or hit.
+        int outer_runs = 0, inner_runs = 0;
+        for (int round = 0; round < 2; ++round) {
+            platform_memo::Recorder<Store> pass;
+            const TrackedStore store = pass.attach(TrackedStore(a));
+            EXPECT_EQ(sum_tagged(store, 1, outer_runs, inner_runs), 2 * 10 * 2 + 3);
+            EXPECT_EQ(pass.size(), 2u);
+            EXPECT_FALSE(pass.validate(Store({1, 9, 3, 4})));
+            EXPECT_FALSE(pass.validate(Store({1, 2, 9, 4})));
+        }
+        EXPECT_EQ(outer_runs, 1);
+        Store b({1, 5, 3, 4});
+        EXPECT_EQ(sum_tagged(TrackedStore(b), 1, outer_runs, inner_runs), 2 * 10 * 5 + 3);
+        Store c({1, 5, 7, 4});
+        EXPECT_EQ(sum_tagged(TrackedStore(c), 1, outer_runs, inner_runs), 2 * 10 * 5 + 7);
+        EXPECT_EQ(outer_runs, 3);
+    }
+}
+
 // --- Eviction and pass-through --------------------------------------------
 
 TEST_F(MemoTest, EvictsEntriesUnusedForMaxAgeCompiles) {
@@ -1102,6 +1212,50 @@ TEST_F(MemoTest, ManyPlacesUnderOneKeyFromManyThreads) {
         0);
 }
 
+// Threads hand the shared lists of the entries they hit into one recorder
+// (the page runs of one recorded layout) while another thread's passes
+// use and drop the same entries: the recorder ends up with every read.
+TEST_F(MemoTest, ThreadsHandingSharedListsIntoOneRecorderBesidePasses) {
+    platform_memo::set_single_compile(true);
+    const Store a({1, 2, 3, 4});
+    constexpr int kThreads = 8;
+    platform_memo::Recorder<Store> pass;
+    const TrackedStore store = pass.attach(TrackedStore(a));
+    std::atomic<bool> stop{false};
+    std::thread passer([&] {
+        platform_memo::Passes passes;
+        int unused = 0;
+        for (int round = 0; !stop.load(); ++round) {
+            passes.begin();
+            for (int tag = round % 2; tag < 40; tag += 2)
+                tagged_get(TrackedStore(a), tag, static_cast<std::size_t>(tag % 4), unused);
+            passes.end();
+        }
+    });
+    std::atomic<int> failures{0};
+    std::vector<std::thread> running;
+    for (int t = 0; t < kThreads; ++t) {
+        running.emplace_back([&, t] {
+            int unused = 0;
+            for (int k = 0; k < 400; ++k) {
+                const std::size_t i = static_cast<std::size_t>((k / 20 + t) % 3);
+                if (tagged_get(store, k % 40, i, unused) != a.values[i]) failures.fetch_add(1);
+            }
+        });
+    }
+    for (auto& r : running) r.join();
+    stop.store(true);
+    passer.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(pass.size(), 3u);
+    EXPECT_TRUE(pass.validate(Store({1, 2, 3, 9})));
+    for (std::size_t i = 0; i < 3; ++i) {
+        Store changed({1, 2, 3, 4});
+        changed.values[i] = 9;
+        EXPECT_FALSE(pass.validate(changed)) << i;
+    }
+}
+
 TEST_F(MemoTest, ParallelRunsInsideARecordedComputation) {
     Store a({1, 2, 3, 4, 5, 6, 7});
     int runs = 0;
@@ -1337,6 +1491,34 @@ TEST_F(MemoTest, PassesDropWhatTheNextPassLeftUnused) {
     sum_first(TrackedStore(a), TrackedLog(log), 1, runs);
     EXPECT_EQ(runs, 5);
     mine.end();
+}
+
+// Each pass uses its own mix of thousands of keys; its end drops those
+// that only the pass before used, from tables that keep their room for the
+// next pass: every entry left is still found where its lines were closed
+// up, and only those gone are made again.
+TEST_F(MemoTest, EntriesAPassLeavesAreFoundThroughManyPasses) {
+    platform_memo::set_single_compile(true);
+    Store a({1, 2});
+    int runs = 0;
+    int expected_runs = 0;
+    std::set<int> held;
+    platform_memo::Passes passes;
+    for (std::uint64_t pass = 0; pass < 6; ++pass) {
+        passes.begin();
+        std::set<int> used;
+        for (int tag = 0; tag < 4000; ++tag) {
+            const std::uint64_t mixed = (std::uint64_t(tag) * 0x9E3779B97F4A7C15ull) >> (pass * 7 + 3);
+            if (pass != 0 && mixed % 3 == 0) continue;
+            used.insert(tag);
+            if (held.count(tag) == 0) ++expected_runs;
+            EXPECT_EQ(tagged_get(TrackedStore(a), tag, 1, runs), 2);
+        }
+        passes.end();
+        EXPECT_EQ(runs, expected_runs) << pass;
+        EXPECT_EQ(platform_memo::total_entries(), used.size()) << pass;
+        held = std::move(used);
+    }
 }
 
 // A layout of `content` at `place` through `memo`, keyed by both.

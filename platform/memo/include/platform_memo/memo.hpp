@@ -688,6 +688,9 @@ struct ReadList : morla_utils::RefCounted {
     // Where each slot's records end (the last ones: where all end).
     std::array<std::uint32_t, kMaxTracked> ends{};
     Hash128 digest;  // of the records, its key among the lists held
+    // Unique in the process (never 0 for a list made): which list a
+    // recorder was handed last, whatever address a later list takes.
+    std::uint64_t serial = 0;
 
     // What a list that others may hold by reference has: most lists are
     // small and have none.
