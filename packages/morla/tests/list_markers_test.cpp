@@ -282,6 +282,28 @@ TEST(ListMarkers, NumberWidthsEqualTheGeneralLayout) {
     }
 }
 
+// Lists at and past the nesting limit: bullets (each a paragraph of its
+// own, shown one level deeper than a number) and numbers, tight and wide,
+// with a list nested in an item (one level deeper) between plain ones, so
+// that an item the limit stops is stopped whichever item came before it.
+TEST(ListMarkers, ItemsAtTheNestingLimitEqualTheGeneralLayout) {
+    const std::string items[] = {
+        "- n\n- n\n- n\n- n\n- n\n- n\n",
+        "+ n\n+ n\n  + m\n  + m\n+ n\n+ n\n+ n\n+ n\n",
+        "- n\n- n\n  - m\n    - k\n- n\n- n\n- n\n- n\n",
+        "#set list(tight: false)\n- n\n- n\n- n\n- n\n- n\n- n\n",
+    };
+    for (const std::string& list : items) {
+        for (const int depth : {56, 58, 59, 60, 61, 62}) {
+            std::string doc = "#set text(font: \"Source Serif 4\")\n";
+            for (int d = 0; d < depth; ++d) doc += "#box[\n";
+            doc += list;
+            for (int d = 0; d < depth; ++d) doc += "]\n";
+            expect_as_general(doc, "depth " + std::to_string(depth) + " of " + list, false);
+        }
+    }
+}
+
 // Bodies of plain text and of anything else, tight and wide, nested, across
 // pages and in narrow columns.
 TEST(ListMarkers, BodiesEqualTheGeneralLayout) {

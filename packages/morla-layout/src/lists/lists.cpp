@@ -410,6 +410,12 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
         const lib::engine::Route shown(inner.route, std::nullopt, 1);
         if (lib::engine::show_rule_depth_check(lib::engine::TrackedRoute(shown)).is_err())
             return std::nullopt;
+        // A paragraph of its own is shown one level further in.
+        if (paragraph) {
+            const lib::engine::Route par_shown(lib::engine::TrackedRoute(shown), std::nullopt, 1);
+            if (lib::engine::show_rule_depth_check(lib::engine::TrackedRoute(par_shown)).is_err())
+                return std::nullopt;
+        }
     }
     const StyleChain chain(styled.styles, &styles);
     // The model passed what follows.
