@@ -383,12 +383,17 @@ void learn_number_model(Engine& engine, NumberModel& model, const Frame& laid, c
 // `artifact`, if given: the styled child is an artifact whose body is the
 // text (not in a paragraph: an inline artifact's tags sit in its line); its
 // tags go inside the marker's.
+// `route_checked`, if given: whether an earlier item of the same loop over
+// the list's items, on this same engine, passed the depth checks below; set
+// once they pass. Their questions to the route would be the same again,
+// and a body keeps each question once: asked again, they record nothing
+// new.
 std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
                                    const lib::foundations::content::StyledElem& styled, Locator locator,
                                    StyleChain styles, const Regions& regions,
                                    std::optional<Abs> narrower_than, bool recurring, bool paragraph,
                                    std::optional<Frame>* model = nullptr, const Content* artifact = nullptr,
-                                   NumberModel* numbers = nullptr) {
+                                   NumberModel* numbers = nullptr, bool* route_checked = nullptr) {
     if (artifact && paragraph) return std::nullopt;
     // A table's measure watches each paragraph it lays out: the line is
     // laid out for it.
@@ -405,7 +410,7 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
     const lib::engine::Route route(engine.route, std::nullopt, 1);
     Engine inner{engine.routines, engine.world, engine.introspector, engine.sink,
                  lib::engine::TrackedRoute(route)};
-    if (!checked) {
+    if (!checked && !(route_checked && *route_checked)) {
         if (lib::engine::layout_depth_check(inner.route).is_err()) return std::nullopt;
         const lib::engine::Route shown(inner.route, std::nullopt, 1);
         if (lib::engine::show_rule_depth_check(lib::engine::TrackedRoute(shown)).is_err())
@@ -417,6 +422,7 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
                 return std::nullopt;
         }
     }
+    if (route_checked) *route_checked = true;
     const StyleChain chain(styled.styles, &styles);
     // The model passed what follows.
     const bool reuse = model && model->has_value();
@@ -554,7 +560,8 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
 // A plain marker laid out directly, in the column of `available`.
 std::optional<SourceResult<Frame>> direct_marker(Engine& engine, const Content& marker, Locator locator,
                                                  StyleChain styles, Abs available, bool paragraph,
-                                                 std::optional<Frame>* model, NumberModel* numbers) {
+                                                 std::optional<Frame>* model, NumberModel* numbers,
+                                                 bool* route_checked) {
     if (!g_direct_markers.load(std::memory_order_relaxed) || !available.is_finite()) return std::nullopt;
     const std::optional<PlainMarker> plain = plain_marker(marker);
     if (!plain) return std::nullopt;
@@ -563,7 +570,8 @@ std::optional<SourceResult<Frame>> direct_marker(Engine& engine, const Content& 
     const platform_memo::BodyLevelScope level;
     std::optional<Frame> out = direct_tagged(engine, marker, *plain->styled, locator, styles,
                                              Regions::one({Size{available, Abs::inf()}, {false, false}}),
-                                             available, true, paragraph, model, plain->artifact, numbers);
+                                             available, true, paragraph, model, plain->artifact, numbers,
+                                             route_checked);
     if (!out) return std::nullopt;
     return SourceResult<Frame>(std::move(*out));
 }
@@ -606,8 +614,9 @@ bool regex_finds(const Content& text, const StyleChain& chain, const TextRegexes
 
 // An item's body of plain text that no show rule touches, laid out
 // directly (a tight list's: a wide one's ends in a paragraph break).
+// `route_checked`: see `direct_tagged`.
 std::optional<Fragment> direct_body(Engine& engine, const Content& body, Locator locator, StyleChain styles,
-                                    const Regions& regions) {
+                                    const Regions& regions, bool* route_checked) {
     if (!g_direct_markers.load(std::memory_order_relaxed)) return std::nullopt;
     if (!body.is<lib::pdf::PdfMarkerTag>() || body.label() || body.location() || body.is_rule_applied(0))
         return std::nullopt;
@@ -622,20 +631,30 @@ std::optional<Fragment> direct_body(Engine& engine, const Content& body, Locator
         if (!regexes || regex_finds(styled.child, chain, *regexes)) return std::nullopt;
     }
     std::optional<Frame> out =
-        direct_tagged(engine, body, styled, locator, styles, regions, std::nullopt, false, false);
+        direct_tagged(engine, body, styled, locator, styles, regions, std::nullopt, false, false, nullptr,
+                      nullptr, nullptr, route_checked);
     if (!out) return std::nullopt;
     Fragment frags;
     frags.push_back(std::move(*out));
     return frags;
 }
 
+// The same for the flow's fallback, which knows no loop over items.
+std::optional<Fragment> direct_body_alone(Engine& engine, const Content& body, Locator locator,
+                                          StyleChain styles, const Regions& regions) {
+    return direct_body(engine, body, locator, styles, regions, nullptr);
+}
+
 // `plain`: the marker is text that no show rule can touch, so that its
 // frame, if it is one run, moves only by its alignment in a wider column.
 // `same`: every item shows this marker, whose shaping is then kept, and
 // whose first direct layout in place `model` keeps for the others.
+// `route_checked`: the caller's loop over the markers on `engine` (see
+// `direct_tagged`), for a marker measured in place.
 SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marker, Locator locator,
                                             StyleChain styles, Abs available, bool plain, bool same,
-                                            std::optional<Frame>& model, NumberModel* numbers = nullptr) {
+                                            std::optional<Frame>& model, NumberModel* numbers = nullptr,
+                                            bool* route_checked = nullptr) {
     static platform_memo::Memo<SourceResult<MeasuredMarker>>& memo =
         *new platform_memo::Memo<SourceResult<MeasuredMarker>>("morla_layout::lists::measure_marker");
     const auto key_of = [&] {
@@ -653,6 +672,7 @@ SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marke
     // with the model's, shares the model.
     std::optional<Frame>* shared = nullptr;
     NumberModel* shared_numbers = nullptr;
+    bool* shared_route_checked = nullptr;
     const auto body = [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
                           const lib::engine::TrackedSink& s,
                           const lib::engine::TrackedRoute& r) -> SourceResult<MeasuredMarker> {
@@ -664,7 +684,8 @@ SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marke
         if (plain && !same) unkept.emplace();
         std::optional<SourceResult<Frame>> direct;
         if (plain)
-            direct = direct_marker(inner, marker, locator, styles, available, same, shared, shared_numbers);
+            direct = direct_marker(inner, marker, locator, styles, available, same, shared, shared_numbers,
+                                   shared_route_checked);
         MORLA_TRY_ASSIGN(Frame f, direct ? std::move(*direct)
                                          : flow::layout_single_frame(inner, marker, locator, styles,
                                                                      SingleRegion{{available, Abs::inf()}}));
@@ -682,6 +703,7 @@ SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marke
         const platform_memo::BodyLevelScope level;
         if (same) shared = &model;
         if (!same) shared_numbers = numbers;
+        shared_route_checked = route_checked;
         return body(engine.world, engine.introspector, engine.sink, engine.route);
     }
     return memo.call(key_of(), body, engine.world, engine.introspector, engine.sink, engine.route);
@@ -709,15 +731,17 @@ Frame place_marker(Frame measured, Abs width, inline_layout::HAlign align) {
 //
 // With `lines_only` (an item laid out for every region that holds it, see
 // `natural_item`), always in place: a body that makes more than lines and
-// spacing then gives nothing and `*lines_only` false.
+// spacing then gives nothing and `*lines_only` false. `route_checked`: see
+// `direct_tagged`.
 SourceResult<Fragment> layout_body(Engine& engine, const Content& body, Locator locator, StyleChain styles,
-                                   const Regions& regions, bool* lines_only = nullptr) {
+                                   const Regions& regions, bool* lines_only = nullptr,
+                                   bool* route_checked = nullptr) {
     if (!lines_only && (!platform_memo::single_compile() || platform_memo::passes_through() ||
                         !flow::finite_where_expanded(regions)))
-        return flow::layout_fragment_or_direct(engine, body, locator, styles, regions, &direct_body);
+        return flow::layout_fragment_or_direct(engine, body, locator, styles, regions, &direct_body_alone);
     {
         const platform_memo::BodyLevelScope level;
-        if (std::optional<Fragment> d = direct_body(engine, body, locator, styles, regions)) {
+        if (std::optional<Fragment> d = direct_body(engine, body, locator, styles, regions, route_checked)) {
             if (lines_only) *lines_only = true;
             return std::move(*d);
         }
@@ -748,10 +772,12 @@ std::atomic<std::uint64_t> g_items_laid_out{0};
 // An item's frames, its marker beside its body, in `regions` (the stack's
 // current ones). `run`: the marker as measured, placed if it fits. With
 // `lines_only`, see `layout_body`: nothing where it comes out false.
+// `route_checked`: see `direct_tagged`.
 SourceResult<Fragment> lay_out_item(Engine& engine, const ListItemsSetup& setup,
                                     const Content& marker_content, const Content& body_content,
                                     Locator marker_locator, Locator body_locator, std::optional<Frame>& run,
-                                    StyleChain styles, const Regions& regions, bool* lines_only) {
+                                    StyleChain styles, const Regions& regions, bool* lines_only,
+                                    bool* route_checked = nullptr) {
     g_items_laid_out.fetch_add(1, std::memory_order_relaxed);
     const Abs offset_x = setup.indent + setup.marker_width + setup.body_indent;
     const Abs body_width = setup.body_width ? *setup.body_width : std::max(Abs(), regions.size.x - offset_x);
@@ -769,8 +795,8 @@ SourceResult<Fragment> lay_out_item(Engine& engine, const ListItemsSetup& setup,
     Regions body_regions = regions;
     body_regions.size.x = body_width;
     body_regions.expand = {setup.body_width ? true : regions.expand.x, false};
-    MORLA_TRY_ASSIGN(Fragment body,
-                     layout_body(engine, body_content, body_locator, styles, body_regions, lines_only));
+    MORLA_TRY_ASSIGN(Fragment body, layout_body(engine, body_content, body_locator, styles, body_regions,
+                                                lines_only, route_checked));
     if (lines_only && !*lines_only) return Fragment{};
     std::size_t carrier = carrier_index(body);
     Abs marker_dy;
@@ -781,8 +807,8 @@ SourceResult<Fragment> lay_out_item(Engine& engine, const ListItemsSetup& setup,
             marker_dy = d;
         } else if (d.to_raw() < 0) {
             body_regions.size.y = body_regions.size.y + d;
-            MORLA_TRY_ASSIGN(
-                body, layout_body(engine, body_content, body_locator, styles, body_regions, lines_only));
+            MORLA_TRY_ASSIGN(body, layout_body(engine, body_content, body_locator, styles, body_regions,
+                                               lines_only, route_checked));
             if (lines_only && !*lines_only) return Fragment{};
             carrier = carrier_index(body);
             body_dy = -d;
@@ -886,10 +912,11 @@ SourceResult<Abs> widest_marker(Engine& engine, const ListItemsSetup& setup, Lis
     // list would not repay the check, which shapes the first again).
     NumberModel numbers;
     NumberModel* shared_numbers = entries.size() > 4 ? &numbers : nullptr;
+    bool route_checked = false;
     for (ListEntry& e : entries) {
-        MORLA_TRY_ASSIGN(MeasuredMarker m,
-                         measure_marker(engine, e.marker, e.marker_locator, styles, available,
-                                        setup.plain_markers, setup.same_markers, model, shared_numbers));
+        MORLA_TRY_ASSIGN(MeasuredMarker m, measure_marker(engine, e.marker, e.marker_locator, styles,
+                                                          available, setup.plain_markers, setup.same_markers,
+                                                          model, shared_numbers, &route_checked));
         widest = std::max(widest, m.width);
         if (keep) e.measured = std::move(m.frame);
     }
@@ -958,9 +985,10 @@ std::size_t region_index(const stack::StackLayoutState& state, std::size_t base)
     return base + state.finished.size();
 }
 
-// Lays out item `k` of the list and stacks it.
+// Lays out item `k` of the list and stacks it. `route_checked`: the loop's
+// over the items on `engine` (see `direct_tagged`).
 SourceResult<void> place_item(Engine& engine, const ItemsLayout& lay, stack::StackLayoutState& state,
-                              ListEntry entry, std::size_t k) {
+                              ListEntry entry, std::size_t k, bool& route_checked) {
     const ListItemsSetup& setup = lay.setup;
     if (k > 0)
         stack::stack_push_spacing(
@@ -989,9 +1017,9 @@ SourceResult<void> place_item(Engine& engine, const ItemsLayout& lay, stack::Sta
                                             lay.available, setup.plain_markers, setup.same_markers, model));
             entry.measured = std::move(m.frame);
         }
-        MORLA_TRY_ASSIGN(
-            frames, lay_out_item(engine, setup, marker_content, body_content, entry.marker_locator,
-                                 entry.body_locator, entry.measured, lay.styles, state.regions, nullptr));
+        MORLA_TRY_ASSIGN(frames, lay_out_item(engine, setup, marker_content, body_content,
+                                              entry.marker_locator, entry.body_locator, entry.measured,
+                                              lay.styles, state.regions, nullptr, &route_checked));
     }
     return stack::stack_push_fragment(state, std::move(frames), lay.align, true);
 }
@@ -1052,9 +1080,10 @@ SourceResult<ListState> state_at(Engine& engine, const ItemsLayout& lay, std::si
             const ListStart start = resume(stack, from.get(), lay.given);
             const std::size_t base = start.base;
             std::size_t k = start.next_item;
+            bool route_checked = false;
             while (region_index(stack, base) < c) {
                 if (k >= lay.entries.size()) return from;
-                MORLA_TRY(place_item(inner, lay, stack, entry_at(lay, k), k));
+                MORLA_TRY(place_item(inner, lay, stack, entry_at(lay, k), k, route_checked));
                 ++k;
             }
             if (region_index(stack, base) != c) return from;
@@ -1195,13 +1224,14 @@ SourceResult<Fragment> run_items(Engine& engine, const ItemsLayout& lay, ListEnt
     const ListStart start = resume(state, from.get(), lay.given);
     const std::size_t base = start.base;
     std::size_t k = start.next_item;
+    bool route_checked = false;
     for (const std::size_t n = lay.entries.size(); k < n; ++k) {
         // Region `upto` is finished and more follows.
         if (upto && region_index(state, base) > *upto)
             return with_earlier_regions(base, std::move(state.finished), upto, true);
         ListEntry entry = owned ? std::move(owned->front()) : entry_at(lay, k);
         if (owned) owned->pop_front();
-        MORLA_TRY(place_item(engine, lay, state, std::move(entry), k));
+        MORLA_TRY(place_item(engine, lay, state, std::move(entry), k, route_checked));
     }
     MORLA_TRY_ASSIGN(Fragment out, stack::stack_finish(state));
     return with_earlier_regions(base, std::move(out), upto, false);
