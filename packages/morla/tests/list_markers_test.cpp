@@ -339,6 +339,31 @@ TEST(ListMarkers, BodiesEqualTheGeneralLayout) {
     }
 }
 
+// Items of plain text at a region's end that the flow moves on to the next
+// region: on pages of a few lines, in columns, in a block that breaks,
+// with markers at the bottom or in a wider column, in a list whose width
+// is its items', right to left, and with a line taller than a page (which
+// no region takes).
+TEST(ListMarkers, ItemsMovedOnEqualTheGeneralLayout) {
+    std::string items;
+    for (int i = 1; i <= 30; ++i) items += (i % 7 == 0 ? "- item " : "+ item ") + std::to_string(i) + "\n";
+    const std::string settings[] = {
+        "#set page(height: 60pt)",
+        "#set page(height: 71pt)\n#set enum(number-align: bottom)",
+        "#set page(height: 120pt, columns: 3)",
+        "#set page(height: 80pt)\n#set enum(body-indent: 2em, spacing: 7pt)",
+        "#set page(height: 80pt)\n#set text(dir: rtl)",
+        "#set page(height: 65pt)\n#block(breakable: true, inset: 3pt)[\n+ a\n+ b\n+ c\n+ d\n+ e\n]",
+        "#set page(height: 65pt)\n#stack(dir: ltr)[\n+ a\n+ b\n+ c\n+ d\n+ e\n]",
+        "#set page(height: 40pt)\n#text(size: 30pt)[\n+ a\n+ b\n]",
+    };
+    for (const std::string& s : settings) {
+        const std::string doc = "#set page(width: 120pt)\n#set text(font: \"Source Serif 4\")\n" + s + "\n" +
+                                items + "#context query(par).len()\n";
+        expect_as_general(doc, s);
+    }
+}
+
 // Many items share one marker: each is tagged at its own location.
 TEST(ListMarkers, ManyItemsOfOneMarker) {
     std::string doc = "#set page(height: 200pt)\n#set text(font: \"Source Serif 4\")\n";

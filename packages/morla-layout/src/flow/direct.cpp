@@ -208,7 +208,8 @@ Frame place_lone_line(Frame&& line, FixedAlign align, Size size, std::span<const
 
 std::optional<Frame> flow_plain_run(Engine& engine, std::span<const StyledPiece> pieces, Locator locator,
                                     const Regions& regions, std::optional<Abs> narrower_than,
-                                    const morla_utils::Arc<Tag>* start, const morla_utils::Arc<Tag>* end) {
+                                    const morla_utils::Arc<Tag>* start, const morla_utils::Arc<Tag>* end,
+                                    bool* moved_on) {
     // A region that must be filled and has more after it gets a frame each.
     if (pieces.empty() || (regions.expand.y && !regions.backlog.empty())) return std::nullopt;
     std::vector<lib::foundations::styles::ContentWithChain> run;
@@ -232,7 +233,17 @@ std::optional<Frame> flow_plain_run(Engine& engine, std::span<const StyledPiece>
     Frame& line = lines.value()[0];
     const Abs h = line.height();
     if (narrower_than && !(line.width() < *narrower_than)) return give_up();
-    if (!lib::layout::abs_fits(regions.size.y, h) && regions.can_advance()) return give_up();
+    if (!lib::layout::abs_fits(regions.size.y, h) && regions.can_advance()) {
+        // Distribution ends a region that may gain room and leaves the
+        // tags waiting for the line: where the next region, as tall as this
+        // one's full height, takes the line, that region's frame is this
+        // one's (its height is the line's), after an empty one.
+        const Abs next = regions.backlog.empty() ? *regions.last : regions.backlog.front();
+        if (!moved_on || watch || regions.expand.y || !(regions.size.y < regions.full) ||
+            next.to_raw() != regions.full.to_raw() || !lib::layout::abs_fits(next, h))
+            return give_up();
+        *moved_on = true;
+    }
     // A line of no size and no content but tags would move on with them.
     if (line.width().is_zero() && h.is_zero()) return give_up();
 

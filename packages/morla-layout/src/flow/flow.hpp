@@ -478,11 +478,15 @@ bool plain_run_matched(std::span<const StyledPiece> pieces,
 // an error, the line is not narrower than `narrower_than` (if given) or
 // does not fit the region's height, or the flow would make a frame for each
 // region; the width watch is then as it was, and the caller lays the body
-// out through the flow.
+// out through the flow. With `moved_on`, a line that does not fit the
+// first region but fits the next, where distribution moves it on, gives
+// the next region's frame and `*moved_on` true: the flow makes an empty
+// frame of the first region's width (none where it does not expand) before
+// it.
 std::optional<Frame> flow_plain_run(Engine& engine, std::span<const StyledPiece> pieces, Locator locator,
                                     const Regions& regions, std::optional<Abs> narrower_than,
                                     const morla_utils::Arc<Tag>* start = nullptr,
-                                    const morla_utils::Arc<Tag>* end = nullptr);
+                                    const morla_utils::Arc<Tag>* end = nullptr, bool* moved_on = nullptr);
 
 // What distribution makes of children that are one paragraph's one line
 // with tags and weak spacing around it, where it makes one frame of the

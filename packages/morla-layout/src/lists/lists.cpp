@@ -388,12 +388,15 @@ void learn_number_model(Engine& engine, NumberModel& model, const Frame& laid, c
 // once they pass. Their questions to the route would be the same again,
 // and a body keeps each question once: asked again, they record nothing
 // new.
+// `moved_on`, if given: a plain run that the flow moves on to the next
+// region is laid out there (`flow_plain_run`), and `*moved_on` set.
 std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
                                    const lib::foundations::content::StyledElem& styled, Locator locator,
                                    StyleChain styles, const Regions& regions,
                                    std::optional<Abs> narrower_than, bool recurring, bool paragraph,
                                    std::optional<Frame>* model = nullptr, const Content* artifact = nullptr,
-                                   NumberModel* numbers = nullptr, bool* route_checked = nullptr) {
+                                   NumberModel* numbers = nullptr, bool* route_checked = nullptr,
+                                   bool* moved_on = nullptr) {
     if (artifact && paragraph) return std::nullopt;
     // A table's measure watches each paragraph it lays out: the line is
     // laid out for it.
@@ -517,7 +520,7 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
                 return out;
         }
         std::optional<Frame> out =
-            flow::flow_plain_run(inner, pieces, locator, regions, narrower_than, &start, &end);
+            flow::flow_plain_run(inner, pieces, locator, regions, narrower_than, &start, &end, moved_on);
         if (numbers && !numbers->tried) {
             numbers->tried = true;
             if (out && one_text)
@@ -630,11 +633,14 @@ std::optional<Fragment> direct_body(Engine& engine, const Content& body, Locator
         const std::optional<TextRegexes> regexes = rules_on_plain_text(engine, chain);
         if (!regexes || regex_finds(styled.child, chain, *regexes)) return std::nullopt;
     }
-    std::optional<Frame> out =
-        direct_tagged(engine, body, styled, locator, styles, regions, std::nullopt, false, false, nullptr,
-                      nullptr, nullptr, route_checked);
+    bool moved_on = false;
+    std::optional<Frame> out = direct_tagged(engine, body, styled, locator, styles, regions, std::nullopt,
+                                             false, false, nullptr, nullptr, nullptr, route_checked, &moved_on);
     if (!out) return std::nullopt;
     Fragment frags;
+    // The region the line moved on from, as the flow finishes it with
+    // nothing in it.
+    if (moved_on) frags.push_back(Frame::soft(Size{regions.expand.x ? regions.size.x : Abs(), Abs()}));
     frags.push_back(std::move(*out));
     return frags;
 }
