@@ -86,7 +86,8 @@ struct ExportContext {
     // font skips hashing it.
     std::optional<morla_library::text::font::Font> last_font;
     morla_utils::Arc<platform_pdf::Font> last_writer_font;
-    // The glyphs of the run being written.
+    // The glyphs of the run being written, at its start (as many as the run
+    // has; what lies past them is an earlier run's).
     std::vector<platform_pdf::Glyph> glyphs;
     // The glyphs and text of a run's copies written as one run.
     std::vector<platform_pdf::Glyph> copy_glyphs;

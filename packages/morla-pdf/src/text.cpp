@@ -99,7 +99,9 @@ SourceResult<void> handle_text(FrameContext& fc,
     // A copy: a tiling fill below may write text runs of its own.
     const morla_utils::Arc<platform_pdf::Font> font = ctx.last_writer_font;
 
-    std::vector<platform_pdf::Glyph>& glyphs = ctx.glyphs;
+    // Grown and never shrunk: each run overwrites its glyphs, so that they
+    // are not cleared first.
+    std::vector<platform_pdf::Glyph>& glyph_room = ctx.glyphs;
     std::optional<platform_pdf::Stroke> stroke;
     if (ctx.last_text.get() != &text) {
         ctx.last_text = {};
@@ -125,8 +127,8 @@ SourceResult<void> handle_text(FrameContext& fc,
             if (s.is_err()) return morla_utils::err(std::move(s).error());
             stroke = std::move(s).value();
         }
-        glyphs.resize(text.glyphs.size());
-        platform_pdf::Glyph* out = glyphs.data();
+        if (glyph_room.size() < text.glyphs.size()) glyph_room.resize(text.glyphs.size());
+        platform_pdf::Glyph* out = glyph_room.data();
         text.glyphs.for_each_placement([&out](std::uint16_t id, double x_advance, double x_offset,
                                               double y_advance, double y_offset, std::uint16_t start,
                                               std::uint16_t end) {
@@ -147,6 +149,7 @@ SourceResult<void> handle_text(FrameContext& fc,
         if (!text.stroke() && std::holds_alternative<morla_library::visualize::Color>(text.fill()))
             ctx.last_text = item;
     }
+    const std::span<const platform_pdf::Glyph> glyphs(glyph_room.data(), text.glyphs.size());
     const float size = to_pt(text.size());
 
     std::optional<tags::OpenContent> marked;
