@@ -418,31 +418,25 @@ public:
     }
     void code(uint32_t c, int bytes) {
         if (!in_string_) open_string();
-        // At most four bytes' escapes or digits.
-        room(16);
-        if (bytes == 2 && !hex_) {
-            const unsigned hi = (c >> 8) & 0xFF, lo = c & 0xFF;
-            if ((kEscapes[hi] | kEscapes[lo]) == 0) {
-                buf_[n_] = static_cast<char>(hi);
-                buf_[n_ + 1] = static_cast<char>(lo);
-                n_ += 2;
-                return;
-            }
-        }
-        for (int b = bytes - 1; b >= 0; --b) {
-            unsigned char byte = static_cast<unsigned char>((c >> (8 * b)) & 0xFF);
-            if (hex_) {
-                static constexpr char kHex[] = "0123456789ABCDEF";
-                buf_[n_++] = kHex[byte >> 4];
-                buf_[n_++] = kHex[byte & 15];
-                continue;
-            }
-            if (const char e = kEscapes[byte]) {
-                buf_[n_++] = '\\';
-                buf_[n_++] = e;
+        room(kMostCode);
+        n_ += encode(c, bytes, buf_ + n_);
+    }
+    // `times` copies of one code, one after the other in the string.
+    void repeat_code(uint32_t c, int bytes, std::size_t times) {
+        if (!in_string_) open_string();
+        char one[kMostCode];
+        const std::size_t length = encode(c, bytes, one);
+        while (times > 0) {
+            room(length);
+            const std::size_t fit = std::min(times, (kRoom - n_) / length);
+            char* const at = buf_ + n_;
+            if (length == 2) {
+                for (std::size_t k = 0; k < fit; ++k) std::memcpy(at + 2 * k, one, 2);
             } else {
-                buf_[n_++] = static_cast<char>(byte);
+                for (std::size_t k = 0; k < fit; ++k) std::memcpy(at + k * length, one, length);
             }
+            n_ += fit * length;
+            times -= fit;
         }
     }
     // Ends the string, if open: the next code begins another.
@@ -467,6 +461,37 @@ public:
 private:
     friend std::size_t append_known_codes(const PlainGlyphs& r, std::size_t i, TjWriter& w, float& tx,
                                           float& x, float& y, float seg_y);
+    // At most four bytes' escapes or digits.
+    static constexpr std::size_t kMostCode = 16;
+    // Writes a code's bytes at `at`, as the string takes them, and returns
+    // how many.
+    std::size_t encode(uint32_t c, int bytes, char* at) const {
+        if (bytes == 2 && !hex_) {
+            const unsigned hi = (c >> 8) & 0xFF, lo = c & 0xFF;
+            if ((kEscapes[hi] | kEscapes[lo]) == 0) {
+                at[0] = static_cast<char>(hi);
+                at[1] = static_cast<char>(lo);
+                return 2;
+            }
+        }
+        char* p = at;
+        for (int b = bytes - 1; b >= 0; --b) {
+            unsigned char byte = static_cast<unsigned char>((c >> (8 * b)) & 0xFF);
+            if (hex_) {
+                static constexpr char kHex[] = "0123456789ABCDEF";
+                *p++ = kHex[byte >> 4];
+                *p++ = kHex[byte & 15];
+                continue;
+            }
+            if (const char e = kEscapes[byte]) {
+                *p++ = '\\';
+                *p++ = e;
+            } else {
+                *p++ = static_cast<char>(byte);
+            }
+        }
+        return static_cast<std::size_t>(p - at);
+    }
     void put(char c) {
         room(1);
         buf_[n_++] = c;
@@ -725,28 +750,40 @@ void expand_spaced(std::span<const Glyph> glyphs, std::string_view text, float s
 // written). Written to eight decimals, so that a row of thousands of
 // copies ends within a thousandth of a point of its place.
 void write_spacing(SurfaceImpl& s, const Font::Impl& fi, uint16_t gid, float size, double step) {
-    const double width = as_written(fi.width1000(gid)) / 1000.0 * as_written(size);
-    const double tc = step - width;
-    if (s.doc->limits.strict && std::fabs(tc) > Limits::kMaxReal) s.doc->limits.real_too_large = true;
-    char buf[64];
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf - 4, tc, std::chars_format::fixed, 8);
-    char* p = r.ptr;
-    if (r.ec != std::errc{}) {
-        p = put_real(buf, tc);
-    } else {
-        while (p[-1] == '0') --p;
-        if (p[-1] == '.') --p;
-        if (p - buf == 2 && buf[0] == '-' && buf[1] == '0') {
-            buf[0] = '0';
-            p = buf + 1;
+    SurfaceImpl::LastSpacing& last = s.last_spacing;
+    const float width1000 = fi.width1000(gid);
+    const uint32_t width_bits = std::bit_cast<uint32_t>(width1000), size_bits = std::bit_cast<uint32_t>(size);
+    const uint64_t step_bits = std::bit_cast<uint64_t>(step);
+    if (!last.valid || last.width_bits != width_bits || last.size_bits != size_bits ||
+        last.step_bits != step_bits) {
+        const double width = as_written(width1000) / 1000.0 * as_written(size);
+        const double tc = step - width;
+        char buf[64];
+        const std::to_chars_result r =
+            std::to_chars(buf, buf + sizeof buf - 4, tc, std::chars_format::fixed, 8);
+        char* p = r.ptr;
+        if (r.ec != std::errc{}) {
+            p = put_real(buf, tc);
+        } else {
+            while (p[-1] == '0') --p;
+            if (p[-1] == '.') --p;
+            if (p - buf == 2 && buf[0] == '-' && buf[1] == '0') {
+                buf[0] = '0';
+                p = buf + 1;
+            }
         }
+        double written = 0;
+        std::from_chars(buf, p, written);
+        last = {true, width_bits, size_bits, step_bits, tc, written, static_cast<uint8_t>(p - buf), {}};
+        std::memcpy(last.text, buf, last.length);
     }
-    double written = 0;
-    std::from_chars(buf, p, written);
-    if (written == s.em.char_spacing) return;
-    std::memcpy(p, " Tc\n", 4);
-    s.out.append(buf, static_cast<std::size_t>(p + 4 - buf));
-    s.em.char_spacing = written;
+    if (s.doc->limits.strict && std::fabs(last.tc) > Limits::kMaxReal) s.doc->limits.real_too_large = true;
+    if (last.written == s.em.char_spacing) return;
+    char line[sizeof last.text + 4];
+    std::memcpy(line, last.text, last.length);
+    std::memcpy(line + last.length, " Tc\n", 4);
+    s.out.append(line, last.length + std::size_t{4});
+    s.em.char_spacing = last.written;
 }
 
 }  // namespace
@@ -765,9 +802,9 @@ void SurfaceImpl::write_spaced(const Font::Impl& fi, uint16_t gid, float size, c
     TjWriter tj(out, tj_buf, doc->settings.readable);
     tj.begin();
     const uint32_t code = fi.cid(gid);
-    for (std::size_t k = 0; k < spaced.count; ++k) {
-        if (k && k % kMaxStringCodes == 0) tj.end_string();
-        tj.code(code, 2);
+    for (std::size_t k = 0; k < spaced.count; k += kMaxStringCodes) {
+        if (k) tj.end_string();
+        tj.repeat_code(code, 2, std::min(kMaxStringCodes, spaced.count - k));
     }
     tj.end("ET\n");
 }

@@ -225,6 +225,17 @@ struct SurfaceImpl {
                    std::string_view text, const Fill* f, const Stroke* s, const Spaced* spaced = nullptr);
     // The spaced copies' spacing, place and string, after the run's set-up.
     void write_spaced(const Font::Impl& fi, uint16_t gid, float size, const Glyph& g, const Spaced& spaced);
+    // The character spacing worked out last, by the bits of what it was
+    // worked out from: the rows of dots of an outline share it.
+    struct LastSpacing {
+        bool valid = false;
+        uint32_t width_bits = 0, size_bits = 0;
+        uint64_t step_bits = 0;
+        double tc = 0, written = 0;
+        uint8_t length = 0;
+        char text[64];
+    };
+    LastSpacing last_spacing;
     void num(float v) {
         char buf[kRealRoom + 1];
         out.append(buf, static_cast<std::size_t>(put_num(buf, v) - buf));

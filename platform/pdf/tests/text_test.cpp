@@ -924,6 +924,75 @@ TEST(Text, CopiesOfAGlyphAtAStepAreOneStringSpacedByIt) {
     }
 }
 
+// Rows of copies on one page, at other steps, sizes and glyphs and again
+// at one before, each write the text object their row writes on a page of
+// its own: the spacing worked out for a row is never another's. Codes
+// that a literal string escapes are copied whole, across the buffer's
+// pieces.
+TEST(Text, RowsOfCopiesOnOnePageWriteWhatEachWritesAlone) {
+    struct Row {
+        std::string text;
+        std::size_t copies;
+        double step;
+        float size;
+        uint16_t id = 0;  // a glyph id of its own, else the text's glyph
+    };
+    const std::vector<Row> rows = {
+        {".", 40, 4.25, 10},        {".", 40, 3.5, 10},   {".", 40, 4.25, 10},  {".", 40, 4.25, 10},
+        {".", 40, 4.25, 11},        {",", 30, 4.25, 10},  {"(", 5000, 0.5, 1, 0x28},
+        {"\\", 3000, 0.5, 1, 0x5C}, {".", 40, 4.25, 10},
+    };
+    // The lines of each text object of the stream, in order.
+    const auto text_objects = [](const std::string& file) {
+        std::vector<std::string> out;
+        std::istringstream in(file);
+        std::string line, object;
+        bool inside = false;
+        while (std::getline(in, line)) {
+            if (line == "BT") inside = true;
+            if (inside) object += line + "\n";
+            if (line == "ET") {
+                out.push_back(object);
+                object.clear();
+                inside = false;
+            }
+        }
+        return out;
+    };
+    Settings literal;
+    literal.device_independent_color = false;
+    for (const Settings& settings : {readable_settings(), literal}) {
+        SCOPED_TRACE(settings.readable ? "readable" : "literal");
+        const auto draw = [&](std::span<const Row> drawn) {
+            Document doc(settings);
+            auto font = load_font(kDejaVu);
+            auto page = doc.start_page(page_size(2600, 40.0f * static_cast<float>(rows.size())));
+            page.set_fill(Fill{Color(Rgb{0, 0, 0})});
+            float y = 20;
+            for (const Row& r : drawn) {
+                Glyph one = shape(kDejaVu, r.id ? "x" : r.text)[0];
+                if (r.id) one.id = r.id;
+                one.text_end = static_cast<uint32_t>(r.text.size());
+                page.draw_glyph_copies_at(Transform::translate(10, y), font, r.size, one, r.text, r.copies,
+                                          r.step);
+                y += 30;
+            }
+            doc.finish_page(std::move(page));
+            const std::string bytes = finished_or_errors(doc);
+            EXPECT_NE(bytes.rfind("errors:", 0), 0u) << bytes;
+            return text_objects(uncompressed(write_pdf(bytes, "rows.pdf")));
+        };
+        std::vector<std::string> alone;
+        for (const Row& r : rows) {
+            const std::vector<std::string> one = draw(std::span<const Row>(&r, 1));
+            ASSERT_EQ(one.size(), 1u);
+            EXPECT_EQ(count(one[0], " Tc\n"), 1u) << one[0];
+            alone.push_back(one[0]);
+        }
+        EXPECT_EQ(draw(rows), alone);
+    }
+}
+
 // The adjustments' rounding is std::round's: halves away from zero, the
 // edges of the exact range, values past it and not finite; then a sweep of
 // every 4099th bit pattern.
