@@ -114,13 +114,14 @@ SourceResult<void> handle_text(FrameContext& fc,
         // last fill) the last fill stays as it is.
         const bool same_fill = process && same_fill_key(ctx.last_fill_key, key);
         const bool keep_fill = same_fill && !text.stroke();
-        std::pair<platform_pdf::Paint, std::uint8_t> fill;
+        // None when the last fill stays (most runs).
+        std::optional<std::pair<platform_pdf::Paint, std::uint8_t>> fill;
         if (same_fill && !keep_fill) {
-            fill = {ctx.last_text_fill, ctx.last_text_alpha};
+            fill.emplace(ctx.last_text_fill, ctx.last_text_alpha);
         } else if (!same_fill) {
             auto converted = paint_to_writer(ctx, text.fill(), true, surface, fc.top(), nullptr, false);
             if (converted.is_err()) return morla_utils::err(std::move(converted).error());
-            fill = std::move(converted).value();
+            fill.emplace(std::move(converted).value());
         }
         if (text.stroke()) {
             auto s = stroke_to_writer(ctx, *text.stroke(), true, surface, fc.top(), nullptr);
@@ -140,9 +141,9 @@ SourceResult<void> handle_text(FrameContext& fc,
                       start,
                       end};
         });
-        if (!keep_fill) {
-            ctx.last_text_fill = std::move(fill.first);
-            ctx.last_text_alpha = fill.second;
+        if (fill) {
+            ctx.last_text_fill = std::move(fill->first);
+            ctx.last_text_alpha = fill->second;
         }
         ctx.last_fill_key = key;
         // A colour converts alike wherever it is drawn.
@@ -155,7 +156,8 @@ SourceResult<void> handle_text(FrameContext& fc,
     std::optional<tags::OpenContent> marked;
     // Untagged output marks no content and keeps no boxes.
     if (!ctx.in_tiling && ctx.tags.tagged) {
-        marked = tags::begin_text_content(ctx.tags, surface, text.lang(), text.region(), text.size().to_raw());
+        marked =
+            tags::begin_text_content(ctx.tags, surface, text.lang(), text.region(), text.size().to_raw());
         if (fc.page_index && !text.glyphs.empty() && tags::wants_bboxes(ctx.tags)) {
             double width = 0;
             text.glyphs.for_each_placement([&width](std::uint16_t, double x_advance, double, double, double,
@@ -173,8 +175,7 @@ SourceResult<void> handle_text(FrameContext& fc,
             for (const Point& at : copies) extend(pre_translate(base, at.x, at.y));
         }
     }
-    surface.set_fill(platform_pdf::Fill{ctx.last_text_fill, platform_pdf::FillRule::NonZero,
-                                        ctx.last_text_alpha / 255.0f});
+    surface.set_fill_paint(ctx.last_text_fill, platform_pdf::FillRule::NonZero, ctx.last_text_alpha / 255.0f);
     if (!copies.empty()) {
         if (marked || stroke) morla_utils::panic("copies of a run that is marked or stroked");
         surface.set_stroke(std::nullopt);

@@ -1106,6 +1106,13 @@ void Surface::pop() {
 }
 
 void Surface::set_fill(std::optional<Fill> fill) { impl_->fill = std::move(fill); }
+void Surface::set_fill_paint(const Paint& paint, FillRule rule, float opacity) {
+    std::optional<Fill>& fill = impl_->fill;
+    if (!fill) fill.emplace();
+    fill->paint = paint;
+    fill->rule = rule;
+    fill->opacity = opacity;
+}
 void Surface::set_stroke(std::optional<Stroke> stroke) { impl_->stroke = std::move(stroke); }
 
 bool Surface::fill_is_opaque() const {

@@ -250,6 +250,9 @@ public:
     void pop();
 
     void set_fill(std::optional<Fill> fill);
+    // The same as set_fill(Fill{paint, rule, opacity}), the paint copied
+    // into the fill in place.
+    void set_fill_paint(const Paint& paint, FillRule rule, float opacity);
     void set_stroke(std::optional<Stroke> stroke);
     // Whether the fill set now covers fully (opacity 1, opaque stops).
     bool fill_is_opaque() const;
