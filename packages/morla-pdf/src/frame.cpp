@@ -114,15 +114,16 @@ SourceResult<void> handle_text_copies(FrameContext& fc, const FrameEntry& c,
         return origin ? c.pos : Point{c.pos.x + at.x, c.pos.y + at.y};
     };
     if (positions.empty()) return {};
-    std::vector<Point> places;
-    places.reserve(positions.size());
-    const Transform& base = fc.top().transform;
+    std::vector<Point> places(positions.size());
+    for (std::size_t k = 0; k < positions.size(); ++k) places[k] = place(positions[k]);
+    // Each copy's place under the transform, checked apart from making
+    // them, so that the transform stays in registers.
+    const Transform base = fc.top().transform;
     bool placed = placeable_linear(pre_translate(base, Abs(), Abs()));
-    for (const Point& at : positions) {
-        const Point pos = place(at);
-        placed = placed && within_extent(translated_x(base, pos.x, pos.y).to_pt()) &&
+    for (std::size_t k = 0; placed && k < places.size(); ++k) {
+        const Point& pos = places[k];
+        placed = within_extent(translated_x(base, pos.x, pos.y).to_pt()) &&
                  within_extent(translated_y(base, pos.x, pos.y).to_pt());
-        places.push_back(pos);
     }
     if (placed) return handle_text(fc, item, surface, ctx, places);
     for (const Point& pos : places) {
