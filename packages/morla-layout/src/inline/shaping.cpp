@@ -1797,8 +1797,9 @@ const ShapedText& shape_piece(Engine& engine, const ShapedText& t, std::size_t a
     // Shaping does not depend on where the text stands: the glyphs of the
     // same text of the same run, shifted, are the glyphs of this piece.
     const std::string_view str = t.text.substr(a - t.base, b - a);
-    std::vector<ShapedText>& same = cache->by_text[str];
-    for (const ShapedText& o : same) {
+    std::vector<std::uint64_t>& same = cache->by_text[str];
+    for (const std::uint64_t k : same) {
+        const ShapedText& o = cache->pieces.at(k);
         if (!(o.styles == t.styles && o.dir == t.dir && o.lang == t.lang &&
               o.region.has_value() == t.region.has_value() &&
               (!o.region || o.region->code == t.region->code)))
@@ -1822,7 +1823,7 @@ const ShapedText& shape_piece(Engine& engine, const ShapedText& t, std::size_t a
     const ShapedText& shaped = cache->pieces.emplace(key, shape()).first->second;
     // Runs of many styles may share a text: a few of them are enough to
     // keep the search short.
-    if (same.size() < 8) same.push_back(shaped);
+    if (same.size() < 8) same.push_back(key);
     return shaped;
 }
 

@@ -276,7 +276,8 @@ ShapedWidth shaped_width(Engine& engine, std::string_view text, const StyleChain
 // text and run, and a piece of the same text elsewhere takes their glyphs.
 struct ReshapeCache {
     std::unordered_map<std::uint64_t, ShapedText> pieces;
-    std::unordered_map<std::string_view, std::vector<ShapedText>> by_text;
+    // The keys in `pieces` of the pieces of each text.
+    std::unordered_map<std::string_view, std::vector<std::uint64_t>> by_text;
 };
 
 // The run cut to [start, end) of the paragraph text: borrowed glyphs when
