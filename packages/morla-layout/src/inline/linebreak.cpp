@@ -1003,20 +1003,15 @@ private:
     std::vector<Totals> v_;
 };
 
-}  // namespace
-
-double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs width,
-                                       const CostMetrics& metrics) {
-    const std::size_t len = p.text.size();
-    // By byte, the totals of the bytes before it. A cluster's glyphs each
-    // count its bytes, so an item's glyphs may run past its end, which then
-    // cuts them back: what would be cut is not written (a cluster of
-    // thousands of marks would take bytes times glyphs). Kept in locals and
-    // written field by field: a running total read back from memory
-    // stalled every glyph. A lent buffer's old totals are all written over
-    // below before they are read.
-    TotalsLoan loan(len + 1);
-    std::vector<Totals>& sums = loan.get();
+// By byte, the totals of the bytes before it, into `sums` (of the text's
+// length and one); whether no part of a line is negative.
+bool fill_totals(const Preparation& p, std::vector<Totals>& sums) {
+    // A cluster's glyphs each count its bytes, so an item's glyphs may run
+    // past its end, which then cuts them back: what would be cut is not
+    // written (a cluster of thousands of marks would take bytes times
+    // glyphs). Kept in locals and written field by field: a running total
+    // read back from memory stalled every glyph. A lent buffer's old totals
+    // are all written over below before they are read.
     sums[0] = Totals{};
     std::size_t reached = 0;
     std::size_t filled = 0, item_end = 0;
@@ -1046,8 +1041,6 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
         }
         fill_any(n);
     };
-    // Whether no part of a line is negative: then a later start gives a
-    // shorter line, whose ratio is no less.
     bool no_negative_parts = true;
     for (const PreparedItem& it : p.items) {
         item_end = it.end;
@@ -1101,6 +1094,67 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
     // What no item reached holds no total, as a fresh buffer's zeros.
     if (reached + 1 < sums.size())
         std::fill(sums.begin() + static_cast<std::ptrdiff_t>(reached + 1), sums.end(), Totals{});
+    return no_negative_parts;
+}
+
+// The totals by byte of a paragraph of one run whose glyphs' clusters
+// follow each other from its start to its end (a byte inside a cluster
+// counts the cluster's glyph): the run's prefix sums at the first glyph
+// that starts at or after the byte, the same totals `fill_totals` would
+// copy out of them.
+struct RunTotals {
+    const GlyphSums* prefix = nullptr;
+    const std::uint32_t* first = nullptr;  // by byte, the first glyph starting there or after
+
+    static RunTotals of(const Preparation& p) {
+        const std::size_t len = p.text.size();
+        if (p.items.size() != 1 || len == 0) return {};
+        const PreparedItem& it = p.items.front();
+        const auto* t = std::get_if<ShapedText>(&it.item);
+        if (!t || !t->block || it.start != 0 || it.end != len || t->begin + t->kept_begin != 0 ||
+            t->kept_len() != t->block->glyphs.size())
+            return {};
+        const GlyphBlock& block = *t->block;
+        const std::vector<GlyphSums>& prefix = block.prefix_sums();
+        if (prefix.size() != block.glyphs.size() + 1 || !block.prefix_nonnegative) return {};
+        const ShapedGlyph* g = block.glyphs.data();
+        const std::size_t n = block.glyphs.size();
+        std::size_t at = 0;
+        bool follow = true;
+        for (std::size_t k = 0; k < n; ++k) {
+            follow &= (g[k].range_start == at) & (g[k].range_end > at);
+            at = g[k].range_end;
+        }
+        if (!follow || at != len) return {};
+        // Made here, they serve the lines' measures too.
+        block.lower_bound(len);
+        if (!block.starts_valid || block.starts_base != 0 || block.starts.size() <= len) return {};
+        return {prefix.data(), block.starts.data()};
+    }
+    Totals at(std::size_t b) const noexcept {
+        if (b == 0) return Totals{};
+        const GlyphSums& s = prefix[first[b]];
+        return Totals{s.width, s.stretch, s.shrink, static_cast<std::int64_t>(s.justifiables)};
+    }
+};
+
+}  // namespace
+
+double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs width,
+                                       const CostMetrics& metrics) {
+    const std::size_t len = p.text.size();
+    // Whether no part of a line is negative: then a later start gives a
+    // shorter line, whose ratio is no less.
+    bool no_negative_parts = true;
+    const RunTotals run = RunTotals::of(p);
+    std::optional<TotalsLoan> loan;
+    const Totals* sums = nullptr;
+    if (!run.prefix) {
+        loan.emplace(len + 1);
+        no_negative_parts = fill_totals(p, loan->get());
+        sums = loan->get().data();
+    }
+    const auto totals = [&](std::size_t b) { return sums ? sums[b] : run.at(b); };
 
     // An entry keeps the totals at its end, where the lines after it start.
     struct Entry {
@@ -1139,7 +1193,7 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
         }
         // What every candidate shares: the totals at the trim point, the
         // hyphen's width and the opportunity's penalty.
-        const Totals& at_space = sums[space];
+        const Totals at_space = totals(space);
         const bool hyphen = bp.is_hyphen(), mandatory = bp.is_mandatory();
         const double own_penalty = hyphen ? hyphen_penalty(metrics, bp) : 0.0;
         const double after_hyphen_penalty = hyphen ? own_penalty + metrics.hyphen_cost : 0.0;
@@ -1217,7 +1271,7 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
         }
         if (mandatory) active = table.size();
         chosen_before = best;
-        if (found) table.push_back(Entry{best, best_total, end, bp, best_starts_at_previous, sums[end]});
+        if (found) table.push_back(Entry{best, best_total, end, bp, best_starts_at_previous, totals(end)});
         prev_end = end;
     }
 
