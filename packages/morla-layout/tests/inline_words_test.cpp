@@ -1,6 +1,7 @@
 // Shaping word by word: runs assembled from separately shaped words equal
 // the runs shaped whole wherever the font is found to keep spaces out of
 // its lookups, and the decision says no where a lookup can see a space.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -125,7 +126,7 @@ TEST(InlineWords, AssembledRunsEqualWholeRunsForEveryBuiltInFont) {
          {HB_TAG('d', 'l', 'i', 'g'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
          {HB_TAG('f', 'r', 'a', 'c'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END}},
     };
-    std::size_t compared = 0;
+    std::size_t compared = 0, notdefs = 0;
     for (const morla_kit::fonts::EmbeddedFont& f : morla_kit::fonts::embedded_fonts()) {
         const Face face(f);
         for (const auto& features : feature_sets) {
@@ -159,17 +160,25 @@ TEST(InlineWords, AssembledRunsEqualWholeRunsForEveryBuiltInFont) {
                     h.write_usize(static_cast<std::size_t>(&features - feature_sets.data()));
                     h.write_u32(static_cast<std::uint32_t>(props.script));
                 });
+                bool notdef = false;
                 ASSERT_TRUE(words::shape_by_words(plan, key, face.font, props, features.data(),
                                                   static_cast<unsigned>(features.size()), text, cuts,
-                                                  assembled.infos, assembled.positions));
+                                                  assembled.infos, assembled.positions, &notdef));
                 const Glyphs whole = shape_whole(plan, face.font, props, features, text);
                 EXPECT_EQ(describe(assembled), describe(whole)) << f.file_name << ": \"" << text << "\"";
+                // Told whether the font misses a glyph, as a look at the whole run tells.
+                const bool missing = std::any_of(whole.infos.begin(), whole.infos.end(),
+                                                 [](const hb_glyph_info_t& g) { return g.codepoint == 0; });
+                EXPECT_EQ(notdef, missing) << f.file_name << ": \"" << text << "\"";
+                notdefs += missing;
                 hb_shape_plan_destroy(plan);
                 ++compared;
             }
         }
     }
     EXPECT_GT(compared, 100u);
+    // Some runs hold characters the faces lack (emoji in the text faces).
+    EXPECT_GT(notdefs, 0u);
 }
 
 // The symbols face's glyph composition sees the space: its runs are not

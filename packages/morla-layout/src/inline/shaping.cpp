@@ -925,12 +925,14 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
         // (ASCII text has none.)
         const words::CutChars* cut_at =
             plan.cuts->chars(!known && text.find("\xE2\x81\x84") != std::string_view::npos);
-        const bool by_words =
-            cut_at && cut_at->any() && words_apart(props, features) &&
-            (words::word_cuts(text, *cut_at, cuts), !cuts.empty()) &&
-            (!t_shaping_kept_whole || words::pieces_recur(plan.key, text, cuts)) &&
-            words::shape_by_words(plan.plan, plan.key, font.shaping_face(), props, features.data(),
-                                  static_cast<unsigned>(features.size()), text, cuts, own_infos, own_pos);
+        // Whether a glyph is the font's missing one, told by the words.
+        bool notdef = false;
+        const bool by_words = cut_at && cut_at->any() && words_apart(props, features) &&
+                              (words::word_cuts(text, *cut_at, cuts), !cuts.empty()) &&
+                              (!t_shaping_kept_whole || words::pieces_recur(plan.key, text, cuts)) &&
+                              words::shape_by_words(plan.plan, plan.key, font.shaping_face(), props,
+                                                    features.data(), static_cast<unsigned>(features.size()),
+                                                    text, cuts, own_infos, own_pos, &notdef);
         if (cuts.capacity() > kKeptScratch) cuts = {};
         if (by_words) {
             n = static_cast<unsigned int>(own_infos.size());
@@ -965,8 +967,9 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
 
         // The buffer is the thread's and fallback shaping reuses it: when a
         // glyph may need the fallback, the results are copied out first.
-        bool may_fall_back = covers != nullptr || check_presentation;
-        for (unsigned int i = 0; i < n && !may_fall_back; ++i) may_fall_back = infos[i].codepoint == 0;
+        bool may_fall_back = covers != nullptr || check_presentation || notdef;
+        if (!by_words)
+            for (unsigned int i = 0; i < n && !may_fall_back; ++i) may_fall_back = infos[i].codepoint == 0;
         if (may_fall_back && !by_words) {
             own_infos.assign(infos, infos + n);
             own_pos.assign(pos, pos + n);

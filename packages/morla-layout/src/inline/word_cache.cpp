@@ -507,6 +507,8 @@ public:
         if (n != 0) {
             std::memcpy(w->info_data(), infos, n * sizeof(hb_glyph_info_t));
             std::memcpy(w->position_data(), positions, n * sizeof(hb_glyph_position_t));
+            for (std::size_t i = 0; i + 1 < n; ++i) w->missing_before_last_ |= infos[i].codepoint == 0;
+            w->missing_ = w->missing_before_last_ || infos[n - 1].codepoint == 0;
         }
         return morla_utils::Arc<WordGlyphs>::adopt(w);
     }
@@ -518,6 +520,9 @@ public:
     std::size_t size() const noexcept { return n_; }
     const hb_glyph_info_t* infos() const noexcept { return info_data(); }
     const hb_glyph_position_t* positions() const noexcept { return position_data(); }
+    // Whether a glyph is the font's missing one (the last left out).
+    bool missing() const noexcept { return missing_; }
+    bool missing_before_last() const noexcept { return missing_before_last_; }
 
 private:
     explicit WordGlyphs(std::size_t n) noexcept : n_(n) {}
@@ -528,6 +533,8 @@ private:
         return reinterpret_cast<hb_glyph_position_t*>(info_data() + n_);
     }
     std::size_t n_;
+    bool missing_ = false;
+    bool missing_before_last_ = false;
 };
 static_assert(sizeof(WordGlyphs) % alignof(hb_glyph_info_t) == 0 &&
               sizeof(hb_glyph_info_t) % alignof(hb_glyph_position_t) == 0);
@@ -609,7 +616,8 @@ bool pieces_recur(morla_utils::Hash128 plan_key, std::string_view text,
 bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_font_t* font,
                     const hb_segment_properties_t& props, const hb_feature_t* features,
                     unsigned int nfeatures, std::string_view text, const std::vector<std::uint32_t>& cuts,
-                    std::vector<hb_glyph_info_t>& infos, std::vector<hb_glyph_position_t>& positions) {
+                    std::vector<hb_glyph_info_t>& infos, std::vector<hb_glyph_position_t>& positions,
+                    bool* notdef) {
     // The plan's key stands for its face, font instance, properties and
     // features: with the word it is the key.
     // Words recur under every run, which a later pass may shape anew.
@@ -658,6 +666,7 @@ bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_fon
     const WordGlyphs* shaped = nullptr;
     std::size_t start = 0;
     unsigned int space_flags = 0;
+    bool missing = false;
     for (std::size_t k = 0; k <= cuts.size(); ++k) {
         const bool last = k == cuts.size();
         const std::size_t end = last ? text.size() : cuts[k] + 1;
@@ -692,10 +701,12 @@ bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_fon
         infos.insert(infos.end(), gi + from, gi + to);
         positions.insert(positions.end(), shaped->positions() + from, shaped->positions() + to);
         for (std::size_t i = at; i < infos.size(); ++i) infos[i].cluster += static_cast<unsigned int>(start);
+        missing |= to == shaped->size() ? shaped->missing() : shaped->missing_before_last();
         if (k > 0) infos[at].mask |= space_flags;
         if (!last) space_flags = gi[to].mask & HB_GLYPH_FLAG_DEFINED;
         start = end - 1;
     }
+    if (notdef) *notdef = missing;
     return true;
 }
 

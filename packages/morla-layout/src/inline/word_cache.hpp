@@ -77,10 +77,12 @@ bool pieces_recur(morla_utils::Hash128 plan_key, std::string_view text,
 // the cuts beside it comes from the cache or is shaped once; a character
 // at a cut takes its place from the piece after it and its flags from
 // both. False (and nothing appended) when a piece's ends are not single
-// glyphs of its cut characters.
+// glyphs of its cut characters. With `notdef`, whether a glyph appended is
+// the font's missing glyph.
 bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_font_t* font,
                     const hb_segment_properties_t& props, const hb_feature_t* features,
                     unsigned int nfeatures, std::string_view text, const std::vector<std::uint32_t>& cuts,
-                    std::vector<hb_glyph_info_t>& infos, std::vector<hb_glyph_position_t>& positions);
+                    std::vector<hb_glyph_info_t>& infos, std::vector<hb_glyph_position_t>& positions,
+                    bool* notdef = nullptr);
 
 }  // namespace morla_layout::inline_layout::words
