@@ -779,6 +779,13 @@ TEST(InlineOptimizedBreaker, ApproximatePassGivesThePlainPasssBound) {
         "consider the whole paragraph at once and choose the breaks that make all of its lines about "
         "equally full, well-known state-of-the-art hyphenation \u00ADsoft\u00ADhyphens  two  spaces\n"
         "and then searches for the sequence of breaks whose total cost is smallest.");
+    // Runs of clusters of several bytes (ligatures, accented letters, CJK),
+    // with breaks inside them, and a mark that is a glyph of its own.
+    texts.push_back(
+        "The office staff of an affluent firm, efficient and difficult, fluffily offered waffles "
+        "to officials: caf\u00E9 na\u00EFve \u00C5ngstr\u00F6m unaffiliated effortlessness");
+    texts.push_back("\u6F22\u5B57\u300C\u6F22\u5B57\u300D\u3002\u6F22\u5B57\u6F22\u5B57\u6F22\u5B57");
+    texts.push_back("q\u0307uaint officers affix suffixes to difficult affidavits in offices afield");
     std::size_t finite = 0;
     for (const std::string_view text : texts) {
         for (const bool justify : {false, true}) {

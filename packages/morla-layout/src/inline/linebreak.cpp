@@ -1117,18 +1117,8 @@ struct RunTotals {
         const GlyphBlock& block = *t->block;
         const std::vector<GlyphSums>& prefix = block.prefix_sums();
         if (prefix.size() != block.glyphs.size() + 1 || !block.prefix_nonnegative) return {};
-        const ShapedGlyph* g = block.glyphs.data();
-        const std::size_t n = block.glyphs.size();
-        std::size_t at = 0;
-        bool follow = true;
-        for (std::size_t k = 0; k < n; ++k) {
-            follow &= (g[k].range_start == at) & (g[k].range_end > at);
-            at = g[k].range_end;
-        }
-        if (!follow || at != len) return {};
-        // Made here, they serve the lines' measures too.
-        block.lower_bound(len);
-        if (!block.starts_valid || block.starts_base != 0 || block.starts.size() <= len) return {};
+        // The starts made here serve the lines' measures too.
+        if (!block.clusters_follow(len) || block.starts_base != 0 || block.starts.size() <= len) return {};
         return {prefix.data(), block.starts.data()};
     }
     Totals at(std::size_t b) const noexcept {

@@ -201,6 +201,34 @@ std::size_t GlyphBlock::lower_bound(std::size_t offset) const {
     return starts[offset - starts_base];
 }
 
+bool GlyphBlock::clusters_follow(std::size_t end) const {
+    const std::size_t n = glyphs.size();
+    if (n == 0 || glyphs.front().range_start != 0 || glyphs.back().range_end != end) return false;
+    // Checked and written in one pass: a glyph's start is its own, the
+    // rest of its cluster the next glyph's. A table left half written when
+    // they do not follow is not valid, and made anew when it is needed.
+    const bool made = starts_valid;
+    if (!made) starts.resize(end + 2);
+    std::uint32_t* const s = starts.data();
+    const ShapedGlyph* const g = glyphs.data();
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t start = g[k].range_start, stop = g[k].range_end;
+        if (start != at || stop <= at) return false;
+        if (!made) {
+            s[at] = static_cast<std::uint32_t>(k);
+            for (std::size_t b = at + 1; b < stop; ++b) s[b] = static_cast<std::uint32_t>(k + 1);
+        }
+        at = stop;
+    }
+    if (!made) {
+        s[end] = s[end + 1] = static_cast<std::uint32_t>(n);
+        starts_base = 0;
+        starts_valid = true;
+    }
+    return true;
+}
+
 std::size_t ShapedText::kept_lower_bound(std::size_t offset) const {
     const std::size_t g0 = begin + kept_begin;
     const std::size_t i = std::clamp(block->lower_bound(offset), g0, g0 + kept_len());

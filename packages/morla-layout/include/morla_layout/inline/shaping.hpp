@@ -132,6 +132,9 @@ struct GlyphBlock final : morla_utils::RefCounted {
     const std::vector<GlyphSums>& prefix_sums() const;
     // The first glyph whose range starts at or after `offset`.
     std::size_t lower_bound(std::size_t offset) const;
+    // Whether the glyphs' clusters follow each other from byte 0 to `end`,
+    // a glyph each; then `starts` is made as `lower_bound` makes it.
+    bool clusters_follow(std::size_t end) const;
 };
 
 // Japanese, traditional Chinese, simplified Chinese (the default).
