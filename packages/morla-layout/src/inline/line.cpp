@@ -43,7 +43,10 @@ namespace {
 
 // A line's last glyph that is CJ text or CJK punctuation is not justified.
 std::size_t less_last_cj(std::size_t count, const ShapedGlyph* last) noexcept {
-    if (last && (is_cj_script(last->c, last->script) || is_cjk_punctuation(*last)) && count > 0) --count;
+    // (No character below U+00B7 is CJK punctuation.)
+    if (last && (is_cj_script(last->c, last->script) || (last->c >= 0xB7 && is_cjk_punctuation(*last))) &&
+        count > 0)
+        --count;
     return count;
 }
 
@@ -165,17 +168,23 @@ struct Collecting {
 
 // The hyphen for a run at a position, from the paragraph's own cache: the
 // font lookups behind it are the same for every line of a run.
-const std::optional<ShapedText>& hyphen_of(Engine& engine, const Preparation& p, const ShapedText& t,
-                                           std::size_t position, HyphenSide side) {
+const Preparation::HyphenEntry& hyphen_entry(Engine& engine, const Preparation& p, const ShapedText& t,
+                                             std::size_t position, HyphenSide side) {
     const Preparation::HyphenEntry* found = nullptr;
     for (const auto& e : p.hyphens)
         if (e.styles == t.styles && e.variant == t.variant && e.side == side) found = &e;
     if (!found) {
-        p.hyphens.push_back(
-            {t.styles, t.variant, side, insert_hyphen(engine, p.config->fallback, t, position, side)});
+        std::optional<ShapedText> h = insert_hyphen(engine, p.config->fallback, t, position, side);
+        const GlyphSums sums = h ? h->sums() : GlyphSums{};
+        p.hyphens.push_back({t.styles, t.variant, side, std::move(h), sums});
         found = &p.hyphens.back();
     }
-    return found->hyphen;
+    return *found;
+}
+
+const std::optional<ShapedText>& hyphen_of(Engine& engine, const Preparation& p, const ShapedText& t,
+                                           std::size_t position, HyphenSide side) {
+    return hyphen_entry(engine, p, t, position, side).hyphen;
 }
 
 std::optional<ShapedText> paragraph_hyphen(Engine& engine, const Preparation& p, const ShapedText& t,
@@ -370,9 +379,10 @@ LineEndSide line_end_side(Engine& engine, const Preparation& p, std::size_t end,
                       (p.config->cjk_latin_spacing && is_cj_script(last, char_script(last)));
     }
     if (out.ends.dash == Dash::Soft) {
-        if (const std::optional<ShapedText>& h = hyphen_of(engine, p, *t, end, HyphenSide::End)) {
-            out.hyphen = h->sums();
-            out.hyphen_glyph = last_kept(&*h);
+        const Preparation::HyphenEntry& e = hyphen_entry(engine, p, *t, end, HyphenSide::End);
+        if (e.hyphen) {
+            out.hyphen = e.sums;
+            out.hyphen_glyph = last_kept(&*e.hyphen);
             out.has_hyphen = true;
         }
     }

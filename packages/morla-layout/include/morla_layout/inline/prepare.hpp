@@ -63,6 +63,7 @@ struct Preparation {
         FontVariant variant;
         HyphenSide side;
         std::optional<ShapedText> hyphen;
+        GlyphSums sums;  // the hyphen's, asked at every opportunity it ends
     };
     mutable std::vector<HyphenEntry> hyphens;
     // The break opportunities, found on the first walk.
