@@ -324,6 +324,45 @@ TEST(Items, DirectBodiesEqualTheGeneralLayout) {
     }
 }
 
+// Item bodies of several lines are composed from the lines laid out
+// directly: across page and column breaks, on pages shorter than a line or
+// than the lines kept together, in every alignment and direction, with
+// widows and orphans kept or not and leading of every sign.
+TEST(Items, DirectBodiesOfSeveralLinesEqualTheGeneralLayout) {
+    std::string items;
+    for (int i = 0; i < 12; ++i) {
+        std::string body;
+        for (int w = 0; w < 6 + 5 * (i % 4); ++w)
+            body += w % 3 == 0 ? " many" : w % 3 == 1 ? " words" : " here";
+        items += (i % 2 ? "+" : "-") + body + "\n";
+        if (i == 5) items += "  - a nested item of words that surely wrap around the column here\n";
+    }
+    const std::string settings[] = {
+        "",
+        "#set page(height: 60pt)",
+        "#set page(height: 27pt)",
+        "#set page(height: 8pt)",
+        "#set page(height: 60pt, columns: 2)",
+        "#set page(height: 60pt)\n#set par(justify: true)",
+        "#set page(height: 60pt)\n#set align(right)",
+        "#set page(height: 60pt)\n#set align(center + bottom)",
+        "#set page(height: 60pt)\n#set text(dir: rtl, lang: \"he\")",
+        "#set page(height: 60pt)\n#set text(costs: (widow: 0%, orphan: 0%))",
+        "#set page(height: 45pt)\n#set text(costs: (widow: 0%))",
+        "#set page(height: 60pt)\n#set par(leading: -2pt)",
+        "#set page(height: 60pt)\n#set par(leading: 12pt)",
+        "#set page(height: 60pt)\n#set text(size: 14pt)\n#set list(indent: 10pt)",
+        "#set page(height: 60pt)\n#set list(spacing: 1pt)\n#set enum(spacing: 6pt)",
+    };
+    for (const std::string& s : settings) {
+        const std::string doc =
+            "#set page(width: 120pt, margin: 4pt)\n#set text(font: \"Source Serif 4\")\n" + s + "\n" + items +
+            "#columns(2)[\n" + items + "]\n#block(height: 50pt)[\n" + items + "]\n#box(width: 70pt)[\n" +
+            items + "]\n";
+        expect_as_general(doc, s);
+    }
+}
+
 // Children of many kinds, for a stack.
 std::string children() {
     return "[a], [two words], [ spaced  out ], \"a string\", [*Strong*], [_emph_], "

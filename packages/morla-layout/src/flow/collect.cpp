@@ -86,6 +86,25 @@ enum class ParagraphContext : std::uint8_t { First, AfterParagraph, AfterBlock }
 // and the flow's lines children point into them rather than at copies.
 using SharedLines = morla_utils::Arc<const Fragment>;
 
+// A paragraph's lines as one child, with what distribution keeps together.
+void collect_lines(FlowArena& arena, std::vector<FlowChild>& out, const SharedLines& shared, Abs leading,
+                   StyleChain styles) {
+    const lib::text::Costs costs = lib::text::costs_from_styles(styles);
+    auto cost = [](const std::optional<lib::layout::Ratio>& r) { return r ? r->get() : 1.0; };
+    const double orphan = cost(costs.orphan);
+    const double widow = cost(costs.widow);
+    if (std::isnan(orphan) || std::isnan(widow)) morla_utils::panic("float is NaN");
+    const std::size_t n = shared->size();
+    if (n == 0) return;
+    if (n > std::numeric_limits<std::uint32_t>::max()) morla_utils::panic("a paragraph of too many lines");
+    const Fragment& frames = *shared;
+    ParagraphLines& par =
+        arena.paragraphs.emplace_back(ParagraphLines{shared, leading, fixed_alignment(styles)});
+    par.orphans = orphan > 0 && n >= 2 && !frames[1].is_empty();
+    par.widows = widow > 0 && n >= 2 && !frames[n - 2].is_empty();
+    out.push_back(FlowChild::lines(par));
+}
+
 struct Collector {
     Engine& engine;
     FlowArena& arena;
@@ -136,21 +155,7 @@ struct Collector {
     Locator next(morla_syntax::Span span) { return locator.next(span_key(span)); }
 
     void lines(const SharedLines& shared, Abs leading, StyleChain styles) {
-        const lib::text::Costs costs = lib::text::costs_from_styles(styles);
-        auto cost = [](const std::optional<lib::layout::Ratio>& r) { return r ? r->get() : 1.0; };
-        const double orphan = cost(costs.orphan);
-        const double widow = cost(costs.widow);
-        if (std::isnan(orphan) || std::isnan(widow)) morla_utils::panic("float is NaN");
-        const std::size_t n = shared->size();
-        if (n == 0) return;
-        if (n > std::numeric_limits<std::uint32_t>::max())
-            morla_utils::panic("a paragraph of too many lines");
-        const Fragment& frames = *shared;
-        ParagraphLines& par =
-            arena.paragraphs.emplace_back(ParagraphLines{shared, leading, fixed_alignment(styles)});
-        par.orphans = orphan > 0 && n >= 2 && !frames[1].is_empty();
-        par.widows = widow > 0 && n >= 2 && !frames[n - 2].is_empty();
-        out.push_back(FlowChild::lines(par));
+        collect_lines(arena, out, shared, leading, styles);
     }
 
     void spacing(const Spacing& s, StyleChain styles, std::uint8_t rel_weakness, std::uint8_t fr_weakness) {
@@ -413,6 +418,13 @@ bool reads_no_width(const StyledPiece& piece, inline_layout::WidthWatch& watch) 
 
 }  // namespace
 
+void collect_run_lines(FlowArena& arena, std::vector<FlowChild>& out, Fragment lines, StyleChain shared) {
+    // The leading goes between lines: one line has none to resolve.
+    const Abs leading =
+        lines.size() >= 2 ? resolve_length(el::get_from_styles<ParElem, 0>(shared), shared) : Abs();
+    collect_lines(arena, out, morla_utils::make_arc<const Fragment>(std::move(lines)), leading, shared);
+}
+
 SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowArena& arena,
                                                            std::span<const StyledPiece> children,
                                                            Locator locator, Size base, bool expand,
@@ -459,10 +471,7 @@ SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowA
             MORLA_TRY_ASSIGN(Fragment lines,
                              inline_layout::layout_paragraph(engine, children.subspan(first, last - first),
                                                              locator, shared, base.x, base.y, expand));
-            // The leading goes between lines: one line has none to resolve.
-            const Abs leading =
-                lines.size() >= 2 ? resolve_length(el::get_from_styles<ParElem, 0>(shared), shared) : Abs();
-            col.lines(morla_utils::make_arc<const Fragment>(std::move(lines)), leading, shared);
+            collect_run_lines(arena, col.out, std::move(lines), shared);
         }
         for (std::size_t i = last; i < children.size(); ++i) MORLA_TRY(col.child(children[i], false, kind));
         return std::move(col.out);

@@ -204,12 +204,37 @@ Frame place_lone_line(Frame&& line, FixedAlign align, Size size, std::span<const
     return out;
 }
 
+// What the flow composes of a run's several `lines` between the tags
+// `start` and `end`: the children it collects of them, composed by it in
+// `regions` under `styles`. None where it would fail, or where its
+// children would not count as lines only (a negative leading), which a
+// caller laying the body out for its lines only is told otherwise.
+std::optional<Fragment> compose_run(Engine& engine, Fragment lines, StyleChain shared, Locator locator,
+                                    const Regions& regions, StyleChain styles,
+                                    const morla_utils::Arc<Tag>* start, const morla_utils::Arc<Tag>* end) {
+    // Expanded into no finite room, the flow reports an error.
+    if ((regions.expand.x && !regions.size.x.is_finite()) ||
+        (regions.expand.y && !regions.size.y.is_finite()))
+        return std::nullopt;
+    FlowArena arena;
+    std::vector<FlowChild> children;
+    children.reserve(3);
+    if (start) children.push_back({FlowChild::Kind::Tag, 0, 0.0, {}, start});
+    collect_run_lines(arena, children, std::move(lines), shared);
+    if (children.back().lines().leading.to_raw() < 0) return std::nullopt;
+    if (end) children.push_back({FlowChild::Kind::Tag, 0, 0.0, {}, end});
+    const FlowSettings settings = flow_settings(styles, regions, 1, Gutter{}, FlowKind::InlineRun);
+    SourceResult<Fragment> out = compose_flow(engine, children, settings, locator, regions);
+    if (out.is_err()) return std::nullopt;
+    return std::move(out).value();
+}
+
 }  // namespace
 
 std::optional<Frame> flow_plain_run(Engine& engine, std::span<const StyledPiece> pieces, Locator locator,
                                     const Regions& regions, std::optional<Abs> narrower_than,
                                     const morla_utils::Arc<Tag>* start, const morla_utils::Arc<Tag>* end,
-                                    bool* moved_on) {
+                                    bool* moved_on, PlainRunLines* several) {
     // A region that must be filled and has more after it gets a frame each.
     if (pieces.empty() || (regions.expand.y && !regions.backlog.empty())) return std::nullopt;
     std::vector<lib::foundations::styles::ContentWithChain> run;
@@ -217,8 +242,10 @@ std::optional<Frame> flow_plain_run(Engine& engine, std::span<const StyledPiece>
     for (const StyledPiece& p : pieces) run.push_back({p.content, p.styles});
     const auto trunk = lib::foundations::styles::common_style_trunk(run);
     const StyleChain shared = trunk ? **trunk : StyleChain();
-    // The collected children's locator, which the paragraph is laid out by.
-    const Locator lines_locator = lib::introspection::locator::SiblingLocator(locator).next(kFixedKey);
+    // The collected children's locator, which the paragraph is laid out by,
+    // then the composition's.
+    lib::introspection::locator::SiblingLocator split(locator);
+    const Locator lines_locator = split.next(kFixedKey);
     inline_layout::WidthWatch* watch = inline_layout::width_watch();
     const std::optional<inline_layout::WidthWatch> seen =
         watch ? std::optional<inline_layout::WidthWatch>(*watch) : std::nullopt;
@@ -229,7 +256,13 @@ std::optional<Frame> flow_plain_run(Engine& engine, std::span<const StyledPiece>
     };
     auto lines = inline_layout::layout_paragraph(engine, pieces, lines_locator, shared, regions.size.x,
                                                  regions.full, regions.expand.x);
-    if (lines.is_err() || lines.value().size() != 1) return give_up();
+    if (lines.is_err()) return give_up();
+    if (lines.value().size() != 1) {
+        if (several && !watch && !narrower_than && !lines.value().empty())
+            several->frames = compose_run(engine, std::move(lines).value(), shared, split.next(kFixedKey),
+                                          regions, several->styles, start, end);
+        return give_up();
+    }
     Frame& line = lines.value()[0];
     const Abs h = line.height();
     if (narrower_than && !(line.width() < *narrower_than)) return give_up();

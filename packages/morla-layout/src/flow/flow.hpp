@@ -483,10 +483,24 @@ bool plain_run_matched(std::span<const StyledPiece> pieces,
 // the next region's frame and `*moved_on` true: the flow makes an empty
 // frame of the first region's width (none where it does not expand) before
 // it.
+//
+// With `several`, a run of more lines (without `narrower_than`, and where
+// no width watch looks on) gives none and, in `several->frames`, the frames
+// the flow composes of them in `regions` under `several->styles` (the
+// chain the body is laid out under): the same children the flow collects
+// of the run and its tags, composed by the flow itself. Left empty where
+// the flow would fail (the caller then lays the body out through it, which
+// reports that) or where its children would not count as lines only (a
+// negative leading).
+struct PlainRunLines {
+    StyleChain styles;
+    std::optional<Fragment> frames;
+};
 std::optional<Frame> flow_plain_run(Engine& engine, std::span<const StyledPiece> pieces, Locator locator,
                                     const Regions& regions, std::optional<Abs> narrower_than,
                                     const morla_utils::Arc<Tag>* start = nullptr,
-                                    const morla_utils::Arc<Tag>* end = nullptr, bool* moved_on = nullptr);
+                                    const morla_utils::Arc<Tag>* end = nullptr, bool* moved_on = nullptr,
+                                    PlainRunLines* several = nullptr);
 
 // What distribution makes of children that are one paragraph's one line
 // with tags and weak spacing around it, where it makes one frame of the
@@ -533,6 +547,10 @@ SourceResult<Fragment> compose_flow(Engine& engine, std::span<const FlowChild> c
 
 // ---- collection ---------------------------------------------------------------------
 
+// An inline run's lines laid out under `shared` (their common chain), as
+// collection makes them one child: with the leading between them and what
+// distribution keeps together.
+void collect_run_lines(FlowArena& arena, std::vector<FlowChild>& out, Fragment lines, StyleChain shared);
 SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowArena& arena,
                                                            std::span<const StyledPiece> children,
                                                            Locator locator, Size base, bool expand,

@@ -390,13 +390,15 @@ void learn_number_model(Engine& engine, NumberModel& model, const Frame& laid, c
 // new.
 // `moved_on`, if given: a plain run that the flow moves on to the next
 // region is laid out there (`flow_plain_run`), and `*moved_on` set.
+// `several`, if given: a plain run of more lines gives none, and the frames
+// the flow composes of them go there (`flow_plain_run`).
 std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
                                    const lib::foundations::content::StyledElem& styled, Locator locator,
                                    StyleChain styles, const Regions& regions,
                                    std::optional<Abs> narrower_than, bool recurring, bool paragraph,
                                    std::optional<Frame>* model = nullptr, const Content* artifact = nullptr,
                                    NumberModel* numbers = nullptr, bool* route_checked = nullptr,
-                                   bool* moved_on = nullptr) {
+                                   bool* moved_on = nullptr, flow::PlainRunLines* several = nullptr) {
     if (artifact && paragraph) return std::nullopt;
     // A table's measure watches each paragraph it lays out: the line is
     // laid out for it.
@@ -519,8 +521,8 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
                     inner, *numbers, *pieces[0].content, pieces[0].chain(), start, end, narrower_than, false))
                 return out;
         }
-        std::optional<Frame> out =
-            flow::flow_plain_run(inner, pieces, locator, regions, narrower_than, &start, &end, moved_on);
+        std::optional<Frame> out = flow::flow_plain_run(inner, pieces, locator, regions, narrower_than,
+                                                        &start, &end, moved_on, several);
         if (numbers && !numbers->tried) {
             numbers->tried = true;
             if (out && one_text)
@@ -634,8 +636,13 @@ std::optional<Fragment> direct_body(Engine& engine, const Content& body, Locator
         if (!regexes || regex_finds(styled.child, chain, *regexes)) return std::nullopt;
     }
     bool moved_on = false;
-    std::optional<Frame> out = direct_tagged(engine, body, styled, locator, styles, regions, std::nullopt,
-                                             false, false, nullptr, nullptr, nullptr, route_checked, &moved_on);
+    // A body of several lines is composed as the flow composes it from the
+    // lines laid out here, not laid out again.
+    flow::PlainRunLines several{styles, std::nullopt};
+    std::optional<Frame> out =
+        direct_tagged(engine, body, styled, locator, styles, regions, std::nullopt, false, false, nullptr,
+                      nullptr, nullptr, route_checked, &moved_on, &several);
+    if (several.frames) return std::move(*several.frames);
     if (!out) return std::nullopt;
     Fragment frags;
     // The region the line moved on from, as the flow finishes it with
