@@ -30,11 +30,7 @@ bool settled(engine::Engine& bundle, const platform_memo::Recorder<Introspector>
              const diag::Sink& pass_sink, const Introspector& read, const Introspector& next) {
     MORLA_TIMING_SCOPE("check stabilized");
     if (!reads.validate(next)) return false;
-    const Introspector* const pair[2] = {&read, &next};
-    for (const auto& record : pass_sink.introspections()) {
-        if (record->check(bundle, pair)) return false;
-    }
-    return true;
+    return convergence::records_settle(bundle, pass_sink.introspections(), read, next);
 }
 
 // Moves the pass's sink into the compilation's, pushes the warnings, and

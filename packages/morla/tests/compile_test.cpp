@@ -246,6 +246,64 @@ TEST(CompileLoop, AReadAroundTheTrackedHandleNeverLooksSettled) {
     EXPECT_EQ(passes.value(), 2u);  // not 1: the record says the answer changed
 }
 
+TEST(CompileLoop, CounterReadsAroundTheTrackedHandleSettleByWhatTheyAsk) {
+    namespace ctr = morla_library::introspection::counter;
+    using Record = morla_utils::Arc<diag::Introspection>;
+    const ctr::CounterKey heads = ctr::CounterKey::selector(headings());
+    // Pass k lays out heading 200, then k - 1 more, then heading 100, all on
+    // page k: heading 200 stays the first heading, while the count, the
+    // place of heading 100 and the page move on each pass.
+    const auto doc_of_pass = [](std::size_t k) -> IntrospectorRef {
+        intro_test::DocBuilder b;
+        for (std::size_t i = 0; i < k; ++i) b.add(heading(200 + i), k);
+        b.add(heading(100), k);
+        b.pages(k);
+        return std::make_shared<intro::PagedIntrospector>(b.take());
+    };
+    const auto at_record = [](const ctr::CounterKey& key, std::uint64_t id, std::uint64_t span) -> Record {
+        return morla_utils::make_arc<ctr::CounterAtIntrospection>(key, intro_test::loc(id), at(span));
+    };
+    const Record first = at_record(heads, 200, 4);
+    struct Case {
+        const char* name;
+        Record second;
+        std::size_t passes;
+    };
+    const Case cases[] = {
+        // The same question from elsewhere (a heading and its outline entry).
+        {"same question, other span", at_record(heads, 200, 5), 2},
+        {"other place", at_record(heads, 100, 4), 5},
+        {"other counter", at_record(ctr::CounterKey::page(), 200, 4), 5},
+        {"other read", morla_utils::make_arc<ctr::CounterFinalIntrospection>(heads, intro_test::loc(200), at(4)),
+         5},
+    };
+    for (const Case& c : cases) {
+        for (const bool settled_first : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (settled_first ? "" : ", read first"));
+            Loop loop;
+            std::size_t pass = 0;
+            auto passes = loop.run([&](engine::Engine& e) -> diag::SourceResult<IntrospectorRef> {
+                // The reads leave their records only: the recorder sees none.
+                engine::sink_push_introspection(e.sink, settled_first ? first : c.second);
+                engine::sink_push_introspection(e.sink, settled_first ? c.second : first);
+                return doc_of_pass(++pass);
+            });
+            ASSERT_TRUE(passes.is_ok());
+            EXPECT_EQ(passes.value(), c.passes);
+            const diag::DiagnosticList w = loop.warnings();
+            if (c.passes < morla::kMaxPasses) {
+                EXPECT_TRUE(w.empty());
+            } else {
+                // Only the read that moved is blamed.
+                ASSERT_EQ(w.size(), 2u);
+                EXPECT_EQ(w[0].message.view(), "document did not converge within five attempts");
+                EXPECT_NE(w[1].message.view().find("did not converge"), std::string_view::npos);
+                EXPECT_EQ(w[1].span.span.raw(), at(4).raw());
+            }
+        }
+    }
+}
+
 TEST(CompileLoop, OnlyTheLastPassSinkSurvivesAndItsErrorsFail) {
     Loop loop;
     int pass = 0;

@@ -5,7 +5,10 @@
 #include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/foundations/styles/selector.hpp"
 #include "morla_library/foundations/value/repr.hpp"
+#include "morla_library/introspection/counter.hpp"
+#include "morla_library/introspection/introspection.hpp"
 #include "morla_timing/timing.hpp"
+#include "morla_utils/hash_table.hpp"
 
 namespace morla_library::introspection::convergence {
 
@@ -29,6 +32,56 @@ diag::DiagnosticList analyze_introspections(engine::Engine& engine,
     out.push_back(not_converged_warning(details.size()));
     for (const diag::Diagnostic& d : details) out.push_back(d);
     return out;
+}
+
+namespace {
+
+// What a counter record asks: its kind, counter and place.
+struct CounterQuestion {
+    Hash128 kind;
+    const counter::CounterKey* key;
+    Location location;
+    friend bool operator==(const CounterQuestion& a, const CounterQuestion& b) {
+        return a.kind == b.kind && a.location == b.location && (a.key == b.key || *a.key == *b.key);
+    }
+};
+
+template <class K>
+CounterQuestion counter_question_as(const diag::Introspection& record) {
+    const K& r = static_cast<const K&>(record);
+    return CounterQuestion{K::kind_id(), &r.key(), r.location};
+}
+
+// The question of a counter record, or none for the other kinds.
+std::optional<CounterQuestion> counter_question(const diag::Introspection& record) {
+    static const Hash128 at = counter::CounterAtIntrospection::kind_id();
+    static const Hash128 both = counter::CounterBothIntrospection::kind_id();
+    static const Hash128 final = counter::CounterFinalIntrospection::kind_id();
+    const Hash128 kind = record.type_id();
+    if (kind == at) return counter_question_as<counter::CounterAtIntrospection>(record);
+    if (kind == both) return counter_question_as<counter::CounterBothIntrospection>(record);
+    if (kind == final) return counter_question_as<counter::CounterFinalIntrospection>(record);
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool records_settle(engine::Engine& engine, std::span<const morla_utils::Arc<diag::Introspection>> records,
+                    const Introspector& read, const Introspector& next) {
+    const Introspector* const pair[2] = {&read, &next};
+    // By place, the first counter record there that answered alike (the
+    // records stay alive meanwhile). A place mostly has one question; a
+    // second one there is asked each time.
+    morla_utils::HashTable<const diag::Introspection*> settled;
+    for (const morla_utils::Arc<diag::Introspection>& record : records) {
+        const std::optional<CounterQuestion> question = counter_question(*record);
+        const Hash128 place = question ? question->location.hash() : Hash128{};
+        const diag::Introspection* const* seen = question ? settled.find(place) : nullptr;
+        if (seen && counter_question(**seen) == question) continue;
+        if (record->check(engine, pair)) return false;
+        if (question && !seen) settled.try_emplace(place, record.get());
+    }
+    return true;
 }
 
 diag::Diagnostic not_converged_warning(std::size_t details) {

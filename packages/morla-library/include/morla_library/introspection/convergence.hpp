@@ -49,6 +49,14 @@ diag::DiagnosticList analyze_introspections(engine::Engine& engine,
                                             std::span<const Introspector* const> history,
                                             std::span<const morla_utils::Arc<diag::Introspection>> records);
 
+// Whether every record of a pass answers alike of the introspector the pass
+// read (`read`) and of the one it made (`next`): the test a pass settles by,
+// after its tracked reads. A counter read is asked once for its kind,
+// counter and place: a heading and its outline entry read the same there,
+// and a read's span decides no answer.
+bool records_settle(engine::Engine& engine, std::span<const morla_utils::Arc<diag::Introspection>> records,
+                    const Introspector& read, const Introspector& next);
+
 // The head warning. With `details` > 0 it points to that many further
 // warnings; with none it only points to the help page (a document can stay
 // unsettled without any read to blame).
