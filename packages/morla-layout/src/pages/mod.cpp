@@ -362,6 +362,10 @@ lib::diag::SourceResult<pages::PagedDocument> layout_document(
 lib::diag::SourceResult<pages::PagedDocument> layout_document(lib::engine::Engine& engine,
                                                               pages::DocumentContent& content,
                                                               lib::foundations::styles::StyleChain styles) {
+    // A process that compiles once asks for a document again only in the
+    // pass after the loop has settled, which it never lays out: the key and
+    // the entry (with every read the pass made) would be made for nothing.
+    if (platform_memo::single_compile()) return pages::layout_document_body(engine, content, styles);
     static platform_memo::Memo<lib::diag::SourceResult<pages::PagedDocument>>& memo =
         *new platform_memo::Memo<lib::diag::SourceResult<pages::PagedDocument>>(
             "morla_layout::layout_document");
