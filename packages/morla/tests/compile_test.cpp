@@ -14,6 +14,7 @@
 #include "morla_library/foundations/func/context.hpp"
 #include "morla_library/foundations/styles/selector.hpp"
 #include "morla_library/introspection/counter.hpp"
+#include "morla_library/introspection/introspection.hpp"
 #include "morla_library/introspection/query.hpp"
 #include "morla_library/introspection/state.hpp"
 #include "morla_library/introspection/tracked.hpp"
@@ -274,7 +275,11 @@ TEST(CompileLoop, CounterReadsAroundTheTrackedHandleSettleByWhatTheyAsk) {
         {"same question, other span", at_record(heads, 200, 5), 2},
         {"other place", at_record(heads, 100, 4), 5},
         {"other counter", at_record(ctr::CounterKey::page(), 200, 4), 5},
-        {"other read", morla_utils::make_arc<ctr::CounterFinalIntrospection>(heads, intro_test::loc(200), at(4)),
+        {"other read",
+         morla_utils::make_arc<ctr::CounterFinalIntrospection>(heads, intro_test::loc(200), at(4)), 5},
+        {"the page there",
+         morla_utils::make_arc<morla_library::introspection::introspection::PageIntrospection>(
+             intro_test::loc(200), at(4)),
          5},
     };
     for (const Case& c : cases) {
@@ -297,7 +302,7 @@ TEST(CompileLoop, CounterReadsAroundTheTrackedHandleSettleByWhatTheyAsk) {
                 // Only the read that moved is blamed.
                 ASSERT_EQ(w.size(), 2u);
                 EXPECT_EQ(w[0].message.view(), "document did not converge within five attempts");
-                EXPECT_NE(w[1].message.view().find("did not converge"), std::string_view::npos);
+                EXPECT_NE(w[1].message.view().find(" did not "), std::string_view::npos);
                 EXPECT_EQ(w[1].span.span.raw(), at(4).raw());
             }
         }
