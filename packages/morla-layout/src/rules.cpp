@@ -96,15 +96,15 @@ lib::layout::spacing::HElem h_space(lib::layout::Length amount, std::optional<bo
     return h;
 }
 
-// Whether the alignment in force puts the heading at the left edge.
-bool left_aligned(const StyleChain& styles) {
+// Whether the alignment in force puts the heading at the left edge, in
+// text of direction `dir`.
+bool left_aligned(const StyleChain& styles, lib::layout::Dir dir) {
     using lib::layout::HAlignment;
     const lib::layout::Alignment align = lib::layout::style_chain_fold_alignment(
         styles, fc::element_of<lib::layout::align::AlignElem>(), 0,
         lib::layout::Alignment::both(HAlignment::Start, lib::layout::VAlignment::Top));
     const HAlignment h = align.x().value_or(HAlignment::Start);
-    if (lib::layout::text_dir_from_styles(styles) == lib::layout::Dir::Rtl)
-        return h == HAlignment::Left || h == HAlignment::End;
+    if (dir == lib::layout::Dir::Rtl) return h == HAlignment::Left || h == HAlignment::End;
     return h == HAlignment::Start || h == HAlignment::Left;
 }
 
@@ -152,16 +152,21 @@ SourceResult<Content> heading_rule(const Content& elem, Engine& engine, const St
     Abs indent = automatic ? Abs::zero() : lib::text::deco::length_resolve_at(hanging.get(), size);
     MORLA_TRY_ASSIGN(std::optional<Content> shown_number,
                      lib::model::heading::heading_number_display(elem, engine, styles));
+    // The text direction, read once and only where the number is measured
+    // or the body is inset.
+    const lib::layout::Dir dir = (shown_number && automatic) || !indent.is_zero()
+                                     ? lib::layout::text_dir_from_styles(styles)
+                                     : lib::layout::Dir::Ltr;
     if (shown_number) {
         Content& number = *shown_number;
         const auto location = elem.location();
         const lib::layout::Length gap = lib::layout::Length::from_em(lib::layout::Em(0.3));
-        std::optional<Abs> plain = automatic && left_aligned(styles)
-                                       ? rules::plain_prefix_width(number, engine, styles)
-                                       : std::nullopt;
+        const bool measured = automatic && left_aligned(styles, dir);
+        std::optional<Abs> plain =
+            measured ? rules::plain_prefix_width(number, engine, styles, dir) : std::nullopt;
         if (plain) {
             indent = *plain + lib::text::deco::length_resolve_at(gap, size);
-        } else if (automatic && left_aligned(styles)) {
+        } else if (measured) {
             // Measured only: the number's own elements get no locations here.
             const lib::introspection::locator::LocatorLink link(
                 lib::introspection::locator::MeasureAnchor{elem.span(), *location});
@@ -201,7 +206,7 @@ SourceResult<Content> heading_rule(const Content& elem, Engine& engine, const St
                                  std::move(realized)));
     lib::layout::RelSides inset{};
     const lib::layout::RelSide side = lib::layout::Rel::from_length(lib::layout::Length::from_abs(indent));
-    if (lib::layout::text_dir_from_styles(styles) == lib::layout::Dir::Rtl)
+    if (dir == lib::layout::Dir::Rtl)
         inset.right = side;
     else
         inset.left = side;

@@ -77,15 +77,14 @@ void append_plain_text(const Content& c, std::string& out) {
 // no smart quotes, no edge adjustments) and no show rule that could change
 // it. Otherwise none, and the prefix is laid out to measure it.
 std::optional<lib::layout::Abs> plain_prefix_width(const Content& prefix, Engine& engine,
-                                                   const StyleChain& styles) {
+                                                   const StyleChain& styles, lib::layout::Dir dir) {
     const auto* t = prefix.to_packed<lib::text::TextElem>();
     if (!t || prefix.label()) return std::nullopt;
     const std::string_view s = t->text.view();
     if (s.empty()) return std::nullopt;
     for (const char c : s)
         if (c <= ' ' || c > '~' || c == '"' || c == '\'') return std::nullopt;
-    if (lib::layout::text_dir_from_styles(styles) != lib::layout::Dir::Ltr ||
-        lib::foundations::styles::style_chain_has_recipes(styles))
+    if (dir != lib::layout::Dir::Ltr || lib::foundations::styles::style_chain_has_recipes(styles))
         return std::nullopt;
     using lib::text::TextElem;
     const inline_layout::ShapedWidth shaped = inline_layout::shaped_width(
@@ -193,7 +192,8 @@ RuleResult outline_entry_rule(const Content& elem, Engine& engine, const StyleCh
         block = fc::content_new(std::move(b)).spanned(span);
     } else {
         const std::optional<lib::layout::Abs> width =
-            prefix ? plain_prefix_width(*prefix, engine, styles) : std::nullopt;
+            prefix ? plain_prefix_width(*prefix, engine, styles, lib::layout::text_dir_from_styles(styles))
+                   : std::nullopt;
         MORLA_TRY_ASSIGN(block,
                          outline::outline_entry_indented(e, engine, context, span, std::move(prefix),
                                                          std::move(inner), Length::from_em(Em(0.5)), width));
