@@ -363,6 +363,63 @@ TEST(Items, DirectBodiesOfSeveralLinesEqualTheGeneralLayout) {
     }
 }
 
+// Cells and stacked children of several lines are composed from the lines
+// laid out directly: in rows split across pages and headers repeated on
+// them, in fixed rows too short for them, spanning rows and columns, in
+// every alignment and direction, padded or not, with strokes, leading of
+// every sign and widows and orphans kept or not.
+TEST(Cells, DirectTextsOfSeveralLinesEqualTheGeneralLayout) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 12; ++i) {
+        // Some strong or emphasised: their tags go around the lines.
+        const char* mark = i % 5 == 3 ? "*" : i % 5 == 4 ? "_" : "";
+        std::string text = mark;
+        for (int w = 0; w < 4 + 5 * (i % 4); ++w)
+            text += w == 0 ? "many" : w % 3 == 0 ? " many" : w % 3 == 1 ? " words" : " here";
+        text += mark;
+        texts.push_back(text);
+    }
+    std::string cells, kids;
+    for (const std::string& t : texts) {
+        cells += "[" + t + "], [" + std::to_string(cells.size()) + "],";
+        kids += "[" + t + "],";
+    }
+    const std::string settings[] = {
+        "",
+        "#set page(height: 60pt)",
+        "#set page(height: 8pt)",
+        "#set par(justify: true)",
+        "#set align(right + bottom)",
+        "#set text(dir: rtl, lang: \"he\")",
+        "#set text(costs: (widow: 0%, orphan: 0%))\n#set page(height: 45pt)",
+        "#set par(leading: -2pt)",
+        "#set par(leading: 12pt)\n#set page(height: 60pt)",
+        "#set text(hyphenate: true, lang: \"en\")",
+        "#set table(inset: 0pt, stroke: 2pt + blue)\n#set page(height: 60pt)",
+        "#set table(inset: (x: 3pt, top: 10%, bottom: 2pt), align: center + horizon)",
+        "#set table(rows: (12pt, 30pt))\n#set page(height: 60pt)",
+        "#set grid(inset: 2pt, stroke: 0.5pt)\n#set page(height: 50pt)",
+    };
+    const std::string docs[] = {
+        "#table(columns: (1fr, auto), table.header([*H1* of several lines here], [H2]), " + cells + ")\n",
+        "#table(columns: (auto, 1fr, 1fr), table.cell(colspan: 2)[" + texts[5] +
+            "], table.cell(rowspan: 2)[" + texts[6] + "], [" + texts[1] + "], [b], " + cells + ")\n",
+        "#grid(columns: (1fr, 1fr), gutter: 3pt, " + cells + ")\n",
+        "#grid(columns: 2, rows: 20pt, " + cells + ")\n",
+        "#table(columns: (auto, auto), " + cells + ")\n",
+        "#stack(spacing: 3pt, " + kids + ")\n#stack(dir: btt, " + kids + ")\n",
+        "#block(height: 50pt, stack(spacing: 1fr, " + kids + "))\n#box(width: 40pt, stack(" + kids + "))\n",
+        "#context measure(stack(" + kids + ")).height\n#table(columns: 2, stack(" + kids + "), [b])\n",
+    };
+    for (const std::string& s : settings) {
+        for (const std::string& d : docs) {
+            expect_as_general(
+                "#set page(width: 120pt, margin: 4pt)\n#set text(font: \"Source Serif 4\")\n" + s + "\n" + d,
+                s + "\n" + d);
+        }
+    }
+}
+
 // Children of many kinds, for a stack.
 std::string children() {
     return "[a], [two words], [ spaced  out ], \"a string\", [*Strong*], [_emph_], "

@@ -1,6 +1,7 @@
 // Cells of plain text laid out without their realisation: the inset, the
-// alignment and the one line, placed as the cell's show rule, the padding's
-// block and the two flows around them would place them.
+// alignment and the line (or the lines, as the flow composes them), placed
+// as the cell's show rule, the padding's block and the two flows around
+// them would place them.
 #include <atomic>
 #include <cmath>
 #include <span>
@@ -217,10 +218,15 @@ bool plain_wrapper(const Content& c) {
 
 // The run of the pieces in the flow laid out by `flow_locator`, between the
 // tags of the wrapper if there is one, located as realisation locates it.
+// A run of several lines gives none, and the frames the flow composes of
+// them go to `several` (`flow_plain_run`).
 std::optional<Frame> tagged_run(Engine& engine, const Wrapper& wrapper,
                                 std::span<const flow::StyledPiece> pieces, Locator flow_locator,
-                                const Regions& regions, const StyleChain& chain) {
-    if (!wrapper.elem) return flow::flow_plain_run(engine, pieces, flow_locator, regions, std::nullopt);
+                                const Regions& regions, const StyleChain& chain,
+                                flow::PlainRunLines& several) {
+    if (!wrapper.elem)
+        return flow::flow_plain_run(engine, pieces, flow_locator, regions, std::nullopt, nullptr, nullptr,
+                                    nullptr, &several);
     using lib::introspection::tag::Tag;
     const Content& original = *wrapper.elem;
     const morla_utils::Hash128 key =
@@ -228,7 +234,8 @@ std::optional<Frame> tagged_run(Engine& engine, const Wrapper& wrapper,
     const bool locatable = original.elem().capability_of<fc::Locatable>() != nullptr;
     const bool taggable = original.elem().capability_of<fc::Taggable>() != nullptr;
     if (!locatable && !taggable)
-        return flow::flow_plain_run(engine, pieces, flow_locator, regions, std::nullopt);
+        return flow::flow_plain_run(engine, pieces, flow_locator, regions, std::nullopt, nullptr, nullptr,
+                                    nullptr, &several);
     const lib::introspection::locator::LocatorLink link(flow_locator);
     lib::introspection::locator::SiblingLocator sibling(Locator(flow_locator.local(), &link));
     const auto loc = sibling.next_location(engine, key, original.span());
@@ -242,7 +249,8 @@ std::optional<Frame> tagged_run(Engine& engine, const Wrapper& wrapper,
     const lib::introspection::tag::TagMarks marks{locatable, taggable};
     const morla_utils::Arc<Tag> start = morla_utils::make_arc<Tag>(Tag::start_of(std::move(elem), marks));
     const morla_utils::Arc<Tag> end = morla_utils::make_arc<Tag>(Tag::end_of(start, key));
-    return flow::flow_plain_run(engine, pieces, flow_locator, regions, std::nullopt, &start, &end);
+    return flow::flow_plain_run(engine, pieces, flow_locator, regions, std::nullopt, &start, &end, nullptr,
+                                &several);
 }
 
 // Whether the text may fit on one line of the width, at half an em a
@@ -258,8 +266,9 @@ bool may_fit_a_line(std::span<const flow::StyledPiece> pieces, const StyleChain&
 }
 
 // The frame the body's flow makes of a run of plain pieces, through the
-// flow itself: the one-line path would lay a text of several lines out and
-// leave it to the flow to lay out again. None where it makes a frame for
+// flow itself: the one-line path would try a line first, and under a width
+// watch leave a text of several lines to the flow to lay out again. None
+// where it makes a frame for
 // each of several regions or an error; what it reported and the width
 // watch are then as before, and the caller lays the body out through the
 // flow.
@@ -401,8 +410,12 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
     const lib::engine::Route shows(inner.route, std::nullopt, padded || wrapper.elem ? 2 : 1);
     if (lib::engine::show_rule_depth_check(lib::engine::TrackedRoute(shows)).is_err()) return std::nullopt;
 
+    // A text of several lines is composed as the flow composes it from the
+    // lines its one-line path laid out, not laid out again.
     if (!padded) {
-        std::optional<Frame> run = tagged_run(inner, wrapper, pieces, locator, regions, chain);
+        flow::PlainRunLines several{chain, std::nullopt};
+        std::optional<Frame> run = tagged_run(inner, wrapper, pieces, locator, regions, chain, several);
+        if (several.frames) return std::move(*several.frames);
         if (!run) return std::nullopt;
         Fragment out;
         out.push_back(std::move(*run));
@@ -443,6 +456,7 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
     Engine body_engine{engine.routines, engine.world, engine.introspector, engine.sink,
                        lib::engine::TrackedRoute(body_route)};
     std::optional<Frame> run;
+    flow::PlainRunLines several{chain, std::nullopt};
     {
         const platform_memo::BodyLevelScope block_level;
         const platform_memo::BodyLevelScope body_level;
@@ -463,8 +477,10 @@ std::optional<Fragment> direct_body(const Content& content, Engine& engine, Loca
         // once; a line alone costs less on its own path.
         run = !wrapper.elem && !may_fit_a_line(pieces, chain, pad.size.x)
                   ? flowed_run(body_engine, pieces, block, pad, chain)
-                  : tagged_run(body_engine, wrapper, pieces, block, pad, chain);
+                  : tagged_run(body_engine, wrapper, pieces, block, pad, chain, several);
     }
+    // The padding's block takes its body's frame in one region only.
+    if (several.frames && several.frames->size() == 1) run = std::move(several.frames->front());
     if (!run) return std::nullopt;
     Frame& frame = *run;
     const Size grown{std::max(Abs(), grow(frame.width(), x)), std::max(Abs(), grow(frame.height(), y))};

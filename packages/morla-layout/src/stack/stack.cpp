@@ -84,11 +84,12 @@ struct InPlace {
 };
 
 // A child of plain text no rule can touch, laid out as its flow lays it
-// out when it makes one line in the first region; none otherwise, with
-// nothing reported. `level`: the child's level, opened on the engine the
-// child's layout is given. In place under a measurement, a word is left
-// to its own entry, with `keyed` Direct; `keyed` General when the child is
-// not plain or does not make one line.
+// out when it makes one line in the first region, or composed by the flow
+// from its lines when it makes several; none otherwise, with nothing
+// reported. `level`: the child's level, opened on the engine the child's
+// layout is given. In place under a measurement, a word is left to its own
+// entry, with `keyed` Direct; `keyed` General when the child is not plain
+// or is not laid out here.
 std::optional<Fragment> plain_child(Engine& engine, ChildLevel& level, const Content& content,
                                     Locator locator, StyleChain styles, const Regions& regions,
                                     PlainChildren& plain, const InPlace* in_place, Keyed& keyed) {
@@ -110,7 +111,12 @@ std::optional<Fragment> plain_child(Engine& engine, ChildLevel& level, const Con
     // is not kept either.
     std::optional<platform_memo::BypassScope> measuring;
     if (in_place && in_place->measured) measuring.emplace(1);
-    std::optional<Frame> run = flow::flow_plain_run(level.engine, pieces, locator, regions, std::nullopt);
+    // A child of several lines is composed as the flow composes it from the
+    // lines laid out here, not laid out again.
+    flow::PlainRunLines several{styles, std::nullopt};
+    std::optional<Frame> run = flow::flow_plain_run(level.engine, pieces, locator, regions, std::nullopt,
+                                                    nullptr, nullptr, nullptr, &several);
+    if (several.frames) return std::move(*several.frames);
     if (!run) return std::nullopt;
     Fragment out;
     out.push_back(std::move(*run));
