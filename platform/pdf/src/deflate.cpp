@@ -10,6 +10,9 @@
 
 #include <sched.h>
 #include <zlib.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "morla_utils/panic.hpp"
 
@@ -17,9 +20,24 @@ namespace platform_pdf::detail {
 
 namespace {
 
+// zlib's two header bytes for a window of 32 KiB at this level.
+std::string zlib_header(int level) {
+    const unsigned flags = level == Z_DEFAULT_COMPRESSION ? 2 : level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    unsigned header = (0x78u << 8) | (flags << 6);
+    header += 31 - header % 31;
+    return {static_cast<char>(header >> 8), static_cast<char>(header & 0xFF)};
+}
+
+void put_adler(std::string& out, std::uint32_t adler) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((adler >> shift) & 0xFF);
+}
+
+// Raw deflate framed by hand: the same bytes as zlib's own stream, with
+// the checksum computed here, several times faster than zlib's.
 std::string deflate_whole(std::string_view data, int level) {
     z_stream z{};
-    if (deflateInit(&z, level) != Z_OK) morla_utils::panic("zlib could not start compressing");
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        morla_utils::panic("zlib could not start compressing");
     // Room for the worst case, left unwritten, and what zlib wrote copied
     // out: most streams shrink well, so that costs less than clearing it.
     const uLong bound = deflateBound(&z, static_cast<uLong>(data.size()));
@@ -33,8 +51,11 @@ std::string deflate_whole(std::string_view data, int level) {
         deflateEnd(&z);
         morla_utils::panic("zlib could not compress a stream");
     }
-    std::string out(reinterpret_cast<const char*>(room.get()), z.total_out);
+    std::string out = zlib_header(level);
+    out.reserve(2 + z.total_out + 4);
+    out.append(reinterpret_cast<const char*>(room.get()), z.total_out);
     deflateEnd(&z);
+    put_adler(out, adler32_of(1, reinterpret_cast<const unsigned char*>(data.data()), data.size()));
     return out;
 }
 
@@ -74,11 +95,60 @@ Piece deflate_piece(std::string_view data, std::size_t index, std::size_t count,
     }
     out.bytes.resize(z.total_out);
     deflateEnd(&z);
-    out.adler = adler32(1, reinterpret_cast<const Bytef*>(part.data()), static_cast<uInt>(part.size()));
+    out.adler = adler32_of(1, reinterpret_cast<const unsigned char*>(part.data()), part.size());
     return out;
 }
 
 }  // namespace
+
+std::uint32_t adler32_of(std::uint32_t adler, const unsigned char* data, std::size_t size) noexcept {
+    constexpr std::uint32_t kMod = 65521;
+    // The most bytes whose sums cannot overflow 32 bits before reducing.
+    constexpr std::size_t kMost = 5552;
+    std::uint64_t a = adler & 0xFFFF;
+    std::uint64_t b = adler >> 16;
+#if defined(__SSE2__)
+    // Sixteen bytes a step: their sum, and the sum weighted 16 down to 1;
+    // the sums of earlier steps carried into the second as 16 times over.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weights_lo = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i weights_hi = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    auto lanes = [](__m128i v) {
+        alignas(16) std::uint32_t l[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(l), v);
+        return std::uint64_t(l[0]) + l[1] + l[2] + l[3];
+    };
+    while (size >= 16) {
+        std::size_t steps = std::min(size, kMost) / 16;
+        size -= steps * 16;
+        b += a * steps * 16;
+        __m128i sums = zero;
+        __m128i carried = zero;
+        __m128i weighted = zero;
+        do {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+            carried = _mm_add_epi32(carried, sums);
+            sums = _mm_add_epi32(sums, _mm_sad_epu8(v, zero));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weights_lo));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weights_hi));
+            data += 16;
+        } while (--steps);
+        a = (a + lanes(sums)) % kMod;
+        b = (b + lanes(_mm_slli_epi32(carried, 4)) + lanes(weighted)) % kMod;
+    }
+#endif
+    while (size > 0) {
+        std::size_t n = std::min(size, kMost);
+        size -= n;
+        while (n--) {
+            a += *data++;
+            b += a;
+        }
+        a %= kMod;
+        b %= kMod;
+    }
+    return static_cast<std::uint32_t>(b << 16 | a);
+}
 
 unsigned usable_cores() noexcept {
     cpu_set_t set;
@@ -123,14 +193,14 @@ std::string deflate_bytes(std::string_view data, int level) {
     const std::size_t count = (data.size() + kPiece - 1) / kPiece;
     std::vector<Piece> pieces(count);
     run_parallel(count, [&](std::size_t i) { pieces[i] = deflate_piece(data, i, count, level); });
-    std::string out = "\x78\x9C";
+    std::string out = zlib_header(level);
     uLong adler = 1;
     for (std::size_t i = 0; i < count; ++i) {
         out += pieces[i].bytes;
         const std::size_t len = std::min(kPiece, data.size() - i * kPiece);
         adler = adler32_combine(adler, pieces[i].adler, static_cast<z_off_t>(len));
     }
-    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((adler >> shift) & 0xFF);
+    put_adler(out, static_cast<std::uint32_t>(adler));
     return out;
 }
 

@@ -2,13 +2,19 @@
 // zlib compression of stream data, and the stream encodings of the
 // readable form.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace platform_pdf::detail {
 
+// A zlib stream of `data`: the bytes zlib writes in one pass at `level`.
 std::string deflate_bytes(std::string_view data, int level);
+
+// The Adler-32 checksum of zlib streams, continued from `adler` (1 to
+// start).
+std::uint32_t adler32_of(std::uint32_t adler, const unsigned char* data, std::size_t size) noexcept;
 
 // The cores this process may run on (its affinity mask), at least 1: more
 // threads than that only split the same cores and their memory.

@@ -10,9 +10,12 @@
 
 #include <zlib.h>
 
+#include "deflate.hpp"
 #include "platform_pdf/png.hpp"
 
 namespace platform_pdf::png {
+
+namespace detail = platform_pdf::detail;
 
 namespace {
 
@@ -219,7 +222,7 @@ void stored_rows(IdatWriter& idat, const std::uint8_t* pixels, std::uint32_t wid
                 take = std::min(need, n + 1 - x);
             }
             idat.put(src, take);
-            adler = adler32_z(adler, src, take);
+            adler = detail::adler32_of(static_cast<std::uint32_t>(adler), src, take);
             need -= take;
             x += take;
             if (x == n + 1) x = 0, ++y;
@@ -352,7 +355,7 @@ public:
         // A row like the one above adds to the checksum what that one did:
         // most of a page is paper.
         if (!above || row_adler_ == 0 || std::memcmp(row, above, row_size_) != 0)
-            row_adler_ = adler32_z(1, row, row_size_);
+            row_adler_ = detail::adler32_of(1, row, row_size_);
         adler_ = adler32_combine(adler_, row_adler_, static_cast<z_off_t>(row_size_));
         const std::size_t n = row_size_;
         std::size_t i = 0;

@@ -1,9 +1,13 @@
 // Documents: pages and their tree, navigation, metadata, attachments, the
-// writer's errors and limits, and equal bytes for equal calls.
+// writer's errors and limits, equal bytes for equal calls, and compressed
+// streams.
 #include <atomic>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <thread>
+
+#include <zlib.h>
 
 #include "deflate.hpp"
 #include "fixtures.hpp"
@@ -650,4 +654,67 @@ TEST(Document, AWorkThatThrowsOnAThreadFailsItsCallAlone) {
     std::vector<std::atomic<int>> all(300);
     platform_pdf::detail::run_parallel(all.size(), [&](std::size_t i) { all[i].fetch_add(1); }, 8);
     for (const auto& r : all) EXPECT_EQ(r.load(), 1);
+}
+
+// Streams are the bytes zlib writes in one pass, their checksum ours: at
+// every level, across the checksum's step and reduction lengths, with the
+// largest sums a byte can make.
+TEST(Deflate, StreamsAreWhatZlibWritesInOnePass) {
+    std::mt19937 rng(7);
+    auto random_bytes = [&](std::size_t n) {
+        std::string s(n, '\0');
+        for (char& c : s) c = static_cast<char>(rng());
+        return s;
+    };
+    std::string prose;
+    while (prose.size() < 200000) prose += "BT /F1 11 Tf 72 700 Td (The quick brown fox) Tj ET\n";
+    const std::vector<std::string> inputs = {
+        "", "a", std::string(15, 'x'), std::string(16, '\xFF'), std::string(17, '\xFF'),
+        std::string(5551, '\xFF'), std::string(5552, '\xFF'), std::string(5553, '\xFF'),
+        std::string(3 * 5552 + 9, '\xFF'), random_bytes(1), random_bytes(999), random_bytes(70000), prose,
+    };
+    for (int level : {1, 2, 5, 6, 7, 9}) {
+        for (const std::string& in : inputs) {
+            uLongf size = compressBound(static_cast<uLong>(in.size()));
+            std::string zlib(size, '\0');
+            ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(zlib.data()), &size,
+                                reinterpret_cast<const Bytef*>(in.data()), static_cast<uLong>(in.size()), level),
+                      Z_OK);
+            zlib.resize(size);
+            EXPECT_EQ(platform_pdf::detail::deflate_bytes(in, level), zlib) << level << " " << in.size();
+        }
+    }
+    // Large data is compressed in pieces: zlib reads it back whole, and its
+    // header is zlib's for the level.
+    const std::string large = random_bytes(3 << 20) + prose + std::string(2 << 20, '\0');
+    for (int level : {1, 6, 9}) {
+        const std::string out = platform_pdf::detail::deflate_bytes(large, level);
+        uLongf size = compressBound(16);
+        std::string head(size, '\0');
+        ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(head.data()), &size, reinterpret_cast<const Bytef*>("x"), 1, level),
+                  Z_OK);
+        EXPECT_EQ(out.substr(0, 2), head.substr(0, 2)) << level;
+        std::string back(large.size(), '\0');
+        uLongf back_size = static_cast<uLongf>(back.size());
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(back.data()), &back_size,
+                             reinterpret_cast<const Bytef*>(out.data()), static_cast<uLong>(out.size())),
+                  Z_OK);
+        EXPECT_EQ(back_size, large.size());
+        EXPECT_TRUE(back == large);
+    }
+}
+
+TEST(Deflate, ChecksumsEqualZlibsFromAnyStart) {
+    std::mt19937 rng(11);
+    std::string data(40000, '\0');
+    for (char& c : data) c = static_cast<char>(rng());
+    const std::string full(40000, '\xFF');
+    for (int round = 0; round < 400; ++round) {
+        const std::string& from = round % 3 == 0 ? full : data;
+        const std::size_t at = rng() % 1000;
+        const std::size_t n = round < 40 ? static_cast<std::size_t>(round) : rng() % (from.size() - at);
+        const auto start = static_cast<std::uint32_t>((rng() % 65521) << 16 | (rng() % 65521));
+        const auto* p = reinterpret_cast<const unsigned char*>(from.data() + at);
+        EXPECT_EQ(platform_pdf::detail::adler32_of(start, p, n), adler32_z(start, p, n)) << n;
+    }
 }
