@@ -529,6 +529,31 @@ TEST(InlineShaping, AShortTextWithOneNewPieceIsShapedByItsPieces) {
     }
 }
 
+// A plan cuts runs into words once it has shaped a long paragraph's text,
+// that paragraph's run included, while a short run before is shaped whole
+// (its words not kept); the words give the glyphs the whole text has.
+TEST(InlineShaping, APlanCutsALongTextIntoWordsFromItsFirstRun) {
+    TestEngine te;
+    // A size no other test shapes at: another optical size, a plan of its own.
+    Styled odd(10.37);
+    const auto shape = [&](const std::string& text) {
+        return il::shape_text(te.engine, 0, text, odd.chain, ml::layout::Dir::Ltr, ml::text::lang::Lang(),
+                              std::nullopt);
+    };
+    platform_memo::evict(0);
+    shape("A short title, shaped whole.");
+    EXPECT_EQ(WordShaping::words_held(), 0u);
+    std::string paragraph;
+    for (int i = 0; paragraph.size() < 1000; ++i)
+        paragraph += "Word" + std::to_string(i) + " of a long paragraph, AVAT office. ";
+    const il::ShapedText kept = shape(paragraph);
+    EXPECT_GT(WordShaping::words_held(), 0u);
+    platform_memo::set_enabled(false);
+    const il::ShapedText fresh = shape(paragraph);
+    platform_memo::set_enabled(true);
+    WordShaping::expect_same_glyphs(kept, fresh, paragraph);
+}
+
 // A short text's width read off its kept glyphs is the width of the run
 // shaping makes of it, to the bit: shaped on the spot or kept, tracked,
 // inside an unkept scope, too long to keep, and with no glyphs at all.

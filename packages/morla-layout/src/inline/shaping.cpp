@@ -245,19 +245,25 @@ namespace {
 // ---- shape plans -------------------------------------------------------------------
 
 // Where runs shaped with a plan may be cut into pieces, decided once the
-// plan has shaped enough runs for pieces to recur (a few runs are shaped
-// whole sooner than the decision is made).
+// plan has shaped enough runs, or enough text, for pieces to recur: a page
+// of a few short paragraphs is shaped whole sooner than the decision is
+// made (it reads the font's layout tables), while the words of a long text
+// are cached from its first paragraph on, and its reshapes at line ends
+// come from them.
 class PlanCuts {
 public:
     PlanCuts(hb_shape_plan_t* plan, hb_face_t* face, bool fractions_enabled) noexcept
         : plan_(plan), face_(face), fractions_enabled_(fractions_enabled) {}
-    // The characters at which a run may be cut (`slash`: the run has a
-    // fraction slash), or none yet.
-    const words::CutChars* chars(bool slash) {
+    // The characters at which a run of `bytes` may be cut (`slash`: the run
+    // has a fraction slash), or none yet.
+    const words::CutChars* chars(bool slash, std::size_t bytes) {
         constexpr unsigned kRunsBeforeCuts = 32;
-        if (runs_.load(std::memory_order_relaxed) < kRunsBeforeCuts) {
+        constexpr std::size_t kBytesBeforeCuts = 768;
+        if (runs_.load(std::memory_order_relaxed) < kRunsBeforeCuts &&
+            shaped_.load(std::memory_order_relaxed) < kBytesBeforeCuts) {
             runs_.fetch_add(1, std::memory_order_relaxed);
-            return nullptr;
+            if (shaped_.fetch_add(bytes, std::memory_order_relaxed) + bytes < kBytesBeforeCuts)
+                return nullptr;
         }
         Decision& d = slash || fractions_enabled_ ? with_fractions_ : plain_;
         // Made once: later runs see it made without the once flag's call.
@@ -280,6 +286,7 @@ private:
     hb_face_t* face_;
     bool fractions_enabled_;
     std::atomic<unsigned> runs_{0};
+    std::atomic<std::size_t> shaped_{0};
     Decision plain_, with_fractions_;
 };
 
@@ -952,7 +959,7 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
         // U+2044 FRACTION SLASH starts automatic fractions.
         // (ASCII text has none.)
         const words::CutChars* cut_at =
-            plan.cuts->chars(!known && text.find("\xE2\x81\x84") != std::string_view::npos);
+            plan.cuts->chars(!known && text.find("\xE2\x81\x84") != std::string_view::npos, text.size());
         // Whether a glyph is the font's missing one, told by the words.
         bool notdef = false;
         const bool by_words = cut_at && cut_at->any() && words_apart(props, features) &&
