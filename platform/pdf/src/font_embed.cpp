@@ -2,6 +2,7 @@
 // character ids), the CID font with its widths, the character map back to
 // text, and Type 3 fonts for glyphs that cannot be embedded as outlines.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -176,6 +177,18 @@ Subset subset_font(const Font::Impl& f, const std::vector<uint16_t>& glyphs, boo
           "PCLT", "vhea", "vmtx", "VORG", "STAT", "COLR", "CPAL", "SVG ", "sbix", "CBDT", "CBLC", "EBDT",
           "EBLC", "EBSC", "meta", "morx", "mort", "feat", "trak", "fpgm", "prep", "cvt "})
         hb_set_add(drop, hb_tag_from_string(t, 4));
+    // Of a CFF font only the bare CFF table is kept: the subsetter need not
+    // write the tables around it (its bytes are the same without them).
+    if (cff) {
+        std::array<hb_tag_t, 32> tags;
+        for (unsigned start = 0;; start += static_cast<unsigned>(tags.size())) {
+            unsigned n = static_cast<unsigned>(tags.size());
+            hb_face_get_table_tags(f.face, start, &n, tags.data());
+            for (unsigned i = 0; i < n; ++i)
+                if (tags[i] != HB_TAG('C', 'F', 'F', ' ')) hb_set_add(drop, tags[i]);
+            if (n < tags.size()) break;
+        }
+    }
     if (f.pinned) {
         pin_axes(input, f);
     } else if (f.variable) {
