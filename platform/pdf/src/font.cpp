@@ -20,14 +20,23 @@ uint32_t be16(const char* p) { return (uint32_t(uint8_t(p[0])) << 8) | uint8_t(p
 uint32_t be32(const char* p) { return (be16(p) << 16) | be16(p + 2); }
 int16_t sbe16(const char* p) { return static_cast<int16_t>(be16(p)); }
 
-std::string table(hb_face_t* face, uint32_t tag) {
-    hb_blob_t* b = hb_face_reference_table(face, tag);
-    unsigned len = 0;
-    const char* d = hb_blob_get_data(b, &len);
-    std::string out(d ? d : "", d ? len : 0);
-    hb_blob_destroy(b);
-    return out;
-}
+// A table's bytes, read in place for as long as this holds them (a CFF
+// table is hundreds of kilobytes: copied, it cost more than reading it).
+class Table {
+public:
+    Table(hb_face_t* face, uint32_t tag) : blob_(hb_face_reference_table(face, tag)) {}
+    ~Table() { hb_blob_destroy(blob_); }
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+    std::string_view bytes() const {
+        unsigned len = 0;
+        const char* d = hb_blob_get_data(blob_, &len);
+        return d ? std::string_view(d, len) : std::string_view();
+    }
+
+private:
+    hb_blob_t* blob_;
+};
 
 bool has_table(hb_face_t* face, uint32_t tag) {
     hb_blob_t* b = hb_face_reference_table(face, tag);
@@ -225,7 +234,8 @@ morla_utils::Result<Arc<Font>, std::string> Font::create(Arc<Blob> data, uint32_
         return morla_utils::err(std::string("the font's units per em are out of range"));
 
     {
-        std::string os2 = table(impl->face, HB_TAG('O', 'S', '/', '2'));
+        const Table os2_table(impl->face, HB_TAG('O', 'S', '/', '2'));
+        const std::string_view os2 = os2_table.bytes();
         // Only "restricted licence embedding" and no wider permission.
         impl->restricted_license = os2.size() >= 10 && (be16(os2.data() + 8) & 0x000F) == 0x0002;
     }
@@ -291,25 +301,29 @@ morla_utils::Result<Arc<Font>, std::string> Font::create(Arc<Blob> data, uint32_
         impl->descent = pos;
     if (hb_ot_metrics_get_position(impl->font, HB_OT_METRICS_TAG_CAP_HEIGHT, &pos)) impl->cap_height = pos;
     if (impl->cap_height == 0) impl->cap_height = impl->ascent;
-    std::string head = table(impl->face, HB_TAG('h', 'e', 'a', 'd'));
+    const Table head_table(impl->face, HB_TAG('h', 'e', 'a', 'd'));
+    const std::string_view head = head_table.bytes();
     if (head.size() >= 54) {
         impl->bbox = {float(sbe16(&head[36])), float(sbe16(&head[38])), float(sbe16(&head[40])),
                       float(sbe16(&head[42]))};
         impl->italic = (be16(&head[44]) & 2) != 0;
     }
-    std::string post = table(impl->face, HB_TAG('p', 'o', 's', 't'));
+    const Table post_table(impl->face, HB_TAG('p', 'o', 's', 't'));
+    const std::string_view post = post_table.bytes();
     if (post.size() >= 16) {
         impl->italic_angle = static_cast<float>(static_cast<int32_t>(be32(&post[4]))) / 65536.0f;
         impl->fixed_pitch = be32(&post[12]) != 0;
     }
-    std::string os2 = table(impl->face, HB_TAG('O', 'S', '/', '2'));
+    const Table os2_table(impl->face, HB_TAG('O', 'S', '/', '2'));
+    const std::string_view os2 = os2_table.bytes();
     if (os2.size() >= 64) {
         impl->italic = impl->italic || (be16(&os2[62]) & 1) != 0;
         uint32_t family_class = be16(&os2[30]) >> 8;
         impl->serif = family_class >= 1 && family_class <= 7;
     }
     if (impl->embedding == FontEmbedding::Cff)
-        impl->cids = detail::cff_cids(table(impl->face, HB_TAG('C', 'F', 'F', ' ')), impl->glyph_count);
+        impl->cids =
+            detail::cff_cids(Table(impl->face, HB_TAG('C', 'F', 'F', ' ')).bytes(), impl->glyph_count);
 
     impl->identity = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
         h.write_hash(data->content_hash());
