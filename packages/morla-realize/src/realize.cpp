@@ -3,10 +3,12 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "morla_library/foundations/content/content_elems.hpp"
 #include "morla_library/foundations/symbols/symbol_elem.hpp"
+#include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_library/layout/columns.hpp"
 #include "morla_library/layout/page.hpp"
@@ -323,6 +325,10 @@ morla_library::diag::SourceResult<std::vector<StyledPiece>> realize(
         morla_utils::panic("document realisation without a document record");
     if (mode.kind == RealizationKind::Container && !mode.container)
         morla_utils::panic("container realisation without a kind cell");
+    // A document's headings all read one counter's sequence; a container's
+    // few elements seldom read one twice.
+    std::optional<morla_library::introspection::counter::CounterSequenceReuse> sequences;
+    if (mode.kind == RealizationKind::DocumentRoot) sequences.emplace(engine);
     RealizeState s(mode, engine, locator, arenas);
     s.rules = rules_of(mode.kind);
     s.outside = mode.kind == RealizationKind::DocumentRoot;

@@ -583,6 +583,83 @@ TEST(Footnote, NestedNotesOverflowOntoTheNextPage) {
     EXPECT_EQ(c.find("Text").page, c.find("n1").page);
 }
 
+// The text of the line of the last run ending in the word `title`, its runs
+// joined by spaces in reading order, leading and trailing spaces and joiners
+// cut.
+std::string line_of(const Compiled& c, const std::string& title) {
+    auto strip = [](std::string t) {
+        for (std::string_view cut : {" ", "\u2060"})
+            while (t.rfind(cut, 0) == 0) t.erase(0, cut.size());
+        return t.substr(0, t.find_last_not_of(' ') + 1);
+    };
+    const TextRun* at = nullptr;
+    for (const TextRun& r : c.runs) {
+        const std::string t = strip(r.text);
+        if (t == title ||
+            (t.size() > title.size() && t.compare(t.size() - title.size(), title.size(), title) == 0 &&
+             t[t.size() - title.size() - 1] == ' '))
+            at = &r;
+    }
+    if (!at) {
+        ADD_FAILURE() << "no run " << title;
+        return {};
+    }
+    std::vector<const TextRun*> line;
+    for (const TextRun& r : c.runs)
+        if (r.page == at->page && std::abs(r.y - at->y) < 0.5) line.push_back(&r);
+    std::sort(line.begin(), line.end(), [](const TextRun* a, const TextRun* b) { return a->x < b->x; });
+    std::string out;
+    for (const TextRun* r : line) {
+        const std::string t = strip(r->text);
+        if (t.empty()) continue;
+        if (!out.empty()) out += ' ';
+        out += t;
+    }
+    return out;
+}
+
+// Each heading's number as the counter stands where it is: in lists, quotes
+// and table cells, after the user's updates (a function's among them), in
+// a show rule of the user's own, by a numbering function, and in references.
+// The numbers are read in one walk for the whole document, so a change
+// between two headings must show in the second.
+TEST(Heading, NumbersAsTheCounterStandsWhereverTheHeadingIs) {
+    const Compiled c = compile(
+        "#set heading(numbering: \"1.a\")\n"
+        "#show heading.where(level: 2): it => block[#counter(heading).display(\"(1.a)\") #it.body]\n"
+        "= One\n"
+        "== Sub\n"
+        "- #heading[Listed]\n"
+        "#quote(block: true)[#heading[Quoted]]\n"
+        "#counter(heading).update((..n) => { [lost]; return n.pos().first() * 2 })\n"
+        "= Doubled\n"
+        "#table(columns: 2, heading[Celled], [cell])\n"
+        "#counter(heading).update(20)\n"
+        "= Set\n"
+        "#set heading(numbering: (..n) => \"N\" + n.pos().map(str).join(\"-\"))\n"
+        "= Called <called>\n"
+        "== Deeper\n"
+        "See @called and @sub.\n"
+        "#heading(numbering: none)[Plain]\n"
+        "= Last <last>\n"
+        "#heading(level: 2, supplement: [Part])[Named] <sub>\n");
+    ASSERT_TRUE(c.ok) << c.errors.front();
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        {"One", "1 One"},       {"Sub", "(1.a) Sub"},     {"Listed", "\u2022 2 Listed"},
+        {"Quoted", "3 Quoted"}, {"Doubled", "7 Doubled"}, {"Celled", "8 Celled"},
+        {"Set", "21 Set"},      {"Called", "N22 Called"}, {"Deeper", "(22.a) Deeper"},
+        {"Plain", "Plain"},     {"Last", "N23 Last"},     {"Named", "(23.a) Named"},
+    };
+    for (const auto& [title, line] : lines) EXPECT_EQ(line_of(c, title), line) << title;
+    // A supplement keeps to its number.
+    EXPECT_EQ(line_of(c, "Part\u00a0N23-1"), "See Section\u00a0N22 and Part\u00a0N23-1 .");
+    // The function's warning, once, however often its sequence is read.
+    const std::vector<std::string> warnings = own_warnings(c);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("this return unconditionally discards the content before it", 0), 0u)
+        << warnings[0];
+}
+
 TEST(Heading, HostileLevelsFailOnlyWhenCounted) {
     const Compiled plain = compile("#outline()\n#heading(level: 4000000000)[Deep]\nText");
     EXPECT_TRUE(plain.ok) << plain.errors.front();

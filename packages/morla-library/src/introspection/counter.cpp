@@ -431,6 +431,63 @@ Selector counter_select(const CounterKey& key, engine::Engine& engine, Location 
 
 namespace {
 
+// The tracked handles of an engine: equal handles read and record alike.
+using EngineIdentity = std::array<const void*, 8>;
+
+EngineIdentity identity_of(const engine::Engine& engine) noexcept {
+    using platform_memo::detail::Access;
+    const platform_memo::detail::Slot slots[4] = {Access::slot(engine.introspector),
+                                                  Access::slot(engine.world), Access::slot(engine.sink),
+                                                  Access::slot(engine.route)};
+    EngineIdentity out{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        out[2 * i] = slots[i].value;
+        out[2 * i + 1] = slots[i].recorder;
+    }
+    return out;
+}
+
+// The open sequence scopes of the thread, innermost last; their storage is
+// kept for the next ones.
+struct SequenceScope {
+    EngineIdentity identity{};
+    struct Kept {
+        Hash128 memo_key;
+        diag::SourceResult<CounterSequence> sequence;
+    };
+    // A few: a walk reads few counters.
+    std::vector<Kept> kept;
+    std::size_t next = 0;
+};
+constexpr std::size_t kKeptSequences = 4;
+
+struct SequenceStack {
+    std::vector<SequenceScope> scopes;
+    std::size_t open = 0;
+};
+
+SequenceStack& sequence_stack() {
+    thread_local SequenceStack stack;
+    return stack;
+}
+
+// The innermost scope when it was opened for this engine.
+SequenceScope* sequence_scope_for(const engine::Engine& engine) noexcept {
+    SequenceStack& stack = sequence_stack();
+    if (stack.open == 0) return nullptr;
+    SequenceScope& scope = stack.scopes[stack.open - 1];
+    return scope.identity == identity_of(engine) ? &scope : nullptr;
+}
+
+// How much the sink holds: a read that leaves it as it was pushed nothing
+// (or only a warning it had already).
+std::array<std::size_t, 4> sink_mark(const engine::Engine& engine) noexcept {
+    if (!engine.sink) return {};
+    const diag::Sink& sink = engine.sink.untracked();
+    return {sink.introspections().size(), sink.delayed().size(), sink.warnings().size(),
+            sink.traced_value_count()};
+}
+
 std::uint64_t page_or_one(engine::Engine& engine, Location location) {
     return ask(engine.introspector).page(location).value_or(1);
 }
@@ -505,9 +562,39 @@ diag::SourceResult<CounterSequence> counter_sequence(const CounterKey& key, cons
             next = (next + 1) % kRecentKeys;
         }
     }
-    return detail::memo_with_engine(memo, *memo_key, engine, [&key, &selector](engine::Engine& inner) {
-        return compute_sequence(key, selector, inner);
-    });
+    SequenceScope* scope = sequence_scope_for(engine);
+    if (scope) {
+        for (const SequenceScope::Kept& k : scope->kept)
+            if (k.memo_key == *memo_key) return k.sequence;
+    }
+    const auto before = scope ? sink_mark(engine) : std::array<std::size_t, 4>{};
+    diag::SourceResult<CounterSequence> sequence = detail::memo_with_engine(
+        memo, *memo_key, engine,
+        [&key, &selector](engine::Engine& inner) { return compute_sequence(key, selector, inner); });
+    if (scope && sink_mark(engine) == before) {
+        SequenceScope::Kept kept{*memo_key, sequence};
+        if (scope->kept.size() < kKeptSequences) {
+            scope->kept.push_back(std::move(kept));
+        } else {
+            scope->kept[scope->next] = std::move(kept);
+            scope->next = (scope->next + 1) % kKeptSequences;
+        }
+    }
+    return sequence;
+}
+
+CounterSequenceReuse::CounterSequenceReuse(const engine::Engine& engine) {
+    SequenceStack& stack = sequence_stack();
+    if (stack.open == stack.scopes.size()) stack.scopes.emplace_back();
+    SequenceScope& scope = stack.scopes[stack.open++];
+    scope.identity = identity_of(engine);
+    scope.kept.clear();
+    scope.next = 0;
+}
+
+CounterSequenceReuse::~CounterSequenceReuse() {
+    SequenceStack& stack = sequence_stack();
+    stack.scopes[--stack.open].kept.clear();
 }
 
 namespace {
@@ -744,22 +831,6 @@ template class CounterReadIntrospection<CounterRead::Final>;
 // ---- display -----------------------------------------------------------------------------
 
 namespace {
-
-// The tracked handles of an engine: equal handles read and record alike.
-using EngineIdentity = std::array<const void*, 8>;
-
-EngineIdentity identity_of(const engine::Engine& engine) noexcept {
-    using platform_memo::detail::Access;
-    const platform_memo::detail::Slot slots[4] = {Access::slot(engine.introspector),
-                                                  Access::slot(engine.world), Access::slot(engine.sink),
-                                                  Access::slot(engine.route)};
-    EngineIdentity out{};
-    for (std::size_t i = 0; i < 4; ++i) {
-        out[2 * i] = slots[i].value;
-        out[2 * i + 1] = slots[i].recorder;
-    }
-    return out;
-}
 
 bool same_pattern(const model::numbering::NumberingPattern& a,
                   const model::numbering::NumberingPattern& b) noexcept {

@@ -240,6 +240,23 @@ using CounterSequence = morla_utils::Arc<std::vector<CounterEntry>>;
 // introspector's answers stay the same, with the sink's records replayed.
 diag::SourceResult<CounterSequence> counter_sequence(const CounterKey& key, const Selector& selector,
                                                      engine::Engine& engine);
+// While one lives on a thread, a counter's sequence read through the same
+// tracked introspector, world, sink and route as one read before in its
+// time is that one again, without asking the memo: the first read recorded
+// what it read where it counts, and what it read cannot change while the
+// engine lives. A sequence whose making left something in the sink (a
+// function's warning, say) is asked for again each time, so that the sink
+// gets it as often as before. Realisation opens one for its whole walk (the
+// headings of a document all read one sequence). Scopes nest; only the
+// innermost is used.
+class CounterSequenceReuse {
+public:
+    explicit CounterSequenceReuse(const engine::Engine& engine);
+    ~CounterSequenceReuse();
+    CounterSequenceReuse(const CounterSequenceReuse&) = delete;
+    CounterSequenceReuse& operator=(const CounterSequenceReuse&) = delete;
+};
+
 // The numbers at the location (an element there that changes the counter
 // counts as before it).
 diag::SourceResult<CounterState> counter_at(const CounterKey& key, Location location, engine::Engine& engine);
