@@ -422,8 +422,18 @@ Selector counter_select(const CounterKey& key, engine::Engine& engine, Location 
     Selector selected = key_select_shared(key);
     if (key.kind() == CounterKey::Kind::Page) {
         if (std::optional<Location> doc = ask(engine.introspector).document(location)) {
-            if (auto within = Selector::within(selected, Selector::location(*doc)); within.is_ok())
+            // The thread's last: a document's page numbers are read within it.
+            struct Last {
+                Location doc;
+                Hash128 selected;
+                Selector within;
+            };
+            thread_local std::optional<Last> last;
+            if (last && last->doc == *doc && last->selected == selected.hash128()) return last->within;
+            if (auto within = Selector::within(selected, Selector::location(*doc)); within.is_ok()) {
+                last = Last{*doc, selected.hash128(), within.value()};
                 return std::move(within).value();
+            }
         }
     }
     return selected;
