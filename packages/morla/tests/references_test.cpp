@@ -660,6 +660,28 @@ TEST(Heading, NumbersAsTheCounterStandsWhereverTheHeadingIs) {
         << warnings[0];
 }
 
+// Numbers that never settle: each heading's read is checked against every
+// pass's introspector, and each reports what it saw in each.
+TEST(Heading, NumbersThatNeverSettleAreReportedWithWhatEachPassSaw) {
+    const Compiled c = compile(
+        "#set heading(numbering: \"1\")\n"
+        "#context counter(heading).update(counter(heading).final().first() + 1)\n"
+        "= A\n= B\n= C\n");
+    ASSERT_TRUE(c.ok) << c.errors.front();
+    std::vector<std::string> unsettled;
+    for (const std::string& w : c.warnings)
+        if (w.rfind("value of `counter(heading)` did not converge", 0) == 0) unsettled.push_back(w);
+    ASSERT_EQ(unsettled.size(), 4u);
+    const std::vector<std::string> seen = {
+        "- run 1: 0\n- run 2: 4\n- run 3: 8\n- run 4: 12\n- run 5: 16\n- final: 20",
+        "- run 1: 0\n- run 2: 2\n- run 3: 6\n- run 4: 10\n- run 5: 14\n- final: 18",
+        "- run 1: 0\n- run 2: 3\n- run 3: 7\n- run 4: 11\n- run 5: 15\n- final: 19",
+        "- run 1: 0\n- run 2: 4\n- run 3: 8\n- run 4: 12\n- run 5: 16\n- final: 20",
+    };
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_NE(unsettled[i].find(seen[i]), std::string::npos) << unsettled[i];
+}
+
 TEST(Heading, HostileLevelsFailOnlyWhenCounted) {
     const Compiled plain = compile("#outline()\n#heading(level: 4000000000)[Deep]\nText");
     EXPECT_TRUE(plain.ok) << plain.errors.front();

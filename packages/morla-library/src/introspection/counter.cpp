@@ -489,6 +489,50 @@ SequenceScope* sequence_scope_for(const engine::Engine& engine) noexcept {
     return scope.identity == identity_of(engine) ? &scope : nullptr;
 }
 
+// Convergence checks ask a pass's introspector again, record by record,
+// each through an engine of its own that records nothing and whose sink is
+// thrown away: the thread's last few sequences they read, by the
+// introspector's serial (never given twice), serve the next checks.
+struct CheckedSequence {
+    std::uint64_t serial;
+    const void* world;
+    const void* route;
+    Hash128 memo_key;
+    diag::SourceResult<CounterSequence> sequence;
+};
+constexpr std::size_t kCheckedSequences = 4;
+struct CheckedSequences {
+    bool checking = false;
+    std::array<std::optional<CheckedSequence>, kCheckedSequences> last;
+    std::size_t next = 0;
+};
+
+CheckedSequences& checked_sequences() {
+    thread_local CheckedSequences checked;
+    return checked;
+}
+
+// While one lives, the thread's reads are a convergence check's.
+class CheckingReads {
+public:
+    CheckingReads() noexcept : saved_(checked_sequences().checking) { checked_sequences().checking = true; }
+    ~CheckingReads() { checked_sequences().checking = saved_; }
+    CheckingReads(const CheckingReads&) = delete;
+    CheckingReads& operator=(const CheckingReads&) = delete;
+
+private:
+    bool saved_;
+};
+
+// The check's engine, when the read is a check's: one that records nothing.
+bool read_by_check(const engine::Engine& engine) noexcept {
+    if (!checked_sequences().checking || !engine.introspector) return false;
+    const EngineIdentity id = identity_of(engine);
+    for (std::size_t i = 1; i < id.size(); i += 2)
+        if (id[i]) return false;
+    return true;
+}
+
 // How much the sink holds: a read that leaves it as it was pushed nothing
 // (or only a warning it had already).
 std::array<std::size_t, 4> sink_mark(const engine::Engine& engine) noexcept {
@@ -577,10 +621,27 @@ diag::SourceResult<CounterSequence> counter_sequence(const CounterKey& key, cons
         for (const SequenceScope::Kept& k : scope->kept)
             if (k.memo_key == *memo_key) return k.sequence;
     }
+    const bool check = !scope && read_by_check(engine);
+    if (check) {
+        const EngineIdentity id = identity_of(engine);
+        const std::uint64_t serial = engine.introspector.untracked().serial();
+        for (const std::optional<CheckedSequence>& c : checked_sequences().last) {
+            if (c && c->serial == serial && c->world == id[2] && c->route == id[6] &&
+                c->memo_key == *memo_key)
+                return c->sequence;
+        }
+    }
     const auto before = scope ? sink_mark(engine) : std::array<std::size_t, 4>{};
     diag::SourceResult<CounterSequence> sequence = detail::memo_with_engine(
         memo, *memo_key, engine,
         [&key, &selector](engine::Engine& inner) { return compute_sequence(key, selector, inner); });
+    if (check) {
+        CheckedSequences& checked = checked_sequences();
+        const EngineIdentity id = identity_of(engine);
+        checked.last[checked.next] =
+            CheckedSequence{engine.introspector.untracked().serial(), id[2], id[6], *memo_key, sequence};
+        checked.next = (checked.next + 1) % kCheckedSequences;
+    }
     if (scope && sink_mark(engine) == before) {
         SequenceScope::Kept kept{*memo_key, sequence};
         if (scope->kept.size() < kKeptSequences) {
@@ -789,6 +850,7 @@ std::optional<diag::Diagnostic> CounterReadIntrospection<R>::check(
     const auto ask = [&](const introspector::Introspector& i) {
         diag::Sink scratch;
         engine::Engine run = convergence::check_engine(engine, i, scratch);
+        const CheckingReads checking;
         return read_counter<R>(run, key(), location);
     };
     // Only the last two runs decide; earlier answers may differ freely. The
