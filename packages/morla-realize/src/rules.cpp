@@ -56,32 +56,34 @@ SourceResult<bool> fail(morla_syntax::Span span, const char* message) {
 
 SourceResult<bool> document_and_page_rules(RealizeState& s, const Styles& local, const StyleChain& outer) {
     const RealizationKind kind = s.kind();
-    const StyleChain list_alone(local, nullptr);
+    const ElementRecord* const document = &element_of<DocumentElem>();
+    const ElementRecord* const text = &element_of<lib::text::TextElem>();
+    const ElementRecord* const page = &element_of<lib::layout::PageElem>();
     bool pagebreak = false;
     bool document_done = false;
     bool locale_done = false;
     for (const StyleEntry& entry : local.entries()) {
         const ElementRecord* elem = entry_element(entry);
-        if (!elem || marked_outside(entry)) continue;
-        if (elem == &element_of<DocumentElem>()) {
+        // Most entries name none of the three.
+        if ((elem != document && elem != text && elem != page) || marked_outside(entry)) continue;
+        if (elem == document) {
             if (kind != RealizationKind::DocumentRoot && kind != RealizationKind::BundleRoot)
                 return fail(entry_span(entry), "document set rules are not allowed inside of containers");
             if (document_done) continue;
             document_done = true;
             if (kind == RealizationKind::DocumentRoot) {
-                lib::model::document::document_info_from_styles(*s.mode.info, list_alone);
+                lib::model::document::document_info_from_styles(*s.mode.info, StyleChain(local, nullptr));
                 for (const StyleEntry& e : local.entries()) {
-                    if (e.is_property_of(&element_of<DocumentElem>(),
-                                         lib::model::document::kDocumentFormatField))
+                    if (e.is_property_of(document, lib::model::document::kDocumentFormatField))
                         return fail(entry_span(e),
                                     "setting the document format is only supported in the bundle target");
                 }
             }
-        } else if (elem == &element_of<lib::text::TextElem>()) {
+        } else if (elem == text) {
             if (kind != RealizationKind::DocumentRoot || locale_done) continue;
             locale_done = true;
-            lib::model::document::document_info_locale_from_styles(*s.mode.info, list_alone);
-        } else if (elem == &element_of<lib::layout::PageElem>()) {
+            lib::model::document::document_info_locale_from_styles(*s.mode.info, StyleChain(local, nullptr));
+        } else {
             if (kind == RealizationKind::BundleRoot) continue;
             if (kind != RealizationKind::DocumentRoot)
                 return fail(entry_span(entry), "page configuration is not allowed inside of containers");
