@@ -457,8 +457,36 @@ EngineIdentity identity_of(const engine::Engine& engine) noexcept {
     return out;
 }
 
-// The open sequence scopes of the thread, innermost last; their storage is
-// kept for the next ones.
+// The open scopes of one kind on the thread, innermost last, each opened
+// for an engine; their storage is kept for the next ones. A scope has the
+// engine's `identity` and a `clear()` of what it kept.
+template <class Scope>
+class ScopeStack {
+public:
+    static ScopeStack& of_thread() {
+        thread_local ScopeStack stack;
+        return stack;
+    }
+    Scope& open(const engine::Engine& engine) {
+        if (open_ == scopes_.size()) scopes_.emplace_back();
+        Scope& scope = scopes_[open_++];
+        scope.identity = identity_of(engine);
+        scope.clear();
+        return scope;
+    }
+    void close() noexcept { scopes_[--open_].clear(); }
+    // The innermost scope when it was opened for this engine.
+    Scope* innermost_for(const engine::Engine& engine) noexcept {
+        if (open_ == 0) return nullptr;
+        Scope& scope = scopes_[open_ - 1];
+        return scope.identity == identity_of(engine) ? &scope : nullptr;
+    }
+
+private:
+    std::vector<Scope> scopes_;
+    std::size_t open_ = 0;
+};
+
 struct SequenceScope {
     EngineIdentity identity{};
     struct Kept {
@@ -468,26 +496,13 @@ struct SequenceScope {
     // A few: a walk reads few counters.
     std::vector<Kept> kept;
     std::size_t next = 0;
+    void clear() noexcept {
+        kept.clear();
+        next = 0;
+    }
 };
 constexpr std::size_t kKeptSequences = 4;
-
-struct SequenceStack {
-    std::vector<SequenceScope> scopes;
-    std::size_t open = 0;
-};
-
-SequenceStack& sequence_stack() {
-    thread_local SequenceStack stack;
-    return stack;
-}
-
-// The innermost scope when it was opened for this engine.
-SequenceScope* sequence_scope_for(const engine::Engine& engine) noexcept {
-    SequenceStack& stack = sequence_stack();
-    if (stack.open == 0) return nullptr;
-    SequenceScope& scope = stack.scopes[stack.open - 1];
-    return scope.identity == identity_of(engine) ? &scope : nullptr;
-}
+using SequenceStack = ScopeStack<SequenceScope>;
 
 // Convergence checks ask a pass's introspector again, record by record,
 // each through an engine of its own that records nothing and whose sink is
@@ -616,7 +631,7 @@ diag::SourceResult<CounterSequence> counter_sequence(const CounterKey& key, cons
             next = (next + 1) % kRecentKeys;
         }
     }
-    SequenceScope* scope = sequence_scope_for(engine);
+    SequenceScope* scope = SequenceStack::of_thread().innermost_for(engine);
     if (scope) {
         for (const SequenceScope::Kept& k : scope->kept)
             if (k.memo_key == *memo_key) return k.sequence;
@@ -655,18 +670,10 @@ diag::SourceResult<CounterSequence> counter_sequence(const CounterKey& key, cons
 }
 
 CounterSequenceReuse::CounterSequenceReuse(const engine::Engine& engine) {
-    SequenceStack& stack = sequence_stack();
-    if (stack.open == stack.scopes.size()) stack.scopes.emplace_back();
-    SequenceScope& scope = stack.scopes[stack.open++];
-    scope.identity = identity_of(engine);
-    scope.kept.clear();
-    scope.next = 0;
+    SequenceStack::of_thread().open(engine);
 }
 
-CounterSequenceReuse::~CounterSequenceReuse() {
-    SequenceStack& stack = sequence_stack();
-    stack.scopes[--stack.open].kept.clear();
-}
+CounterSequenceReuse::~CounterSequenceReuse() { SequenceStack::of_thread().close(); }
 
 namespace {
 
@@ -926,42 +933,17 @@ struct ReuseScope {
     };
     // A few: an element shows few numbers.
     std::vector<Shown> shown;
+    void clear() noexcept { shown.clear(); }
 };
-
-// The open scopes of the thread, innermost last; their storage is kept for
-// the next ones.
-struct ReuseStack {
-    std::vector<ReuseScope> scopes;
-    std::size_t open = 0;
-};
-
-ReuseStack& reuse_stack() {
-    thread_local ReuseStack stack;
-    return stack;
-}
-
-// The innermost scope when it was opened for this engine.
-ReuseScope* reuse_scope_for(const engine::Engine& engine) noexcept {
-    ReuseStack& stack = reuse_stack();
-    if (stack.open == 0) return nullptr;
-    ReuseScope& scope = stack.scopes[stack.open - 1];
-    return scope.identity == identity_of(engine) ? &scope : nullptr;
-}
+using ReuseStack = ScopeStack<ReuseScope>;
 
 }  // namespace
 
 CounterDisplayReuse::CounterDisplayReuse(const engine::Engine& engine) {
-    ReuseStack& stack = reuse_stack();
-    if (stack.open == stack.scopes.size()) stack.scopes.emplace_back();
-    ReuseScope& scope = stack.scopes[stack.open++];
-    scope.identity = identity_of(engine);
-    scope.shown.clear();
+    ReuseStack::of_thread().open(engine);
 }
 
-CounterDisplayReuse::~CounterDisplayReuse() {
-    ReuseStack& stack = reuse_stack();
-    stack.scopes[--stack.open].shown.clear();
-}
+CounterDisplayReuse::~CounterDisplayReuse() { ReuseStack::of_thread().close(); }
 
 diag::SourceResult<Content> counter_display_numbered(const CounterKey& key, engine::Engine& engine,
                                                      Location location, const fnd::styles::StyleChain& styles,
@@ -970,7 +952,7 @@ diag::SourceResult<Content> counter_display_numbered(const CounterKey& key, engi
     // A pattern's display depends on the numbers alone (a function's may
     // read the styles too): an earlier equal display of the scope stands.
     const model::numbering::NumberingPattern* pattern = numbering.pattern();
-    ReuseScope* scope = pattern ? reuse_scope_for(engine) : nullptr;
+    ReuseScope* scope = pattern ? ReuseStack::of_thread().innermost_for(engine) : nullptr;
     if (scope) {
         for (const ReuseScope::Shown& s : scope->shown) {
             if (s.location == location && s.span == span.raw() && same_pattern(s.pattern, *pattern) &&
