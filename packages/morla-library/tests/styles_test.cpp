@@ -235,6 +235,36 @@ TEST(StyleChains, SuffixFlattenAndTrunk) {
     EXPECT_EQ(*fnd::styles::common_style_trunk(uneven), &a);
 }
 
+// A show rule or a revocation in any link counts, under short and long links
+// of properties alike, and only links of properties count as none.
+TEST(StyleChains, RecipesAreFoundInAnyLink) {
+    Styles shorter = list({level(1), size(2)});
+    Styles longer;
+    for (std::int64_t i = 0; i < 9; ++i) longer.push(Style(size(i)));
+    Styles shown;
+    shown.push(Style(fnd::styles::Recipe{Value::none(), text("r")}));
+    Styles revoked;
+    revoked.push(Style(fnd::styles::Revocation{1}));
+    Styles mixed = list({level(3)});
+    mixed.push(Style(fnd::styles::Recipe{Value::none(), text("r")}));
+
+    const StyleChain root;
+    EXPECT_FALSE(fnd::styles::style_chain_has_recipes(root));
+    const StyleChain long_link = root.chain(longer);
+    const StyleChain short_link = long_link.chain(shorter);
+    const StyleChain plain = short_link.chain(shorter);
+    EXPECT_FALSE(fnd::styles::style_chain_has_recipes(plain));
+    for (const Styles* rules : {&shown, &revoked, &mixed}) {
+        const StyleChain bottom = root.chain(*rules);
+        const StyleChain over = bottom.chain(shorter);
+        const StyleChain over_long = over.chain(longer);
+        const StyleChain deep = over_long.chain(shorter);
+        EXPECT_TRUE(fnd::styles::style_chain_has_recipes(deep)) << fnd::styles::styles_debug(*rules);
+        const StyleChain newest = short_link.chain(*rules);
+        EXPECT_TRUE(fnd::styles::style_chain_has_recipes(newest)) << fnd::styles::styles_debug(*rules);
+    }
+}
+
 // A chain's digest is kept in each link; it must follow the entries and the
 // split into links, not where the links live or which digest came first.
 TEST(StyleChains, DigestsFollowTheEntriesOfEveryLink) {

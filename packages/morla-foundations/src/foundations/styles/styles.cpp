@@ -120,7 +120,9 @@ Hash128 style_chain_digest(const StyleChain& chain) {
     return *below;
 }
 
-void style_chain_hash(morla_utils::Hasher& h, const StyleChain& chain) { h.write_hash(style_chain_digest(chain)); }
+void style_chain_hash(morla_utils::Hasher& h, const StyleChain& chain) {
+    h.write_hash(style_chain_digest(chain));
+}
 
 void styles_hash(const Styles& s, morla_utils::Hasher& h) {
     h.write_usize(s.size());
@@ -287,9 +289,13 @@ const Property* style_chain_walk(const StyleChain& chain, const ElementRecord& e
 }  // namespace detail
 
 bool style_chain_has_recipes(const StyleChain& chain) noexcept {
-    for (const StyleChain* link = &chain; link; link = link->parent)
+    for (const StyleChain* link = &chain; link; link = link->parent) {
+        // A link with show rules or revocations has an id: most short
+        // links of properties are passed over without reading them.
+        if (link->id == 0) continue;
         for (std::size_t i = 0; i < link->len; ++i)
             if (!link->entries[i].property()) return true;
+    }
     return false;
 }
 
