@@ -28,8 +28,6 @@ namespace el = lib::foundations::element;
 namespace fc = lib::foundations::content;
 namespace fs = lib::foundations::styles;
 
-namespace {
-
 bool plain_piece(const Content& c) noexcept {
     if (c.label() || c.location() || c.is_rule_applied(0)) return false;
     const auto& e = c.elem();
@@ -37,6 +35,8 @@ bool plain_piece(const Content& c) noexcept {
            !e.capability_of<fc::ShowSettable>() && !e.capability_of<fc::Synthesizable>() &&
            !e.capability_of<fc::MathLike>();
 }
+
+namespace {
 
 // What realisation meets in a run of plain pieces.
 bool in_plain_run(const fc::ElementRecord* e) {
@@ -145,6 +145,7 @@ bool plain_text_pieces(const Content& body, const StyleChain& chain, std::vector
     if (!seq || body.label() || body.location() || seq->children.empty()) return false;
     // Texts with single spaces between them: nothing for realisation to
     // drop or squeeze.
+    out.reserve(seq->children.size());
     bool space_before = true;
     for (const Content& c : seq->children) {
         const bool space = c.is<lib::text::SpaceElem>();
@@ -229,6 +230,38 @@ std::optional<Fragment> compose_run(Engine& engine, Fragment lines, StyleChain s
     return std::move(out).value();
 }
 
+// The chain the run's pieces share. Most often they are on one (an item's
+// text on its list's), which is then the trunk.
+StyleChain run_trunk(std::span<const StyledPiece> pieces) {
+    const StyleChain* one = pieces.front().styles;
+    if (std::all_of(pieces.begin(), pieces.end(), [&](const StyledPiece& p) { return p.styles == one; }))
+        return *one;
+    std::vector<lib::foundations::styles::ContentWithChain> run;
+    run.reserve(pieces.size());
+    for (const StyledPiece& p : pieces) run.push_back({p.content, p.styles});
+    const auto trunk = lib::foundations::styles::common_style_trunk(run);
+    return trunk ? **trunk : StyleChain();
+}
+
+// The alignment a run's line takes under `chain`. A long list lays out
+// each item's run on the list's chain, whose digest is made: the thread's
+// last chain of that digest answers again (two chains of one digest hold
+// the same entries).
+lib::layout::ResolvedAlignment run_alignment(const StyleChain& chain) {
+    struct Last {
+        bool valid = false;
+        morla_utils::Hash128 digest;
+        lib::layout::ResolvedAlignment align;
+    };
+    thread_local Last last;
+    const std::optional<morla_utils::Hash128> digest = chain.digest.get();
+    if (digest && last.valid && last.digest == *digest) return last.align;
+    const lib::layout::ResolvedAlignment align =
+        lib::layout::alignment_resolve(el::get_from_styles<lib::layout::align::AlignElem, 0>(chain), chain);
+    if (digest) last = Last{true, *digest, align};
+    return align;
+}
+
 }  // namespace
 
 std::optional<Frame> flow_plain_run(Engine& engine, std::span<const StyledPiece> pieces, Locator locator,
@@ -237,11 +270,7 @@ std::optional<Frame> flow_plain_run(Engine& engine, std::span<const StyledPiece>
                                     bool* moved_on, PlainRunLines* several) {
     // A region that must be filled and has more after it gets a frame each.
     if (pieces.empty() || (regions.expand.y && !regions.backlog.empty())) return std::nullopt;
-    std::vector<lib::foundations::styles::ContentWithChain> run;
-    run.reserve(pieces.size());
-    for (const StyledPiece& p : pieces) run.push_back({p.content, p.styles});
-    const auto trunk = lib::foundations::styles::common_style_trunk(run);
-    const StyleChain shared = trunk ? **trunk : StyleChain();
+    const StyleChain shared = run_trunk(pieces);
     // The collected children's locator, which the paragraph is laid out by,
     // then the composition's.
     lib::introspection::locator::SiblingLocator split(locator);
@@ -281,8 +310,7 @@ std::optional<Frame> flow_plain_run(Engine& engine, std::span<const StyledPiece>
     if (line.width().is_zero() && h.is_zero()) return give_up();
 
     // As distribution finishes the region's frame.
-    const lib::layout::ResolvedAlignment align =
-        lib::layout::alignment_resolve(el::get_from_styles<lib::layout::align::AlignElem, 0>(shared), shared);
+    const lib::layout::ResolvedAlignment align = run_alignment(shared);
     const Size size{regions.expand.x ? regions.size.x : std::min(line.width(), regions.size.x),
                     regions.expand.y ? regions.size.y : h};
     if (!size.x.is_finite() || !size.y.is_finite()) return give_up();

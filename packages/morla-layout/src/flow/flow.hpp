@@ -440,6 +440,9 @@ inline bool finite_where_expanded(const Regions& regions) noexcept {
            (regions.size.y.is_finite() || !regions.expand.y);
 }
 
+// Whether realisation passes the piece (a text or a space) on as it is:
+// unlabelled, unlocated, unshown, of no kind it locates, tags or shows.
+bool plain_piece(const Content& c) noexcept;
 // The pieces realisation gives a body of plain text under `chain` when no
 // rule touches them: a text, or texts with single spaces between them.
 // False for any other body.

@@ -451,7 +451,11 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
     std::vector<lib::realize::StyledPiece> pieces;
     const StyleChain& text_chain = !paragraph && only_nesting(styled.styles) ? styles : chain;
     const Content& text = artifact ? artifact->as<lib::pdf::ArtifactElem>().body : styled.child;
-    if (!reuse && !flow::plain_text_pieces(text, text_chain, pieces)) return std::nullopt;
+    // A number after the model's that is one text is shaped as the model:
+    // its pieces are made only if it comes out otherwise.
+    const bool as_model = checked && !artifact && !paragraph && text.is<lib::text::TextElem>();
+    if (as_model ? !flow::plain_piece(text) : !reuse && !flow::plain_text_pieces(text, text_chain, pieces))
+        return std::nullopt;
     // A paragraph's first line is indented where an inline run's is not,
     // and its numbered lines' markers are located by its own locator.
     if (paragraph && !reuse) {
@@ -515,8 +519,14 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
         return run_within(shown_start, morla_utils::make_arc<Tag>(Tag::end_of(shown_start, shown_key)));
     }
     if (!paragraph) {
+        if (as_model) {
+            if (std::optional<Frame> out =
+                    number_as_model(inner, *numbers, text, text_chain, start, end, narrower_than, false))
+                return out;
+            pieces.push_back(lib::realize::StyledPiece{&text, &text_chain});
+        }
         const bool one_text = pieces.size() == 1;
-        if (numbers && numbers->frame && one_text) {
+        if (!as_model && numbers && numbers->frame && one_text) {
             if (std::optional<Frame> out = number_as_model(
                     inner, *numbers, *pieces[0].content, pieces[0].chain(), start, end, narrower_than, false))
                 return out;
