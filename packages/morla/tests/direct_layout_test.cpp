@@ -279,6 +279,10 @@ TEST(Items, DirectBodiesEqualTheGeneralLayout) {
         "#set enum(spacing: 2em, body-indent: 1em, number-align: bottom)",
         "#set align(center)",
         "#set text(dir: rtl)",
+        // Lists of other alignments and directions one after another: each
+        // item's line is placed as its own list's chain aligns it.
+        "#[#set align(center)\n- a\n- b c\n]\n#[#set align(right)\n+ a\n+ b c\n]\n"
+        "#[#set text(dir: rtl)\n- a\n- b\n]\n#[#set align(center)\n- a\n]",
         "#set text(font: \"No Such Font\")",
         "#set par(justify: true, first-line-indent: (amount: 2em, all: true), hanging-indent: 1em)",
         "#set par.line(numbering: \"1\")",

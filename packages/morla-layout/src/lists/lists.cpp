@@ -573,22 +573,18 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
 }
 
 // A plain marker laid out directly, in the column of `available`.
-std::optional<SourceResult<Frame>> direct_marker(Engine& engine, const Content& marker, Locator locator,
-                                                 StyleChain styles, Abs available, bool paragraph,
-                                                 std::optional<Frame>* model, NumberModel* numbers,
-                                                 bool* route_checked) {
+std::optional<Frame> direct_marker(Engine& engine, const Content& marker, Locator locator, StyleChain styles,
+                                   Abs available, bool paragraph, std::optional<Frame>* model,
+                                   NumberModel* numbers, bool* route_checked) {
     if (!g_direct_markers.load(std::memory_order_relaxed) || !available.is_finite()) return std::nullopt;
     const std::optional<PlainMarker> plain = plain_marker(marker);
     if (!plain) return std::nullopt;
     // The level of the bypassed layout, so that the bypass reaches no deeper
     // than there (the shaping stays memoised).
     const platform_memo::BodyLevelScope level;
-    std::optional<Frame> out = direct_tagged(engine, marker, *plain->styled, locator, styles,
-                                             Regions::one({Size{available, Abs::inf()}, {false, false}}),
-                                             available, true, paragraph, model, plain->artifact, numbers,
-                                             route_checked);
-    if (!out) return std::nullopt;
-    return SourceResult<Frame>(std::move(*out));
+    return direct_tagged(engine, marker, *plain->styled, locator, styles,
+                         Regions::one({Size{available, Abs::inf()}, {false, false}}), available, true,
+                         paragraph, model, plain->artifact, numbers, route_checked);
 }
 
 // The regex rules that plain text meets under `chain`, or none where
@@ -655,6 +651,7 @@ std::optional<Fragment> direct_body(Engine& engine, const Content& body, Locator
     if (several.frames) return std::move(*several.frames);
     if (!out) return std::nullopt;
     Fragment frags;
+    frags.reserve(moved_on ? 2 : 1);
     // The region the line moved on from, as the flow finishes it with
     // nothing in it.
     if (moved_on) frags.push_back(Frame::soft(Size{regions.expand.x ? regions.size.x : Abs(), Abs()}));
@@ -705,13 +702,15 @@ SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marke
         // for this once. A marker every item shows is shaped for all.
         std::optional<inline_layout::UnkeptShapingScope> unkept;
         if (plain && !same) unkept.emplace();
-        std::optional<SourceResult<Frame>> direct;
+        std::optional<Frame> direct;
         if (plain)
             direct = direct_marker(inner, marker, locator, styles, available, same, shared, shared_numbers,
                                    shared_route_checked);
-        MORLA_TRY_ASSIGN(Frame f, direct ? std::move(*direct)
-                                         : flow::layout_single_frame(inner, marker, locator, styles,
-                                                                     SingleRegion{{available, Abs::inf()}}));
+        if (!direct) {
+            MORLA_TRY_ASSIGN(direct, flow::layout_single_frame(inner, marker, locator, styles,
+                                                               SingleRegion{{available, Abs::inf()}}));
+        }
+        Frame& f = *direct;
         MeasuredMarker out{f.width(), std::nullopt};
         if (plain && f.width() < available && one_run_at_start(f)) out.frame = std::move(f);
         return out;
@@ -842,8 +841,7 @@ SourceResult<Fragment> lay_out_item(Engine& engine, const ListItemsSetup& setup,
                          flow::layout_single_frame(engine, marker_content, marker_locator, styles,
                                                    SingleRegion{{setup.marker_width, h}, {true, true}}));
     }
-    Fragment frames;
-    frames.reserve(body.size());
+    // Each item frame takes its body frame's place.
     for (std::size_t k = 0; k < body.size(); ++k) {
         Frame& b = body[k];
         Size size{b.width() + offset_x, b.height() + body_dy};
@@ -860,9 +858,9 @@ SourceResult<Fragment> lay_out_item(Engine& engine, const ListItemsSetup& setup,
         // Kept whole as long as the page: the room the pushes made for
         // more entries goes back.
         item.shrink_to_fit();
-        frames.push_back(std::move(item));
+        b = std::move(item);
     }
-    return frames;
+    return body;
 }
 
 // A list laid out again over regions that follow others (a page flow
