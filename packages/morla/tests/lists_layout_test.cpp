@@ -178,6 +178,10 @@ TEST(Enum, Numbering) {
         // The pattern's symbols by nesting level, the last one repeating.
         {"#set enum(numbering: \"1.a)\")\n+ a\n  + b\n    + c\n+ d",
          {"1)", "a", "a)", "b", "a)", "c", "2)", "d"}},
+        // The first prefix and the suffix about each level's symbol, and
+        // lists of other levels between the items of one.
+        {"#set enum(numbering: \"(1.i)\")\n+ a\n  + b\n  + c\n    + d\n+ e\n  + f",
+         {"(1)", "a", "(i)", "b", "(ii)", "c", "(i)", "d", "(2)", "e", "(i)", "f"}},
         // Full numbers through the parents.
         {"#set enum(numbering: \"1.a)\", full: true)\n+ a\n  + b\n  + c",
          {"1)", "a", "1.a)", "b", "1.b)", "c"}},
@@ -199,6 +203,16 @@ TEST(Enum, Numbering) {
         ASSERT_TRUE(c.warnings.empty()) << k.body << ": " << c.warnings.front().message.to_string();
         EXPECT_EQ(texts(c), k.texts) << k.body;
     }
+}
+
+// A number past what the pattern's symbol writes is written in digits,
+// with a warning for that item alone; the items around it keep the symbol.
+TEST(Enum, NumbersTheSymbolCannotWriteWarnEachOnce) {
+    const Compiled c =
+        compile_as_written("#set text(font: \"Source Serif 4\")\n#enum(numbering: \"①\", start: 49)[x][y][z]\n");
+    EXPECT_EQ(texts(c), (std::vector<std::string>{"㊾", "x", "㊿", "y", "51", "z"}));
+    ASSERT_EQ(c.warnings.size(), 1u);
+    EXPECT_NE(c.warnings.front().message.to_string().find("51"), std::string::npos);
 }
 
 TEST(Enum, ManyItemsKeepTheirNumbers) {

@@ -1416,6 +1416,10 @@ SourceResult<void> enum_items(const Content& elem, Engine& engine, const StyleCh
     const bool full = el::get_resolved<&EnumElem::full>(e, styles);
     const lib::foundations::context::Context context(std::nullopt, &styles);
     std::vector<std::uint64_t> numbers = parents;
+    // A pattern writes every item's number at the list's level alike.
+    std::optional<lib::model::numbering::NumberingPattern> item_pattern;
+    if (const auto* pattern = numbering.pattern(); pattern && !full)
+        item_pattern = lib::model::enum_::enum_item_pattern(*pattern, parents.size());
     // Every number is styled with its alignment and without overhang (the
     // overhang outermost): one map serves them all.
     Styles number_styles;
@@ -1451,9 +1455,9 @@ SourceResult<void> enum_items(const Content& elem, Engine& engine, const StyleCh
                              lib::model::numbering::numbering_apply_value(numbering, engine, context,
                                                                           child.span(), numbers));
             shown = lib::foundations::value::value_display(std::move(v));
-        } else if (const auto* pattern = numbering.pattern()) {
-            shown = lib::text::text_elem_from_str(lib::model::enum_::enum_item_number_format(
-                *pattern, engine, child.span(), parents.size(), n));
+        } else if (item_pattern) {
+            shown = lib::text::text_elem_from_str(
+                lib::model::enum_::enum_item_number_format(*item_pattern, engine, child.span(), n));
             if (out.setup.plain_markers && regex_finds(shown, number_chain, *regexes))
                 out.setup.plain_markers = false;
         } else {

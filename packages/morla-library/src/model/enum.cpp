@@ -60,18 +60,22 @@ fnd::styles::Property enum_parents_property(std::uint64_t number) {
                                                       EnumElem::kParentsIndex, number);
 }
 
-fnd::Str enum_item_number_format(const numbering::NumberingPattern& pattern, engine::Engine& engine,
-                                 morla_syntax::Span span, std::size_t level, std::uint64_t n) {
+numbering::NumberingPattern enum_item_pattern(const numbering::NumberingPattern& pattern, std::size_t level) {
     numbering::NumberingPattern one;
     one.suffix = pattern.suffix;
     if (!pattern.pieces.empty()) {
         const numbering::NumberingPiece& piece = pattern.pieces[std::min(level, pattern.pieces.size() - 1)];
         one.pieces.push_back(numbering::NumberingPiece{pattern.pieces[0].prefix, piece.kind});
     }
+    return one;
+}
+
+fnd::Str enum_item_number_format(const numbering::NumberingPattern& item_pattern, engine::Engine& engine,
+                                 morla_syntax::Span span, std::uint64_t n) {
     const std::uint64_t numbers[] = {n};
     // With an engine a number the kind cannot write is warned about, so
     // formatting does not fail.
-    return numbering::numbering_pattern_format(one, numbers, &engine, span).value();
+    return numbering::numbering_pattern_format(item_pattern, numbers, &engine, span).value();
 }
 
 }  // namespace morla_library::model::enum_

@@ -110,11 +110,14 @@ std::vector<std::uint64_t> enum_parents_from_styles(const foundations::styles::S
 // The item's number, for the styles of its body.
 foundations::styles::Property enum_parents_property(std::uint64_t number);
 
-// `n` written with the pattern's counting symbol of nesting level `level`
-// (the last one for deeper levels), between the first prefix and the
-// suffix; a number the symbol cannot write warns at `span`.
-foundations::Str enum_item_number_format(const numbering::NumberingPattern& pattern, engine::Engine& engine,
-                                         morla_syntax::Span span, std::size_t level, std::uint64_t n);
+// What writes the numbers of items at nesting level `level`: the pattern's
+// counting symbol of that level (the last one for deeper levels), between
+// the first prefix and the suffix. Made once for a list's items.
+numbering::NumberingPattern enum_item_pattern(const numbering::NumberingPattern& pattern, std::size_t level);
+// `n` written with an item pattern (`enum_item_pattern`); a number its
+// symbol cannot write warns at `span`.
+foundations::Str enum_item_number_format(const numbering::NumberingPattern& item_pattern,
+                                         engine::Engine& engine, morla_syntax::Span span, std::uint64_t n);
 
 }  // namespace morla_library::model::enum_
 
