@@ -1334,7 +1334,10 @@ ListItemsSetup setup_of(const Content& elem, const E& e, bool tight, const Align
     setup.span = elem.span();
     setup.indent = resolve(el::get_resolved<Indent>(e, styles), styles);
     setup.body_indent = resolve(el::get_resolved<BodyIndent>(e, styles), styles);
-    setup.item_spacing = item_spacing(el::get_resolved<Spacing>(e, styles), tight, styles);
+    // Resolved once on the chain the items are stacked under, not again
+    // between every two of them.
+    setup.item_spacing =
+        Length::from_abs(resolve(item_spacing(el::get_resolved<Spacing>(e, styles), tight, styles), styles));
     setup.right_to_left = is_rtl(styles);
     setup.baseline_aligned = !marker_align.y().has_value();
     return setup;
