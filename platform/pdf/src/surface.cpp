@@ -441,21 +441,48 @@ public:
     }
     // Ends the string, if open: the next code begins another.
     void end_string() { close_string(); }
-    // Closes the array, if open, and writes `then` (a few bytes) after it.
-    void end(std::string_view then = {}) {
-        if (!open_) {
-            if (!then.empty()) out_->append(then);
-            return;
-        }
+    // Closes the array, if open, keeping its bytes in the buffer: other
+    // operators may follow them there (`raw`).
+    void close() {
+        if (!open_) return;
         close_string();
-        room(4 + then.size());
+        room(4);
         std::memcpy(buf_ + n_, "]TJ\n", 4);
         n_ += 4;
-        // An empty view may have no data at all, which memcpy may not take.
-        if (!then.empty()) std::memcpy(buf_ + n_, then.data(), then.size());
-        n_ += then.size();
-        flush();
         open_ = false;
+    }
+    // Closes the array, if open, writes `then` (a few bytes) after it and
+    // hands the buffer to the stream: the caller may write to it next.
+    void end(std::string_view then = {}) {
+        close();
+        raw(then);
+        flush();
+    }
+    // Operator bytes between arrays, through the buffer, so that the
+    // stream takes a run's set-up, place and codes in one piece.
+    void raw(std::string_view bytes) {
+        if (bytes.size() > kRoom) {
+            flush();
+            out_->append(bytes);
+            return;
+        }
+        room(bytes.size());
+        // An empty view may have no data at all, which memcpy may not take.
+        if (!bytes.empty()) std::memcpy(buf_ + n_, bytes.data(), bytes.size());
+        n_ += bytes.size();
+    }
+    // Makes room for `n` bytes now, so that none written next hands the
+    // buffer on before they are all there.
+    void room(std::size_t n) {
+        if (n_ + n > kRoom) flush();
+    }
+    // How many bytes the buffer holds; `drop_to` takes back those after.
+    std::size_t buffered() const { return n_; }
+    void drop_to(std::size_t n) { n_ = n; }
+    // Hands what the buffer holds to the stream.
+    void flush() {
+        out_->append(buf_, n_);
+        n_ = 0;
     }
 
 private:
@@ -495,13 +522,6 @@ private:
     void put(char c) {
         room(1);
         buf_[n_++] = c;
-    }
-    void room(std::size_t n) {
-        if (n_ + n > kRoom) flush();
-    }
-    void flush() {
-        out_->append(buf_, n_);
-        n_ = 0;
     }
     void close_string() {
         if (!in_string_) return;
@@ -865,6 +885,11 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
         em.font = r.num;
         em.font_size = size;
     };
+    // What the run writes from here gathers in the writer's buffer, which
+    // goes to the stream when the run ends or writes an operator of its own
+    // (it starts empty: anything before may write to the stream).
+    char tj_buf[TjWriter::kRoom];
+    TjWriter tj(out, tj_buf, doc->settings.readable);
     // A plain run set up from the state the last one was set up from, in
     // its colour, font and size, writes what that one wrote; its resources
     // are named already.
@@ -873,7 +898,7 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
                            same_bits(run_head.opacity, f->opacity) &&
                            run_head.color == std::get<Color>(f->paint);
     if (same_head) {
-        out += run_head.ops;
+        tj.raw(run_head.ops);
         em = run_head.after;
     } else {
         const std::size_t head_at = out.size();
@@ -910,6 +935,7 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
         }
     }
     if (spaced) {
+        tj.flush();
         write_spaced(fi, spaced_gid, size, glyphs[0], *spaced);
         usage.used[spaced_gid] = 1;
         if (mask) {
@@ -919,13 +945,21 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
         return;
     }
     if (em.char_spacing != 0) {
-        out += "0 Tc\n";
+        tj.raw("0 Tc\n");
         em.char_spacing = 0;
     }
 
-    char tj_buf[TjWriter::kRoom];
-    TjWriter tj(out, tj_buf, doc->settings.readable);
     TextPen pen;
+    // A segment's line and start, the text matrix at (x, y).
+    constexpr std::size_t kTmRoom = 9 + 2 * (kRealRoom + 1) + 3;
+    const auto write_tm = [this](TjWriter& w, float x, float y) {
+        char tm[kTmRoom];
+        std::memcpy(tm, "1 0 0 -1 ", 9);
+        char* p = put_num(tm + 9, x);
+        p = put_num(p, y);
+        std::memcpy(p, "Tm\n", 3);
+        w.raw(std::string_view(tm, static_cast<std::size_t>(p + 3 - tm)));
+    };
     const std::size_t count = glyphs.size();
     gids.resize(count);
     uint16_t* const ids = gids.data();
@@ -943,6 +977,29 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
                             doc->settings.readable};
 
     std::size_t i = 0;
+    // Mostly a run begins with a glyph of one byte's text: its place, then
+    // the glyph through the plain loop, as the general path below would
+    // write them; taken back when the loop leaves the glyph to that path
+    // (which may mark its text before the place). Other first clusters
+    // (more glyphs or bytes, which would mostly be taken back) go to that
+    // path at once.
+    if (count > 0 && !type3 && detail::text_shortcuts &&
+        uint64_t{glyphs[0].text_end} == uint64_t{glyphs[0].text_start} + 1 &&
+        (count == 1 || text_range(glyphs[1]) != text_range(glyphs[0]))) {
+        tj.room(kTmRoom);
+        const std::size_t mark = tj.buffered();
+        const float want_x = pen.x + glyphs[0].x_offset;
+        const float want_y = pen.y + glyphs[0].y_offset;
+        write_tm(tj, want_x * size, -want_y * size);
+        pen.segment = true;
+        pen.seg_y = want_y;
+        pen.tx = want_x;
+        i = write_plain_glyphs(plain, 0, pen, tj);
+        if (i == 0) {
+            tj.drop_to(mark);
+            pen = TextPen{};
+        }
+    }
     while (i < count) {
         if (pen.segment && !type3 && detail::text_shortcuts) {
             i = write_plain_glyphs(plain, i, pen, tj);
@@ -1016,13 +1073,8 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
             float want_x = pen.x + g.x_offset;
             float want_y = pen.y + g.y_offset;
             if (!pen.segment || want_y != pen.seg_y) {
-                tj.end();
-                char tm[9 + 2 * (kRealRoom + 1) + 3];
-                std::memcpy(tm, "1 0 0 -1 ", 9);
-                char* p = put_num(tm + 9, want_x * size);
-                p = put_num(p, -want_y * size);
-                std::memcpy(p, "Tm\n", 3);
-                out.append(tm, static_cast<std::size_t>(p + 3 - tm));
+                tj.close();
+                write_tm(tj, want_x * size, -want_y * size);
                 pen.segment = true;
                 pen.seg_y = want_y;
                 pen.tx = want_x;
@@ -1310,7 +1362,7 @@ void draw_at_saved_level(SurfaceImpl& s, const Transform& t, Draw&& draw) {
     }
     s.ctm = ctm_before.pre_concat(t);
     draw();
-    s.out += "Q\n";
+    s.out.append("Q\n", 2);
     s.em = em_before;
     --s.saved_depth;
     s.ctm = ctm_before;

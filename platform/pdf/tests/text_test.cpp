@@ -478,6 +478,27 @@ TEST(Text, PlainGlyphsWriteWhatTheGeneralPathWrites) {
     mixed = with_ranges(mixed, {{0, 1}, {1, 2}, {2, 3}, {3, 3}, {4, 5}, {4, 5}, {5, 7}, {7, 8}});
     runs.push_back({kDejaVu, "xxxx\xC3\x85x", mixed});
     runs.push_back({kDejaVu, "xxxx\xC3\x85x", mixed});
+    // Runs that begin with what the plain loop leaves to the general path
+    // (the first glyph's place is then written by that path): a glyph met
+    // before for another text, the missing glyph, a glyph for no text, two
+    // glyphs for one character, a glyph for two; and with what it takes
+    // after a place of its own: a lone glyph, a first glyph moved up and
+    // along, one moved by a hair.
+    const std::vector<Glyph> xs = shape(kDejaVu, "xx");
+    runs.push_back({kDejaVu, "yx", xs});
+    runs.push_back({kDejaVu, "xx", with_ranges(xs, {{0, 1}})});
+    runs.back().glyphs[0].id = 60000;
+    runs.push_back({kDejaVu, "xx", with_ranges(xs, {{0, 0}, {0, 2}})});
+    runs.push_back({kDejaVu, "xx", with_ranges(xs, {{0, 1}, {0, 1}})});
+    runs.push_back({kDejaVu, "\xC3\x85x", with_ranges(xs, {{0, 2}, {2, 3}})});
+    runs.push_back({kDejaVu, "x", shape(kDejaVu, "x")});
+    std::vector<Glyph> lifted = shape(kDejaVu, words);
+    lifted[0].y_offset = 0.3f;
+    lifted[0].x_offset = -0.02f;
+    runs.push_back({kDejaVu, words, lifted});
+    lifted[0].y_offset = 0;
+    lifted[0].x_offset = 1e-9f;
+    runs.push_back({kDejaVu, words, lifted});
     // Ranges out of order and past the text.
     const std::vector<Glyph> wild = with_ranges(shape(kDejaVu, "xyzx"), {{2, 1}, {1, 9}, {0, 1}, {3, 4}});
     for (int k = 0; k < 2; ++k) runs.push_back({kDejaVu, "xyzx", wild});
