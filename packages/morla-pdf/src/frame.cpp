@@ -102,29 +102,45 @@ bool plain_text_copies(const TextItem& text, const ExportContext& ctx) {
            (ctx.in_tiling || !ctx.tags.tagged || ctx.tags.surface.in_artifact);
 }
 
+// Whether every place, translated by `base`, stays where a page can hold
+// it, as `placeable` of pre_translate(base, x, y) would find.
+bool all_placeable(const Transform& base, std::span<const Point> places) {
+    if (!placeable_linear(pre_translate(base, Abs(), Abs()))) return false;
+    if (base.sx.get() == 1 && base.ky.get() == 0 && base.kx.get() == 0 && base.sy.get() == 1) {
+        // A translation (most pages and boxes): a coordinate's product
+        // with 1 is itself, or nothing when it overflows, and with 0 a
+        // zero, whose sign no bound sees.
+        const double tx = base.tx.to_raw(), ty = base.ty.to_raw();
+        const auto along = [](double v, double t) {
+            return within_extent(Abs::raw((std::isfinite(v) ? v : 0.0) + t).to_pt());
+        };
+        for (const Point& pos : places)
+            if (!along(pos.x.to_raw(), tx) || !along(pos.y.to_raw(), ty)) return false;
+        return true;
+    }
+    for (const Point& pos : places)
+        if (!within_extent(translated_x(base, pos.x, pos.y).to_pt()) ||
+            !within_extent(translated_y(base, pos.x, pos.y).to_pt()))
+            return false;
+    return true;
+}
+
 // The copies of a repeat's one text run at `positions`, as one run when
 // every copy is placed (handle_entry would draw each); else copy by copy,
-// which leaves out those on no page.
+// which leaves out those on no page. The copies' places are made in
+// `positions`.
 SourceResult<void> handle_text_copies(FrameContext& fc, const FrameEntry& c,
-                                      const morla_utils::Arc<TextItem>& item,
-                                      std::span<const Point> positions, platform_pdf::Surface& surface,
-                                      ExportContext& ctx) {
-    const auto place = [&](const Point& at) {
-        const bool origin = at.x.is_zero() && at.y.is_zero();
-        return origin ? c.pos : Point{c.pos.x + at.x, c.pos.y + at.y};
-    };
+                                      const morla_utils::Arc<TextItem>& item, std::span<Point> positions,
+                                      platform_pdf::Surface& surface, ExportContext& ctx) {
     if (positions.empty()) return {};
-    std::vector<Point> places(positions.size());
-    for (std::size_t k = 0; k < positions.size(); ++k) places[k] = place(positions[k]);
+    for (Point& at : positions) {
+        const bool origin = at.x.is_zero() && at.y.is_zero();
+        at = origin ? c.pos : Point{c.pos.x + at.x, c.pos.y + at.y};
+    }
+    const std::span<const Point> places = positions;
     // Each copy's place under the transform, checked apart from making
     // them, so that the transform stays in registers.
-    const Transform base = fc.top().transform;
-    bool placed = placeable_linear(pre_translate(base, Abs(), Abs()));
-    for (std::size_t k = 0; placed && k < places.size(); ++k) {
-        const Point& pos = places[k];
-        placed = within_extent(translated_x(base, pos.x, pos.y).to_pt()) &&
-                 within_extent(translated_y(base, pos.x, pos.y).to_pt());
-    }
+    const bool placed = all_placeable(fc.top().transform, places);
     if (placed) return handle_text(fc, item, surface, ctx, places);
     for (const Point& pos : places) {
         auto res = handle_entry(fc, pos, c.item, surface, ctx);
@@ -154,7 +170,7 @@ SourceResult<void> handle_entries(FrameContext& fc, const Frame& frame, platform
             if (res.is_err()) return res;
             continue;
         }
-        const std::vector<Point> positions = r->positions();
+        std::vector<Point> positions = r->positions();
         if (piece.size_entries() == 1) {
             const FrameEntry& c = piece.entries()[0];
             if (const morla_utils::Arc<TextItem> t = c.item.shared_if<TextItem>();

@@ -164,7 +164,7 @@ TEST(Convert, TilingRepeatsItsFrame) {
 // and a shape away from the origin, pieces too large or hard to be walked
 // in place; one text filled with a gradient, stroked, in tagged output,
 // copies that run off the largest page (from the first one on, or after
-// it), and a fill in a group that scales it off every page. The copies of
+// it), and a fill in a group that scales or moves it off every page. The copies of
 // one text filled with a colour are one text object that looks and reads
 // as its expansion: a first copy at the origin and at minus zero, two
 // fills of the same piece, one after the other, and a fill in a group that
@@ -203,7 +203,9 @@ TEST(Convert, RepeatCopiesAreWrittenAsTheirExpandedEntries) {
           Case{1, false, 0.25, Kind::Plain, false, 0, false, skew, true},
           Case{1, false, 0.0, Kind::Plain, false, 0, false, none, true, ".."},
           Case{1, false, 120.0, Kind::Plain, false, 0, false, none, true, ".", -6.0},
-          Case{1, false, 0.0, Kind::Plain, false, 0, false, lf::Transform::scale(Ratio(1e30), Ratio(1))}}) {
+          Case{1, false, 0.0, Kind::Plain, false, 0, false, lf::Transform::scale(Ratio(1e30), Ratio(1))},
+          Case{1, false, 0.0, Kind::Plain, false, 0, false,
+               lf::Transform::translate(Abs(), pt(morla_library::layout::transform::kMaxExtentPt))}}) {
         SCOPED_TRACE(testing::Message() << c.entries << " " << static_cast<int>(c.kind) << " " << c.tagged
                                         << " " << c.far << " " << c.twice);
         lf::Frame piece = c.hard ? lf::Frame::hard(sz(6, 12)) : lf::Frame::soft(sz(6, 12));
