@@ -26,6 +26,9 @@ inline float round_adjust(float x) {
 // k / 10.0f (they part only past 131,072), without its general path.
 inline constexpr float kTenthsLimit = 1.0e6f;
 
+// The bytes put_tenths may write at `p`: its text and room past it.
+inline constexpr std::size_t kTenthsRoom = 12;
+
 // What put_real(p, k / 10.0f) writes, for a whole `k` with |k| <
 // kTenthsLimit.
 inline char* put_tenths(char* p, float k) {
@@ -59,7 +62,7 @@ inline char* put_tenths(char* p, float k) {
         *--q = static_cast<char>('0' + whole);
     }
     if (v < 0) *--q = '-';
-    std::memcpy(p, q, 12);
+    std::memcpy(p, q, kTenthsRoom);
     return p + (end - q);
 }
 

@@ -598,6 +598,7 @@ struct PlainGlyphs {
     const detail::GlyphText* states;
     const std::string* texts;
     uint32_t* plain_codes;  // FontUsage::plain_codes
+    SurfaceImpl::TenthsTexts* tenths;
     bool hex;
 };
 
@@ -639,7 +640,7 @@ std::size_t append_known_codes(const PlainGlyphs& r, std::size_t i, TjWriter& w,
                 // string opens after it: each past the array's first item.
                 buf[n] = ')';
                 buf[n + 1] = ' ';
-                n = static_cast<std::size_t>(detail::put_tenths(buf + n + 2, k) - buf);
+                n = static_cast<std::size_t>(r.tenths->put(buf + n + 2, k) - buf);
                 buf[n] = ' ';
                 buf[n + 1] = '(';
                 n += 2;
@@ -974,6 +975,7 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
                             usage.text_state.data(),
                             usage.texts.data(),
                             usage.plain_codes.data(),
+                            &tenths_texts,
                             doc->settings.readable};
 
     std::size_t i = 0;
@@ -1161,7 +1163,11 @@ void Surface::set_fill(std::optional<Fill> fill) { impl_->fill = std::move(fill)
 void Surface::set_fill_paint(const Paint& paint, FillRule rule, float opacity) {
     std::optional<Fill>& fill = impl_->fill;
     if (!fill) fill.emplace();
-    fill->paint = paint;
+    // Mostly the colour set before (each text run sets its fill): kept
+    // rather than copied over itself.
+    const Color* now = std::get_if<Color>(&fill->paint);
+    const Color* next = std::get_if<Color>(&paint);
+    if (!now || !next || !(*now == *next)) fill->paint = paint;
     fill->rule = rule;
     fill->opacity = opacity;
 }
@@ -1397,7 +1403,8 @@ void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float si
         draw_glyphs(font, size, glyphs, text);
         if (color && s.run_plain && glyphs.size() <= SurfaceImpl::LastRun::kMaxGlyphs) {
             last.valid = true;
-            last.font = font;
+            // Mostly the font of the run before, whose count stays.
+            if (last.font.get() != font.get()) last.font = font;
             last.size = size;
             last.glyphs.assign(glyphs.begin(), glyphs.end());
             last.text.assign(text);

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "adjust.hpp"
 #include "doc_impl.hpp"
 
 namespace platform_pdf {
@@ -160,6 +161,35 @@ struct SurfaceImpl {
         Entry entries_[std::size_t{1} << kBits];
     };
     PlaceTexts place_texts;
+    // The texts of the adjustments written in text arrays, by their whole
+    // tenths (below kTenthsLimit): a justified line's spaces share one,
+    // and a font's kerning pairs come back to a few.
+    class TenthsTexts {
+    public:
+        // What put_tenths writes for `k` at `p`, which has the room it
+        // takes.
+        char* put(char* p, float k) {
+            const int32_t v = static_cast<int32_t>(k);
+            Entry& e = entries_[(static_cast<uint32_t>(v) * 0x9E3779B1u) >> (32 - kBits)];
+            if (e.size == 0 || e.value != v) {
+                e.size = static_cast<uint8_t>(detail::put_tenths(e.text, k) - e.text);
+                e.value = v;
+            }
+            // The whole room: the bytes past the text are the caller's.
+            std::memcpy(p, e.text, detail::kTenthsRoom);
+            return p + e.size;
+        }
+
+    private:
+        static constexpr int kBits = 6;
+        struct Entry {
+            int32_t value = 0;
+            uint8_t size = 0;  // 0: none yet
+            char text[detail::kTenthsRoom] = {};
+        };
+        Entry entries_[std::size_t{1} << kBits];
+    };
+    TenthsTexts tenths_texts;
     // The last path drawn in colours alone (no pattern, no mask), what it
     // was drawn with, the states before and after, and where its operators
     // are in `out`: the rules and stripes of a table draw one path again

@@ -1030,6 +1030,25 @@ TEST(Text, AdjustmentsInTenthsAreWrittenAsRealsAre) {
     }
 }
 
+// The table of adjustments' texts gives what put_tenths spells, for
+// values met again, values that take another's slot and back, and every
+// value once.
+TEST(Text, AdjustmentsFromTheTableAreSpeltAsTheirTenthsAre) {
+    const auto limit = static_cast<int32_t>(platform_pdf::detail::kTenthsLimit);
+    platform_pdf::SurfaceImpl::TenthsTexts table;
+    const auto check = [&](int32_t k) {
+        const float tenths = static_cast<float>(k);
+        char want[platform_pdf::kRealRoom + 1], got[platform_pdf::kRealRoom + 1];
+        const std::string_view w(want, platform_pdf::detail::put_tenths(want, tenths) - want);
+        const std::string_view g(got, table.put(got, tenths) - got);
+        ASSERT_EQ(w, g) << k;
+    };
+    for (int round = 0; round < 3; ++round)
+        for (int32_t k : {-130, 29, 0, 10, -130, 20, 1, -1, limit - 1, -limit + 1, 64, -64, 65536, 130})
+            check(k);
+    for (int32_t k = -limit + 1; k < limit; k += 7) check(k);
+}
+
 TEST(Text, AdjustmentsRoundAsTheLibraryDoes) {
     const float cases[] = {0.0f,        -0.0f,      0.5f,        -0.5f,        1.5f,   -1.5f,
                            2.5f,        -2.5f,      0.49999997f, -0.49999997f, 1e-30f, 4194303.5f,
