@@ -161,34 +161,43 @@ char* put_real(char* out, double v) {
 void push_name(std::string& out, std::string_view name) { append_name(out, name, 0); }
 
 void push_literal(std::string& out, std::string_view bytes, bool ascii) {
+    // The bytes written as they are go in runs, each appended at once:
+    // most texts (titles, alternate texts) have an escape or none.
+    const auto as_is = [ascii](unsigned char c) {
+        return c != '(' && c != ')' && c != '\\' && c != '\n' && c != '\r' && !(ascii && (c < 0x20 || c > 0x7E));
+    };
     out += '(';
-    for (unsigned char c : bytes) {
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    while (i < n) {
+        std::size_t j = i;
+        while (j < n && as_is(static_cast<unsigned char>(bytes[j]))) ++j;
+        out.append(bytes.data() + i, j - i);
+        if (j == n) break;
+        const auto c = static_cast<unsigned char>(bytes[j]);
+        char e[4] = {'\\', 0, 0, 0};
+        std::size_t len = 2;
         switch (c) {
-            case '(':
-                out += "\\(";
-                break;
-            case ')':
-                out += "\\)";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
             case '\n':
-                out += "\\n";
+                e[1] = 'n';
                 break;
             case '\r':
-                out += "\\r";
+                e[1] = 'r';
+                break;
+            case '(':
+            case ')':
+            case '\\':
+                e[1] = static_cast<char>(c);
                 break;
             default:
-                if (ascii && (c < 0x20 || c > 0x7E)) {
-                    out += '\\';
-                    out += static_cast<char>('0' + (c >> 6));
-                    out += static_cast<char>('0' + ((c >> 3) & 7));
-                    out += static_cast<char>('0' + (c & 7));
-                } else {
-                    out += static_cast<char>(c);
-                }
+                // Outside printable ASCII, in octal.
+                e[1] = static_cast<char>('0' + (c >> 6));
+                e[2] = static_cast<char>('0' + ((c >> 3) & 7));
+                e[3] = static_cast<char>('0' + (c & 7));
+                len = 4;
         }
+        out.append(e, len);
+        i = j + 1;
     }
     out += ')';
 }

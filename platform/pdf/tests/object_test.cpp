@@ -126,6 +126,31 @@ TEST(Object, NamesAndStringsAreEscaped) {
     s.clear();
     push_literal(s, "\x01\xFF", true);
     EXPECT_EQ(s, "(\\001\\377)");
+    // Every byte alone, at either end and between others, in both forms:
+    // the five escapes, octal outside printable ASCII when asked, else the
+    // byte itself.
+    for (bool ascii : {false, true}) {
+        for (int b = 0; b < 256; ++b) {
+            const char c = static_cast<char>(b);
+            std::string spelt(1, c);
+            if (c == '(' || c == ')' || c == '\\') spelt = std::string("\\") + c;
+            if (c == '\n') spelt = "\\n";
+            if (c == '\r') spelt = "\\r";
+            if (ascii && (b < 0x20 || b > 0x7E) && c != '\n' && c != '\r')
+                spelt = {'\\', static_cast<char>('0' + (b >> 6)), static_cast<char>('0' + ((b >> 3) & 7)),
+                         static_cast<char>('0' + (b & 7))};
+            for (const auto& [in, want] : {std::pair{std::string(1, c), spelt},
+                                           std::pair{"ab" + std::string(1, c) + "cd", "ab" + spelt + "cd"},
+                                           std::pair{std::string(2, c) + "e", spelt + spelt + "e"}}) {
+                s.clear();
+                push_literal(s, in, ascii);
+                ASSERT_EQ(s, "(" + want + ")") << b << " " << ascii;
+            }
+        }
+    }
+    s.clear();
+    push_literal(s, "");
+    EXPECT_EQ(s, "()");
     s.clear();
     push_hex(s, std::string_view("\x00\xAB", 2));
     EXPECT_EQ(s, std::string("<00AB>"));
