@@ -142,6 +142,10 @@ struct DocumentImpl {
     std::vector<detail::PageRecord> pages;
     std::vector<detail::FontUsage> fonts;
     std::unordered_map<morla_utils::Hash128, uint32_t> font_index;
+    // The font looked up last and its usage: runs mostly follow runs in
+    // their font. (Its usage holds it, so no other font takes its address.)
+    const Font* last_usage_font = nullptr;
+    uint32_t last_usage_index = 0;
     std::vector<detail::ImageUsage> images;
     std::unordered_map<morla_utils::Hash128, uint32_t> image_index;
     // Objects written once and shared: graphics states, colour spaces,

@@ -82,6 +82,7 @@ DocumentImpl::DocumentImpl(Settings s) : settings(s) {
 }
 
 detail::FontUsage& DocumentImpl::font_usage(const Arc<Font>& font) {
+    if (font.get() == last_usage_font) return fonts[last_usage_index];
     auto [it, fresh] = font_index.try_emplace(font->identity(), static_cast<uint32_t>(fonts.size()));
     if (fresh) {
         detail::FontUsage u;
@@ -100,6 +101,8 @@ detail::FontUsage& DocumentImpl::font_usage(const Arc<Font>& font) {
         }
         fonts.push_back(std::move(u));
     }
+    last_usage_font = font.get();
+    last_usage_index = it->second;
     return fonts[it->second];
 }
 
