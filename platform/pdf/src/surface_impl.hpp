@@ -132,63 +132,48 @@ struct SurfaceImpl {
         std::size_t ops_at = 0, ops_size = 0;
     };
     LastRun last_run;
-    // The texts of the places that translations were written with, by
-    // their bits: a table's cells share a few columns and each row its
-    // line, and a row of dots its line.
-    class PlaceTexts {
+    // The texts numbers were spelt to, in a small table in which a number
+    // takes the slot of the one before with its hash: what `Spell` writes
+    // for `v` at `p`, which has room for `Room` bytes. `Key` tells the
+    // numbers apart (those that spell alike may share one).
+    template <std::size_t Room, char* (*Spell)(char*, float), uint32_t (*Key)(float)>
+    class SpeltTexts {
     public:
-        // What put_real writes for `v` at `p`, which has room for kRealRoom
-        // bytes.
         char* put(char* p, float v) {
-            const uint32_t bits = std::bit_cast<uint32_t>(v);
-            Entry& e = entries_[(bits * 0x9E3779B1u) >> (32 - kBits)];
-            if (e.size == 0 || e.bits != bits) {
-                e.size = static_cast<uint8_t>(put_real(e.text, v) - e.text);
-                e.bits = bits;
+            const uint32_t key = Key(v);
+            Entry& e = entries_[(key * 0x9E3779B1u) >> (32 - kBits)];
+            if (e.size == 0 || e.key != key) {
+                e.size = static_cast<uint8_t>(Spell(e.text, v) - e.text);
+                e.key = key;
             }
             // The whole room: the bytes past the text are the caller's.
-            std::memcpy(p, e.text, kRealRoom);
+            std::memcpy(p, e.text, Room);
             return p + e.size;
         }
 
     private:
         static constexpr int kBits = 6;
         struct Entry {
-            uint32_t bits = 0;
+            uint32_t key = 0;
             uint8_t size = 0;  // 0: none yet
-            char text[kRealRoom] = {};
+            char text[Room] = {};
         };
         Entry entries_[std::size_t{1} << kBits];
     };
+    static char* spell_real(char* p, float v) { return put_real(p, v); }
+    static uint32_t bits_of(float v) { return std::bit_cast<uint32_t>(v); }
+    // Whole tenths differ in their float's high bits alone, which the
+    // hash would not spread: kept by their integer.
+    static uint32_t whole_of(float k) { return static_cast<uint32_t>(static_cast<int32_t>(k)); }
+    // The texts of the places that translations were written with, by
+    // their bits: a table's cells share a few columns and each row its
+    // line, and a row of dots its line.
+    using PlaceTexts = SpeltTexts<kRealRoom, spell_real, bits_of>;
     PlaceTexts place_texts;
     // The texts of the adjustments written in text arrays, by their whole
     // tenths (below kTenthsLimit): a justified line's spaces share one,
     // and a font's kerning pairs come back to a few.
-    class TenthsTexts {
-    public:
-        // What put_tenths writes for `k` at `p`, which has the room it
-        // takes.
-        char* put(char* p, float k) {
-            const int32_t v = static_cast<int32_t>(k);
-            Entry& e = entries_[(static_cast<uint32_t>(v) * 0x9E3779B1u) >> (32 - kBits)];
-            if (e.size == 0 || e.value != v) {
-                e.size = static_cast<uint8_t>(detail::put_tenths(e.text, k) - e.text);
-                e.value = v;
-            }
-            // The whole room: the bytes past the text are the caller's.
-            std::memcpy(p, e.text, detail::kTenthsRoom);
-            return p + e.size;
-        }
-
-    private:
-        static constexpr int kBits = 6;
-        struct Entry {
-            int32_t value = 0;
-            uint8_t size = 0;  // 0: none yet
-            char text[detail::kTenthsRoom] = {};
-        };
-        Entry entries_[std::size_t{1} << kBits];
-    };
+    using TenthsTexts = SpeltTexts<detail::kTenthsRoom, detail::put_tenths, whole_of>;
     TenthsTexts tenths_texts;
     // The last path drawn in colours alone (no pattern, no mask), what it
     // was drawn with, the states before and after, and where its operators
