@@ -68,8 +68,10 @@ struct FontUsage {
     std::vector<std::string> texts;
     // Outline fonts, per glyph: 0, or once the glyph stands for a text of
     // one byte and its code's two bytes go into a literal string as they
-    // are, kPlainCode with that byte (bits 16 to 23) and the code. Both
-    // stay as they are once set.
+    // are, kPlainCode with that byte (bits 16 to 23) and the code's two
+    // bytes in the order they are written, as they lie in memory (bits 0
+    // to 15: copied into the string at once). Both stay as they are once
+    // set.
     static constexpr uint32_t kPlainCode = 1u << 24;
     std::vector<uint32_t> plain_codes;
     // TrueType: a glyph drawn for a second text (a space for U+00A0, say)

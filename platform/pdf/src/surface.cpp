@@ -377,6 +377,15 @@ constexpr std::array<char, 256> kEscapes = [] {
 
 struct PlainGlyphs;
 
+// A two-byte code's bytes in the order a string takes them, as they lie in
+// memory.
+inline uint16_t written_code(uint32_t code) {
+    const char two[2] = {static_cast<char>((code >> 8) & 0xFF), static_cast<char>(code & 0xFF)};
+    uint16_t v;
+    std::memcpy(&v, two, 2);
+    return v;
+}
+
 // Appends glyph codes to a TJ array, splitting it before the limit. The
 // array's bytes gather in a buffer that goes to the stream in pieces and
 // at the array's end, so the caller writes nothing else while it is open.
@@ -408,12 +417,12 @@ public:
         p = std::fabs(k) < detail::kTenthsLimit ? detail::put_tenths(p, k) : put_real(p, n);
         n_ = static_cast<std::size_t>(p - buf_);
     }
-    // A two-byte code known to need no escape, in a literal string.
-    void plain_code(uint32_t c) {
+    // A two-byte code known to need no escape, in a literal string: its
+    // bytes as FontUsage::plain_codes holds them.
+    void plain_code(uint16_t written) {
         if (!in_string_) open_string();
         room(2);
-        buf_[n_] = static_cast<char>((c >> 8) & 0xFF);
-        buf_[n_ + 1] = static_cast<char>(c & 0xFF);
+        std::memcpy(buf_ + n_, &written, 2);
         n_ += 2;
     }
     void code(uint32_t c, int bytes) {
@@ -648,8 +657,8 @@ std::size_t append_known_codes(const PlainGlyphs& r, std::size_t i, TjWriter& w,
                 tx -= tenths / 1000.0f;
             }
         }
-        buf[n] = static_cast<char>((plain >> 8) & 0xFF);
-        buf[n + 1] = static_cast<char>(plain & 0xFF);
+        const auto written = static_cast<uint16_t>(plain);
+        std::memcpy(buf + n, &written, 2);
         n += 2;
         tx += r.widths[gid] / 1000.0f;
         x += g.x_advance;
@@ -708,13 +717,13 @@ std::size_t append_known_codes(const PlainGlyphs& r, std::size_t i, TjWriter& w,
         if (!(std::fabs((tx - want_x) * 10000.0f) < 4.5f)) adjust_to(w, tx, want_x);
         if (!w.open()) w.begin();
         if (known_plain) {
-            w.plain_code(plain & 0xFFFF);
+            w.plain_code(static_cast<uint16_t>(plain));
         } else {
             const uint32_t code = r.cids ? r.cids[gid] : gid;
             w.code(code, 2);
             if (length == 1 && !r.hex && (kEscapes[code >> 8] | kEscapes[code & 0xFF]) == 0)
-                r.plain_codes[gid] =
-                    detail::FontUsage::kPlainCode | uint32_t(uint8_t(cluster[0])) << 16 | code;
+                r.plain_codes[gid] = detail::FontUsage::kPlainCode | uint32_t(uint8_t(cluster[0])) << 16 |
+                                     written_code(code);
         }
         tx += r.widths[gid] / 1000.0f;
         x += g.x_advance;
