@@ -164,7 +164,8 @@ void push_literal(std::string& out, std::string_view bytes, bool ascii) {
     // The bytes written as they are go in runs, each appended at once:
     // most texts (titles, alternate texts) have an escape or none.
     const auto as_is = [ascii](unsigned char c) {
-        return c != '(' && c != ')' && c != '\\' && c != '\n' && c != '\r' && !(ascii && (c < 0x20 || c > 0x7E));
+        return c != '(' && c != ')' && c != '\\' && c != '\n' && c != '\r' &&
+               !(ascii && (c < 0x20 || c > 0x7E));
     };
     out += '(';
     std::size_t i = 0;

@@ -722,8 +722,8 @@ std::size_t append_known_codes(const PlainGlyphs& r, std::size_t i, TjWriter& w,
             const uint32_t code = r.cids ? r.cids[gid] : gid;
             w.code(code, 2);
             if (length == 1 && !r.hex && (kEscapes[code >> 8] | kEscapes[code & 0xFF]) == 0)
-                r.plain_codes[gid] = detail::FontUsage::kPlainCode | uint32_t(uint8_t(cluster[0])) << 16 |
-                                     written_code(code);
+                r.plain_codes[gid] =
+                    detail::FontUsage::kPlainCode | uint32_t(uint8_t(cluster[0])) << 16 | written_code(code);
         }
         tx += r.widths[gid] / 1000.0f;
         x += g.x_advance;
