@@ -1020,7 +1020,8 @@ TEST(GlyphRun, KeepsWhatDoesNotPack) {
 // distinct one still fits, the 257th goes over); also a filler made for
 // fewer glyphs than it is given (its table of advances grows), and runs
 // whose spans, offsets or long clusters turn up mid-run; the same when the
-// flat glyphs are given by their fields, one by one or in bulk.
+// flat glyphs are given by their fields, one by one or in bulk (in bulk
+// also with the spans told to follow, where they do).
 TEST(GlyphRun, FillerMakesThePushedRun) {
     using morla_library::layout::Em;
     const auto glyph = [](std::uint16_t i, double adv) {
@@ -1031,7 +1032,7 @@ TEST(GlyphRun, FillerMakesThePushedRun) {
         g.span = {morla_syntax::Span(5), i};
         return g;
     };
-    std::vector<std::vector<Glyph>> cases(5);
+    std::vector<std::vector<Glyph>> cases(6);
     for (std::uint16_t i = 0; i < 400; ++i) {
         cases[0].push_back(glyph(i, 0.01 * ((i * 37) % 41)));
         cases[1].push_back(glyph(i, i % 3 == 0 ? 0.0 : i % 3 == 1 ? -0.0 : 0.5));
@@ -1044,6 +1045,11 @@ TEST(GlyphRun, FillerMakesThePushedRun) {
             if (i == 23) g.range.second = static_cast<std::uint16_t>(i + 300);
             if (i == 31) g.y_offset = Em(0.25);
             cases[4].push_back(g);
+            // The same with its spans following, from an offset of its own.
+            if (i != 9) {
+                g.span = {morla_syntax::Span(7), static_cast<std::uint16_t>(i + 1000)};
+                cases[5].push_back(g);
+            }
         }
     }
     for (const std::vector<Glyph>& glyphs : cases) {
@@ -1072,10 +1078,12 @@ TEST(GlyphRun, FillerMakesThePushedRun) {
                 }
             }
             EXPECT_EQ(flat, pushed) << room;
-            // And so in bulk, between the glyphs that are not flat.
-            GlyphRun bulk;
-            bulk.push_back(glyph(9, 3.0));
-            {
+            // And so in bulk, between the glyphs that are not flat; also told
+            // that the spans follow, where each glyph's is the first's and its
+            // offset less its start is.
+            const auto in_bulk = [&](auto follow) {
+                GlyphRun bulk;
+                bulk.push_back(glyph(9, 3.0));
                 GlyphRun::Filler fill(bulk, room);
                 std::size_t from = 0;
                 while (from < glyphs.size()) {
@@ -1083,7 +1091,7 @@ TEST(GlyphRun, FillerMakesThePushedRun) {
                     while (to < glyphs.size() && glyphs[to].y_advance.get() == 0 && glyphs[to].y_offset.get() == 0)
                         ++to;
                     std::size_t calls = 0;
-                    fill.push_flats(to - from, [&](std::size_t i) {
+                    fill.push_flats<decltype(follow)::value>(to - from, [&](std::size_t i) {
                         EXPECT_EQ(i, calls++);
                         const Glyph& g = glyphs[from + i];
                         return GlyphRun::Filler::Flat{g.id, g.x_advance.get(), g.x_offset.get(), g.range, g.span};
@@ -1092,8 +1100,21 @@ TEST(GlyphRun, FillerMakesThePushedRun) {
                     if (to < glyphs.size()) fill.push_back(glyphs[to++]);
                     from = to;
                 }
+                fill.finish();
+                return bulk;
+            };
+            EXPECT_EQ(in_bulk(std::false_type{}), pushed) << room;
+            const bool follow = std::all_of(glyphs.begin(), glyphs.end(), [&](const Glyph& g) {
+                return g.span.first == glyphs[0].span.first &&
+                       static_cast<std::uint16_t>(g.span.second - g.range.first) ==
+                           static_cast<std::uint16_t>(glyphs[0].span.second - glyphs[0].range.first);
+            });
+            EXPECT_EQ(follow, &glyphs != &cases[4]);
+            if (follow) {
+                const GlyphRun told = in_bulk(std::true_type{});
+                EXPECT_EQ(told, pushed) << room;
+                EXPECT_EQ(told.to_vector(), glyphs) << room;
             }
-            EXPECT_EQ(bulk, pushed) << room;
             for (std::size_t i = 0; i < glyphs.size(); ++i)
                 EXPECT_EQ(std::signbit(filled[i].x_advance.get()), std::signbit(glyphs[i].x_advance.get()))
                     << i;

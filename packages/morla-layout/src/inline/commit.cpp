@@ -436,8 +436,9 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
         // is then its offset from there.
         const auto covering = spans.covering(lo, last_start, internal_offset);
         using Flat = morla_library::layout::frame::GlyphRun::Filler::Flat;
-        glyphs.push_flats(ge - gi, [&](std::size_t j) {
-            const std::size_t k = gi + j;
+        // Glyph k's fields; `covered` where one entry covers the group's
+        // bytes, as mostly (then it is not asked glyph by glyph).
+        const auto flat = [&](std::size_t k, auto covered) {
             const ShapedGlyph& g = first[k];
             const bool kept = k >= kept_begin && k < kept_end;
             double adv = 0, off = 0;
@@ -465,13 +466,21 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
                 return static_cast<std::uint16_t>(std::min<std::size_t>(v, 65535));
             };
             const std::pair<morla_syntax::Span, std::uint16_t> span =
-                covering ? std::pair{covering->span,
-                                     static_cast<std::uint16_t>(g.range_start - covering->start + internal_offset)}
-                         : spans.find(g.range_start, internal_offset);
+                covered || covering
+                    ? std::pair{covering->span,
+                                static_cast<std::uint16_t>(g.range_start - covering->start + internal_offset)}
+                    : spans.find(g.range_start, internal_offset);
             item_width += adv * gsize;
             // (Neither is NaN: both are a plain value or zeroed above.)
             return Flat{g.glyph_id, adv, off, {sat(g.range_start - lo), sat(g.range_end - lo)}, span};
-        });
+        };
+        if (covering) {
+            // Each glyph's offset in the entry less its start from `lo` is
+            // then the same (the covering keeps both below the 16-bit cap).
+            glyphs.push_flats<true>(ge - gi, [&](std::size_t j) { return flat(gi + j, std::true_type{}); });
+        } else {
+            glyphs.push_flats(ge - gi, [&](std::size_t j) { return flat(gi + j, std::false_type{}); });
+        }
         if (covering) spans.passed(first[ge - 1].range_start);
         glyphs.finish();
         item.text = spans.text(lo, t.text.substr(lo - t.base, hi - lo));

@@ -975,8 +975,12 @@ public:
         // n flat glyphs, glyph i as `at(i)` gives it (called once for each,
         // in order), taken as `push_flat` takes them: the glyphs of a short
         // run gathered with what the filler keeps of them held in registers
-        // rather than read back after every glyph it stores.
-        template <class At>
+        // rather than read back after every glyph it stores. With
+        // `SpansFollow`, the caller's word that each glyph's span is the
+        // run's first glyph's and its offset less its start the first's
+        // (one source entry holds the bytes of them all): they are then not
+        // compared glyph by glyph.
+        template <bool SpansFollow = false, class At>
         [[gnu::always_inline]] inline void push_flats(std::size_t n, At&& at) {
             std::size_t i = 0;
             while (i < n) {
@@ -996,10 +1000,18 @@ public:
                 for (; i < n; ++i) {
                     f = at(i);
                     const std::uint16_t start = f.range.first;
-                    const std::uint16_t offset = fixed ? delta : static_cast<std::uint16_t>(start + delta);
+                    const auto span_follows = [&] {
+                        if constexpr (SpansFollow) {
+                            return true;
+                        } else {
+                            const std::uint16_t offset =
+                                fixed ? delta : static_cast<std::uint16_t>(start + delta);
+                            return f.span.first == span0 && f.span.second == offset;
+                        }
+                    };
                     if (!(f.range.second >= start && f.range.second - start < kLongCluster &&
-                          std::bit_cast<std::uint64_t>(f.x_offset) == 0 && f.span.first == span0 &&
-                          start == next && f.span.second == offset && count < kLocal)) {
+                          std::bit_cast<std::uint64_t>(f.x_offset) == 0 && start == next && span_follows() &&
+                          count < kLocal)) {
                         general = true;
                         break;
                     }
