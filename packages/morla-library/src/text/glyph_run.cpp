@@ -125,12 +125,16 @@ std::size_t GlyphRun::Store::encode(const double* a, std::size_t k, std::uint16_
     std::size_t m = 0;
     for (std::size_t j = 0; j < k; ++j) {
         // Whole units only when they give the advance back to the bit (a
-        // -0.0 or a NaN is kept as a double).
-        const double q = std::nearbyint(a[j] * u);
-        if (q >= kFirstUnit && q <= 32767) {
+        // -0.0 or a NaN is kept as a double). The nearest count by a cast,
+        // not a call: where a count gives the advance back, the product is
+        // within far less than half a unit of it, however ties round.
+        const double x = a[j] * u;
+        if (x > kFirstUnit - 1 && x < 32768) {
+            const int q = static_cast<int>(x < 0 ? x - 0.5 : x + 0.5);
             const auto c = static_cast<std::int16_t>(q);
-            if (std::bit_cast<std::uint64_t>(static_cast<double>(c) / u) ==
-                std::bit_cast<std::uint64_t>(a[j])) {
+            if (q >= kFirstUnit && q <= 32767 &&
+                std::bit_cast<std::uint64_t>(static_cast<double>(c) / u) ==
+                    std::bit_cast<std::uint64_t>(a[j])) {
                 codes[j] = c;
                 continue;
             }
