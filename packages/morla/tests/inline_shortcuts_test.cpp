@@ -146,6 +146,8 @@ TEST(ShortParagraphs, ShortcutsChangeNoPage) {
         // Spaces with no advance, glyphs pulled together, text of no size.
         "#set text(spacing: 0%, tracking: -0.25em)",
         "#set text(size: 0pt)\n#set par(justify: true)",
+        // Justified lines that stretch and shrink, whose letters take no part.
+        "#set par(justify: true)\n#set text(spacing: 60%, hyphenate: true, lang: \"en\")",
     };
     for (const std::string& s : settings) expect_as_without_shortcuts(sampler(s), s);
 }
@@ -277,6 +279,8 @@ TEST(LongParagraphs, JustifiedLinesChangeNoPage) {
         "#set par(justify: true, justification-limits: (tracking: (min: -0.02em, max: 0.05em)))",
         "#set text(tracking: 0.4pt, spacing: 80%)\n#set par(justify: true)",
         "#set text(size: 0pt)\n#set par(justify: true)",
+        // Justified lines that stretch and shrink, whose letters take no part.
+        "#set par(justify: true)\n#set text(spacing: 60%, hyphenate: true, lang: \"en\")",
     };
     for (const std::string& s : settings) {
         for (const char* width : {"90pt", "170pt", "300pt"}) {

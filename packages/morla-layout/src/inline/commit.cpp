@@ -398,8 +398,19 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
     const auto plain_value = [](double v) {
         return v == v && std::bit_cast<std::uint64_t>(v) != std::bit_cast<std::uint64_t>(-0.0);
     };
-    const bool unadjusted = ratio == 0 && extra == 0 && plain_value(width) && plain_commit();
+    const bool quiet = plain_value(width) && plain_commit();
+    const bool unadjusted = ratio == 0 && extra == 0 && quiet;
     const bool shrink = ratio < 0;
+    // A glyph that takes no part in the adjustment (no adjustability, not
+    // justifiable) is adjusted by zeros alone, as if unjustified; and the
+    // width, which from a plain value only ever takes finite parts, stays
+    // plain for it.
+    const auto takes_no_part = [&](const ShapedGlyph& g) {
+        const double al = shrink ? g.adjustability.shrink_left : g.adjustability.stretch_left;
+        const double ar = shrink ? g.adjustability.shrink_right : g.adjustability.stretch_right;
+        return (std::bit_cast<std::uint64_t>(al) | std::bit_cast<std::uint64_t>(ar)) == 0 &&
+               !g.is_justifiable;
+    };
     double offset = 0;
     for (std::size_t gi = 0; gi < n;) {
         // A group: one font, one vertical offset, one size, and text items of
@@ -438,12 +449,13 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
         using Flat = morla_library::layout::frame::GlyphRun::Filler::Flat;
         // Glyph k's fields; `covered` where one entry covers the group's
         // bytes, as mostly (then it is not asked glyph by glyph).
-        const auto flat = [&](std::size_t k, auto covered) {
+        const auto flat = [&](std::size_t k, auto covered, auto still) {
             const ShapedGlyph& g = first[k];
             const bool kept = k >= kept_begin && k < kept_end;
             double adv = 0, off = 0;
             if (kept) {
-                if (unadjusted && plain_value(g.x_advance) && plain_value(g.x_offset)) {
+                if ((still ? unadjusted : quiet && takes_no_part(g)) && plain_value(g.x_advance) &&
+                    plain_value(g.x_offset)) {
                     adv = g.x_advance;
                     off = g.x_offset;
                 } else {
@@ -474,12 +486,24 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
             // (Neither is NaN: both are a plain value or zeroed above.)
             return Flat{g.glyph_id, adv, off, {sat(g.range_start - lo), sat(g.range_end - lo)}, span};
         };
-        if (covering) {
-            // Each glyph's offset in the entry less its start from `lo` is
-            // then the same (the covering keeps both below the 16-bit cap).
-            glyphs.push_flats<true>(ge - gi, [&](std::size_t j) { return flat(gi + j, std::true_type{}); });
+        // Unjustified lines (most that are not a paragraph's) apart: their
+        // glyphs are asked no more than whether they are plain.
+        const auto push = [&](auto still) {
+            if (covering) {
+                // Each glyph's offset in the entry less its start from `lo`
+                // is then the same (the covering keeps both below the 16-bit
+                // cap).
+                glyphs.push_flats<true>(ge - gi,
+                                        [&](std::size_t j) { return flat(gi + j, std::true_type{}, still); });
+            } else {
+                glyphs.push_flats(ge - gi,
+                                  [&](std::size_t j) { return flat(gi + j, std::false_type{}, still); });
+            }
+        };
+        if (unadjusted) {
+            push(std::true_type{});
         } else {
-            glyphs.push_flats(ge - gi, [&](std::size_t j) { return flat(gi + j, std::false_type{}); });
+            push(std::false_type{});
         }
         if (covering) spans.passed(first[ge - 1].range_start);
         glyphs.finish();
