@@ -61,17 +61,28 @@ TEST(SipHash, MatchesPythonBytesHash) {
     }
 }
 
+// A write fills the pending word, takes whole words, then keeps a short
+// tail: every split of the bytes into three writes, from any alignment of
+// the source, must stream the same words as one write.
 TEST(SipHash, SplitWritesEqualOneWrite) {
     auto m = message();
-    Hasher whole;
-    whole.write(m.data(), 64);
-    for (int a = 0; a <= 64; a += 3) {
-        for (int b = a; b <= 64; b += 5) {
-            Hasher parts;
-            parts.write(m.data(), a);
-            parts.write(m.data() + a, b - a);
-            parts.write(m.data() + b, 64 - b);
-            EXPECT_EQ(parts.finish128(), whole.finish128()) << a << "," << b;
+    constexpr int kLen = 40;
+    for (int offset = 0; offset < 8; ++offset) {
+        const std::uint8_t* src = m.data() + offset;
+        Hasher whole;
+        whole.write(src, kLen);
+        const Hash128 expected = whole.finish128();
+        Hasher bytewise;
+        for (int i = 0; i < kLen; ++i) bytewise.write(src + i, 1);
+        ASSERT_EQ(bytewise.finish128(), expected) << "offset " << offset;
+        for (int a = 0; a <= kLen; ++a) {
+            for (int b = a; b <= kLen; ++b) {
+                Hasher parts;
+                parts.write(src, a);
+                parts.write(src + a, b - a);
+                parts.write(src + b, kLen - b);
+                ASSERT_EQ(parts.finish128(), expected) << offset << ": " << a << "," << b;
+            }
         }
     }
 }

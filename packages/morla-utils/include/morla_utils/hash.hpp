@@ -52,39 +52,39 @@ public:
         if (wide_) v1_ ^= 0xee;
     }
 
+    // The state is worked on in locals: stored back once, not after each
+    // word (a store through the byte pointer's type could alias it).
     void write(const void* data, std::size_t len) noexcept {
         const auto* p = static_cast<const unsigned char*>(data);
         total_ += len;
-        if (ntail_ == 0) {
-            while (len >= 8) {
-                uint64_t m;
-                std::memcpy(&m, p, 8);  // little-endian host
-                compress(m);
-                p += 8;
-                len -= 8;
+        State s{v0_, v1_, v2_, v3_};
+        uint64_t tail = tail_;
+        std::size_t ntail = ntail_;
+        if (ntail != 0) {
+            // The pending bytes take the low end of the next word.
+            const std::size_t need = 8 - ntail;
+            if (len < need) {
+                tail_ = tail | (load_short(p, len) << (8 * ntail));
+                ntail_ = ntail + len;
+                return;
             }
-        } else {
-            // Whole words still go in a word at a time: the pending bytes
-            // take the low end of each, the word's last bytes stay pending.
-            const unsigned shift = static_cast<unsigned>(8 * ntail_);
-            while (len >= 8) {
-                uint64_t m;
-                std::memcpy(&m, p, 8);
-                compress(tail_ | (m << shift));
-                tail_ = m >> (64 - shift);
-                p += 8;
-                len -= 8;
-            }
+            s.absorb(tail | (load_short(p, need) << (8 * ntail)));
+            p += need;
+            len -= need;
         }
-        while (len > 0) {
-            tail_ |= static_cast<uint64_t>(*p++) << (8 * ntail_++);
-            --len;
-            if (ntail_ == 8) {
-                compress(tail_);
-                tail_ = 0;
-                ntail_ = 0;
-            }
+        while (len >= 8) {
+            uint64_t m;
+            std::memcpy(&m, p, 8);  // little-endian host
+            s.absorb(m);
+            p += 8;
+            len -= 8;
         }
+        v0_ = s.v0;
+        v1_ = s.v1;
+        v2_ = s.v2;
+        v3_ = s.v3;
+        tail_ = load_short(p, len);
+        ntail_ = len;
     }
 
     // Fixed-width integers take the byte stream's path without its loops:
@@ -103,11 +103,15 @@ public:
         compress(tail_ | (v << shift));
         tail_ = v >> (64 - shift);
     }
-    constexpr void write_i64(int64_t v) noexcept { write_u64(static_cast<uint64_t>(v)); }
-    constexpr void write_usize(std::size_t v) noexcept { write_u64(static_cast<uint64_t>(v)); }
-    constexpr void write_variant(std::size_t index) noexcept { write_usize(index); }
-    constexpr void write_bool(bool v) noexcept { write_u8(v ? 1 : 0); }
-    void write_f64(double v) noexcept {
+    [[gnu::always_inline]] constexpr void write_i64(int64_t v) noexcept {
+        write_u64(static_cast<uint64_t>(v));
+    }
+    [[gnu::always_inline]] constexpr void write_usize(std::size_t v) noexcept {
+        write_u64(static_cast<uint64_t>(v));
+    }
+    [[gnu::always_inline]] constexpr void write_variant(std::size_t index) noexcept { write_usize(index); }
+    [[gnu::always_inline]] constexpr void write_bool(bool v) noexcept { write_u8(v ? 1 : 0); }
+    [[gnu::always_inline]] void write_f64(double v) noexcept {
         uint64_t bits;
         std::memcpy(&bits, &v, 8);
         write_u64(bits);
@@ -121,7 +125,7 @@ public:
         }
         write_u8(0xFF);
     }
-    constexpr void write_hash(Hash128 h) noexcept {
+    [[gnu::always_inline]] constexpr void write_hash(Hash128 h) noexcept {
         write_u64(h.lo);
         write_u64(h.hi);
     }
@@ -148,13 +152,36 @@ private:
     struct State {
         uint64_t v0, v1, v2, v3;
         static constexpr uint64_t rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
-        constexpr void round() noexcept {
+        [[gnu::always_inline]] constexpr void round() noexcept {
+            // clang-format off
             v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
             v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
             v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
             v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+            // clang-format on
+        }
+        // One message word, C rounds.
+        [[gnu::always_inline]] constexpr void absorb(uint64_t m) noexcept {
+            v3 ^= m;
+            for (int i = 0; i < C; ++i) round();
+            v0 ^= m;
         }
     };
+
+    // The `len` (< 8) bytes at `p` as the low end of a word, read without
+    // going past them: two overlapping halves, or the first, middle and
+    // last byte.
+    [[gnu::always_inline]] static uint64_t load_short(const unsigned char* p, std::size_t len) noexcept {
+        if (len >= 4) {
+            uint32_t lo, hi;
+            std::memcpy(&lo, p, 4);
+            std::memcpy(&hi, p + len - 4, 4);
+            return lo | (static_cast<uint64_t>(hi) << (8 * (len - 4)));
+        }
+        if (len == 0) return 0;
+        return static_cast<uint64_t>(p[0]) | (static_cast<uint64_t>(p[len / 2]) << (8 * (len / 2))) |
+               (static_cast<uint64_t>(p[len - 1]) << (8 * (len - 1)));
+    }
 
     // The low `len` (< 8) bytes of `v`, whose other bytes are zero.
     [[gnu::always_inline]] constexpr void write_small(uint64_t v, std::size_t len) noexcept {
@@ -174,10 +201,11 @@ private:
 
     [[gnu::always_inline]] constexpr void compress(uint64_t m) noexcept {
         State s{v0_, v1_, v2_, v3_};
-        s.v3 ^= m;
-        for (int i = 0; i < C; ++i) s.round();
-        s.v0 ^= m;
-        v0_ = s.v0; v1_ = s.v1; v2_ = s.v2; v3_ = s.v3;
+        s.absorb(m);
+        v0_ = s.v0;
+        v1_ = s.v1;
+        v2_ = s.v2;
+        v3_ = s.v3;
     }
 
     constexpr State final_state() const noexcept {
