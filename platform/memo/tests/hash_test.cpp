@@ -1,5 +1,6 @@
 #include "platform_memo/hash.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -34,6 +35,47 @@ TEST(MemoHash, FollowsTheFeedingConventions) {
     p.write_i64(1);
     p.write_i64(2);
     EXPECT_EQ(hash_of(Point{1, 2}), p.finish128());
+}
+
+// Integers go in as their bytes at their own width, signed or not.
+TEST(MemoHash, IntegersFeedTheirBytes) {
+    const auto bytes_of = [](const auto& v) {
+        morla_utils::Hasher h;
+        h.write(&v, sizeof v);
+        h.write_u8(0x5A);  // a following write sees the same pending bytes
+        return h.finish128();
+    };
+    const auto hashed = [](const auto& v) {
+        morla_utils::Hasher h;
+        platform_memo::hash_value(h, v);
+        h.write_u8(0x5A);
+        return h.finish128();
+    };
+    EXPECT_EQ(hashed(static_cast<signed char>(-3)), bytes_of(static_cast<signed char>(-3)));
+    EXPECT_EQ(hashed(static_cast<std::uint16_t>(0xBEEF)), bytes_of(static_cast<std::uint16_t>(0xBEEF)));
+    EXPECT_EQ(hashed(static_cast<std::int16_t>(-2)), bytes_of(static_cast<std::int16_t>(-2)));
+    EXPECT_EQ(hashed(-123456789), bytes_of(-123456789));
+    EXPECT_EQ(hashed(0xDEADBEEFu), bytes_of(0xDEADBEEFu));
+    EXPECT_EQ(hashed(static_cast<std::int64_t>(-1)), bytes_of(static_cast<std::int64_t>(-1)));
+    EXPECT_EQ(hashed(static_cast<std::uint64_t>(0x0123456789ABCDEFull)),
+              bytes_of(static_cast<std::uint64_t>(0x0123456789ABCDEFull)));
+    // Mixed widths in a row, across word boundaries.
+    morla_utils::Hasher a, b;
+    const std::uint8_t u8 = 7;
+    const std::int32_t i32 = -9;
+    const std::uint16_t u16 = 300;
+    const std::int64_t i64 = 1 << 20;
+    for (int k = 0; k < 3; ++k) {
+        platform_memo::hash_value(a, u8);
+        platform_memo::hash_value(a, i32);
+        platform_memo::hash_value(a, u16);
+        platform_memo::hash_value(a, i64);
+        b.write(&u8, 1);
+        b.write(&i32, 4);
+        b.write(&u16, 2);
+        b.write(&i64, 8);
+    }
+    EXPECT_EQ(a.finish128(), b.finish128());
 }
 
 TEST(MemoHash, DistinguishesStructure) {

@@ -80,7 +80,19 @@ void hash_value(Hasher& h, const T& v) {
     } else if constexpr (std::is_enum_v<T>) {
         h.write_variant(static_cast<std::size_t>(v));
     } else if constexpr (std::is_integral_v<T>) {
-        h.write(&v, sizeof v);
+        // Its bytes, through the fixed-width writes where there is one.
+        using U = std::make_unsigned_t<T>;
+        if constexpr (sizeof(T) == 1) {
+            h.write_u8(static_cast<U>(v));
+        } else if constexpr (sizeof(T) == 2) {
+            h.write_u16(static_cast<U>(v));
+        } else if constexpr (sizeof(T) == 4) {
+            h.write_u32(static_cast<U>(v));
+        } else if constexpr (sizeof(T) == 8) {
+            h.write_u64(static_cast<U>(v));
+        } else {
+            h.write(&v, sizeof v);
+        }
     } else if constexpr (std::is_floating_point_v<T>) {
         h.write_f64(static_cast<double>(v));
     } else if constexpr (std::is_same_v<T, Hash128>) {
