@@ -141,6 +141,56 @@ TEST(ContentHandle, HashEqualityAgreesWithTheWholeHash) {
     EXPECT_FALSE(content_hash_eq(cases[0].second, cases[2].second));
 }
 
+// The whole hash streams its parts as words in a fixed order (kind, label,
+// location, applied rules, field hash, span): memo keys and locations are
+// made of it, so every mix of parts, after any number of pending bytes,
+// must stream what the parts' own words do.
+TEST(ContentHandle, WholeHashStreamsItsPartsInOrder) {
+    using morla_library::introspection::location::Location;
+    const auto parts = [](const Content& c, morla_utils::Hasher& h) {
+        h.write_u64(c.elem().key);
+        h.write_u64(c.label() ? 1 : 0);
+        if (c.label()) fnd::label::label_hash(*c.label(), h);
+        h.write_u64(c.location() ? 1 : 0);
+        if (c.location()) h.write_hash(c.location()->hash());
+        const auto words = c.header().applied.words_view();
+        h.write_u64(words.size());
+        for (std::uint64_t w : words) h.write(&w, 8);
+        h.write_hash(content_field_hash(c));
+        h.write_u64(c.span().raw());
+    };
+    std::vector<std::pair<std::string, Content>> cases;
+    cases.emplace_back("plain", probe(3, text("body")));
+    Content c = probe(3, text("body"));
+    c.set_label(fnd::label::label_from_str("a label"));
+    cases.emplace_back("label", c);
+    c.set_location(Location(morla_utils::Hash128{11, 12}));
+    cases.emplace_back("located", c);
+    c.mark_rule_applied(1);
+    cases.emplace_back("one word of rules", c);
+    c.mark_rule_applied(70);
+    cases.emplace_back("two words", c);
+    c.mark_rule_applied(200);
+    cases.emplace_back("four words", c);
+    c.set_span(morla_syntax::Span(77));
+    cases.emplace_back("span", c);
+    Content unlabelled = probe(1);
+    unlabelled.mark_rule_applied(130);
+    cases.emplace_back("three words, no label", unlabelled);
+    for (const auto& [name, content] : cases) {
+        for (std::size_t lead = 0; lead < 8; ++lead) {
+            morla_utils::Hasher got, want;
+            for (std::size_t i = 0; i < lead; ++i) {
+                got.write_u8(static_cast<std::uint8_t>(i));
+                want.write_u8(static_cast<std::uint8_t>(i));
+            }
+            content_hash(content, got);
+            parts(content, want);
+            EXPECT_EQ(got.finish128(), want.finish128()) << name << ", " << lead << " bytes before";
+        }
+    }
+}
+
 // A hash cell keeps a hash whole or not at all: one whose high word is zero
 // is not kept (it is computed again), a copy carries the cell's state.
 TEST(ContentHandle, HashCellKeepsWholeHashesOnly) {

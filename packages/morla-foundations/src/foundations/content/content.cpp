@@ -127,39 +127,33 @@ Hash128 content_field_hash(const Content& c) {
 }
 
 void content_hash(const Content& c, morla_utils::Hasher& h) {
-    // Every part is a word: they are gathered and fed in one write, which
-    // streams the same bytes as writing them one by one.
-    const ContentHeader& head = c.header();
-    std::uint64_t buf[16];
-    std::size_t n = 0;
-    buf[n++] = c.elem().key;
-    buf[n++] = head.label != 0 ? 1 : 0;
-    if (head.label != 0) {
-        // Not a word when it goes in as its text.
-        h.write(buf, n * 8);
-        n = 0;
-        label::label_hash(Label::from_raw(head.label), h);
-    }
-    const std::optional<Location> location = head.location();
-    buf[n++] = location ? 1 : 0;
-    if (location) {
-        buf[n++] = location->hash().lo;
-        buf[n++] = location->hash().hi;
-    }
-    auto words = head.applied.words_view();
-    buf[n++] = words.size();
-    if (words.size() <= 6) {
-        for (std::uint64_t w : words) buf[n++] = w;
-    } else {
-        h.write(buf, n * 8);
-        h.write(words.data(), words.size() * 8);
-        n = 0;
-    }
+    // The field hash is made first and the header's parts are read into
+    // locals: the words then go in one after another with the hasher's
+    // state in registers (a header word read between them could alias it).
+    // The order they are fed in is the same.
     const Hash128 fields = content_field_hash(c);
-    buf[n++] = fields.lo;
-    buf[n++] = fields.hi;
-    buf[n++] = c.span().raw();
-    h.write(buf, n * 8);
+    const ContentHeader& head = c.header();
+    const std::uint64_t key = c.elem().key;
+    const std::uint64_t label = head.label;
+    const std::optional<Location> location = head.location();
+    const auto words = head.applied.words_view();
+    const std::uint64_t w0 = words.size() > 0 ? words[0] : 0;
+    const std::uint64_t w1 = words.size() > 1 ? words[1] : 0;
+    const std::uint64_t span = c.span().raw();
+    h.write_u64(key);
+    h.write_u64(label != 0 ? 1 : 0);
+    if (label != 0) label::label_hash(Label::from_raw(label), h);
+    h.write_u64(location ? 1 : 0);
+    if (location) h.write_hash(location->hash());
+    h.write_u64(words.size());
+    if (words.size() <= 2) {
+        if (words.size() > 0) h.write_u64(w0);
+        if (words.size() > 1) h.write_u64(w1);
+    } else {
+        h.write(words.data(), words.size() * 8);
+    }
+    h.write_hash(fields);
+    h.write_u64(span);
 }
 
 bool content_hash_eq(const Content& a, const Content& b) {
