@@ -177,6 +177,8 @@ TEST(ContentHandle, WholeHashStreamsItsPartsInOrder) {
     Content unlabelled = probe(1);
     unlabelled.mark_rule_applied(130);
     cases.emplace_back("three words, no label", unlabelled);
+    unlabelled.mark_rule_applied(450);
+    cases.emplace_back("eight words", unlabelled);
     for (const auto& [name, content] : cases) {
         for (std::size_t lead = 0; lead < 8; ++lead) {
             morla_utils::Hasher got, want;
