@@ -289,5 +289,55 @@ TEST(InlineConfig, HyphenateAndLanguageAgreeOrNot) {
     EXPECT_EQ(b.lang, std::nullopt);
 }
 
+// A child's chain over the shared one agrees without a read only where
+// its own links set nothing of the field: a link that sets it, nearest or
+// under one that sets nothing, is read, whatever else the links set.
+TEST(InlineConfig, HyphenateAndLanguageOfChildrenOverTheSharedChain) {
+    using ml::foundations::smart::Smart;
+    using ml::text::lang::Lang;
+    Styled s(10);
+    ml::text::text_set_hyphenate_property(s.styles, Smart<bool>::custom(true));
+    s.chain = StyleChain(s.styles, nullptr);
+    std::deque<Styles> styles;
+    std::deque<StyleChain> links;
+    const auto link = [&](const StyleChain* parent, auto&& set) -> const StyleChain& {
+        styles.emplace_back();
+        set(styles.back());
+        links.emplace_back(styles.back(), parent);
+        return links.back();
+    };
+    const auto nothing = [](Styles&) {};
+    const auto size = [](Styles& st) {
+        ml::text::text_set_size_property(st, ml::text::TextSize::from_abs(Abs::pt(12)));
+    };
+    const auto german = [](Styles& st) { ml::text::text_set_lang_property(st, Lang::from_code("de")); };
+    const auto english = [](Styles& st) { ml::text::text_set_lang_property(st, Lang()); };
+    const auto no_hyphens = [](Styles& st) {
+        ml::text::text_set_hyphenate_property(st, Smart<bool>::custom(false));
+    };
+    const StyleChain shared_copy = s.chain;
+    struct Case {
+        const StyleChain* chain;
+        std::optional<bool> hyphenate;
+        std::optional<Lang> lang;
+    };
+    const std::vector<Case> cases = {
+        {&shared_copy, true, Lang()},
+        {&link(&link(&s.chain, nothing), size), true, Lang()},
+        {&link(&s.chain, german), true, std::nullopt},
+        {&link(&s.chain, english), true, Lang()},
+        {&link(&link(&s.chain, no_hyphens), nothing), std::nullopt, Lang()},
+        {&link(&link(&link(&s.chain, german), size), nothing), true, std::nullopt},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Children children;
+        children.text("a", s.chain);
+        children.text("b", *cases[i].chain);
+        const il::InlineConfig c = il::inline_config(s.chain, children.pieces, {}, std::nullopt);
+        EXPECT_EQ(c.hyphenate, cases[i].hyphenate) << "case " << i;
+        EXPECT_EQ(c.lang, cases[i].lang) << "case " << i;
+    }
+}
+
 }  // namespace
 }  // namespace inline_test

@@ -62,15 +62,30 @@ HAlignment horizontal_of(const StyleChain& styles) {
     return alignment.x().value_or(HAlignment::Start);
 }
 
+// Whether `chain` reaches `shared` through links that cannot hold the
+// field of key bit `bit`: it reads what `shared` reads of that field.
+bool reads_as_shared(const StyleChain& chain, const StyleChain& shared, std::uint64_t bit) noexcept {
+    for (const StyleChain* l = &chain; l; l = l->parent) {
+        if (*l == shared) return true;
+        if (l->may_hold(bit)) return false;
+    }
+    return false;
+}
+
 // Walks groups of children sharing a chain; the value when they all agree
-// with the shared one's, `value`.
-template <class T, class Read>
-std::optional<T> agreed(const T& value, std::span<const StyledPiece> children, Read read) {
+// with the shared one's, `value` (field I of E). A child whose chain only
+// adds links over the shared one that set nothing of the field (an item's
+// text under its own nesting) agrees without a read.
+template <class E, std::size_t I, class T>
+std::optional<T> agreed(const T& value, const StyleChain& shared, std::span<const StyledPiece> children) {
+    const std::uint64_t bit = morla_library::foundations::styles::style_key_bit(
+        &morla_library::foundations::content::element_of<E>(), static_cast<std::uint8_t>(I));
     const StyleChain* last = nullptr;
     for (const StyledPiece& c : children) {
         if (last && *last == c.chain()) continue;
         last = c.styles;
-        if (!(read(c.chain()) == value)) return std::nullopt;
+        if (reads_as_shared(c.chain(), shared, bit)) continue;
+        if (!(el::get_from_styles<E, I>(c.chain()) == value)) return std::nullopt;
     }
     return value;
 }
@@ -180,15 +195,9 @@ InlineConfig inline_config(const StyleChain& shared, std::span<const StyledPiece
     c.justify = base.justify;
     c.linebreaks = base.linebreaks.value_or(base.justify ? Linebreaks::Optimized : Linebreaks::Simple);
 
-    const auto read_hyph = [](const StyleChain& s) {
-        return el::get_from_styles<TextElem, TextElem::kHyphenate>(s);
-    };
-    if (auto h2 = agreed(st.hyphenate, children, read_hyph))
+    if (auto h2 = agreed<TextElem, TextElem::kHyphenate>(st.hyphenate, shared, children))
         c.hyphenate = h2->is_auto() ? base.justify : h2->get();
-    const auto read_lang = [](const StyleChain& s) {
-        return el::get_from_styles<TextElem, TextElem::kLang>(s);
-    };
-    c.lang = agreed(st.lang, children, read_lang);
+    c.lang = agreed<TextElem, TextElem::kLang>(st.lang, shared, children);
     c.fallback = st.fallback;
     c.numbering_marker = st.numbering_marker;
     c.cjk_latin_spacing = st.cjk_latin_spacing;
