@@ -229,12 +229,6 @@ bool GlyphBlock::clusters_follow(std::size_t end) const {
     return true;
 }
 
-std::size_t ShapedText::kept_lower_bound(std::size_t offset) const {
-    const std::size_t g0 = begin + kept_begin;
-    const std::size_t i = std::clamp(block->lower_bound(offset), g0, g0 + kept_len());
-    return i - g0;
-}
-
 GlyphSums ShapedText::sums() const {
     if (!block || kept_len() == 0) return {};
     return block->sum(begin + kept_begin, begin + kept_end);

@@ -2,6 +2,7 @@
 // Shaped text: runs of a paragraph turned into positioned glyphs with font
 // fallback, what justification may do with each glyph, and the operations
 // on shaped runs that lines need (cutting, hyphens, measuring).
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -180,7 +181,11 @@ struct ShapedText {
     GlyphSums sums() const;
     // Left to right: the first kept glyph (index among the kept) whose range
     // starts at or after `offset`.
-    std::size_t kept_lower_bound(std::size_t offset) const;
+    // Inline: a line's measure asks at each of its ends.
+    std::size_t kept_lower_bound(std::size_t offset) const {
+        const std::size_t g0 = begin + kept_begin;
+        return std::clamp(block->lower_bound(offset), g0, g0 + kept_len()) - g0;
+    }
     bool is_rtl() const noexcept { return dir == Dir::Rtl; }
 };
 
