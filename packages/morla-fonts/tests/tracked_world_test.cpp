@@ -1,6 +1,8 @@
 // Reads of the world's fonts through a tracked handle: a memoised call that
 // read the book or a face misses once either answers differently.
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -134,6 +136,62 @@ TEST_F(TrackedWorldTest, ManyFacesAtOneIndexAreToldApart) {
         }
     }
     EXPECT_EQ(runs, 7);
+}
+
+// A face's answer is its identity, not the object that holds it: the same
+// bytes loaded again (a font file read anew, unchanged) hit, and a file
+// whose bytes changed under the same book misses.
+TEST_F(TrackedWorldTest, AFaceIsKnownByItsBytesNotItsObject) {
+    sfnt_test::TestFont f;
+    const std::vector<std::uint8_t> bytes = sfnt_test::build(f);
+    auto first = FontData::make(Bytes(bytes), 0);
+    auto again = FontData::make(Bytes(bytes), 0);
+    f.glyphs[2] = sfnt_test::rect(0, 0, 500, 700, 640);
+    auto changed = FontData::make(Bytes(sfnt_test::build(f)), 0);
+    ASSERT_TRUE(first && again && changed);
+    const FontsWorld one({*first});
+    const FontsWorld reread({*again});
+    const FontsWorld edited({*changed});
+    ASSERT_EQ(one.book().hash(), edited.book().hash());
+    int runs = 0;
+    EXPECT_EQ(face_bytes(one, runs), first->data().content_hash().lo);
+    EXPECT_EQ(face_bytes(reread, runs), first->data().content_hash().lo);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(face_bytes(edited, runs), changed->data().content_hash().lo);
+    EXPECT_EQ(face_bytes(one, runs), first->data().content_hash().lo);
+    EXPECT_EQ(runs, 2);
+}
+
+// Threads sharing the memo, each compiling in turn against worlds whose
+// book or face differ: every answer is the fresh one.
+TEST_F(TrackedWorldTest, ThreadsSharingTheMemoGetFreshAnswers) {
+    const FontData a = face_named(u"Alpha");
+    const FontData b = face_named(u"Beta");
+    const std::vector<FontsWorld> worlds = [&] {
+        std::vector<FontsWorld> w;
+        w.emplace_back(std::vector<FontData>{a});
+        w.emplace_back(std::vector<FontData>{b});
+        w.emplace_back(std::vector<FontData>{a, b});
+        w.emplace_back(std::vector<FontData>{b, a});
+        w.emplace_back(std::vector<FontData>{});
+        return w;
+    }();
+    const std::vector<std::string> want[2] = {{"1 Alpha", "1 Beta", "2 Alpha", "2 Beta", "0 none"},
+                                              {"1 none", "1 none", "2 Beta", "2 Alpha", "0 none"}};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            int runs = 0;
+            for (int round = 0; round < 200; ++round) {
+                const std::size_t w = static_cast<std::size_t>(round + t) % worlds.size();
+                const std::size_t index = static_cast<std::size_t>(round / 5 + t) % 2;
+                if (face_family(worlds[w], index, runs) != want[index][w]) ++wrong;
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

@@ -79,6 +79,11 @@ void FontData::hash_into(morla_utils::Hasher& h) const {
     h.write_u32(index());
 }
 
+morla_utils::Hash128 FontData::identity_hash() const {
+    return repr_->identity.get(
+        [this] { return morla_utils::hash128_with([this](morla_utils::Hasher& h) { hash_into(h); }); });
+}
+
 bool operator==(const FontData& a, const FontData& b) noexcept {
     if (a.repr_.ptr_eq(b.repr_)) return true;
     return a.index() == b.index() && a.data().content_hash() == b.data().content_hash();

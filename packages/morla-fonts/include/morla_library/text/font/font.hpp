@@ -22,6 +22,7 @@
 #include "morla_library/text/font/math_table.hpp"
 #include "morla_library/text/font/model.hpp"
 #include "morla_utils/arc.hpp"
+#include "morla_utils/lazy_hash.hpp"
 
 struct hb_font_t;
 struct hb_face_t;
@@ -51,6 +52,8 @@ struct FontDataRepr final : morla_utils::RefCounted {
     // The MATH glyph info and variants, located on first request.
     mutable std::once_flag math_table_once;
     mutable std::unique_ptr<MathTable> math_table;
+    // `FontData::identity_hash`, made on first request.
+    morla_utils::LazyHash128 identity;
 };
 
 }  // namespace detail
@@ -77,6 +80,9 @@ public:
 
     // Identity: the content hash of the bytes, then the index.
     void hash_into(morla_utils::Hasher& h) const;
+    // The hash of that identity, kept by the face: every shaped run's read
+    // of a face is recorded with it.
+    morla_utils::Hash128 identity_hash() const;
     friend bool operator==(const FontData& a, const FontData& b) noexcept;
 
 private:
