@@ -93,6 +93,7 @@ FontInfo embedded_face_info(const EmbeddedFace& face) {
 
 FontSlot::FontSlot(FontData loaded) {
     std::call_once(once_, [&] { value_ = std::move(loaded); });
+    ready_.store(true, std::memory_order_release);
 }
 
 FontSlot::FontSlot(std::string path, std::uint32_t index) : path_(std::move(path)), index_(index) {}
@@ -101,6 +102,7 @@ FontSlot::FontSlot(Bytes bytes, std::uint32_t index, FontInfo info)
     : index_(index), static_bytes_(std::move(bytes)), static_info_(std::move(info)) {}
 
 const std::optional<FontData>& FontSlot::get() const {
+    if (ready_.load(std::memory_order_acquire)) return value_;
     std::call_once(once_, [this] {
         if (static_info_) {
             value_ = FontData::make(*static_bytes_, index_, std::move(*static_info_));
@@ -108,6 +110,7 @@ const std::optional<FontData>& FontSlot::get() const {
         } else {
             value_ = load_font(path_, index_);
         }
+        ready_.store(true, std::memory_order_release);
     });
     return value_;
 }

@@ -2,6 +2,7 @@
 // Fonts for a world: the built-in set embedded in the program, the faces
 // installed on the system, lazy slots that load a system face on first use,
 // and the font sets (a book and its slots) that a world serves.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <future>
@@ -83,6 +84,9 @@ private:
     mutable std::optional<FontInfo> static_info_;  // moved into the face once loaded
     mutable std::once_flag once_;
     mutable std::optional<FontData> value_;
+    // Set once `value_` is final: every shaped run asks for its face, and
+    // the once flag's own check costs several times this one.
+    mutable std::atomic<bool> ready_{false};
 };
 
 // A book and one slot per book entry, in the same order: the built-in faces
