@@ -232,23 +232,21 @@ const std::vector<FontBook::BlockEntry>* FontBook::block(std::uint32_t c) const 
     return &index.blocks[c >> 8];
 }
 
-morla_utils::Hash128 FontBook::hash() const {
-    return hash_.get([this] {
-        morla_utils::Hasher h;
-        const auto hash_families = [&h](const auto& families) {
-            h.write_usize(families.size());
-            for (const auto& [key, indices] : families) {
-                h.write_str(key);
-                h.write_usize(indices.size());
-                for (std::size_t i : indices) h.write_usize(i);
-            }
-        };
-        hash_families(families_);
-        h.write_usize(infos_.size());
-        for (const FontInfo& info : infos_) info.hash_into(h);
-        hash_families(stand_ins_);
-        return h.finish128();
-    });
+morla_utils::Hash128 FontBook::compute_hash() const {
+    morla_utils::Hasher h;
+    const auto hash_families = [&h](const auto& families) {
+        h.write_usize(families.size());
+        for (const auto& [key, indices] : families) {
+            h.write_str(key);
+            h.write_usize(indices.size());
+            for (std::size_t i : indices) h.write_usize(i);
+        }
+    };
+    hash_families(families_);
+    h.write_usize(infos_.size());
+    for (const FontInfo& info : infos_) info.hash_into(h);
+    hash_families(stand_ins_);
+    return h.finish128();
 }
 
 FontVariantDistance font_variant_distance(const FontInfo& info, FontVariant variant) noexcept {

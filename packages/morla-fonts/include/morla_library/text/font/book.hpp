@@ -45,8 +45,11 @@ public:
     const std::vector<std::string>& answers_for(std::size_t index) const;
     // Whether a lowercase family finds a face, by its own name or a stand-in.
     bool knows_family(std::string_view family) const;
-    // Over `families`, then `infos`; computed once.
-    morla_utils::Hash128 hash() const;
+    // Over `families`, then `infos`; computed once (asked for at every
+    // shaped run: the kept one is read in place).
+    morla_utils::Hash128 hash() const {
+        return hash_.get([this] { return compute_hash(); });
+    }
     void hash_into(morla_utils::Hasher& h) const { h.write_hash(hash()); }
 
     // What fallback selection reads instead of walking every coverage: per
@@ -94,6 +97,7 @@ private:
         std::mutex making;
     };
     const BlockIndex& block_index() const;
+    morla_utils::Hash128 compute_hash() const;
     static void index_coverage(BlockIndex& index, std::uint32_t face, const Coverage& coverage);
 
     std::map<std::string, std::vector<std::size_t>, std::less<>> families_;
