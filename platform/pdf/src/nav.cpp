@@ -66,8 +66,8 @@ void write_destination(DocumentImpl& d, Obj o, const Destination& dest) {
     Array a = o.array();
     a.push_ref(page.ref);
     a.push_name("XYZ");
-    a.push_real((std::isfinite(dest.x) ? dest.x : 0) / page.unit);
-    a.push_real((page.settings.height - (std::isfinite(dest.y) ? dest.y : 0)) / page.unit);
+    a.push_reals({(std::isfinite(dest.x) ? dest.x : 0) / page.unit,
+                  (page.settings.height - (std::isfinite(dest.y) ? dest.y : 0)) / page.unit});
     a.item().null();
 }
 
@@ -316,20 +316,16 @@ std::vector<Ref> write_links(DocumentImpl& d, uint32_t page, const std::vector<i
             a.pair_name("Subtype", "Link");
             {
                 Array rect = a.key("Rect").array();
-                rect.push_real(all.x0).push_real(all.y0).push_real(all.x1).push_real(all.y1);
+                rect.push_reals({all.x0, all.y0, all.x1, all.y1});
             }
             if (link.quads.size() > 1) {
                 Array qp = a.key("QuadPoints").array();
                 for (const auto& q : link.quads) {
                     Rect p = record.to_default(q);
-                    qp.push_real(p.x0).push_real(p.y0).push_real(p.x1).push_real(p.y0);
-                    qp.push_real(p.x1).push_real(p.y1).push_real(p.x0).push_real(p.y1);
+                    qp.push_reals({p.x0, p.y0, p.x1, p.y0, p.x1, p.y1, p.x0, p.y1});
                 }
             }
-            {
-                Array b = a.key("Border").array();
-                b.push(0).push(0).push(0);
-            }
+            a.key("Border").raw("[0 0 0]");
             a.pair("F", 4);
             if (link.alt) a.pair_text("Contents", *link.alt);
             if (li < struct_parent.size() && struct_parent[li] >= 0)

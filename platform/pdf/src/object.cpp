@@ -29,22 +29,79 @@ constexpr std::array<bool, 256> kRegularName = [] {
     return t;
 }();
 
-// `/name` and then `after`, unless it is 0. Most names need no escape and
-// are short: their bytes are checked as they are copied, and go in with
-// one append.
+// `/name` at `p` when it needs no escape and fits in `room` bytes; else
+// nullptr (and the bytes at `p` are the caller's again). Most names are
+// such: their bytes are checked as they are copied.
+char* put_plain_name(char* p, std::string_view name, std::size_t room) {
+    const std::size_t n = name.size();
+    if (n + 1 > room) return nullptr;
+    *p++ = '/';
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = name[i];
+        if (!kRegularName[static_cast<unsigned char>(c)]) return nullptr;
+        p[i] = c;
+    }
+    return p + n;
+}
+
+// At most 20 bytes; the digits two at a time, as put_real writes them.
+char* put_int(char* p, int64_t v) {
+    uint64_t u = static_cast<uint64_t>(v);
+    if (v < 0) {
+        *p++ = '-';
+        u = 0 - u;
+    }
+    char buf[20];
+    char* const end = buf + sizeof buf;
+    char* q = end;
+    while (u >= 100) {
+        q -= 2;
+        std::memcpy(q, kDigitPairs + 2 * (u % 100), 2);
+        u /= 100;
+    }
+    if (u >= 10) {
+        q -= 2;
+        std::memcpy(q, kDigitPairs + 2 * u, 2);
+    } else {
+        *--q = static_cast<char>('0' + u);
+    }
+    std::memcpy(p, q, static_cast<std::size_t>(end - q));
+    return p + (end - q);
+}
+
+// `n 0 R`, at most 15 bytes.
+char* put_ref(char* p, Ref r) {
+    p = put_int(p, r.num);
+    std::memcpy(p, " 0 R", 4);
+    return p + 4;
+}
+
+// Appends what was written at [from, to): with a length, not the pair of
+// iterators that goes the slow way of a replace.
+void append_span(std::string& out, const char* from, const char* to) {
+    out.append(from, static_cast<std::size_t>(to - from));
+}
+
+void note_real(Limits* limits, double v) {
+    if (limits && limits->strict && std::isfinite(v) && std::fabs(v) > Limits::kMaxReal)
+        limits->real_too_large = true;
+}
+
+// Text that a text string holds as it is.
+bool plain_text(std::string_view utf8) {
+    for (unsigned char c : utf8)
+        if (c >= 0x80 || (c < 0x20 && c != '\n' && c != '\r' && c != '\t')) return false;
+    return true;
+}
+
+// `/name` and then `after`, unless it is 0; a plain short name goes in
+// with one append.
 void append_name(std::string& out, std::string_view name, char after) {
     char buf[64];
-    const std::size_t n = name.size();
-    if (n + 2 <= sizeof buf) {
-        buf[0] = '/';
-        std::size_t i = 0;
-        for (; i < n && kRegularName[static_cast<unsigned char>(name[i])]; ++i) buf[1 + i] = name[i];
-        if (i == n) {
-            std::size_t len = 1 + n;
-            if (after) buf[len++] = after;
-            out.append(buf, len);
-            return;
-        }
+    if (char* p = put_plain_name(buf, name, sizeof buf - 1)) {
+        if (after) *p++ = after;
+        out.append(buf, static_cast<std::size_t>(p - buf));
+        return;
     }
     out += '/';
     for (unsigned char c : name) {
@@ -72,8 +129,7 @@ void push_int(std::string& out, int64_t v) {
         return;
     }
     char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
+    append_span(out, buf, put_int(buf, v));
 }
 
 void push_real(std::string& out, double v) {
@@ -213,14 +269,7 @@ void push_hex(std::string& out, std::string_view bytes) {
 }
 
 std::string text_string_bytes(std::string_view utf8) {
-    bool ascii = true;
-    for (unsigned char c : utf8) {
-        if (c >= 0x80 || (c < 0x20 && c != '\n' && c != '\r' && c != '\t')) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) return std::string(utf8);
+    if (plain_text(utf8)) return std::string(utf8);
     std::string out = "\xFE\xFF";
     detail::push_utf16be(out, utf8);
     return out;
@@ -229,8 +278,7 @@ std::string text_string_bytes(std::string_view utf8) {
 // ---------------------------------------------------------------------------
 
 void Obj::real_checked(double v) {
-    if (limits_ && limits_->strict && std::isfinite(v) && std::fabs(v) > Limits::kMaxReal)
-        limits_->real_too_large = true;
+    note_real(limits_, v);
     push_real(*out_, v);
 }
 
@@ -260,14 +308,18 @@ void Obj::hex(std::string_view bytes) {
     if (limits_ && limits_->archival && bytes.size() > Limits::kMaxString) limits_->string_too_long = true;
     push_hex(*out_, bytes);
 }
-void Obj::text(std::string_view utf8) { string(text_string_bytes(utf8)); }
+void Obj::text(std::string_view utf8) {
+    // Most titles are plain: no copy of them.
+    if (plain_text(utf8))
+        string(utf8);
+    else
+        string(text_string_bytes(utf8));
+}
 
 void Obj::ref(Ref r) {
     // The number and " 0 R" in one piece: the structure tree writes many.
     char buf[16];
-    char* p = std::to_chars(buf, buf + 11, static_cast<int64_t>(r.num)).ptr;
-    std::memcpy(p, " 0 R", 4);
-    out_->append(buf, static_cast<std::size_t>(p + 4 - buf));
+    append_span(*out_, buf, put_ref(buf, r));
 }
 
 void Obj::raw(std::string_view syntax) { *out_ += syntax; }
@@ -283,6 +335,61 @@ Obj Array::item() {
     if (count_ > 0) *out_ += ' ';
     ++count_;
     return Obj(*out_, readable_, indent_ + 1, limits_);
+}
+
+template <class F>
+Array& Array::put_item(F&& put) {
+    char buf[1 + kRealRoom];
+    char* p = buf;
+    if (count_ > 0) *p++ = ' ';
+    ++count_;
+    append_span(*out_, buf, put(p));
+    return *this;
+}
+
+Array& Array::push(int64_t v) {
+    return put_item([v](char* p) { return put_int(p, v); });
+}
+
+Array& Array::push_real(double v) {
+    note_real(limits_, v);
+    return put_item([v](char* p) { return put_real(p, v); });
+}
+
+Array& Array::push_reals(std::initializer_list<double> vs) {
+    // Eight at a time: each takes at most 21 bytes, and the last needs
+    // kRealRoom past its separator.
+    constexpr int kChunk = 8;
+    const double* v = vs.begin();
+    while (v != vs.end()) {
+        char buf[kChunk * (1 + kRealRoom)];
+        char* p = buf;
+        for (int k = 0; k < kChunk && v != vs.end(); ++k, ++v) {
+            note_real(limits_, *v);
+            if (count_ > 0) *p++ = ' ';
+            ++count_;
+            p = put_real(p, *v);
+        }
+        append_span(*out_, buf, p);
+    }
+    return *this;
+}
+
+Array& Array::push_name(std::string_view v) {
+    char buf[64];
+    char* p = buf;
+    if (count_ > 0) *p++ = ' ';
+    if (char* end = put_plain_name(p, v, static_cast<std::size_t>(buf + sizeof buf - p))) {
+        ++count_;
+        append_span(*out_, buf, end);
+    } else {
+        item().name(v);
+    }
+    return *this;
+}
+
+Array& Array::push_ref(Ref r) {
+    return put_item([r](char* p) { return put_ref(p, r); });
 }
 
 void Array::finish() {
@@ -302,6 +409,49 @@ Obj Dict::key(std::string_view name) {
     ++count_;
     append_name(*out_, name, ' ');
     return Obj(*out_, readable_, indent_ + 1, limits_);
+}
+
+// `/key value` in one append, when the form is compact, the key plain and
+// short, and `put` writes the value (in at most `room` bytes, or returns
+// nullptr); else nothing is written and the caller goes the general way.
+template <class F>
+bool Dict::put_pair(std::string_view k, std::size_t room, F&& put) {
+    if (readable_) return false;
+    char buf[128];
+    char* p = put_plain_name(buf, k, 48);
+    if (!p) return false;
+    *p++ = ' ';
+    room = std::min(room, static_cast<std::size_t>(buf + sizeof buf - p));
+    char* end = put(p, room);
+    if (!end) return false;
+    ++count_;
+    append_span(*out_, buf, end);
+    return true;
+}
+
+Dict& Dict::pair(std::string_view k, int64_t v) {
+    if (!put_pair(k, 20, [v](char* p, std::size_t) { return put_int(p, v); })) key(k).integer(v);
+    return *this;
+}
+
+Dict& Dict::pair_real(std::string_view k, double v) {
+    if (!put_pair(k, kRealRoom, [v](char* p, std::size_t) { return put_real(p, v); })) {
+        key(k).real(v);
+        return *this;
+    }
+    note_real(limits_, v);
+    return *this;
+}
+
+Dict& Dict::pair_name(std::string_view k, std::string_view v) {
+    if (!put_pair(k, SIZE_MAX, [v](char* p, std::size_t room) { return put_plain_name(p, v, room); }))
+        key(k).name(v);
+    return *this;
+}
+
+Dict& Dict::pair_ref(std::string_view k, Ref r) {
+    if (!put_pair(k, 15, [r](char* p, std::size_t) { return put_ref(p, r); })) key(k).ref(r);
+    return *this;
 }
 
 void Dict::finish() {

@@ -132,6 +132,34 @@ TEST(Document, OutlineNestsByDepth) {
     EXPECT_NE(big.find("/Count 100000"), std::string::npos);
 }
 
+// In the compact form: a link of many rectangles keeps every corner and
+// their bounds; titles that need escapes read back whole.
+TEST(Document, CompactLinksAndOutlineReadBack) {
+    Document doc;
+    blank_pages(doc, 2, 600, 800);
+    std::vector<Rect> quads;
+    for (int i = 0; i < 300; ++i)
+        quads.push_back(Rect{float(i) * 1.5f, float(i) * 0.25f, float(i) * 1.5f + 1.125f, float(i) * 0.25f + 10});
+    doc.add_link(0, LinkAnnotation{quads, Destination{1, 12.5, 40}, std::string("See (b)\\c"), {}});
+    doc.set_outline({OutlineEntry{"One (a) \\ b", Destination{0, 0, 0}, 0},
+                     OutlineEntry{"Zwei \xE2\x80\x93", Destination{1, 3.25, 7}, 1}});
+    std::string pdf = finish_ok(doc);
+    auto path = write_pdf(pdf);
+    expect_valid(path);
+    const auto at = pdf.find("/QuadPoints [");
+    ASSERT_NE(at, std::string::npos);
+    const std::string qp = pdf.substr(at + 13, pdf.find(']', at) - at - 13);
+    EXPECT_EQ(std::count(qp.begin(), qp.end(), ' ') + 1, 300 * 8);
+    EXPECT_EQ(qp.substr(0, 22), "0 790 1.125 790 1.125 ");
+    EXPECT_NE(pdf.find("/Rect [0 715.25 449.625 800]"), std::string::npos);
+    EXPECT_NE(pdf.find("/Border [0 0 0]/F 4/Contents (See \\(b\\)\\\\c)"), std::string::npos);
+    auto json = run("qpdf --json --json-key=outlines " + q(path)).out;
+    EXPECT_NE(json.find("One (a) \\\\ b"), std::string::npos) << json;
+    EXPECT_NE(json.find("Zwei \xE2\x80\x93"), std::string::npos) << json;
+    EXPECT_NE(pdf.find(" 0 R /XYZ 3.25 793 null]>>"), std::string::npos);
+    EXPECT_NE(pdf.find(" 0 R /XYZ 12.5 760 null]>>"), std::string::npos);
+}
+
 TEST(Document, MetadataInfoAndXmp) {
     Document doc;
     blank_pages(doc, 1);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,87 @@ TEST(Object, ReferencesAreNumberZeroR) {
     });
     EXPECT_EQ(
         out, "2 0 obj\n[0 0 R 7 0 R 10 0 R 12345 0 R -1 0 R 2147483647 0 R -2147483648 0 R 9 0 R]\nendobj\n");
+}
+
+// The pairs and items that go in with one append write what the general
+// way writes, in both forms and with the same limits noted: keys and
+// names short, long and escaped; numbers huge, tiny and not finite.
+TEST(Object, QuickPairsAndItemsMatchTheGeneralWay) {
+    const std::vector<std::string> keys = {"", "F", std::string(47, 'k'), std::string(48, 'k'),
+                                           "A B", "Key#", std::string(200, 'k')};
+    const std::vector<std::string> names = {"",        "XYZ",       std::string(62, 'n'), std::string(80, 'n'),
+                                            std::string(200, 'n'), "a/b", "\xC3\xA9"};
+    const std::vector<int64_t> ints = {0, 9, 10, -1, INT64_MIN, INT64_MAX};
+    const std::vector<double> reals = {0,    -0.0,     1.5,      -1e-9,    0.004999, 123456.789, 1e15,
+                                       -9.3e18, NAN, INFINITY, 32767.5, -40000, 1e-300};
+    const std::vector<Ref> refs = {Ref{0}, Ref{7}, Ref{INT32_MAX}, Ref{INT32_MIN}};
+    for (bool readable : {false, true}) {
+        std::string quick, general;
+        Limits quick_limits, general_limits;
+        for (Limits* l : {&quick_limits, &general_limits}) l->strict = l->archival = true;
+        {
+            Writer w(quick, readable, &quick_limits);
+            Dict d = w.value().dict();
+            for (const auto& k : keys) {
+                for (int64_t v : ints) d.pair(k, v);
+                for (double v : reals) d.pair_real(k, v);
+                for (const auto& v : names) d.pair_name(k, v);
+                for (Ref r : refs) d.pair_ref(k, r);
+            }
+            Array a = d.key("A").array();
+            for (int64_t v : ints) a.push(v);
+            for (double v : reals) a.push_real(v);
+            for (const auto& v : names) a.push_name(v);
+            for (Ref r : refs) a.push_ref(r);
+            a.push_reals({});
+            a.push_reals({reals[0], reals[1], reals[2], reals[3], reals[4], reals[5], reals[6], reals[7],
+                          reals[8], reals[9], reals[10], reals[11], reals[12], -1e12 + 0.5, 99.99999});
+        }
+        {
+            Writer w(general, readable, &general_limits);
+            Dict d = w.value().dict();
+            for (const auto& k : keys) {
+                for (int64_t v : ints) d.key(k).integer(v);
+                for (double v : reals) d.key(k).real(v);
+                for (const auto& v : names) d.key(k).name(v);
+                for (Ref r : refs) d.key(k).ref(r);
+            }
+            Array a = d.key("A").array();
+            for (int64_t v : ints) a.item().integer(v);
+            for (double v : reals) a.item().real(v);
+            for (const auto& v : names) a.item().name(v);
+            for (Ref r : refs) a.item().ref(r);
+            for (double v : reals) a.item().real(v);
+            a.item().real(-1e12 + 0.5);
+            a.item().real(99.99999);
+        }
+        EXPECT_EQ(quick, general) << readable;
+        EXPECT_EQ(quick_limits.real_too_large, general_limits.real_too_large);
+        EXPECT_EQ(quick_limits.name_too_long, general_limits.name_too_long);
+        EXPECT_TRUE(quick_limits.real_too_large && quick_limits.name_too_long);
+    }
+    // A few spelt out, and reals past the limit noted when written in a run.
+    std::string out;
+    Limits limits;
+    limits.strict = true;
+    {
+        Dict d = Writer(out, false, &limits).value().dict();
+        d.pair_name("Type", "Annot").pair("F", 4).pair_ref("P", Ref{12}).pair_real("W", -0.5);
+        d.key("Rect").array().push_reals({1, 2.25, 3, 4});
+    }
+    EXPECT_EQ(out, "<</Type /Annot/F 4/P 12 0 R/W -0.5/Rect [1 2.25 3 4]>>");
+    EXPECT_FALSE(limits.real_too_large);
+    out.clear();
+    Writer(out, false, &limits).value().array().push_reals({0, 1, 2, 3, 4, 5, 6, 7, 8, 40000});
+    EXPECT_EQ(out, "[0 1 2 3 4 5 6 7 8 40000]");
+    EXPECT_TRUE(limits.real_too_large);
+    // Text strings: plain ASCII as it is, anything else in UTF-16.
+    out.clear();
+    Writer(out, false).value().text("Plain (one)\ttab");
+    EXPECT_EQ(out, "(Plain \\(one\\)\ttab)");
+    out.clear();
+    Writer(out, false).value().text("\xC3\xA9");
+    EXPECT_EQ(out, std::string("(\xFE\xFF\x00\xE9)", 6));
 }
 
 TEST(Object, StrictLimitsAreRecorded) {

@@ -9,6 +9,7 @@
 // own; the compact form writes as few separators as the syntax allows.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -135,27 +136,21 @@ public:
     ~Array() { finish(); }
 
     Obj item();
-    Array& push(int64_t v) {
-        item().integer(v);
-        return *this;
-    }
-    Array& push_real(double v) {
-        item().real(v);
-        return *this;
-    }
-    Array& push_name(std::string_view v) {
-        item().name(v);
-        return *this;
-    }
-    Array& push_ref(Ref r) {
-        item().ref(r);
-        return *this;
-    }
+    // Numbers, names and references go in with their separator in one
+    // append: links, destinations and outline items are made of them.
+    Array& push(int64_t v);
+    Array& push_real(double v);
+    // Several reals at once (a rectangle, a quadrilateral).
+    Array& push_reals(std::initializer_list<double> vs);
+    Array& push_name(std::string_view v);
+    Array& push_ref(Ref r);
     void finish();
 
 private:
     friend class Obj;
     Array(std::string& out, bool readable, int indent, Limits* limits);
+    template <class F>
+    Array& put_item(F&& put);
 };
 
 class Dict : public Container {
@@ -164,22 +159,12 @@ public:
     ~Dict() { finish(); }
 
     Obj key(std::string_view name);
-    Dict& pair(std::string_view k, int64_t v) {
-        key(k).integer(v);
-        return *this;
-    }
-    Dict& pair_real(std::string_view k, double v) {
-        key(k).real(v);
-        return *this;
-    }
-    Dict& pair_name(std::string_view k, std::string_view v) {
-        key(k).name(v);
-        return *this;
-    }
-    Dict& pair_ref(std::string_view k, Ref r) {
-        key(k).ref(r);
-        return *this;
-    }
+    // In the compact form a pair of a short plain key and a number, a
+    // short plain name or a reference goes in with one append.
+    Dict& pair(std::string_view k, int64_t v);
+    Dict& pair_real(std::string_view k, double v);
+    Dict& pair_name(std::string_view k, std::string_view v);
+    Dict& pair_ref(std::string_view k, Ref r);
     Dict& pair_bool(std::string_view k, bool v) {
         key(k).boolean(v);
         return *this;
@@ -193,6 +178,8 @@ public:
 private:
     friend class Obj;
     Dict(std::string& out, bool readable, int indent, Limits* limits);
+    template <class F>
+    bool put_pair(std::string_view k, std::size_t room, F&& put);
 };
 
 // Writes whole values and indirect objects into one buffer.
