@@ -44,15 +44,17 @@ char* put_plain_name(char* p, std::string_view name, std::size_t room) {
     return p + n;
 }
 
-// At most 20 bytes; the digits two at a time, as put_real writes them.
+// At most 20 bytes; the digits two at a time, as put_real writes them,
+// from the last back to the first in their place.
 char* put_int(char* p, int64_t v) {
     uint64_t u = static_cast<uint64_t>(v);
     if (v < 0) {
         *p++ = '-';
         u = 0 - u;
     }
-    char buf[20];
-    char* const end = buf + sizeof buf;
+    int len = 1;
+    for (uint64_t t = u; t >= 10; t /= 10) ++len;
+    char* const end = p + len;
     char* q = end;
     while (u >= 100) {
         q -= 2;
@@ -65,8 +67,7 @@ char* put_int(char* p, int64_t v) {
     } else {
         *--q = static_cast<char>('0' + u);
     }
-    std::memcpy(p, q, static_cast<std::size_t>(end - q));
-    return p + (end - q);
+    return end;
 }
 
 // `n 0 R`, at most 15 bytes.

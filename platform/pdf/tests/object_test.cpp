@@ -250,6 +250,16 @@ TEST(Object, QuickPairsAndItemsMatchTheGeneralWay) {
         EXPECT_EQ(quick_limits.name_too_long, general_limits.name_too_long);
         EXPECT_TRUE(quick_limits.real_too_large && quick_limits.name_too_long);
     }
+    // Integers of every width, as the standard library spells them.
+    for (int64_t v : {int64_t{0}, int64_t{7}, int64_t{10}, int64_t{99}, int64_t{100}, int64_t{-5}, int64_t{-10},
+                      int64_t{123456789}, int64_t{1000000000000}, INT64_MAX, INT64_MIN, INT64_MIN + 1}) {
+        std::string spelt;
+        push_int(spelt, v);
+        EXPECT_EQ(spelt, std::to_string(v));
+        spelt.clear();
+        Writer(spelt, false).value().array().push(v).push(v);
+        EXPECT_EQ(spelt, "[" + std::to_string(v) + " " + std::to_string(v) + "]");
+    }
     // A few spelt out, and reals past the limit noted when written in a run.
     std::string out;
     Limits limits;
