@@ -573,9 +573,6 @@ namespace morla_library::symbols {
 void define_symbol_tree(foundations::scope::Scope& target, std::span<const CatalogueEntry> entries) {
     using foundations::Value;
     using foundations::symbol::Symbol;
-    // Room for the names at once: a module of a thousand symbols grows no
-    // storage while it is bound.
-    target.reserve(target.size() + entries.size());
     for (const CatalogueEntry& entry : entries) {
         Value value;
         switch (entry.kind) {
