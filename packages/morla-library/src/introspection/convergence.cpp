@@ -69,6 +69,7 @@ std::optional<CounterQuestion> counter_question(const diag::Introspection& recor
 bool records_settle(engine::Engine& engine, std::span<const morla_utils::Arc<diag::Introspection>> records,
                     const Introspector& read, const Introspector& next) {
     const Introspector* const pair[2] = {&read, &next};
+    const counter::CounterCheckRound round;
     // By place, the first counter record there that answered alike (the
     // records stay alive meanwhile). A place mostly has one question; a
     // second one there is asked each time.

@@ -506,8 +506,10 @@ using SequenceStack = ScopeStack<SequenceScope>;
 
 // Convergence checks ask a pass's introspector again, record by record,
 // each through an engine of its own that records nothing and whose sink is
-// thrown away: the thread's last few sequences they read, by the
-// introspector's serial (never given twice), serve the next checks.
+// thrown away: within a round of checks, the thread's last few sequences
+// they read, by the introspector's serial (never given twice), serve the
+// next checks. They go with the round: a long document's sequences are
+// megabytes, which the next pass must not carry.
 struct CheckedSequence {
     std::uint64_t serial;
     const void* world;
@@ -517,6 +519,7 @@ struct CheckedSequence {
 };
 constexpr std::size_t kCheckedSequences = 4;
 struct CheckedSequences {
+    bool round = false;
     bool checking = false;
     std::array<std::optional<CheckedSequence>, kCheckedSequences> last;
     std::size_t next = 0;
@@ -541,7 +544,8 @@ private:
 
 // The check's engine, when the read is a check's: one that records nothing.
 bool read_by_check(const engine::Engine& engine) noexcept {
-    if (!checked_sequences().checking || !engine.introspector) return false;
+    const CheckedSequences& checked = checked_sequences();
+    if (!checked.round || !checked.checking || !engine.introspector) return false;
     const EngineIdentity id = identity_of(engine);
     for (std::size_t i = 1; i < id.size(); i += 2)
         if (id[i]) return false;
@@ -667,6 +671,18 @@ diag::SourceResult<CounterSequence> counter_sequence(const CounterKey& key, cons
         }
     }
     return sequence;
+}
+
+CounterCheckRound::CounterCheckRound() noexcept : saved_(checked_sequences().round) {
+    checked_sequences().round = true;
+}
+
+CounterCheckRound::~CounterCheckRound() {
+    CheckedSequences& checked = checked_sequences();
+    checked.round = saved_;
+    if (saved_) return;
+    for (std::optional<CheckedSequence>& c : checked.last) c.reset();
+    checked.next = 0;
 }
 
 CounterSequenceReuse::CounterSequenceReuse(const engine::Engine& engine) {

@@ -257,6 +257,20 @@ public:
     CounterSequenceReuse& operator=(const CounterSequenceReuse&) = delete;
 };
 
+// While one lives on a thread, the convergence checks in it share the
+// counter sequences they read (a pass's checks ask few counters, each many
+// times); what they kept goes when the outermost ends.
+class CounterCheckRound {
+public:
+    CounterCheckRound() noexcept;
+    ~CounterCheckRound();
+    CounterCheckRound(const CounterCheckRound&) = delete;
+    CounterCheckRound& operator=(const CounterCheckRound&) = delete;
+
+private:
+    bool saved_;
+};
+
 // The numbers at the location (an element there that changes the counter
 // counts as before it).
 diag::SourceResult<CounterState> counter_at(const CounterKey& key, Location location, engine::Engine& engine);
