@@ -2,16 +2,18 @@
 // takes memory all the time; mimalloc hands freed memory back to the
 // system 25 ms after the first free, but each further free puts that off,
 // so what was freed stayed resident beside what was taken next (5-10 MiB
-// of a long document's peak). Here what lies free is handed back 2 ms
+// of a long document's peak). Here what lies free is handed back 5 ms
 // after the first free, however many follow. Its 2 MiB OS pages stay off,
 // as mimalloc has them: such a page is resident while any part of it is
 // used, and the peak stays up with them; long conversions are no faster
 // with them (a 10,000-row CSV slower). Memory handed back costs a page
-// fault (about 1.7 us) when it is taken again: a shorter delay keeps less
-// resident and takes more time. 2 ms against 10 takes 2-6 MiB off a long
-// document's peak for about 1.5 times the faults (2,000 pages of prose:
-// 43,000 -> 64,000, some 35 ms of 2 s); below 2 ms the faults rise faster
-// than the peak falls.
+// fault (about 2.5 us with its kernel time) when it is taken again: a
+// shorter delay keeps less resident and takes more time. Measured on one
+// core, 5 ms against 2: 100,000 list items 1.80-1.82 -> 1.74-1.77 s for
+// 110 -> 113 MiB (51,000 -> 36,000 faults), 10,000 table rows 52-54 ->
+// 58 MiB for no time, 2,000 pages of prose 2.37-2.42 -> 2.35-2.37 s at
+// 84 MiB; 8 ms and more take a little more time off for more memory
+// again, below 5 ms the faults rise faster than the peak falls.
 // A setting in the environment, under its name or its former one, is left
 // to win.
 //
@@ -37,7 +39,7 @@ struct Setting {
 };
 
 constexpr Setting kSettings[] = {
-    {mi_option_decommit_delay, 2, "MIMALLOC_DECOMMIT_DELAY", "MIMALLOC_RESET_DELAY"},
+    {mi_option_decommit_delay, 5, "MIMALLOC_DECOMMIT_DELAY", "MIMALLOC_RESET_DELAY"},
     {mi_option_decommit_extend_delay, 0, "MIMALLOC_DECOMMIT_EXTEND_DELAY", nullptr},
 };
 

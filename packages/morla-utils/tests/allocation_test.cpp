@@ -87,7 +87,7 @@ TEST(Allocation, TheAllocatorsSettingsAreOursUnlessTheEnvironmentSetsThem) {
     GTEST_SKIP() << "this build does not use mimalloc";
 #else
     EXPECT_EQ(mi_option_get(mi_option_decommit_delay),
-              expected("MIMALLOC_DECOMMIT_DELAY", "MIMALLOC_RESET_DELAY", 2));
+              expected("MIMALLOC_DECOMMIT_DELAY", "MIMALLOC_RESET_DELAY", 5));
     EXPECT_EQ(mi_option_get(mi_option_decommit_extend_delay),
               expected("MIMALLOC_DECOMMIT_EXTEND_DELAY", nullptr, 0));
     EXPECT_EQ(mi_option_get(mi_option_large_os_pages), expected("MIMALLOC_LARGE_OS_PAGES", nullptr, 0));
