@@ -1,5 +1,6 @@
 // A flow of one paragraph's one line (an outline entry, a heading, a block
-// or box of one line) places the line without distributing it: the pages
+// or box of one line) or of one unbreakable block (an outline entry's fill,
+// a box around one element) places it without distributing it: the pages
 // (frames, their sizes, kinds and baselines, tags and their locations) and
 // the messages are those of distribution, for the flows it takes and for
 // those it leaves to distribution, cold and through the caches.
@@ -57,6 +58,49 @@ TEST(LoneLines, FlowsOfOneLineEqualDistribution) {
         "#set par(justify: true, leading: -2pt)\n#block[Negative leading] #block[#lorem(25)]",
         "#lorem(140) #block(breakable: true)[At the page's end] #block(breakable: false)[Kept whole]",
         "#stack(dir: ltr, block[one], block[#set align(end)\ntwo]) #grid(columns: 2, [a], block[b])",
+    };
+    for (const std::string& c : cases) expect_as_distributed(kPreamble + c, c);
+}
+
+TEST(LoneLines, FlowsOfOneBlockEqualDistribution) {
+    // Outlines whose fills, indents, depths, wrapping and page numbers vary,
+    // and boxes and blocks of one element that distribution alone must lay
+    // out (a fraction, a sticky block, a second child, strong spacing).
+    const std::string cases[] = {
+        "#set heading(numbering: \"1.a\")\n#set page(numbering: \"i\")\n#outline(depth: 2)\n= One\n== "
+        "Two\n=== Three\n= Four",
+        "#set outline.entry(fill: repeat(gap: 3pt, justify: false)[-])\n#outline(indent: auto)\n= A\n== "
+        "B\n= C",
+        "#set outline.entry(fill: align(center, repeat[.]))\n#outline(indent: 2em)\n= A\n== B",
+        "#set outline.entry(fill: box(width: 1fr, repeat[=]))\n#outline(indent: n => n * 1.5em)\n= "
+        "A\n== B",
+        "#set outline.entry(fill: none)\n#outline()\n= Without a fill\n== Below it",
+        "#set heading(numbering: \"I.\")\n#outline(title: none)\n= " + std::string(60, 'w') +
+            " long title that wraps over the entry's width and on\n= Short",
+        "#set text(lang: \"ar\", dir: rtl)\n#outline()\n= مرحبا\n== بالعالم",
+        "x #box(width: 1fr, repeat[ab]) y #box(width: 2cm, repeat(justify: false)[c]) z",
+        "#show repeat: set align(end)\nx #box(width: 1fr, repeat(justify: false)[.]) y",
+        "#set block(breakable: false)\n#box[#block(width: 2cm, height: 5pt, fill: red)] #box(width: "
+        "3cm)[#block("
+        "width: 1cm, height: 3pt, fill: red)[] <lab>]",
+        "#set block(breakable: false)\n#box[#block(sticky: true)[sticky]] #box(height: 2cm)[#block(height: "
+        "1fr, "
+        "fill: red)[]]",
+        "#set block(breakable: false)\n#box[#v(4pt) #block[strong before]] #box[#block[a] #block[b]] "
+        "#box[#v(4pt, "
+        "weak: true) #block[weak] #v(1em, weak: true)]",
+        "#set block(breakable: false)\n#box(width: 3cm, height: 1cm)[#set align(bottom + "
+        "right)\n#block(width: "
+        "1cm, height: 3pt, fill: red)[]]",
+        "#set block(breakable: false)\n#box(width: 3cm, height: 1cm)[#set align(horizon + "
+        "center)\n#metadata(1) "
+        "#block(width: 1cm, height: 3pt, fill: red)[] #metadata(2)]",
+        "#set block(breakable: false)\n#block(width: 4cm, height: 2cm)[#block(width: 50%)[inner #linebreak() "
+        "two]]",
+        "#set block(breakable: false)\n#box[#block(width: 0pt, height: 0pt)[]] #block(height: 9cm)[taller "
+        "than "
+        "the page]",
+        "#box(width: 0pt, repeat[.]) #box(width: 1fr)[#repeat[#metadata(1).]]",
     };
     for (const std::string& c : cases) expect_as_distributed(kPreamble + c, c);
 }

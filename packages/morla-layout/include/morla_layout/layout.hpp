@@ -31,8 +31,8 @@ std::uint64_t page_run_body_runs() noexcept;
 void set_natural_blocks(bool on) noexcept;
 
 // Whether a flow of one paragraph's one line (an outline entry's, a
-// heading's) places it without distributing (on by default; tests compare
-// it with distribution).
+// heading's) or of one unbreakable block (a fill's box) places it without
+// distributing (on by default; tests compare it with distribution).
 void set_lone_lines(bool on) noexcept;
 
 }  // namespace morla_layout

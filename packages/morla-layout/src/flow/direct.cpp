@@ -368,6 +368,47 @@ std::optional<Frame> lone_line_frame(std::span<const FlowChild> children, const 
     return place_lone_line(Frame(line), par.align, size, children.first(at), children.subspan(at + 1));
 }
 
+std::optional<SourceResult<Frame>> lone_block_frame(Engine& engine, std::span<const FlowChild> children,
+                                                    const Regions& regions) {
+    if (!g_lone_lines.load(std::memory_order_relaxed)) return std::nullopt;
+    // Where the flow may move on, distribution weighs the block against the
+    // room left (and a sticky one against what follows).
+    if (regions.can_advance()) return std::nullopt;
+    std::size_t at = children.size();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const FlowChild& c = children[i];
+        switch (c.kind) {
+            case FlowChild::Kind::Tag:
+            case FlowChild::Kind::TagRun:
+                continue;
+            case FlowChild::Kind::RelSpacing:
+                // Weak spacing goes where the frame starts or ends.
+                if (c.byte == 0) return std::nullopt;
+                continue;
+            case FlowChild::Kind::Unbreakable:
+                if (at != children.size() || c.unbreakable()->fr) return std::nullopt;
+                at = i;
+                continue;
+            default:
+                return std::nullopt;
+        }
+    }
+    if (at == children.size()) return std::nullopt;
+    UnbreakableBlock& block = *children[at].unbreakable();
+    SourceResult<Frame> laid =
+        layout_unbreakable_block(block, engine, SingleRegion{{regions.size.x, regions.full}, regions.expand});
+    if (laid.is_err()) return SourceResult<Frame>(morla_utils::err(std::move(laid).error()));
+    // Sized as distribution sizes the region's frame (a direct flow inserts
+    // nothing that would widen it). The last region holds the block even
+    // where it overflows.
+    const Abs used_w = std::max(Abs(), laid.value().width());
+    const Size size{regions.expand.x ? regions.size.x : std::min(used_w, regions.size.x),
+                    regions.expand.y ? regions.size.y : Abs() + laid.value().height()};
+    if (!size.x.is_finite() || !size.y.is_finite()) return std::nullopt;
+    return SourceResult<Frame>(place_lone_line(std::move(laid).value(), block.align, size, children.first(at),
+                                               children.subspan(at + 1)));
+}
+
 }  // namespace morla_layout::flow
 
 namespace morla_layout {

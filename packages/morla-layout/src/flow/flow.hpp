@@ -510,6 +510,11 @@ std::optional<Frame> flow_plain_run(Engine& engine, std::span<const StyledPiece>
 // line in the first region (the line fits there, has a size, and the
 // regions ask for no frames after it); none otherwise.
 std::optional<Frame> lone_line_frame(std::span<const FlowChild> children, const Regions& regions);
+// The same for children that are one unbreakable block (not fractional)
+// with tags and weak spacing around it, in regions that end with the first:
+// the block laid out as distribution lays it out, or its error.
+std::optional<SourceResult<Frame>> lone_block_frame(Engine& engine, std::span<const FlowChild> children,
+                                                    const Regions& regions);
 
 // `layout_fragment` whose body, when run, tries `direct` first.
 SourceResult<Fragment> layout_fragment_or_direct(Engine& engine, const Content& content, Locator locator,

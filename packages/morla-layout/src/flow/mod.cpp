@@ -170,6 +170,12 @@ SourceResult<Fragment> compose_directly(Engine& engine, std::span<const FlowChil
         frames.push_back(std::move(*lone));
         return frames;
     }
+    if (std::optional<SourceResult<Frame>> lone = lone_block_frame(engine, children, regions)) {
+        if (lone->is_err()) return morla_utils::err(std::move(*lone).error());
+        Fragment frames;
+        frames.push_back(std::move(*lone).value());
+        return frames;
+    }
     FlowWork work;
     work.children = children;
     FlowComposer c{&engine, &work, &settings, 0, Size{regions.size.x, regions.full}, {}, {}, {}, {}, 0};
