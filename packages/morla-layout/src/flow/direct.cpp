@@ -166,6 +166,22 @@ std::size_t tag_count(std::span<const FlowChild> children) {
     return n;
 }
 
+// The index of the one child of `kind` among tags and weak spacing, where
+// `alone` takes it; none where there is another child or no such one.
+template <class F>
+std::optional<std::size_t> lone_child(std::span<const FlowChild> children, FlowChild::Kind kind, F&& alone) {
+    std::optional<std::size_t> at;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const FlowChild& c = children[i];
+        if (c.kind == FlowChild::Kind::Tag || c.kind == FlowChild::Kind::TagRun) continue;
+        // Weak spacing goes where the frame starts or ends.
+        if (c.kind == FlowChild::Kind::RelSpacing && c.byte != 0) continue;
+        if (c.kind != kind || at || !alone(c)) return std::nullopt;
+        at = i;
+    }
+    return at;
+}
+
 // One line in a region's frame of `size`, placed as distribution places a
 // line alone there: the tag children `before` it at the top, those `after`
 // it below it. (`flow_plain_run` places its line so with at most one tag on
@@ -334,27 +350,10 @@ std::optional<Frame> lone_line_frame(std::span<const FlowChild> children, const 
     if (!g_lone_lines.load(std::memory_order_relaxed)) return std::nullopt;
     // A region that must be filled and has more after it gets a frame each.
     if (regions.expand.y && !regions.backlog.empty()) return std::nullopt;
-    std::size_t at = children.size();
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        const FlowChild& c = children[i];
-        switch (c.kind) {
-            case FlowChild::Kind::Tag:
-            case FlowChild::Kind::TagRun:
-                continue;
-            case FlowChild::Kind::RelSpacing:
-                // Weak spacing goes where the frame starts or ends.
-                if (c.byte == 0) return std::nullopt;
-                continue;
-            case FlowChild::Kind::Lines:
-                if (at != children.size() || c.lines().size() != 1) return std::nullopt;
-                at = i;
-                continue;
-            default:
-                return std::nullopt;
-        }
-    }
-    if (at == children.size()) return std::nullopt;
-    const ParagraphLines& par = children[at].lines();
+    const std::optional<std::size_t> at = lone_child(
+        children, FlowChild::Kind::Lines, [](const FlowChild& c) { return c.lines().size() == 1; });
+    if (!at) return std::nullopt;
+    const ParagraphLines& par = children[*at].lines();
     const Frame& line = par.line(0);
     const Abs h = line.height();
     // Moved on, or taken back with the tags when it has no size.
@@ -365,7 +364,7 @@ std::optional<Frame> lone_line_frame(std::span<const FlowChild> children, const 
     const Size size{regions.expand.x ? regions.size.x : std::min(used_w, regions.size.x),
                     regions.expand.y ? regions.size.y : h};
     if (!size.x.is_finite() || !size.y.is_finite()) return std::nullopt;
-    return place_lone_line(Frame(line), par.align, size, children.first(at), children.subspan(at + 1));
+    return place_lone_line(Frame(line), par.align, size, children.first(*at), children.subspan(*at + 1));
 }
 
 std::optional<SourceResult<Frame>> lone_block_frame(Engine& engine, std::span<const FlowChild> children,
@@ -374,27 +373,10 @@ std::optional<SourceResult<Frame>> lone_block_frame(Engine& engine, std::span<co
     // Where the flow may move on, distribution weighs the block against the
     // room left (and a sticky one against what follows).
     if (regions.can_advance()) return std::nullopt;
-    std::size_t at = children.size();
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        const FlowChild& c = children[i];
-        switch (c.kind) {
-            case FlowChild::Kind::Tag:
-            case FlowChild::Kind::TagRun:
-                continue;
-            case FlowChild::Kind::RelSpacing:
-                // Weak spacing goes where the frame starts or ends.
-                if (c.byte == 0) return std::nullopt;
-                continue;
-            case FlowChild::Kind::Unbreakable:
-                if (at != children.size() || c.unbreakable()->fr) return std::nullopt;
-                at = i;
-                continue;
-            default:
-                return std::nullopt;
-        }
-    }
-    if (at == children.size()) return std::nullopt;
-    UnbreakableBlock& block = *children[at].unbreakable();
+    const std::optional<std::size_t> at = lone_child(children, FlowChild::Kind::Unbreakable,
+                                                     [](const FlowChild& c) { return !c.unbreakable()->fr; });
+    if (!at) return std::nullopt;
+    UnbreakableBlock& block = *children[*at].unbreakable();
     SourceResult<Frame> laid =
         layout_unbreakable_block(block, engine, SingleRegion{{regions.size.x, regions.full}, regions.expand});
     if (laid.is_err()) return SourceResult<Frame>(morla_utils::err(std::move(laid).error()));
@@ -405,8 +387,8 @@ std::optional<SourceResult<Frame>> lone_block_frame(Engine& engine, std::span<co
     const Size size{regions.expand.x ? regions.size.x : std::min(used_w, regions.size.x),
                     regions.expand.y ? regions.size.y : Abs() + laid.value().height()};
     if (!size.x.is_finite() || !size.y.is_finite()) return std::nullopt;
-    return SourceResult<Frame>(place_lone_line(std::move(laid).value(), block.align, size, children.first(at),
-                                               children.subspan(at + 1)));
+    return SourceResult<Frame>(place_lone_line(std::move(laid).value(), block.align, size,
+                                               children.first(*at), children.subspan(*at + 1)));
 }
 
 }  // namespace morla_layout::flow
