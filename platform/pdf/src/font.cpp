@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include <hb-ot.h>
 
@@ -202,6 +203,26 @@ hb_draw_funcs_t* outline_funcs() {
 
 }  // namespace
 
+void Font::Impl::make_advance_room() {
+    advances_ = std::make_unique<std::atomic<float>[]>(glyph_count);
+    widths1000_ = std::make_unique<std::atomic<float>[]>(glyph_count);
+    for (uint32_t g = 0; g < glyph_count; ++g) {
+        advances_[g].store(std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
+        widths1000_[g].store(std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
+    }
+}
+
+float Font::Impl::measure(uint16_t gid) const {
+    const hb_codepoint_t glyph = gid;
+    hb_position_t units = 0;
+    hb_font_get_glyph_h_advances(font, 1, &glyph, sizeof glyph, &units, sizeof units);
+    const float advance = static_cast<float>(units);
+    const float width = std::round(advance * 10000.0f / static_cast<float>(upem)) / 10.0f;
+    advances_[gid].store(advance, std::memory_order_relaxed);
+    widths1000_[gid].store(width, std::memory_order_relaxed);
+    return width;
+}
+
 Font::Impl::~Impl() {
     if (font) hb_font_destroy(font);
     if (face) hb_face_destroy(face);
@@ -272,20 +293,7 @@ morla_utils::Result<Arc<Font>, std::string> Font::create(Arc<Blob> data, uint32_
     }
     hb_font_make_immutable(impl->font);
 
-    impl->advances.resize(impl->glyph_count);
-    {
-        std::vector<hb_codepoint_t> gids(impl->glyph_count);
-        std::vector<hb_position_t> adv(impl->glyph_count);
-        for (uint32_t i = 0; i < impl->glyph_count; ++i) gids[i] = i;
-        hb_font_get_glyph_h_advances(impl->font, impl->glyph_count, gids.data(), sizeof(hb_codepoint_t),
-                                     adv.data(), sizeof(hb_position_t));
-        impl->widths1000.resize(impl->glyph_count);
-        for (uint32_t i = 0; i < impl->glyph_count; ++i) {
-            impl->advances[i] = static_cast<float>(adv[i]);
-            impl->widths1000[i] =
-                std::round(impl->advances[i] * 10000.0f / static_cast<float>(impl->upem)) / 10.0f;
-        }
-    }
+    impl->make_advance_room();
 
     // A variable font's own name is that of its default instance.
     impl->postscript_name =
@@ -343,7 +351,7 @@ Font::~Font() = default;
 FontEmbedding Font::embedding() const { return impl_->embedding; }
 uint32_t Font::units_per_em() const { return impl_->upem; }
 uint32_t Font::glyph_count() const { return impl_->glyph_count; }
-float Font::advance(uint16_t glyph) const { return impl_->advances[impl_->clamp(glyph)]; }
+float Font::advance(uint16_t glyph) const { return impl_->advance(impl_->clamp(glyph)); }
 std::string_view Font::postscript_name() const { return impl_->postscript_name; }
 std::string_view Font::family_name() const { return impl_->family_name; }
 morla_utils::Hash128 Font::identity() const { return impl_->identity; }

@@ -1,6 +1,9 @@
 #pragma once
 // What a font knows once it is made: the HarfBuzz face and font at its
-// coordinates, the metrics the file needs, and the advances of every glyph.
+// coordinates and the metrics the file needs; the advances of the glyphs
+// used, made when first asked for.
+#include <atomic>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,8 +25,6 @@ struct Font::Impl {
     FontEmbedding embedding = FontEmbedding::TrueType;
     uint32_t upem = 1000;
     uint32_t glyph_count = 0;
-    std::vector<float> advances;    // font units
-    std::vector<float> widths1000;  // advances in thousandths of an em, to a tenth
     std::string postscript_name;
     std::string family_name;
     bool variable = false;            // has variation axes
@@ -46,9 +47,35 @@ struct Font::Impl {
     // Glyph ids the font does not have stand for its missing glyph.
     uint16_t clamp(uint16_t gid) const { return gid < glyph_count ? gid : 0; }
     uint16_t cid(uint16_t gid) const { return cids.empty() ? gid : cids[gid]; }
-    // The advance that the file states: the same in widths and in the
-    // positioning of text.
-    float width1000(uint16_t gid) const { return widths1000[gid]; }
+    // The advance of a glyph the font has, in font units.
+    float advance(uint16_t gid) const {
+        const float known = advances_[gid].load(std::memory_order_relaxed);
+        if (known != known) [[unlikely]]
+            measure(gid);
+        return advances_[gid].load(std::memory_order_relaxed);
+    }
+    // The advance that the file states, in thousandths of an em to a tenth:
+    // the same in widths and in the positioning of text.
+    float width1000(uint16_t gid) const {
+        const float known = widths1000_[gid].load(std::memory_order_relaxed);
+        if (known != known) [[unlikely]]
+            return measure(gid);
+        return known;
+    }
+    // Every glyph's width as made so far (not a number: not yet), for
+    // loops over glyphs whose width was asked for before.
+    const std::atomic<float>* widths1000_made() const { return widths1000_.get(); }
+    // Room for the advances of `glyph_count` glyphs, none made yet.
+    void make_advance_room();
+
+private:
+    // A document uses a few hundred of a font's thousands of glyphs: each
+    // advance is asked of HarfBuzz when first needed (its value is the
+    // same whichever glyphs are asked together). Threads that make one at
+    // once store the same.
+    std::unique_ptr<std::atomic<float>[]> advances_, widths1000_;
+    // Makes and keeps both advances of a glyph; returns its width.
+    float measure(uint16_t gid) const;
 };
 
 namespace detail {

@@ -296,6 +296,11 @@ bool same_text(const std::string& a, std::string_view b) {
     return true;
 }
 
+// A glyph that stands for its text may go through the plain paths
+// (`write_plain_glyphs`), which read its width as made: it is made when
+// the glyph's text is claimed.
+void made_for_plain_paths(const detail::FontUsage& u, uint16_t g) { static_cast<void>(u.f->width1000(g)); }
+
 // Whether the font's character map can give this cluster's text; claims
 // the glyphs' texts when it can. Otherwise the cluster needs ActualText.
 bool claim_text(detail::FontUsage& u, const uint16_t* gids, std::size_t n, std::string_view text) {
@@ -310,6 +315,7 @@ bool claim_text(detail::FontUsage& u, const uint16_t* gids, std::size_t n, std::
                 } else {
                     st[g] = GlyphText::Text;
                     u.texts[g] = std::string(text);
+                    made_for_plain_paths(u, g);
                 }
                 return true;
             case GlyphText::Text:
@@ -334,6 +340,7 @@ bool claim_text(detail::FontUsage& u, const uint16_t* gids, std::size_t n, std::
         } else {
             st[first] = GlyphText::Text;
             u.texts[first] = std::string(text);
+            made_for_plain_paths(u, first);
         }
     }
     for (std::size_t i = 1; i < n; ++i) st[gids[i]] = GlyphText::Empty;
@@ -601,7 +608,8 @@ struct PlainGlyphs {
     const uint16_t* ids;  // clamped
     std::size_t count;
     std::string_view text;
-    const float* widths;
+    // Made: every glyph here stands for its text, claimed before.
+    const std::atomic<float>* widths;
     const uint16_t* cids;  // null: the glyph ids
     uint8_t* used;
     const detail::GlyphText* states;
@@ -660,7 +668,7 @@ std::size_t append_known_codes(const PlainGlyphs& r, std::size_t i, TjWriter& w,
         const auto written = static_cast<uint16_t>(plain);
         std::memcpy(buf + n, &written, 2);
         n += 2;
-        tx += r.widths[gid] / 1000.0f;
+        tx += r.widths[gid].load(std::memory_order_relaxed) / 1000.0f;
         x += g.x_advance;
         y += g.y_advance;
     }
@@ -725,7 +733,7 @@ std::size_t append_known_codes(const PlainGlyphs& r, std::size_t i, TjWriter& w,
                 r.plain_codes[gid] =
                     detail::FontUsage::kPlainCode | uint32_t(uint8_t(cluster[0])) << 16 | written_code(code);
         }
-        tx += r.widths[gid] / 1000.0f;
+        tx += r.widths[gid].load(std::memory_order_relaxed) / 1000.0f;
         x += g.x_advance;
         y += g.y_advance;
     }
@@ -978,7 +986,7 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
                             ids,
                             count,
                             text,
-                            fi.widths1000.data(),
+                            fi.widths1000_made(),
                             fi.cids.empty() ? nullptr : fi.cids.data(),
                             usage.used.data(),
                             usage.text_state.data(),
