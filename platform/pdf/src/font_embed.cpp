@@ -2,7 +2,6 @@
 // character ids), the CID font with its widths, the character map back to
 // text, and Type 3 fonts for glyphs that cannot be embedded as outlines.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <map>
 
@@ -157,6 +156,23 @@ void pin_axes(hb_subset_input_t* input, const Font::Impl& f) {
     }
 }
 
+// A face of the font's CFF table alone, of the font's glyph count and
+// units per em.
+hb_face_t* cff_table_face(const Font::Impl& f) {
+    hb_face_t* face = hb_face_create_for_tables(
+        [](hb_face_t*, hb_tag_t tag, void* whole) -> hb_blob_t* {
+            return tag == HB_TAG('C', 'F', 'F', ' ')
+                       ? hb_face_reference_table(static_cast<hb_face_t*>(whole), tag)
+                       : nullptr;
+        },
+        hb_face_reference(f.face), [](void* whole) { hb_face_destroy(static_cast<hb_face_t*>(whole)); });
+    hb_face_set_index(face, f.index);
+    hb_face_set_upem(face, f.upem);
+    hb_face_set_glyph_count(face, f.glyph_count);
+    hb_face_make_immutable(face);
+    return face;
+}
+
 }  // namespace
 
 Subset subset_font(const Font::Impl& f, const std::vector<uint16_t>& glyphs, bool cff) {
@@ -177,18 +193,6 @@ Subset subset_font(const Font::Impl& f, const std::vector<uint16_t>& glyphs, boo
           "PCLT", "vhea", "vmtx", "VORG", "STAT", "COLR", "CPAL", "SVG ", "sbix", "CBDT", "CBLC", "EBDT",
           "EBLC", "EBSC", "meta", "morx", "mort", "feat", "trak", "fpgm", "prep", "cvt "})
         hb_set_add(drop, hb_tag_from_string(t, 4));
-    // Of a CFF font only the bare CFF table is kept: the subsetter need not
-    // write the tables around it (its bytes are the same without them).
-    if (cff) {
-        std::array<hb_tag_t, 32> tags;
-        for (unsigned start = 0;; start += static_cast<unsigned>(tags.size())) {
-            unsigned n = static_cast<unsigned>(tags.size());
-            hb_face_get_table_tags(f.face, start, &n, tags.data());
-            for (unsigned i = 0; i < n; ++i)
-                if (tags[i] != HB_TAG('C', 'F', 'F', ' ')) hb_set_add(drop, tags[i]);
-            if (n < tags.size()) break;
-        }
-    }
     if (f.pinned) {
         pin_axes(input, f);
     } else if (f.variable) {
@@ -196,8 +200,13 @@ Subset subset_font(const Font::Impl& f, const std::vector<uint16_t>& glyphs, boo
         for (const char* t : {"fvar", "gvar", "avar", "cvar", "HVAR", "VVAR", "MVAR"})
             hb_set_add(drop, hb_tag_from_string(t, 4));
     }
-    hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(f.face, input);
+    // Of a CFF font only the bare CFF table is kept: the subsetter is given
+    // it alone, as a face of its own, and writes the same table without
+    // reading the rest of the font (a whole character map, the layout).
+    hb_face_t* source = cff ? cff_table_face(f) : hb_face_reference(f.face);
+    hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(source, input);
     hb_subset_input_destroy(input);
+    hb_face_destroy(source);
     if (!plan) return out;
     if (!cff) {
         const hb_map_t* map = hb_subset_plan_old_to_new_glyph_mapping(plan);

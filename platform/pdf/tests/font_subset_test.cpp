@@ -1,5 +1,8 @@
 // Subset font programs: a CFF font's program is its bare CFF table, the
-// same bytes whether or not the subsetter writes the tables around it.
+// same bytes whether the subsetter is given the whole font or the table
+// alone.
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,14 +40,39 @@ std::string cff_of_whole_subset(hb_face_t* face, const std::vector<uint16_t>& gl
     return out;
 }
 
+// The built-in CFF fonts, every other CFF font of the packages they come
+// from and the fuzzer's seed.
+std::vector<std::string> cff_fonts() {
+    std::vector<std::string> paths = {
+        "/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf",
+        "/usr/share/fonts/opentype/linux-libertine/LinLibertine_RI.otf",
+        "/usr/share/fonts/opentype/linux-libertine/LinLibertine_RB.otf",
+        "/usr/share/fonts/opentype/linux-libertine/LinLibertine_RBI.otf",
+        "/usr/share/fonts/opentype/stix-word/STIXMath-Regular.otf",
+        "/usr/share/texmf/fonts/opentype/public/lm-math/latinmodern-math.otf",
+        std::string(DORVEX_SOURCE_DIR) + "/platform/pdf/tests/fuzz/font_file/cff.otf"};
+    for (const char* dir :
+         {"/usr/share/fonts/opentype/linux-libertine", "/usr/share/fonts/opentype/stix-word",
+          "/usr/share/fonts/opentype/stix", "/usr/share/fonts/opentype/noto"}) {
+        if (!fs::is_directory(dir)) continue;
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().extension() == ".otf" &&
+                std::find(paths.begin(), paths.end(), e.path().string()) == paths.end())
+                found.push_back(e.path().string());
+        std::sort(found.begin(), found.end());
+        paths.insert(paths.end(), found.begin(), found.end());
+    }
+    return paths;
+}
+
 TEST(FontSubset, CffProgramIsTheTableOfTheWholeSubset) {
-    for (const char* path : {kStix, "/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf",
-                             "/usr/share/fonts/opentype/stix-word/STIXMath-Regular.otf",
-                             "/usr/share/texmf/fonts/opentype/public/lm-math/latinmodern-math.otf"}) {
+    for (const std::string& p : cff_fonts()) {
+        const char* path = p.c_str();
         const Arc<Font> font = load_font(path);
         ASSERT_TRUE(font) << path;
+        if (font->impl().embedding != platform_pdf::FontEmbedding::Cff) continue;
         const platform_pdf::Font::Impl& f = font->impl();
-        ASSERT_EQ(f.embedding, platform_pdf::FontEmbedding::Cff) << path;
         const auto n = static_cast<uint16_t>(f.glyph_count);
         // The missing glyph alone, a run of letters, glyphs spread over the
         // font (accents and composites among them), ids past its end, all.
