@@ -99,7 +99,7 @@ void push_highlight(std::vector<FrameEntry>& out, Point pos, Size size, const te
 class SpanCursor {
 public:
     // `text` is the paragraph's, which the entries' strings may share.
-    explicit SpanCursor(const std::vector<SpanEntry>& spans, std::string_view text = {}) noexcept
+    explicit SpanCursor(std::span<const SpanEntry> spans, std::string_view text = {}) noexcept
         : spans_(spans.data()), n_(spans.size()), text_(text) {}
 
     // `internal` is the run's offset, already held to 16 bits.
@@ -354,7 +354,7 @@ void decorate(Frame& frame, const text::Decoration& deco, const TextItem& item, 
     }
 }
 
-Frame shaped_text_to_frame(const ShapedText& t, Engine& engine, const std::vector<SpanEntry>& spans,
+Frame shaped_text_to_frame(const ShapedText& t, Engine& engine, std::span<const SpanEntry> spans,
                            double ratio, double extra) {
     SpanCursor cursor(spans);
     return text_frame(t, engine, RunLook(t), cursor, ratio, extra);
@@ -538,6 +538,37 @@ Frame text_frame(const ShapedText& t, Engine& engine, const RunLook& look, SpanC
 }
 
 }  // namespace
+
+std::optional<SoleTextItem> sole_text_item(const ShapedText& t, Engine& engine,
+                                           std::span<const SpanEntry> spans) {
+    SpanCursor cursor(spans);
+    const RunLook look(t);
+    if (!look.props->decos.empty() || look.link.link || look.link.hidden) {
+        // Decorations that draw nothing, say: as the frame has it.
+        Frame f = text_frame(t, engine, look, cursor, 0, 0);
+        if (f.size_entries() != 1) return std::nullopt;
+        const auto& e = f.entries()[0];
+        return SoleTextItem{e.pos, e.item, f.size(), f.baseline()};
+    }
+    // The one entry `text_frame` would give its frame, without the frame.
+    const std::pair<Size, Abs> extent = run_extent(t, engine, look);
+    const Size natural = extent.first;
+    const Abs top = extent.second;
+    std::optional<SoleTextItem> out;
+    bool more = false;
+    const double width =
+        run_items(t, look, cursor, 0, 0, natural.x.to_raw(), top, [&](Point pos, TextItem&& item, double) {
+            if (out) {
+                more = true;
+                return;
+            }
+            out.emplace(
+                SoleTextItem{pos, morla_library::layout::frame::FrameItem(std::move(item)), Size{}, top});
+        });
+    if (!out || more) return std::nullopt;
+    out->size = Size{Abs::raw(finite_or_zero(width)), natural.y};
+    return out;
+}
 
 namespace {
 

@@ -329,27 +329,26 @@ std::optional<Frame> number_as_model(Engine& engine, NumberModel& model, const C
     const inline_layout::ShapedText shaped =
         inline_layout::shape_text(engine, 0, text, chain, lib::layout::Dir::Ltr, mt->lang(), mt->region());
     if (shaped.len() == 0) return std::nullopt;
-    const std::vector<inline_layout::SpanEntry> spans{
+    const inline_layout::SpanEntry spans[] = {
         {text.size(), piece.span(), 0, elem->text.is_inline() ? nullptr : &elem->text, 0}};
-    Frame run = inline_layout::shaped_text_to_frame(shaped, engine, spans, 0, 0);
-    if (run.size_entries() != 1) return std::nullopt;
-    const auto& entry = run.entries()[0];
-    const TextItem* t = entry.item.get_if<TextItem>();
+    std::optional<inline_layout::SoleTextItem> run = inline_layout::sole_text_item(shaped, engine, spans);
+    if (!run) return std::nullopt;
+    const TextItem* t = run->item.get_if<TextItem>();
     if (!t || !(t->font().ptr_eq(mt->font()) || t->font() == mt->font())) return std::nullopt;
     if (check) {
-        model.run_height = run.height();
-        model.run_baseline = run.baseline();
-        model.run_pos = entry.pos;
-    } else if (!(run.height() == model.run_height) || !(run.baseline() == model.run_baseline) ||
-               !(entry.pos == model.run_pos)) {
+        model.run_height = run->size.y;
+        model.run_baseline = run->baseline;
+        model.run_pos = run->pos;
+    } else if (!(run->size.y == model.run_height) || !(run->baseline == model.run_baseline) ||
+               !(run->pos == model.run_pos)) {
         return std::nullopt;
     }
-    if (narrower_than && !(run.width() < *narrower_than)) return std::nullopt;
-    Frame out = Frame::soft(Size{run.width(), m.height()});
+    if (narrower_than && !(run->size.x < *narrower_than)) return std::nullopt;
+    Frame out = Frame::soft(Size{run->size.x, m.height()});
     out.set_baseline(m.baseline());
     out.items_make_mut().reserve(3);
     out.push_item(m.entries()[0].pos, FrameItem(start));
-    out.push_item(m.entries()[1].pos, entry.item);
+    out.push_item(m.entries()[1].pos, std::move(run->item));
     out.push_item(m.entries()[2].pos, FrameItem(end));
     return out;
 }

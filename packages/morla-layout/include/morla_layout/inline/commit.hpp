@@ -1,6 +1,9 @@
 #pragma once
 // Committing lines into frames: justification, hanging punctuation,
 // fractional spacing and boxes, text frames with their decorations.
+#include <optional>
+#include <span>
+
 #include "morla_layout/inline/line.hpp"
 #include "morla_library/layout/frame.hpp"
 #include "morla_library/layout/frame_item.hpp"
@@ -13,8 +16,21 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
 
 // A text run as a frame of text items, justified by `ratio` and `extra` per
 // justifiable glyph (raw units).
-Frame shaped_text_to_frame(const ShapedText& text, Engine& engine, const std::vector<SpanEntry>& spans,
+Frame shaped_text_to_frame(const ShapedText& text, Engine& engine, std::span<const SpanEntry> spans,
                            double ratio, double extra);
+
+// The one item of an unjustified run's frame where that frame
+// (`shaped_text_to_frame`) holds one alone: where it sits, and the frame's
+// size and baseline. None where the frame holds more or none. A plain run
+// (no decoration, link or hiding) is not given a frame for it.
+struct SoleTextItem {
+    morla_library::layout::Point pos;
+    morla_library::layout::frame::FrameItem item;
+    morla_library::layout::Size size;
+    std::optional<Abs> baseline;
+};
+std::optional<SoleTextItem> sole_text_item(const ShapedText& text, Engine& engine,
+                                           std::span<const SpanEntry> spans);
 
 // Draws one decoration around one text item placed at `pos`.
 void decorate(Frame& frame, const morla_library::text::Decoration& deco,
