@@ -222,6 +222,9 @@ TEST(ListMarkers, NumbersEqualTheGeneralLayout) {
         "#set enum(numbering: \"a)\")\n#show enum: upper",
         "#set text(top-edge: \"bounds\", bottom-edge: \"bounds\")\n#set enum(numbering: \"a.\")",
         "#show enum: underline",
+        // Lists under a decoration that draws nothing, a link and hiding.
+        "#underline(extent: -40pt)[\n+ a\n+ b\n+ c\n]\n#link(\"https://example.com\")[\n+ a\n+ b\n+ c\n]\n"
+        "#hide[\n+ a\n+ b\n+ c\n]",
         "#set text(tracking: 1pt, features: (\"tnum\",), kerning: false)",
         "#set enum(numbering: \"① 1\", start: 5)",
         "#set enum(start: 99995)\n#set page(width: 60pt)",
