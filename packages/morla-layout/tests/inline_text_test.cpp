@@ -962,6 +962,36 @@ TEST(InlineCommit, RunsSitInTheLineAsTheirFramesWould) {
     EXPECT_EQ(groups, 1u);
 }
 
+// A run's one text item is its frame's, with the frame's size and baseline;
+// a run whose frame holds more (a text past the bytes one item holds) gives
+// none.
+TEST(InlineCommit, ASoleTextItemIsTheRunFramesOnly) {
+    TestEngine te;
+    Styled s(10);
+    for (const std::string& text : {std::string("b"), std::string("two words, kerned: AVAW."),
+                                    std::string(65535, 'a'), std::string(65536, 'a')}) {
+        Children c;
+        c.text(text, s.chain);
+        Prepared p(te, c, s.chain);
+        ASSERT_EQ(p.p.items.size(), 1u);
+        const il::ShapedText* t = std::get_if<il::ShapedText>(&p.p.items[0].item);
+        ASSERT_NE(t, nullptr);
+        const ft::Frame f = il::shaped_text_to_frame(*t, te.engine, p.p.spans, 0, 0);
+        const std::optional<il::SoleTextItem> sole = il::sole_text_item(*t, te.engine, p.p.spans);
+        ASSERT_EQ(f.size_entries() == 1, text.size() <= 65535) << text.size();
+        if (f.size_entries() != 1) {
+            EXPECT_FALSE(sole) << text.size();
+            continue;
+        }
+        ASSERT_TRUE(sole) << text.size();
+        ft::Frame built = ft::Frame::soft(sole->size);
+        built.set_baseline(sole->baseline);
+        built.push_item(sole->pos, sole->item);
+        EXPECT_EQ(ft::frame_debug(built), ft::frame_debug(f)) << text.size();
+        EXPECT_EQ(built.hash128(), f.hash128()) << text.size();
+    }
+}
+
 // Each committed glyph takes the span of the entry its byte is in and its
 // offset there, whether one entry holds the whole run or the entries cut
 // it (mid-word, empty ones, a gap with none), justified or not, and past
