@@ -370,7 +370,8 @@ std::uint16_t em_units(const Font& font) {
 }
 
 // The size of a run's frame before justification, and its baseline.
-std::pair<Size, Abs> run_extent(const ShapedText& t, Engine& engine, const RunLook& look) {
+[[gnu::always_inline]] inline std::pair<Size, Abs> run_extent(const ShapedText& t, Engine& engine,
+                                                              const RunLook& look) {
     const RunProperties& props = *look.props;
     auto [top, bottom] = measure_text(t, engine, props.size, props.top_edge, props.bottom_edge);
     const Size size{Abs::raw(t.width_raw()), top + bottom};
