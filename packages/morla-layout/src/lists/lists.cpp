@@ -1,6 +1,7 @@
 // List and enumeration layout.
 #include "lists/lists.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <limits>
@@ -168,6 +169,12 @@ bool unicode_space_or_format(char32_t c) {
 // Whether the text is printable without spaces, read as UTF-8; a malformed
 // sequence is not.
 bool printable_without_spaces(std::string_view text) {
+    // Mostly printable ASCII (a number), each byte a character of its own.
+    const auto printable_ascii = [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b > ' ' && b <= '~';
+    };
+    if (std::all_of(text.begin(), text.end(), printable_ascii)) return true;
     if (!morla_utils::utf8::is_valid(text)) return false;
     for (std::size_t i = 0, len = 0; i < text.size(); i += len) {
         const char32_t c = morla_utils::utf8::decode(text, i, len);
