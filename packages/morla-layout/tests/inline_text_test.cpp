@@ -963,32 +963,46 @@ TEST(InlineCommit, RunsSitInTheLineAsTheirFramesWould) {
 }
 
 // A run's one text item is its frame's, with the frame's size and baseline;
-// a run whose frame holds more (a text past the bytes one item holds) gives
-// none.
+// a run whose frame holds more (a text past the bytes one item holds, an
+// underline) gives none. An underline that draws nothing leaves the item
+// alone.
 TEST(InlineCommit, ASoleTextItemIsTheRunFramesOnly) {
-    TestEngine te;
-    Styled s(10);
-    for (const std::string& text : {std::string("b"), std::string("two words, kerned: AVAW."),
-                                    std::string(65535, 'a'), std::string(65536, 'a')}) {
+    struct Case {
+        std::string text;
+        std::optional<double> underline_extent_pt;
+        bool sole;
+    };
+    const Case cases[] = {
+        {"b", std::nullopt, true},
+        {"two words, kerned: AVAW.", std::nullopt, true},
+        {std::string(65535, 'a'), std::nullopt, true},
+        {std::string(65536, 'a'), std::nullopt, false},
+        {"gypsy", 0.0, false},
+        {"gypsy", -200.0, true},
+    };
+    for (const Case& k : cases) {
+        TestEngine te;
+        Styled s(10);
+        if (k.underline_extent_pt)
+            s.push(ml::text::text_decorations_property(ml::text::Decorations{ml::text::Decoration{
+                ml::text::UnderlineLine{ml::visualize::Stroke{}, std::nullopt, false, false},
+                Abs::pt(*k.underline_extent_pt)}}));
         Children c;
-        c.text(text, s.chain);
+        c.text(k.text, s.chain);
         Prepared p(te, c, s.chain);
         ASSERT_EQ(p.p.items.size(), 1u);
         const il::ShapedText* t = std::get_if<il::ShapedText>(&p.p.items[0].item);
         ASSERT_NE(t, nullptr);
         const ft::Frame f = il::shaped_text_to_frame(*t, te.engine, p.p.spans, 0, 0);
         const std::optional<il::SoleTextItem> sole = il::sole_text_item(*t, te.engine, p.p.spans);
-        ASSERT_EQ(f.size_entries() == 1, text.size() <= 65535) << text.size();
-        if (f.size_entries() != 1) {
-            EXPECT_FALSE(sole) << text.size();
-            continue;
-        }
-        ASSERT_TRUE(sole) << text.size();
+        ASSERT_EQ(f.size_entries() == 1, k.sole) << k.text.size();
+        ASSERT_EQ(sole.has_value(), k.sole) << k.text.size();
+        if (!sole) continue;
         ft::Frame built = ft::Frame::soft(sole->size);
         built.set_baseline(sole->baseline);
         built.push_item(sole->pos, sole->item);
-        EXPECT_EQ(ft::frame_debug(built), ft::frame_debug(f)) << text.size();
-        EXPECT_EQ(built.hash128(), f.hash128()) << text.size();
+        EXPECT_EQ(ft::frame_debug(built), ft::frame_debug(f)) << k.text.size();
+        EXPECT_EQ(built.hash128(), f.hash128()) << k.text.size();
     }
 }
 
