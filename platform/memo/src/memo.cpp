@@ -74,6 +74,8 @@ namespace detail {
 
 ArgsBox::~ArgsBox() = default;
 
+const CallOps kMovedCall{nullptr, nullptr, nullptr, nullptr, nullptr};
+
 void box_copy(void* dst, const void* src) noexcept {
     ArgsBox* box = *std::launder(static_cast<ArgsBox* const*>(src));
     box->arc_retain();
@@ -166,18 +168,18 @@ private:
 // appends take the lock.
 class Constraint {
 public:
-    void add_read(const Call& call, Hash128 call_hash, Hash128 answer) {
+    void add_read(Hash128 call_hash, const ReadSource& read) {
         std::lock_guard lock(mu_);
-        add_read_locked(call, call_hash, answer);
+        add_read_locked(call_hash, read);
     }
 
     void add_reads(const ReadRecord* begin, const ReadRecord* end) {
         std::lock_guard lock(mu_);
-        for (const ReadRecord* r = begin; r != end; ++r) add_read_locked(r->call, r->call_hash, r->answer);
+        for (const ReadRecord* r = begin; r != end; ++r) add_read_locked(r->call_hash, *r);
     }
     void add_reads(const RecordList<ReadRecord>& reads) {
         std::lock_guard lock(mu_);
-        for (const ReadRecord& r : reads) add_read_locked(r.call, r.call_hash, r.answer);
+        for (const ReadRecord& r : reads) add_read_locked(r.call_hash, r);
     }
 
     // The reads `list` holds of its slot `of_slot`, which has no links. The
@@ -190,7 +192,7 @@ public:
         const std::uint64_t mark = list_mark(list, of_slot);
         if (mark != 0 && last_list_.load(std::memory_order_relaxed) == mark) return;
         std::lock_guard lock(mu_);
-        for (const ReadRecord& r : list.of_slot(of_slot)) add_read_locked(r.call, r.call_hash, r.answer);
+        for (const ReadRecord& r : list.of_slot(of_slot)) add_read_locked(r.call_hash, r);
         last_list_.store(mark, std::memory_order_relaxed);
     }
 
@@ -217,17 +219,19 @@ public:
         return once_count_ != 0 && *once_probe(ops, key) != 0;
     }
 
-    void add_mut(const Call& call) {
+    // `Call` is a `const Call&` (copied in) or a `Call&&` (moved in).
+    template <class C>
+    void add_mut(C&& call) {
         std::lock_guard lock(mu_);
         const void* key = call.once_key();
         if (key == nullptr) {
-            muts_.emplace_back(call);
+            muts_.emplace_back(std::forward<C>(call));
             return;
         }
         if (once_.empty()) once_.assign(kFirstOnce, 0);
         std::uint32_t* slot = once_probe(call.ops(), key);
         if (*slot != 0) return;
-        muts_.emplace_back(call);
+        muts_.emplace_back(std::forward<C>(call));
         *slot = static_cast<std::uint32_t>(muts_.size());
         if (4 * ++once_count_ > 3 * once_.size()) rehash_once(2 * once_.size());
     }
@@ -329,21 +333,28 @@ private:
     static constexpr std::size_t kFirstTable = 64;
     static constexpr std::size_t kKeptTable = 4096;
 
-    void add_read_locked(const Call& call, Hash128 call_hash, Hash128 answer) {
+    // `read` is a record handed on (a `ReadRecord`) or a read being made
+    // (a `ReadSource`, whose answer is hashed only once it is kept).
+    template <class R>
+    void add_read_locked(Hash128 call_hash, const R& read) {
         if (!indexed_) {
             static_assert(kLinear <= RecordList<ReadRecord>::kBlock, "an unindexed list lies in its first block");
             for (const ReadRecord& r : reads_.first_block()) {
                 if (r.call_hash == call_hash) return;
             }
-            reads_.emplace_back(call, call_hash, answer);
+            append_read(call_hash, read);
             if (reads_.size() == kLinear) build_index();
             return;
         }
         std::uint32_t* slot = probe(call_hash);
         if (*slot != 0) return;
-        reads_.emplace_back(call, call_hash, answer);
+        append_read(call_hash, read);
         *slot = static_cast<std::uint32_t>(reads_.size());
         if (2 * reads_.size() > table_.size()) rehash(2 * table_.size());
+    }
+    void append_read(Hash128 call_hash, const ReadRecord& r) { reads_.emplace_back(r.call, call_hash, r.answer); }
+    void append_read(Hash128 call_hash, const ReadSource& r) {
+        reads_.emplace_back(r, call_hash, r.hash(r.answer));
     }
 
     // The slot holding that call, or the free slot where it belongs.
@@ -507,11 +518,9 @@ bool constraint_validate(const Constraint* c, const void* value) {
 
 std::size_t constraint_reads(const Constraint* c) { return c->reads().size(); }
 
-void record_read(Constraint* c, Call&& call, Hash128 call_hash, Hash128 answer) {
-    c->add_read(call, call_hash, answer);
-}
+void record_read(Constraint* c, Hash128 call_hash, const ReadSource& read) { c->add_read(call_hash, read); }
 
-void record_mut(Constraint* c, Call&& call) { c->add_mut(call); }
+void record_mut(Constraint* c, Call&& call) { c->add_mut(std::move(call)); }
 
 class Run {
 public:

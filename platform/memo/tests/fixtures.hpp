@@ -50,6 +50,13 @@ inline platform_memo::Hash128 parity_hash(const int& v) {
     return h.finish128();
 }
 
+// Counts the answers it hashes.
+inline std::atomic<int> g_answers_hashed{0};
+inline platform_memo::Hash128 counted_hash(const int& v) {
+    g_answers_hashed.fetch_add(1, std::memory_order_relaxed);
+    return platform_memo::hash_of(v);
+}
+
 class TrackedStore : public platform_memo::Tracked<Store> {
 public:
     using Tracked::Tracked;
@@ -59,6 +66,7 @@ public:
     bool contains(int value) const { return call<&memo_test::contains>(value); }
     int get_parity(std::size_t i) const { return call<&Store::get, &hash_parity>(i); }
     int get_parity_hash(std::size_t i) const { return call<&Store::get, &parity_hash>(i); }
+    int get_counted(std::size_t i) const { return call<&Store::get, &counted_hash>(i); }
 };
 
 // A shared object a log notes (like a read's record in the sink): noting

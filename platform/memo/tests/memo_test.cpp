@@ -181,6 +181,44 @@ TEST_F(MemoTest, RepeatedReadsAreRecordedOnce) {
     EXPECT_EQ(a.reads.load(), 120);  // 20 distinct reads replayed
 }
 
+// A question the recorder holds already is answered alike (its value does
+// not change under the body): its answer is not hashed again nor its
+// arguments copied, in a short list of reads or an indexed one, and the
+// one record kept still tells a changed answer.
+int asked_again(TrackedStore store, std::size_t distinct, int& runs) {
+    static Memo<int> memo("test asked_again");
+    return memo.call(
+        hash_key(distinct),
+        [&](TrackedStore store) {
+            ++runs;
+            int s = 0;
+            for (std::size_t k = 0; k < 4 * distinct; ++k) s += store.get_counted(k % distinct);
+            for (int k = 0; k < 3; ++k) s += store.sum_of({0, distinct - 1});
+            return s;
+        },
+        store);
+}
+
+TEST_F(MemoTest, AQuestionAskedAgainIsHashedOnce) {
+    for (std::size_t distinct : {std::size_t{5}, std::size_t{40}}) {
+        Store a(std::vector<int>(distinct, 1));
+        int runs = 0;
+        memo_test::g_answers_hashed = 0;
+        const int expected = static_cast<int>(4 * distinct + 6);
+        EXPECT_EQ(asked_again(TrackedStore(a), distinct, runs), expected);
+        EXPECT_EQ(memo_test::g_answers_hashed.load(), static_cast<int>(distinct)) << distinct;
+        // A hit replays each question once.
+        EXPECT_EQ(asked_again(TrackedStore(a), distinct, runs), expected);
+        EXPECT_EQ(memo_test::g_answers_hashed.load(), static_cast<int>(2 * distinct)) << distinct;
+        EXPECT_EQ(runs, 1);
+        // The last value changed: both its read and the boxed sum miss.
+        Store b(std::vector<int>(distinct, 1));
+        b.values.back() = 2;
+        EXPECT_EQ(asked_again(TrackedStore(b), distinct, runs), expected + 4 + 3);
+        EXPECT_EQ(runs, 2) << distinct;
+    }
+}
+
 // Past a few reads the recorder indexes them; the index grows and, in a
 // recorder used again, starts empty.
 int spread_reads(TrackedStore store, std::size_t distinct, int& runs) {

@@ -270,25 +270,51 @@ void inline_destroy(void* p) noexcept {
     std::launder(static_cast<Tup*>(p))->~Tup();
 }
 
+// Puts the arguments `tup` (a `T`) where a `Call` keeps them: in its
+// buffer, or in a box the buffer points to.
+template <class T, class U>
+void store_args(void* storage, U&& tup) {
+    if constexpr (kArgsInline<T>) {
+        ::new (storage) T(std::forward<U>(tup));
+    } else {
+        ArgsBox* box = new ArgsBoxOf<T>(T(std::forward<U>(tup)));
+        ::new (storage) ArgsBox*(box);
+    }
+}
+// The same for the `T` at `tup`, moved from.
+template <class T>
+void store_args_from(void* storage, void* tup) {
+    store_args<T>(storage, std::move(*static_cast<T*>(tup)));
+}
+
+// What a moved-from `Call` is left holding: nothing to release.
+extern const CallOps kMovedCall;
+
 // One recorded call: the operation and a copy of its arguments.
 class Call {
 public:
     template <class Tup>
     Call(const CallOps* ops, Tup&& tup) : ops_(ops) {
-        using T = std::decay_t<Tup>;
-        if constexpr (kArgsInline<T>) {
-            ::new (static_cast<void*>(buf_)) T(std::forward<Tup>(tup));
-        } else {
-            ArgsBox* box = new ArgsBoxOf<T>(T(std::forward<Tup>(tup)));
-            ::new (static_cast<void*>(buf_)) ArgsBox*(box);
-        }
+        store_args<std::decay_t<Tup>>(buf_, std::forward<Tup>(tup));
     }
+    // The arguments at `tup`, moved in by `store` (`store_args_from`).
+    Call(const CallOps* ops, void (*store)(void*, void*), void* tup) : ops_(ops) { store(buf_, tup); }
     Call(const Call& o) noexcept : ops_(o.ops_) {
         if (ops_->copy) {
             ops_->copy(buf_, o.buf_);
         } else {
             std::memcpy(buf_, o.buf_, sizeof buf_);
         }
+    }
+    // Plain arguments and a box's pointer move as bytes, leaving the source
+    // nothing to release; others are copied.
+    Call(Call&& o) noexcept : ops_(o.ops_) {
+        if (ops_->copy != nullptr && ops_->copy != &box_copy) {
+            ops_->copy(buf_, o.buf_);
+            return;
+        }
+        std::memcpy(buf_, o.buf_, sizeof buf_);
+        o.ops_ = &kMovedCall;
     }
     Call& operator=(const Call&) = delete;
     ~Call() {
@@ -307,10 +333,22 @@ private:
     alignas(std::uint64_t) unsigned char buf_[kInlineArgs];
 };
 
+// A read being recorded, type-erased: its operation, its arguments (moved
+// into the record) and its answer, hashed only when the recorder does not
+// hold the question yet.
+struct ReadSource {
+    const CallOps* ops;
+    void (*store)(void* storage, void* tup);
+    void* tup;
+    Hash128 (*hash)(const void* answer);
+    const void* answer;
+};
+
 // One recorded read: 64 bytes, a line of the cache. Which tracked argument
 // it was made of is kept by the list that holds it.
 struct ReadRecord {
     ReadRecord(const Call& c, Hash128 ch, Hash128 a) noexcept : call(c), call_hash(ch), answer(a) {}
+    ReadRecord(const ReadSource& r, Hash128 ch, Hash128 a) : call(r.ops, r.store, r.tup), call_hash(ch), answer(a) {}
     Call call;
     Hash128 call_hash;  // the operation and its arguments: reads are kept once each
     Hash128 answer;
@@ -325,7 +363,9 @@ struct MutRecord {
     std::uint32_t slot;
 };
 
-void record_read(Constraint* c, Call&& call, Hash128 call_hash, Hash128 answer);
+// Records the read unless `c` holds its question already (a body that asks
+// again is answered alike: the value does not change under it).
+void record_read(Constraint* c, Hash128 call_hash, const ReadSource& read);
 void record_mut(Constraint* c, Call&& call);
 
 // The shape of a tracked operation: a member function or a free function
@@ -470,6 +510,10 @@ struct ReadOps {
     }
     static constexpr CallOps ops{type_tag<T>(), &replay, nullptr, StorageOps<Args>::copy,
                                  StorageOps<Args>::destroy};
+    template <class A>
+    static Hash128 hash(const void* answer) {
+        return answer_hash_of<H>(*static_cast<const A*>(answer));
+    }
 };
 
 template <class T, auto M>
@@ -559,13 +603,16 @@ public:
         static_assert(!std::is_void_v<typename O::Ret>, "a tracked read must answer something");
         const T& v = untracked();
         if (recorder_ == nullptr) return detail::invoke_op<M>(v, std::forward<A>(args)...);
-        typename O::Args tup(std::forward<A>(args)...);
+        using Tup = typename O::Args;
+        using Ops = detail::ReadOps<T, M, H>;
+        Tup tup(std::forward<A>(args)...);
         decltype(auto) answer = std::apply(
             [&v](const auto&... a) -> decltype(auto) { return detail::invoke_op<M>(v, a...); }, tup);
-        Hash128 answer_hash = detail::answer_hash_of<H>(answer);
-        Hash128 call_hash = detail::call_hash_of<M>(tup);
-        detail::record_read(recorder_, detail::Call(&detail::ReadOps<T, M, H>::ops, std::move(tup)),
-                            call_hash, answer_hash);
+        using Answer = std::remove_cvref_t<decltype(answer)>;
+        const Hash128 call_hash = detail::call_hash_of<M>(tup);
+        detail::record_read(recorder_, call_hash,
+                            detail::ReadSource{&Ops::ops, &detail::store_args_from<Tup>, &tup,
+                                               &Ops::template hash<Answer>, &answer});
         return answer;
     }
 };
