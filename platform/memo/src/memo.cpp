@@ -188,12 +188,12 @@ public:
     // known by its serial, and its reads are not looked for again. It is
     // noted once they are all here, so that a thread that finds it, under
     // the lock or not, skips only reads held already.
-    void add_list_reads(const ReadList& list, std::uint32_t of_slot) {
+    // (The test of the list handed last stays in the caller: most lists
+    // a hit hands on are.)
+    [[gnu::always_inline]] void add_list_reads(const ReadList& list, std::uint32_t of_slot) {
         const std::uint64_t mark = list_mark(list, of_slot);
         if (mark != 0 && last_list_.load(std::memory_order_relaxed) == mark) return;
-        std::lock_guard lock(mu_);
-        for (const ReadRecord& r : list.of_slot(of_slot)) add_read_locked(r.call_hash, r);
-        last_list_.store(mark, std::memory_order_relaxed);
+        add_new_list_reads(list, of_slot, mark);
     }
 
     // The reads `list` holds of its slot `of_slot` (its own and its links'),
@@ -277,6 +277,12 @@ public:
     }
 
 private:
+    [[gnu::noinline]] void add_new_list_reads(const ReadList& list, std::uint32_t of_slot, std::uint64_t mark) {
+        std::lock_guard lock(mu_);
+        for (const ReadRecord& r : list.of_slot(of_slot)) add_read_locked(r.call_hash, r);
+        last_list_.store(mark, std::memory_order_relaxed);
+    }
+
     // The once mutations recorded, by their places in `muts_` (plus one; 0
     // is a free slot): an open table at most three quarters full, four
     // bytes a slot where a set's node took some thirty. A pass's page body
