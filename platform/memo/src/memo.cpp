@@ -1337,6 +1337,13 @@ struct CacheCore::Impl {
         for (Shard& sh : shards) {
             std::unique_lock lock(sh.mu);
             sh.map.retain([&](const Hash128&, Bucket& old) {
+                // Most keys hold one entry: kept as it is, or gone with its bucket.
+                if (!old.more) {
+                    if (!drop(*old.first)) return true;
+                    --sh.entries;
+                    garbage.push_back(std::move(old));
+                    return false;
+                }
                 // The list of those kept is made only once one is dropped.
                 std::vector<Arc<EntryBase>> kept;
                 bool dropped = false;
@@ -1383,7 +1390,7 @@ struct CacheCore::Impl {
         explicit operator bool() const noexcept { return pass != 0; }
     };
     struct alignas(64) LineageShard {
-        std::mutex mu;
+        morla_utils::SharedSpinLock mu;  // a section is a probe, as in a shard of entries
         morla_utils::HashTable<Lineage> map;
     };
 
