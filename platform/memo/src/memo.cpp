@@ -277,7 +277,8 @@ public:
     }
 
 private:
-    [[gnu::noinline]] void add_new_list_reads(const ReadList& list, std::uint32_t of_slot, std::uint64_t mark) {
+    [[gnu::noinline]] void add_new_list_reads(const ReadList& list, std::uint32_t of_slot,
+                                              std::uint64_t mark) {
         std::lock_guard lock(mu_);
         for (const ReadRecord& r : list.of_slot(of_slot)) add_read_locked(r.call_hash, r);
         last_list_.store(mark, std::memory_order_relaxed);
@@ -358,7 +359,9 @@ private:
         *slot = static_cast<std::uint32_t>(reads_.size());
         if (2 * reads_.size() > table_.size()) rehash(2 * table_.size());
     }
-    void append_read(Hash128 call_hash, const ReadRecord& r) { reads_.emplace_back(r.call, call_hash, r.answer); }
+    void append_read(Hash128 call_hash, const ReadRecord& r) {
+        reads_.emplace_back(r.call, call_hash, r.answer);
+    }
     void append_read(Hash128 call_hash, const ReadSource& r) {
         reads_.emplace_back(r, call_hash, r.hash(r.answer));
     }
@@ -409,6 +412,47 @@ namespace {
 // Lists whose links are let go while another's are: chains go one list at
 // a time, not one stack frame per link.
 thread_local std::vector<morla_utils::Arc<ReadList>>* t_releasing = nullptr;
+
+// The answers this thread has had this pass of the value the pass started
+// with, which answers alike all through the pass: a question that many
+// entries ask of it (a counter's elements, a page's number) is asked once a
+// pass, not once an entry. A small table by the question's hash, each slot
+// the last answer asked there; slots of another pass are free.
+class PassAnswers {
+public:
+    // The answer of the pass's value to the read `r`.
+    [[gnu::noinline]] Hash128 of(const ReadRecord& r, const void* value) {
+        if (!known_) known_ = std::make_unique<Known[]>(kSlots);
+        // A replayed read may make memoised calls, which may ask here too:
+        // the slot is written once the answer is in.
+        const std::uint32_t pass = t_pass;
+        Known& k = known_[r.call_hash.lo & (kSlots - 1)];
+        if (k.pass == pass && k.question == r.call_hash) return k.answer;
+        const Hash128 answer = r.call.replay(value);
+        k = Known{r.call_hash, answer, pass};
+        return answer;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 1024;
+    // A pass's number names its value: both are set together, and a
+    // process does not use a number twice (short of four billion passes).
+    struct Known {
+        Hash128 question;
+        Hash128 answer;
+        std::uint32_t pass = 0;
+    };
+    std::unique_ptr<Known[]> known_;
+};
+
+thread_local PassAnswers t_pass_answers;
+
+// The answer of `value` to the read `r`, asked again unless `value` is the
+// pass's and has answered it this pass.
+[[gnu::always_inline]] inline Hash128 answer_of(const ReadRecord& r, const void* value) {
+    if (value != t_pass_value || value == nullptr) return r.call.replay(value);
+    return t_pass_answers.of(r, value);
+}
 
 std::uint64_t check_stamp(std::uint32_t slot, bool held) noexcept {
     return (std::uint64_t(t_pass) << 32) | (std::uint64_t(slot) << 1) | (held ? 1u : 0u);
@@ -1066,7 +1110,7 @@ public:
         } else if (auto it = index_.find(q); it != index_.end()) {
             return it->second;
         }
-        Hash128 answer = r.call.replay(value);
+        Hash128 answer = answer_of(r, value);
         if (index_.empty() && known_.size() < kLinear) {
             known_.push_back(Known{q, answer});
             return answer;
@@ -1095,7 +1139,7 @@ bool is_valid(const EntryBase& e, const Slot* slots, std::size_t n, Answers* ans
         const void* value = slots[s].value;
         if (value == nullptr) return false;
         for (const ReadRecord& r : reads) {
-            Hash128 answer = answers != nullptr ? answers->get(r, s, value) : r.call.replay(value);
+            Hash128 answer = answers != nullptr ? answers->get(r, s, value) : answer_of(r, value);
             if (answer != r.answer) return false;
         }
         return true;
@@ -1112,7 +1156,7 @@ bool is_valid(const EntryBase& e, const Slot* slots, std::size_t n, Answers* ans
         if (s >= n || slots[s].value == nullptr) return false;
         const void* value = slots[s].value;
         const auto answer = [&](const ReadRecord& r) {
-            return answers != nullptr ? answers->get(r, s, value) : r.call.replay(value);
+            return answers != nullptr ? answers->get(r, s, value) : answer_of(r, value);
         };
         if (!links_hold(of, value, answer)) return false;
     }
@@ -1942,7 +1986,7 @@ void drop_stale(std::uint32_t pass, const void* type, const void* value) {
         for (const ReadRecord& rec : e->reads()) {
             if (rec.call.type() != type) continue;
             auto [it, fresh] = answers.try_emplace(rec.call_hash);
-            if (fresh) it->second = rec.call.replay(value);
+            if (fresh) it->second = answer_of(rec, value);
             if (it->second != rec.answer) {
                 stale.insert(e.get());
                 break;

@@ -1721,6 +1721,60 @@ TEST_F(MemoTest, AStaleEntryDroppedByALookupTakesItsUnsharedReads) {
     EXPECT_EQ(platform_memo::total_read_lists(), 1u);
 }
 
+// Entries under many keys that all ask the value a pass started with one
+// question (a counter's elements, say).
+int asks_first(TrackedStore store, std::size_t key, int& runs) {
+    static Memo<int> memo("test asks_first");
+    return memo.call(
+        hash_key(key),
+        [&](TrackedStore store) {
+            ++runs;
+            return store.get(0) + static_cast<int>(key);
+        },
+        store);
+}
+
+// That value answers alike all through the pass: the entries' checks ask it
+// once a pass, and only of it. A new pass asks again, of its own value.
+TEST_F(MemoTest, AQuestionOfThePassValueIsAskedOnceAPass) {
+    constexpr std::size_t kKeys = 50;
+    Store a({7});
+    Store same({7});
+    Store changed({8});
+    int runs = 0;
+    {
+        platform_memo::Passes passes;
+        passes.begin(a);
+        for (std::size_t k = 0; k < kKeys; ++k) EXPECT_EQ(asks_first(TrackedStore(a), k, runs), 7 + int(k));
+        passes.end();
+        EXPECT_EQ(a.reads.load(), int(kKeys));  // every body read it
+        // The next pass starts with a value that answers alike: one replay.
+        passes.begin(same);
+        for (int round = 0; round < 2; ++round) {
+            for (std::size_t k = 0; k < kKeys; ++k)
+                EXPECT_EQ(asks_first(TrackedStore(same), k, runs), 7 + int(k));
+        }
+        EXPECT_EQ(same.reads.load(), 1);
+        // Another value within the pass is asked for each entry.
+        Store other({7});
+        for (std::size_t k = 0; k < kKeys; ++k) asks_first(TrackedStore(other), k, runs);
+        EXPECT_EQ(other.reads.load(), int(kKeys));
+        passes.end();
+        EXPECT_EQ(runs, int(kKeys));
+        // A pass whose value answers differently misses under every key.
+        passes.begin(changed);
+        for (std::size_t k = 0; k < kKeys; ++k)
+            EXPECT_EQ(asks_first(TrackedStore(changed), k, runs), 8 + int(k));
+        passes.end();
+        EXPECT_EQ(runs, int(2 * kKeys));
+    }
+    // Outside the passes each check asks.
+    const int before = changed.reads.load();
+    for (std::size_t k = 0; k < kKeys; ++k) asks_first(TrackedStore(changed), k, runs);
+    EXPECT_EQ(changed.reads.load(), before + int(kKeys));
+    EXPECT_EQ(runs, int(2 * kKeys));
+}
+
 TEST_F(MemoTest, APassStartingWithANewValueDropsWhatCannotHitIt) {
     Store a({1, 2, 3});
     Store b({1, 5, 3});

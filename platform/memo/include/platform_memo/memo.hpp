@@ -348,7 +348,8 @@ struct ReadSource {
 // it was made of is kept by the list that holds it.
 struct ReadRecord {
     ReadRecord(const Call& c, Hash128 ch, Hash128 a) noexcept : call(c), call_hash(ch), answer(a) {}
-    ReadRecord(const ReadSource& r, Hash128 ch, Hash128 a) : call(r.ops, r.store, r.tup), call_hash(ch), answer(a) {}
+    ReadRecord(const ReadSource& r, Hash128 ch, Hash128 a)
+        : call(r.ops, r.store, r.tup), call_hash(ch), answer(a) {}
     Call call;
     Hash128 call_hash;  // the operation and its arguments: reads are kept once each
     Hash128 answer;
