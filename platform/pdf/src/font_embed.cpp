@@ -173,9 +173,51 @@ hb_face_t* cff_table_face(const Font::Impl& f) {
     return face;
 }
 
+// A face of the font with its character map cut down to the glyphs kept,
+// or nothing when the map cannot be cut.
+hb_face_t* kept_cmap_face(const Font::Impl& f, const std::vector<uint16_t>& glyphs) {
+    hb_blob_t* whole = hb_face_reference_table(f.face, HB_TAG('c', 'm', 'a', 'p'));
+    unsigned len = 0;
+    const char* data = hb_blob_get_data(whole, &len);
+    std::vector<bool> kept(f.glyph_count, false);
+    for (uint16_t g : glyphs)
+        if (g < f.glyph_count) kept[g] = true;
+    std::optional<std::string> cut =
+        kept_cmap({reinterpret_cast<const uint8_t*>(data), data ? len : 0}, kept, f.glyph_count);
+    hb_blob_destroy(whole);
+    if (!cut) return nullptr;
+    struct Tables {
+        hb_face_t* whole;
+        hb_blob_t* cmap;
+    };
+    auto* held = new std::string(std::move(*cut));
+    auto* tables =
+        new Tables{hb_face_reference(f.face),
+                   hb_blob_create(held->data(), static_cast<unsigned>(held->size()), HB_MEMORY_MODE_READONLY,
+                                  held, [](void* s) { delete static_cast<std::string*>(s); })};
+    hb_face_t* face = hb_face_create_for_tables(
+        [](hb_face_t*, hb_tag_t tag, void* t) -> hb_blob_t* {
+            auto* tables = static_cast<Tables*>(t);
+            return tag == HB_TAG('c', 'm', 'a', 'p') ? hb_blob_reference(tables->cmap)
+                                                     : hb_face_reference_table(tables->whole, tag);
+        },
+        tables,
+        [](void* t) {
+            auto* tables = static_cast<Tables*>(t);
+            hb_blob_destroy(tables->cmap);
+            hb_face_destroy(tables->whole);
+            delete tables;
+        });
+    hb_face_set_index(face, f.index);
+    hb_face_set_upem(face, f.upem);
+    hb_face_set_glyph_count(face, f.glyph_count);
+    hb_face_make_immutable(face);
+    return face;
+}
+
 }  // namespace
 
-Subset subset_font(const Font::Impl& f, const std::vector<uint16_t>& glyphs, bool cff) {
+Subset subset_font(const Font::Impl& f, const std::vector<uint16_t>& glyphs, bool cff, bool whole_cmap) {
     Subset out;
     hb_subset_input_t* input = hb_subset_input_create_or_fail();
     if (!input) return out;
@@ -203,7 +245,10 @@ Subset subset_font(const Font::Impl& f, const std::vector<uint16_t>& glyphs, boo
     // Of a CFF font only the bare CFF table is kept: the subsetter is given
     // it alone, as a face of its own, and writes the same table without
     // reading the rest of the font (a whole character map, the layout).
-    hb_face_t* source = cff ? cff_table_face(f) : hb_face_reference(f.face);
+    // Of a TrueType font the subsetter reads the whole character map to
+    // find the characters of the glyphs kept: it is given those alone.
+    hb_face_t* source = cff ? cff_table_face(f) : whole_cmap ? nullptr : kept_cmap_face(f, glyphs);
+    if (!source) source = hb_face_reference(f.face);
     hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(source, input);
     hb_subset_input_destroy(input);
     hb_face_destroy(source);

@@ -4,6 +4,7 @@
 // used, made when first asked for.
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -88,7 +89,17 @@ struct Subset {
     std::vector<uint16_t> new_gid;
     bool ok = false;
 };
-Subset subset_font(const Font::Impl& f, const std::vector<uint16_t>& glyphs, bool cff);
+// `whole_cmap` gives the subsetter the font's own character map rather
+// than one cut down to the glyphs kept (the same bytes, at more cost).
+Subset subset_font(const Font::Impl& f, const std::vector<uint16_t>& glyphs, bool cff,
+                   bool whole_cmap = false);
+
+// The font's character map `cmap` with only the characters that map to a
+// glyph `kept` (by glyph id) in any of its Unicode subtables, each
+// subtable mapping them as before; nothing when a subtable is not one
+// read here without doubt (formats 4 and 12, Macintosh ones copied).
+std::optional<std::string> kept_cmap(std::span<const uint8_t> cmap, const std::vector<bool>& kept,
+                                     uint32_t glyph_count);
 
 // Whether the tables that pinning a TrueType variable font reads (the
 // directory, metrics, `glyf`/`loca`, `fvar`, `avar`, `gvar`, `HVAR`/`VVAR`,
