@@ -96,6 +96,9 @@ bool check_metrics(const Face& face, Metrics& m) {
     const int16_t loca_format = head->s16(50);
     if (loca_format != 0 && loca_format != 1) return false;
     m.long_loca = loca_format == 1;
+    // Outlines of a data format other than 0 the instancer does not read:
+    // pinning them, it follows a null table.
+    if (head->s16(52) != 0) return false;
     // TrueType outlines come with the long form of maxp.
     if (!maxp->has(0, 32) || maxp->u32(0) != 0x00010000) return false;
     m.glyphs = maxp->u16(4);

@@ -59,6 +59,7 @@ TEST(FontCheck, DamageToWhatTheInstancerReadsFails) {
     const Case cases[] = {
         {"the file ends inside a table", [](std::string& b) { b.resize(2000); }},
         {"a second face asked of a single font", [](std::string&) {}},
+        {"outlines of an unknown data format", [](std::string& b) { put16(b, table(b, "head") + 52, 178); }},
         {"long metrics for more glyphs than there are",
          [](std::string& b) { put16(b, table(b, "hhea") + 34, 14); }},
         {"a glyph ends past the outlines",
