@@ -423,27 +423,59 @@ SourceResult<Value> eval_closure(const SyntaxNode& node, Vm& vm) {
 
 // ---- the capture analysis ---------------------------------------------------
 
+namespace {
+
+// From this many names bound inside, `bound` looks them up in a map rather
+// than scanning the stack.
+constexpr std::size_t kScannedNames = 16;
+
+}  // namespace
+
 void CapturesVisitor::bind(std::string_view name) {
     stack_.push_back(name);
-    ++counts_[name];
+    if (counted_) {
+        ++counts_[name];
+    } else if (stack_.size() > kScannedNames) {
+        counted_ = true;
+        for (const std::string_view n : stack_) ++counts_[n];
+    }
 }
 
 void CapturesVisitor::pop() {
     const std::size_t mark = marks_.back();
     marks_.pop_back();
     while (stack_.size() > mark) {
-        auto it = counts_.find(stack_.back());
-        if (--it->second == 0) counts_.erase(it);
+        if (counted_) {
+            auto it = counts_.find(stack_.back());
+            if (--it->second == 0) counts_.erase(it);
+        }
         stack_.pop_back();
     }
 }
 
-bool CapturesVisitor::bound(std::string_view name) const { return counts_.find(name) != counts_.end(); }
+bool CapturesVisitor::bound(std::string_view name) const {
+    if (counted_) return counts_.find(name) != counts_.end();
+    for (const std::string_view n : stack_) {
+        if (n == name) return true;
+    }
+    return false;
+}
 
 void CapturesVisitor::capture(const SyntaxNode& ident, bool in_math) {
-    if (bound(node_text(ident).view())) return;
+    const std::string_view name = node_text(ident).view();
+    if (bound(name)) return;
     if (listing_) {
-        listing_->push_back({&ident, in_math});
+        // A name read again the way it was last read binds what it bound:
+        // listed once. (Looked for among the last few reads only, so that a
+        // long list costs no more than its length.)
+        std::vector<Read>& list = *listing_;
+        const std::size_t stop = list.size() > kScannedNames ? list.size() - kScannedNames : 0;
+        for (std::size_t i = list.size(); i-- > stop;) {
+            if (node_text(*list[i].ident).view() != name) continue;
+            if (list[i].in_math == in_math) return;
+            break;
+        }
+        list.push_back({&ident, in_math});
         return;
     }
     take(ident, in_math);
@@ -460,16 +492,34 @@ void CapturesVisitor::take(const SyntaxNode& ident, bool in_math) {
 
 namespace {
 
-// The reads of a node's walk, as the thread found them last (keyed like the
-// Vm's node caches).
+// The reads of a node's walk, as the thread found them last. The walk reads
+// the node's kind and its children alone, and children are shared, never
+// changed while shared: a node of few descendants is kept (a copy, which
+// keeps its children and so the identifiers listed alive), and a node of
+// the same kind over the same children reads the same. A larger one is not
+// kept alive by the list, which then names it by its address and the owner
+// of the Vm's node caches (`Vm::node_cache_owner`), as long as that owner is
+// in use.
 struct CaptureList {
+    SyntaxNode kept;
     const SyntaxNode* node = nullptr;
     std::uint64_t owner = 0;
     std::vector<CapturesVisitor::Read> reads;
 };
-constexpr std::size_t kCaptureLists = 64;
-thread_local CaptureList t_capture_lists[kCaptureLists];
+// Lists kept apart from the Vm that made them: what they keep alive is
+// bounded by this many nodes a list.
+constexpr std::uint64_t kKeptDescendants = 512;
+constexpr std::size_t kCaptureLists = 1024;
 std::atomic<bool> g_keep_capture_lists{true};
+
+CaptureList& capture_list_slot(const void* key) {
+    // Made on a thread's first closure: threads that make none pay nothing.
+    thread_local std::unique_ptr<CaptureList[]> t_lists;
+    if (!t_lists) t_lists = std::make_unique<CaptureList[]>(kCaptureLists);
+    static_assert(kCaptureLists == 1024);
+    return t_lists[static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >>
+                                            54)];
+}
 
 }  // namespace
 
@@ -478,21 +528,30 @@ void CapturesVisitor::keep_lists(bool on) noexcept {
 }
 
 void CapturesVisitor::visit_cached(const SyntaxNode& node, std::uint64_t owner) {
-    if (!g_keep_capture_lists.load(std::memory_order_relaxed)) return visit(node);
-    const std::size_t slot =
-        static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(&node) * 0x9E3779B97F4A7C15ull) >> 58);
-    static_assert(kCaptureLists == 64);
-    CaptureList& list = t_capture_lists[slot];
-    if (list.node != &node || list.owner != owner) {
+    const SyntaxNode* children = node_children(node).data();
+    // A token's walk is its lookup.
+    if (node_children(node).empty() || !g_keep_capture_lists.load(std::memory_order_relaxed))
+        return visit(node);
+    const bool keep = morla_syntax::node::node_descendants(node) <= kKeptDescendants;
+    CaptureList& list = capture_list_slot(keep ? static_cast<const void*>(children) : &node);
+    const bool found = keep ? node_children(list.kept).data() == children && node_kind(list.kept) == node_kind(node)
+                            : list.node == &node && list.owner == owner;
+    if (!found) {
+        list.kept = SyntaxNode();
         list.node = nullptr;  // until the list is whole
         list.reads.clear();
         listing_ = &list.reads;
         visit(node);
         listing_ = nullptr;
-        list.node = &node;
-        list.owner = owner;
+        if (keep) {
+            list.kept = node;
+        } else {
+            list.node = &node;
+            list.owner = owner;
+        }
     }
     // Looking names up evaluates nothing: the list stays in place.
+    captured_.reserve(list.reads.size());
     for (const Read& read : list.reads) take(*read.ident, read.in_math);
 }
 
@@ -526,26 +585,59 @@ void CapturesVisitor::visit_closure(const SyntaxNode& node) {
 // children are visited on the way back up, in the order a recursive walk
 // would take.
 void CapturesVisitor::visit(const SyntaxNode& node) {
-    std::vector<const SyntaxNode*> spine;
+    if (node_children(node).empty()) {
+        // A token: only a name reads anything.
+        switch (node_kind(node)) {
+            case SyntaxKind::Ident:
+                capture(node, false);
+                return;
+            case SyntaxKind::MathIdent:
+                capture(node, true);
+                return;
+            case SyntaxKind::FieldAccess:
+            case SyntaxKind::MathFieldAccess:
+            case SyntaxKind::Binary:
+            case SyntaxKind::FuncCall:
+            case SyntaxKind::CodeBlock:
+            case SyntaxKind::ContentBlock:
+            case SyntaxKind::Named:
+            case SyntaxKind::Closure:
+            case SyntaxKind::LetBinding:
+            case SyntaxKind::ForLoop:
+            case SyntaxKind::ModuleImport:
+                break;
+            default:
+                return;
+        }
+    }
+    visit_inner(node);
+}
+
+void CapturesVisitor::visit_inner(const SyntaxNode& node) {
+    const std::size_t base = spine_.size();
     const SyntaxNode* cur = &node;
     for (;;) {
         const SyntaxKind kind = node_kind(*cur);
         if (kind == SyntaxKind::FieldAccess) {
-            spine.push_back(cur);
+            spine_.push_back(cur);
             cur = ast::first_expr_child(*cur).node;
         } else if ((kind == SyntaxKind::Binary || kind == SyntaxKind::FuncCall) &&
                    !node_children(*cur).empty()) {
-            spine.push_back(cur);
+            spine_.push_back(cur);
             cur = &node_children(*cur).front();
         } else {
             break;
         }
     }
     visit_node(*cur);
-    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
-        if (node_kind(**it) == SyntaxKind::FieldAccess) continue;
-        for (const SyntaxNode& child : node_children(**it).subspan(1)) visit(child);
+    // Innermost link first; the walks below push their own links past ours
+    // and take them off again.
+    for (std::size_t i = spine_.size(); i-- > base;) {
+        const SyntaxNode& link = *spine_[i];
+        if (node_kind(link) == SyntaxKind::FieldAccess) continue;
+        for (const SyntaxNode& child : node_children(link).subspan(1)) visit(child);
     }
+    spine_.resize(base);
 }
 
 void CapturesVisitor::visit_node(const SyntaxNode& node) {

@@ -424,6 +424,57 @@ TEST(Captures, ListedOnceAsWalkedEveryTime) {
     }
 }
 
+TEST(Captures, ListedOnceForTreesEvaluatedAgain) {
+    // One project evaluated again and again over the same trees, as a
+    // program that compiles a file again does: the lists found in one
+    // evaluation serve the next ones, against scopes made anew. More
+    // closures than a thread keeps lists for, bodies too large to be kept,
+    // more names bound inside than are scanned, and a module's closures.
+    MemoryWorld world;
+    world.add("/lib.mrl",
+              "#let base = 10\n#let make(k) = (x) => x + k + base\n"
+              "#let shadowed(base) = (x) => (x, base)\n#let ctx = context base\n");
+    std::string main =
+        "#import \"/lib.mrl\": make, shadowed, ctx\n#let a = 1\n#let b = 2\n"
+        "#let nested = (x) => (y) => (z) => x + y + z + a + make(z)(1)\n"
+        "#let shadow = (a) => { let b = a; (c) => a + b + c }\n"
+        "#let defaults = (x, y: a + b, z: (w) => w + a) => (x, y, z)\n"
+        "#let destructured = ((p, q), (r: s, ..rest)) => (p, q, s, rest, a)\n"
+        "#let looped = range(3).map(i => { let w = i * a; (x) => (w, i, x, b, shadowed(w)) })\n"
+        "#let in-math = (x) => $a + x + b + pi$\n"
+        "#let context-body = context (a, b, ctx)\n"
+        "#let later-use = (x) => (x, later)\n#let later = 3\n"
+        "#let again = (x) => (a, a, $a$, a, b, a + b)\n";
+    main += "#let bound-many = (x) => {";
+    for (int i = 0; i < 40; ++i) main += " let n" + std::to_string(i) + " = " + std::to_string(i) + ";";
+    main += " n0 + n39 + a + b }\n#let big = range(2).map(i => (x) => (";
+    for (int i = 0; i < 200; ++i) main += "a + i, ";
+    main += "b))\n";
+    for (int i = 0; i < 1200; ++i)
+        main += "#let f" + std::to_string(i) + " = (x) => x + " + (i % 2 ? "a" : "b") + "\n";
+    morla_syntax::Source source = world.add("/main.mrl", main);
+    const auto run_all = [&] {
+        std::vector<std::string> out;
+        eval_test::Outcome o = eval_test::eval_source(world, source, main);
+        if (!o.value) return std::vector<std::string>{eval_test::render(o)};
+        for (const auto& e : o.value->as_module().scope().entries()) {
+            std::string d = std::string(e.name.view()) + " ";
+            describe_captures(e.binding.value, d);
+            out.push_back(d);
+        }
+        return out;
+    };
+    const SwitchedRuns r = run_switched(run_all, &morla_eval::call::CapturesVisitor::keep_lists);
+    ASSERT_GT(r.off.size(), 1200u) << r.off.front();
+    std::size_t closures = 0;
+    for (const std::string& d : r.off) closures += d.find('[') != std::string::npos;
+    EXPECT_GT(closures, 1200u);
+    EXPECT_EQ(r.on, r.off);
+    EXPECT_EQ(r.again, r.off);
+    EXPECT_EQ(r.threaded, r.off);
+    EXPECT_EQ(r.cached, r.off);
+}
+
 TEST(Calls, PlansSharedAtOnePlaceAsMadeForEachClosure) {
     // Closures made again and again at one place, each called often enough
     // to use a plan: loop variables captured, names that shadow the

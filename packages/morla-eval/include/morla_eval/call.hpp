@@ -293,8 +293,11 @@ public:
     void visit(const SyntaxNode& node);
     // The same as `visit`, with the identifiers that the walk of `node`
     // would look up outside it (a function of the syntax alone) found once
-    // per node and thread: `owner` keys the node's address as
-    // `Vm::node_cache_owner` does. A closure made in a loop is walked once.
+    // per node and thread: a small node of the same shared record as one
+    // listed before (which its list keeps alive) reads what that one read;
+    // a large one is found by its address while `owner` (which keys it as
+    // `Vm::node_cache_owner` does) is in use. A closure made in a loop, or
+    // again in a later compilation of the same file, is walked once.
     void visit_cached(const SyntaxNode& node, std::uint64_t owner);
     Scope finish() { return std::move(captured_); }
 
@@ -314,6 +317,9 @@ private:
     void push() { marks_.push_back(stack_.size()); }
     void pop();
     bool bound(std::string_view name) const;
+    // `visit` past a token's: kept out of line, so that a token costs a call
+    // with little to save.
+    [[gnu::noinline]] void visit_inner(const SyntaxNode& node);
     void visit_closure(const SyntaxNode& node);
     void visit_node(const SyntaxNode& node);
 
@@ -324,7 +330,12 @@ private:
     // positions where the internal scopes begin.
     std::vector<std::string_view> stack_;
     std::vector<std::size_t> marks_;
+    // The names of `stack_` counted, kept only once the stack is too long to
+    // scan (`counted_`).
     std::unordered_map<std::string_view, std::uint32_t> counts_;
+    bool counted_ = false;
+    // The links of the chains being walked, one run of them per chain.
+    std::vector<const SyntaxNode*> spine_;
     // Where the walk lists its reads instead of taking them, if anywhere.
     std::vector<Read>* listing_ = nullptr;
 };
