@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 
@@ -492,33 +493,72 @@ void CapturesVisitor::take(const SyntaxNode& ident, bool in_math) {
 
 namespace {
 
-// The reads of a node's walk, as the thread found them last. The walk reads
-// the node's kind and its children alone, and children are shared, never
-// changed while shared: a node of few descendants is kept (a copy, which
-// keeps its children and so the identifiers listed alive), and a node of
-// the same kind over the same children reads the same. A larger one is not
-// kept alive by the list, which then names it by its address and the owner
-// of the Vm's node caches (`Vm::node_cache_owner`), as long as that owner is
-// in use.
+// The reads of a small node's walk, shared by the process's threads. The
+// walk reads the node's kind and its children alone, and children are
+// shared, never changed while shared: the list keeps a copy of the node
+// (which keeps its children, and so the identifiers listed, alive), and a
+// node of the same kind over the same children reads the same, in any Vm
+// and any later compilation of the same trees (the built-in templates).
+struct KeptList {
+    SyntaxNode node;
+    std::uint64_t descendants = 0;
+    std::vector<CapturesVisitor::Read> reads;
+};
+// What the lists keep alive: at most this many nodes in all (past it, every
+// list is dropped), of lists of at most a quarter of them each.
+constexpr std::uint64_t kKeptNodes = std::uint64_t{1} << 18;
+constexpr std::uint64_t kKeptDescendants = kKeptNodes / 4;
+constexpr std::size_t kKeptLists = 1024;
+constexpr std::size_t kKeptLocks = 64;
+struct KeptLists {
+    std::shared_ptr<const KeptList> slots[kKeptLists];
+    std::mutex locks[kKeptLocks];
+    // The nodes below the kept lists' nodes.
+    std::atomic<std::uint64_t> nodes{0};
+
+    // Puts `list` at `slot`, in place of what was there.
+    void keep(std::size_t slot, std::shared_ptr<const KeptList> list) {
+        if (nodes.fetch_add(list->descendants, std::memory_order_relaxed) + list->descendants > kKeptNodes)
+            drop_all();
+        {
+            const std::lock_guard<std::mutex> lock(locks[slot % kKeptLocks]);
+            slots[slot].swap(list);
+        }
+        // What the evicted list kept alive goes here, outside the lock.
+        if (list) nodes.fetch_sub(list->descendants, std::memory_order_relaxed);
+    }
+    void drop_all() {
+        for (std::size_t slot = 0; slot < kKeptLists; ++slot) {
+            std::shared_ptr<const KeptList> list;
+            {
+                const std::lock_guard<std::mutex> lock(locks[slot % kKeptLocks]);
+                slots[slot].swap(list);
+            }
+            if (list) nodes.fetch_sub(list->descendants, std::memory_order_relaxed);
+        }
+    }
+};
+KeptLists& kept_lists() {
+    // Never destroyed: threads may still make closures while the process ends.
+    static KeptLists* const lists = new KeptLists();
+    return *lists;
+}
+
+// The reads of a larger node's walk, as the thread found them last, named by
+// the node's address and the owner of the Vm's node caches
+// (`Vm::node_cache_owner`), while that owner is in use.
 struct CaptureList {
-    SyntaxNode kept;
     const SyntaxNode* node = nullptr;
     std::uint64_t owner = 0;
     std::vector<CapturesVisitor::Read> reads;
 };
-// Lists kept apart from the Vm that made them: what they keep alive is
-// bounded by this many nodes a list.
-constexpr std::uint64_t kKeptDescendants = 512;
-constexpr std::size_t kCaptureLists = 1024;
+constexpr std::size_t kCaptureLists = 64;
+thread_local CaptureList t_capture_lists[kCaptureLists];
 std::atomic<bool> g_keep_capture_lists{true};
 
-CaptureList& capture_list_slot(const void* key) {
-    // Made on a thread's first closure: threads that make none pay nothing.
-    thread_local std::unique_ptr<CaptureList[]> t_lists;
-    if (!t_lists) t_lists = std::make_unique<CaptureList[]>(kCaptureLists);
-    static_assert(kCaptureLists == 1024);
-    return t_lists[static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >>
-                                            54)];
+std::size_t slot_of(const void* key, unsigned bits) noexcept {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >>
+                                    (64 - bits));
 }
 
 }  // namespace
@@ -532,27 +572,47 @@ void CapturesVisitor::visit_cached(const SyntaxNode& node, std::uint64_t owner) 
     // A token's walk is its lookup.
     if (node_children(node).empty() || !g_keep_capture_lists.load(std::memory_order_relaxed))
         return visit(node);
-    const bool keep = morla_syntax::node::node_descendants(node) <= kKeptDescendants;
-    CaptureList& list = capture_list_slot(keep ? static_cast<const void*>(children) : &node);
-    const bool found = keep ? node_children(list.kept).data() == children && node_kind(list.kept) == node_kind(node)
-                            : list.node == &node && list.owner == owner;
-    if (!found) {
-        list.kept = SyntaxNode();
-        list.node = nullptr;  // until the list is whole
-        list.reads.clear();
-        listing_ = &list.reads;
-        visit(node);
-        listing_ = nullptr;
-        if (keep) {
-            list.kept = node;
-        } else {
+    const std::vector<Read>* reads = nullptr;
+    std::shared_ptr<const KeptList> kept;
+    if (const std::uint64_t descendants = morla_syntax::node::node_descendants(node);
+        descendants <= kKeptDescendants) {
+        static_assert(kKeptLists == 1024);
+        const std::size_t slot = slot_of(children, 10);
+        KeptLists& lists = kept_lists();
+        {
+            const std::lock_guard<std::mutex> lock(lists.locks[slot % kKeptLocks]);
+            const std::shared_ptr<const KeptList>& at = lists.slots[slot];
+            if (at && node_children(at->node).data() == children && node_kind(at->node) == node_kind(node))
+                kept = at;
+        }
+        if (!kept) {
+            auto made = std::make_shared<KeptList>();
+            made->node = node;
+            made->descendants = descendants;
+            listing_ = &made->reads;
+            visit(node);
+            listing_ = nullptr;
+            kept = std::move(made);
+            lists.keep(slot, kept);
+        }
+        reads = &kept->reads;
+    } else {
+        static_assert(kCaptureLists == 64);
+        CaptureList& list = t_capture_lists[slot_of(&node, 6)];
+        if (list.node != &node || list.owner != owner) {
+            list.node = nullptr;  // until the list is whole
+            list.reads.clear();
+            listing_ = &list.reads;
+            visit(node);
+            listing_ = nullptr;
             list.node = &node;
             list.owner = owner;
         }
+        reads = &list.reads;
     }
     // Looking names up evaluates nothing: the list stays in place.
-    captured_.reserve(list.reads.size());
-    for (const Read& read : list.reads) take(*read.ident, read.in_math);
+    captured_.reserve(reads->size());
+    for (const Read& read : *reads) take(*read.ident, read.in_math);
 }
 
 void CapturesVisitor::visit_closure(const SyntaxNode& node) {

@@ -427,9 +427,11 @@ TEST(Captures, ListedOnceAsWalkedEveryTime) {
 TEST(Captures, ListedOnceForTreesEvaluatedAgain) {
     // One project evaluated again and again over the same trees, as a
     // program that compiles a file again does: the lists found in one
-    // evaluation serve the next ones, against scopes made anew. More
-    // closures than a thread keeps lists for, bodies too large to be kept,
-    // more names bound inside than are scanned, and a module's closures.
+    // evaluation serve the next ones, against scopes made anew, on any
+    // thread. More closures than the lists have room for, more nodes in all
+    // than they keep alive, a body too large to be kept (listed on its
+    // thread while its Vm lasts), more names bound inside than are scanned,
+    // and a module's closures.
     MemoryWorld world;
     world.add("/lib.mrl",
               "#let base = 10\n#let make(k) = (x) => x + k + base\n"
@@ -448,10 +450,14 @@ TEST(Captures, ListedOnceForTreesEvaluatedAgain) {
     main += "#let bound-many = (x) => {";
     for (int i = 0; i < 40; ++i) main += " let n" + std::to_string(i) + " = " + std::to_string(i) + ";";
     main += " n0 + n39 + a + b }\n#let big = range(2).map(i => (x) => (";
-    for (int i = 0; i < 200; ++i) main += "a + i, ";
+    for (int i = 0; i < 9000; ++i) main += "a + i, ";
     main += "b))\n";
     for (int i = 0; i < 1200; ++i)
         main += "#let f" + std::to_string(i) + " = (x) => x + " + (i % 2 ? "a" : "b") + "\n";
+    // More nodes in all than the lists keep alive at once.
+    std::string reads;
+    for (int i = 0; i < 1400; ++i) reads += i % 2 ? "a, " : "b, ";
+    for (int i = 0; i < 70; ++i) main += "#let g" + std::to_string(i) + " = (x) => (x, " + reads + ")\n";
     morla_syntax::Source source = world.add("/main.mrl", main);
     const auto run_all = [&] {
         std::vector<std::string> out;
@@ -473,6 +479,17 @@ TEST(Captures, ListedOnceForTreesEvaluatedAgain) {
     EXPECT_EQ(r.again, r.off);
     EXPECT_EQ(r.threaded, r.off);
     EXPECT_EQ(r.cached, r.off);
+
+    // Threads that make the same closures at once share the lists.
+    platform_memo::set_enabled(false);
+    std::vector<std::vector<std::string>> together(4);
+    {
+        std::vector<std::thread> threads;
+        for (std::vector<std::string>& t : together) threads.emplace_back([&t, &run_all] { t = run_all(); });
+        for (std::thread& t : threads) t.join();
+    }
+    platform_memo::set_enabled(true);
+    for (const std::vector<std::string>& t : together) EXPECT_EQ(t, r.off);
 }
 
 TEST(Calls, PlansSharedAtOnePlaceAsMadeForEachClosure) {

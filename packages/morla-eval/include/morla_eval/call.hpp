@@ -292,10 +292,10 @@ public:
     CapturesVisitor(const Scopes& outer, BindingKind capturer) : outer_(outer), capturer_(capturer) {}
     void visit(const SyntaxNode& node);
     // The same as `visit`, with the identifiers that the walk of `node`
-    // would look up outside it (a function of the syntax alone) found once
-    // per node and thread: a small node of the same shared record as one
-    // listed before (which its list keeps alive) reads what that one read;
-    // a large one is found by its address while `owner` (which keys it as
+    // would look up outside it (a function of the syntax alone) found once:
+    // a small node over the same children as one listed before (which its
+    // list keeps alive) reads what that one read, on any thread; a large one
+    // is found on its thread by its address while `owner` (which keys it as
     // `Vm::node_cache_owner` does) is in use. A closure made in a loop, or
     // again in a later compilation of the same file, is walked once.
     void visit_cached(const SyntaxNode& node, std::uint64_t owner);
