@@ -647,13 +647,13 @@ void CapturesVisitor::visit_closure(const SyntaxNode& node) {
 void CapturesVisitor::visit(const SyntaxNode& node) {
     if (node_children(node).empty()) {
         // A token: only a name reads anything.
-        switch (node_kind(node)) {
-            case SyntaxKind::Ident:
-                capture(node, false);
-                return;
-            case SyntaxKind::MathIdent:
-                capture(node, true);
-                return;
+        const SyntaxKind kind = node_kind(node);
+        if (kind == SyntaxKind::Ident || kind == SyntaxKind::MathIdent) {
+            capture(node, kind == SyntaxKind::MathIdent);
+            return;
+        }
+        // The kinds walked apart take the general walk, should a token have one.
+        switch (kind) {
             case SyntaxKind::FieldAccess:
             case SyntaxKind::MathFieldAccess:
             case SyntaxKind::Binary:
