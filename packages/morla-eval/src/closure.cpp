@@ -501,31 +501,35 @@ namespace {
 // and any later compilation of the same trees (the built-in templates).
 struct KeptList {
     SyntaxNode node;
-    std::uint64_t descendants = 0;
+    std::uint64_t bytes = 0;  // what `node` keeps alive, roughly
     std::vector<CapturesVisitor::Read> reads;
 };
-// What the lists keep alive: at most this many nodes in all (past it, every
-// list is dropped), of lists of at most a quarter of them each.
-constexpr std::uint64_t kKeptNodes = std::uint64_t{1} << 18;
-constexpr std::uint64_t kKeptDescendants = kKeptNodes / 4;
+// What the lists keep alive: about this many bytes of nodes and text in all
+// (past it, every list is dropped), of lists of at most a quarter of it each.
+constexpr std::uint64_t kKeptBytes = std::uint64_t{16} << 20;
+constexpr std::uint64_t kKeptListBytes = kKeptBytes / 4;
+std::uint64_t kept_bytes(const SyntaxNode& node) noexcept {
+    // A node and its share of its parent's record, and its text.
+    return morla_syntax::node::node_descendants(node) * 2 * sizeof(SyntaxNode) +
+           morla_syntax::node::node_len(node);
+}
 constexpr std::size_t kKeptLists = 1024;
 constexpr std::size_t kKeptLocks = 64;
 struct KeptLists {
     std::shared_ptr<const KeptList> slots[kKeptLists];
     std::mutex locks[kKeptLocks];
-    // The nodes below the kept lists' nodes.
-    std::atomic<std::uint64_t> nodes{0};
+    // What the kept lists keep alive.
+    std::atomic<std::uint64_t> bytes{0};
 
     // Puts `list` at `slot`, in place of what was there.
     void keep(std::size_t slot, std::shared_ptr<const KeptList> list) {
-        if (nodes.fetch_add(list->descendants, std::memory_order_relaxed) + list->descendants > kKeptNodes)
-            drop_all();
+        if (bytes.fetch_add(list->bytes, std::memory_order_relaxed) + list->bytes > kKeptBytes) drop_all();
         {
             const std::lock_guard<std::mutex> lock(locks[slot % kKeptLocks]);
             slots[slot].swap(list);
         }
         // What the evicted list kept alive goes here, outside the lock.
-        if (list) nodes.fetch_sub(list->descendants, std::memory_order_relaxed);
+        if (list) bytes.fetch_sub(list->bytes, std::memory_order_relaxed);
     }
     void drop_all() {
         for (std::size_t slot = 0; slot < kKeptLists; ++slot) {
@@ -534,7 +538,7 @@ struct KeptLists {
                 const std::lock_guard<std::mutex> lock(locks[slot % kKeptLocks]);
                 slots[slot].swap(list);
             }
-            if (list) nodes.fetch_sub(list->descendants, std::memory_order_relaxed);
+            if (list) bytes.fetch_sub(list->bytes, std::memory_order_relaxed);
         }
     }
 };
@@ -574,8 +578,7 @@ void CapturesVisitor::visit_cached(const SyntaxNode& node, std::uint64_t owner) 
         return visit(node);
     const std::vector<Read>* reads = nullptr;
     std::shared_ptr<const KeptList> kept;
-    if (const std::uint64_t descendants = morla_syntax::node::node_descendants(node);
-        descendants <= kKeptDescendants) {
+    if (const std::uint64_t bytes = kept_bytes(node); bytes <= kKeptListBytes) {
         static_assert(kKeptLists == 1024);
         const std::size_t slot = slot_of(children, 10);
         KeptLists& lists = kept_lists();
@@ -588,7 +591,7 @@ void CapturesVisitor::visit_cached(const SyntaxNode& node, std::uint64_t owner) 
         if (!kept) {
             auto made = std::make_shared<KeptList>();
             made->node = node;
-            made->descendants = descendants;
+            made->bytes = bytes;
             listing_ = &made->reads;
             visit(node);
             listing_ = nullptr;

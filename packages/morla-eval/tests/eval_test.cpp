@@ -428,7 +428,7 @@ TEST(Captures, ListedOnceForTreesEvaluatedAgain) {
     // One project evaluated again and again over the same trees, as a
     // program that compiles a file again does: the lists found in one
     // evaluation serve the next ones, against scopes made anew, on any
-    // thread. More closures than the lists have room for, more nodes in all
+    // thread. More closures than the lists have room for, more syntax in all
     // than they keep alive, a body too large to be kept (listed on its
     // thread while its Vm lasts), more names bound inside than are scanned,
     // and a module's closures.
@@ -450,7 +450,7 @@ TEST(Captures, ListedOnceForTreesEvaluatedAgain) {
     main += "#let bound-many = (x) => {";
     for (int i = 0; i < 40; ++i) main += " let n" + std::to_string(i) + " = " + std::to_string(i) + ";";
     main += " n0 + n39 + a + b }\n#let big = range(2).map(i => (x) => (";
-    for (int i = 0; i < 9000; ++i) main += "a + i, ";
+    for (int i = 0; i < 12000; ++i) main += "a + i, ";
     main += "b))\n";
     for (int i = 0; i < 1200; ++i)
         main += "#let f" + std::to_string(i) + " = (x) => x + " + (i % 2 ? "a" : "b") + "\n";
