@@ -16,6 +16,7 @@
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_library/model/enum.hpp"
 #include "morla_library/model/list.hpp"
+#include "morla_library/pdf/pdf.hpp"
 #include "morla_realize/realize.hpp"
 #include "morla_timing/timing.hpp"
 #include "state.hpp"
@@ -293,7 +294,8 @@ Status prepare(Engine& engine, lib::introspection::locator::SiblingLocator* loca
     // (most elements are not); taken before `elem` changes, as `content`
     // may be `elem` itself.
     morla_utils::Hash128 key{};
-    if ((locating && !given) || (start_tag && end_key && (located || locating))) key = element_key(content);
+    if ((locating && !given) || (start_tag && end_key && (located || locating)))
+        key = lib::pdf::location_key(content);
     if (locating) elem.set_location(given ? *given : locator->next_location(engine, key, elem.span()));
     const TagMarks marks{locatable || labelled || located, taggable};
 
@@ -352,7 +354,7 @@ bool needs_location(const Content& c) noexcept {
            (c.label() || has<fnd::content::Locatable>(c) || has<fnd::content::Taggable>(c));
 }
 
-morla_utils::Hash128 location_key(const Content& c) { return element_key(c); }
+morla_utils::Hash128 location_key(const Content& c) { return lib::pdf::location_key(c); }
 
 bool applied_ahead(RealizeState& s, const Content& content, const StyleChain& chain) {
     const lib::native_rules::NativeShowRule* rule = native_rule_for(s, native_slot(s, content), chain);

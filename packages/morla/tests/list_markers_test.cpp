@@ -4,8 +4,10 @@
 // messages are those of the general layout, for the markers it takes and for
 // those it leaves to the general layout, cold, through the caches and on
 // threads.
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -394,6 +396,59 @@ TEST(ListMarkers, ManyItemsAtDepthsAcrossPages) {
             items + "#table(columns: (auto, 1fr), [\n" + items + "], [x])\n#context query(par).len()\n";
         expect_as_general(doc, s);
     }
+}
+
+// The start tags' locations in the frame and its groups, each once.
+void start_locations(const Frame& frame, std::vector<std::pair<std::uint64_t, std::uint64_t>>& out) {
+    for (const auto& entry : frame.entries()) {
+        if (const auto* g = entry.item.get_if<GroupItem>()) start_locations(g->frame, out);
+        const auto* t = entry.item.get_if<lib::introspection::tag::Tag>();
+        if (t && t->kind() == lib::introspection::tag::Tag::Kind::Start)
+            out.emplace_back(t->location().hash().hi, t->location().hash().lo);
+    }
+}
+
+// A marker tag is located by its kind and its place, not its body: items
+// alike in every way (the same text, the same number in lists side by
+// side), nested deep, of several lines, moved across pages and columns, of
+// every numbering style and right to left, each get tags of their own,
+// as the general layout gives them; and an item's body edited between two
+// compiles, its tags' places unchanged, gives through the caches what it
+// gives cold.
+TEST(ListMarkers, MarkerTagsAreLocatedByTheirPlace) {
+    std::string alike;
+    for (int i = 0; i < 12; ++i) alike += "+ same\n  + same\n    - same\n      + same\n";
+    std::string deep;
+    for (int d = 0; d < 24; ++d) deep += std::string(2 * d, ' ') + (d % 2 ? "- " : "+ ") + "same\n";
+    const std::string words = "many words that wrap over more than one line in the narrow column";
+    const auto doc_of = [&](const std::string& body) {
+        return "#set page(width: 140pt, height: 120pt, columns: 2)\n#set text(font: \"Source Serif 4\")\n" +
+               alike + deep + "+ " + body + "\n+ " + body + "\n" +
+               "#set enum(numbering: \"(i)\")\n+ same\n+ same\n#set enum(numbering: \"A.\", full: true)\n+ same\n"
+               "  + same\n#set enum(numbering: \"一\", reversed: true)\n+ same\n+ same\n"
+               "#set text(dir: rtl)\n+ same\n+ same\n  - same\n#set text(dir: ltr)\n"
+               "/ same: same\n/ same: same\n" +
+               alike;
+    };
+    const std::string doc = doc_of(words);
+    const Outcome o = compile_source(doc);
+    ASSERT_TRUE(o.doc.is_ok());
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> locations;
+    for (const auto& page : o.doc.value().pages) start_locations(page.frame, locations);
+    EXPECT_GT(locations.size(), 400u);
+    std::sort(locations.begin(), locations.end());
+    EXPECT_EQ(std::adjacent_find(locations.begin(), locations.end()), locations.end());
+    expect_as_general(doc, "alike");
+
+    const std::string edited = doc_of("other " + words);
+    const std::string cold = uncached_dump(edited);
+    EXPECT_NE(cold, uncached_dump(doc));
+    EXPECT_EQ(full_dump(compile_source(doc)), uncached_dump(doc));
+    EXPECT_EQ(full_dump(compile_source(edited)), cold);
+    platform_memo::set_single_compile(true);
+    EXPECT_EQ(full_dump(compile_source(doc)), uncached_dump(doc));
+    EXPECT_EQ(full_dump(compile_source(edited)), cold);
+    platform_memo::set_single_compile(false);
 }
 
 }  // namespace

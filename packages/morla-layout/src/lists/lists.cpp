@@ -471,9 +471,9 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
         if (lib::model::par::par_line_marker_from_styles(chain)) return std::nullopt;
     }
 
-    // The marker is located and tagged as its realisation does it.
-    const morla_utils::Hash128 key =
-        morla_utils::hash128_with([&](morla_utils::Hasher& h) { fc::content_hash(tagged, h); });
+    // The marker is located and tagged as its realisation does it: by its
+    // kind and its place, its body not hashed.
+    const morla_utils::Hash128 key = lib::pdf::location_key(tagged);
     const lib::introspection::locator::LocatorLink link(locator);
     lib::introspection::locator::SiblingLocator sibling(Locator(locator.local(), &link));
     const auto loc = sibling.next_location(inner, key, tagged.span());

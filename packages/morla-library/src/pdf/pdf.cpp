@@ -1,5 +1,7 @@
 #include "morla_library/pdf/pdf.hpp"
 
+#include <array>
+
 #include "morla_library/casts.hpp"
 #include "morla_library/foundations/func/func.hpp"
 #include "morla_library/foundations/runtime/engine.hpp"
@@ -68,6 +70,28 @@ const void* PdfMarkerTag::capability(fnd::content::CapabilityId id) {
 void PdfMarkerTag::hash_internal(morla_utils::Hasher& h) const {
     h.write_variant(static_cast<std::size_t>(kind));
     h.write_u8(flag);
+}
+
+morla_utils::Hash128 location_key(const Content& c) {
+    if (const auto* marker = c.to_packed<PdfMarkerTag>()) {
+        // One key for each kind and flag, made once.
+        constexpr std::size_t kKinds = static_cast<std::size_t>(PdfMarkerKind::Label) + 1;
+        static const std::array<morla_utils::Hash128, 2 * kKinds> keys = [] {
+            std::array<morla_utils::Hash128, 2 * kKinds> out{};
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                PdfMarkerTag m;
+                m.kind = static_cast<PdfMarkerKind>(i / 2);
+                m.flag = i % 2 == 1;
+                out[i] = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+                    h.write_u64(fnd::content::element_of<PdfMarkerTag>().key);
+                    m.hash_internal(h);
+                });
+            }
+            return out;
+        }();
+        return keys[2 * static_cast<std::size_t>(marker->kind) + (marker->flag ? 1 : 0)];
+    }
+    return morla_utils::hash128_with([&](morla_utils::Hasher& h) { fnd::content::content_hash(c, h); });
 }
 
 // ---- the kinds of table cells ---------------------------------------------------------

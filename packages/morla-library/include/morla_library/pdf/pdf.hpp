@@ -126,6 +126,13 @@ struct PdfMarkerTag {
     void hash_internal(morla_utils::Hasher& h) const;
 };
 
+// The key an element is located by among its siblings, which its end tag
+// carries too: its content hash, but a marker tag's kind and flag alone.
+// Nothing finds a marker tag, tagging reads of it only those and its place,
+// and its locator tells it from its neighbours: its body (an item's, a
+// caption's) is not hashed to place it.
+morla_utils::Hash128 location_key(const Content& c);
+
 // `pdf.header-cell(level: .., scope: .., cell)` and `pdf.data-cell(cell)`:
 // the cell (content that is no table cell becomes one's body) with its kind
 // for tagging set. Bound only with the tagged-table feature of the library.
