@@ -411,8 +411,8 @@ void start_locations(const Frame& frame, std::vector<std::pair<std::uint64_t, st
 // A marker tag is located by its kind and its place, not its body: items
 // alike in every way (the same text, the same number in lists side by
 // side), nested deep, of several lines, moved across pages and columns, of
-// every numbering style and right to left, each get tags of their own,
-// as the general layout gives them; and an item's body edited between two
+// every numbering style and right to left, styled and in a wide list,
+// each get tags of their own, as the general layout gives them; and an item's body edited between two
 // compiles, its tags' places unchanged, gives through the caches what it
 // gives cold.
 TEST(ListMarkers, MarkerTagsAreLocatedByTheirPlace) {
@@ -424,10 +424,12 @@ TEST(ListMarkers, MarkerTagsAreLocatedByTheirPlace) {
     const auto doc_of = [&](const std::string& body) {
         return "#set page(width: 140pt, height: 120pt, columns: 2)\n#set text(font: \"Source Serif 4\")\n" +
                alike + deep + "+ " + body + "\n+ " + body + "\n" +
-               "#set enum(numbering: \"(i)\")\n+ same\n+ same\n#set enum(numbering: \"A.\", full: true)\n+ same\n"
-               "  + same\n#set enum(numbering: \"一\", reversed: true)\n+ same\n+ same\n"
+               "#set enum(numbering: \"(i)\")\n+ same\n+ same\n"
+               "#set enum(numbering: \"A.\", full: true)\n+ same\n  + same\n"
+               "#set enum(numbering: \"一\", reversed: true)\n+ same\n+ same\n"
                "#set text(dir: rtl)\n+ same\n+ same\n  - same\n#set text(dir: ltr)\n"
-               "/ same: same\n/ same: same\n" +
+               "/ same: same\n/ same: same\n+ #text(fill: red)[same]\n+ *same*\n"
+               "#enum(tight: false, [same], [same])\n" +
                alike;
     };
     const std::string doc = doc_of(words);

@@ -237,12 +237,9 @@ bool only_nesting(const Styles& map) {
     return !map.empty();
 }
 
-// The marker's start tag at `loc`: it holds the marker without its body,
-// one element for each kind and flag, made once, which every item's tag
-// shares by its address (the list's markers have no span); a marker with a
-// span gets a handle of its own that carries it.
-Tag bare_marker_start(const Content& tagged, Location loc, lib::introspection::tag::TagMarks marks) {
-    using lib::pdf::PdfMarkerKind;
+// A marker without its body, of no span: one element for each kind and
+// flag, made once.
+const fc::MaybeContent& bare_marker(PdfMarkerKind kind, bool flag) {
     using lib::pdf::PdfMarkerTag;
     constexpr std::size_t kKinds = static_cast<std::size_t>(PdfMarkerKind::Label) + 1;
     // Never freed: the tags hold them by address, and frames may outlive
@@ -257,8 +254,16 @@ Tag bare_marker_start(const Content& tagged, Location loc, lib::introspection::t
         }
         return out;
     }();
-    const PdfMarkerTag& m = tagged.as<PdfMarkerTag>();
-    const fc::MaybeContent& kept = bare[2 * static_cast<std::size_t>(m.kind) + (m.flag ? 1 : 0)];
+    return bare[2 * static_cast<std::size_t>(kind) + (flag ? 1 : 0)];
+}
+
+// The marker's start tag at `loc`: it holds the marker without its body
+// (`bare_marker`), which every item's tag shares by its address (the
+// list's markers have no span); a marker with a span gets a handle of its
+// own that carries it.
+Tag bare_marker_start(const Content& tagged, Location loc, lib::introspection::tag::TagMarks marks) {
+    const lib::pdf::PdfMarkerTag& m = tagged.as<lib::pdf::PdfMarkerTag>();
+    const fc::MaybeContent& kept = bare_marker(m.kind, m.flag);
     if (tagged.span().is_detached()) return Tag::start_at_kept(kept, loc, marks);
     Content spanned = *kept;
     spanned.set_span(tagged.span());
@@ -386,6 +391,8 @@ void learn_number_model(Engine& engine, NumberModel& model, const Frame& laid, c
 // tags go inside the marker's. `model`, if given: the frame of the same text
 // on the same chain in the same regions, laid out before, which then only
 // takes this one's tags; none yet is made so.
+// `map`: what the text is styled with inside the marker; none where that
+// is only the item's nesting (a body's), which plain text does not read.
 // `artifact`, if given: the styled child is an artifact whose body is the
 // text (not in a paragraph: an inline artifact's tags sit in its line); its
 // tags go inside the marker's.
@@ -398,13 +405,13 @@ void learn_number_model(Engine& engine, NumberModel& model, const Frame& laid, c
 // region is laid out there (`flow_plain_run`), and `*moved_on` set.
 // `several`, if given: a plain run of more lines gives none, and the frames
 // the flow composes of them go there (`flow_plain_run`).
-std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
-                                   const lib::foundations::content::StyledElem& styled, Locator locator,
-                                   StyleChain styles, const Regions& regions,
-                                   std::optional<Abs> narrower_than, bool recurring, bool paragraph,
-                                   std::optional<Frame>* model = nullptr, const Content* artifact = nullptr,
-                                   NumberModel* numbers = nullptr, bool* route_checked = nullptr,
-                                   bool* moved_on = nullptr, flow::PlainRunLines* several = nullptr) {
+std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged, const Styles* map,
+                                   const Content& child, Locator locator, StyleChain styles,
+                                   const Regions& regions, std::optional<Abs> narrower_than, bool recurring,
+                                   bool paragraph, std::optional<Frame>* model = nullptr,
+                                   const Content* artifact = nullptr, NumberModel* numbers = nullptr,
+                                   bool* route_checked = nullptr, bool* moved_on = nullptr,
+                                   flow::PlainRunLines* several = nullptr) {
     if (artifact && paragraph) return std::nullopt;
     // A table's measure watches each paragraph it lays out: the line is
     // laid out for it.
@@ -434,20 +441,20 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
         }
     }
     if (route_checked) *route_checked = true;
-    const StyleChain chain(styled.styles, &styles);
+    const StyleChain chain = map ? StyleChain(*map, &styles) : styles;
     // The model passed what follows.
     const bool reuse = model && model->has_value();
     // The same chain for every item: with its digest (one link's hash on
     // the list's), the paragraph's reads of it are the thread's last.
-    if (recurring && !reuse) {
+    if (recurring && !reuse && map) {
         if (const std::optional<Hash128> below = styles.digest.get()) {
-            if (numbers && numbers->link_styles && numbers->link_styles->ptr_eq(styled.styles) &&
+            if (numbers && numbers->link_styles && numbers->link_styles->ptr_eq(*map) &&
                 numbers->link_below == *below) {
                 chain.digest.set(numbers->link_digest);
             } else {
                 const Hash128 digest = lib::foundations::styles::style_chain_digest(chain);
                 if (numbers) {
-                    numbers->link_styles = styled.styles;
+                    numbers->link_styles = *map;
                     numbers->link_below = *below;
                     numbers->link_digest = digest;
                 }
@@ -455,8 +462,8 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
         }
     }
     std::vector<lib::realize::StyledPiece> pieces;
-    const StyleChain& text_chain = !paragraph && only_nesting(styled.styles) ? styles : chain;
-    const Content& text = artifact ? artifact->as<lib::pdf::ArtifactElem>().body : styled.child;
+    const StyleChain& text_chain = !paragraph && (!map || only_nesting(*map)) ? styles : chain;
+    const Content& text = artifact ? artifact->as<lib::pdf::ArtifactElem>().body : child;
     // A number after the model's that is one text is shaped as the model:
     // its pieces are made only if it comes out otherwise.
     const bool as_model = checked && !artifact && !paragraph && text.is<lib::text::TextElem>();
@@ -551,9 +558,9 @@ std::optional<Frame> direct_tagged(Engine& engine, const Content& tagged,
     // The paragraph its group makes of the text, located next and tagged
     // as a findable element, its fields filled from the text's chain.
     lib::model::par::ParElem par;
-    par.body = styled.child;
+    par.body = child;
     Content built = fc::content_new(std::move(par));
-    if (!styled.child.span().is_detached()) built.set_span(styled.child.span());
+    if (!child.span().is_detached()) built.set_span(child.span());
     const morla_utils::Hash128 par_key =
         morla_utils::hash128_with([&](morla_utils::Hasher& h) { fc::content_hash(built, h); });
     const auto par_loc = sibling.next_location(inner, par_key, built.span());
@@ -588,7 +595,7 @@ std::optional<Frame> direct_marker(Engine& engine, const Content& marker, Locato
     // The level of the bypassed layout, so that the bypass reaches no deeper
     // than there (the shaping stays memoised).
     const platform_memo::BodyLevelScope level;
-    return direct_tagged(engine, marker, *plain->styled, locator, styles,
+    return direct_tagged(engine, marker, &plain->styled->styles, plain->styled->child, locator, styles,
                          Regions::one({Size{available, Abs::inf()}, {false, false}}), available, true,
                          paragraph, model, plain->artifact, numbers, route_checked);
 }
@@ -629,6 +636,30 @@ bool regex_finds(const Content& text, const StyleChain& chain, const TextRegexes
     return !flow::plain_text_pieces(text, chain, pieces) || flow::plain_run_matched(pieces, regexes);
 }
 
+// A body's text between the tags of the body `tagged`, laid out directly
+// (`direct_tagged`) into the frames the flow would make of it. `map`,
+// `route_checked`: see `direct_tagged`.
+std::optional<Fragment> direct_body_text(Engine& engine, const Content& tagged, const Styles* map,
+                                         const Content& text, Locator locator, StyleChain styles,
+                                         const Regions& regions, bool* route_checked) {
+    bool moved_on = false;
+    // A body of several lines is composed as the flow composes it from the
+    // lines laid out here, not laid out again.
+    flow::PlainRunLines several{styles, std::nullopt};
+    std::optional<Frame> out =
+        direct_tagged(engine, tagged, map, text, locator, styles, regions, std::nullopt, false, false,
+                      nullptr, nullptr, nullptr, route_checked, &moved_on, &several);
+    if (several.frames) return std::move(*several.frames);
+    if (!out) return std::nullopt;
+    Fragment frags;
+    frags.reserve(moved_on ? 2 : 1);
+    // The region the line moved on from, as the flow finishes it with
+    // nothing in it.
+    if (moved_on) frags.push_back(Frame::soft(Size{regions.expand.x ? regions.size.x : Abs(), Abs()}));
+    frags.push_back(std::move(*out));
+    return frags;
+}
+
 // An item's body of plain text that no show rule touches, laid out
 // directly (a tight list's: a wide one's ends in a paragraph break).
 // `route_checked`: see `direct_tagged`.
@@ -647,22 +678,8 @@ std::optional<Fragment> direct_body(Engine& engine, const Content& body, Locator
         const std::optional<TextRegexes> regexes = rules_on_plain_text(engine, chain);
         if (!regexes || regex_finds(styled.child, chain, *regexes)) return std::nullopt;
     }
-    bool moved_on = false;
-    // A body of several lines is composed as the flow composes it from the
-    // lines laid out here, not laid out again.
-    flow::PlainRunLines several{styles, std::nullopt};
-    std::optional<Frame> out =
-        direct_tagged(engine, body, styled, locator, styles, regions, std::nullopt, false, false, nullptr,
-                      nullptr, nullptr, route_checked, &moved_on, &several);
-    if (several.frames) return std::move(*several.frames);
-    if (!out) return std::nullopt;
-    Fragment frags;
-    frags.reserve(moved_on ? 2 : 1);
-    // The region the line moved on from, as the flow finishes it with
-    // nothing in it.
-    if (moved_on) frags.push_back(Frame::soft(Size{regions.expand.x ? regions.size.x : Abs(), Abs()}));
-    frags.push_back(std::move(*out));
-    return frags;
+    return direct_body_text(engine, body, &styled.styles, styled.child, locator, styles, regions,
+                            route_checked);
 }
 
 // The same for the flow's fallback, which knows no loop over items.
@@ -752,31 +769,6 @@ Frame place_marker(Frame measured, Abs width, inline_layout::HAlign align) {
     return measured;
 }
 
-// An item's body. Its entry's reads take in its tags' locations, which the
-// next pass's introspection answers anew, and its key its regions, which a
-// layout of the list again within the pass seldom repeats: a process that
-// compiles once lays it out in place, as a body its list's entry covers.
-//
-// With `lines_only` (an item laid out for every region that holds it, see
-// `natural_item`), always in place: a body that makes more than lines and
-// spacing then gives nothing and `*lines_only` false. `route_checked`: see
-// `direct_tagged`.
-SourceResult<Fragment> layout_body(Engine& engine, const Content& body, Locator locator, StyleChain styles,
-                                   const Regions& regions, bool* lines_only = nullptr,
-                                   bool* route_checked = nullptr) {
-    if (!lines_only && (!platform_memo::single_compile() || platform_memo::passes_through() ||
-                        !flow::finite_where_expanded(regions)))
-        return flow::layout_fragment_or_direct(engine, body, locator, styles, regions, &direct_body_alone);
-    {
-        const platform_memo::BodyLevelScope level;
-        if (std::optional<Fragment> d = direct_body(engine, body, locator, styles, regions, route_checked)) {
-            if (lines_only) *lines_only = true;
-            return std::move(*d);
-        }
-    }
-    return flow::layout_fragment_in_block(engine, body, locator, styles, regions, lines_only);
-}
-
 // The entry's body as the list lays it out: a paragraph break after it in a
 // wide list, the nesting property, tagged. Made with a detached span, as
 // every marker tag is.
@@ -788,6 +780,72 @@ Content body_of(const ListItemsSetup& setup, const ListEntry& entry) {
                                          lib::model::enum_::enum_parents_property(entry.number));
     body = lib::foundations::styles::content_styled_with_map(std::move(body), std::move(nesting));
     return rules::marker_tag(std::move(body), PdfMarkerKind::ListItemBody);
+}
+
+// An item's body as the list lays it out (`body_of`), made when a layout
+// asks for it: a tight list's text that is not styled itself, laid out
+// directly on a chain without rules, is taken as it stands between the
+// body's tags, without the nesting map it would be styled with, which plain
+// text does not read.
+class EntryBody {
+public:
+    EntryBody(const ListItemsSetup& setup, const ListEntry& entry) : setup_(&setup), entry_(&entry) {}
+    // The body made already.
+    explicit EntryBody(const Content& made) : made_(made) {}
+
+    const Content& content() {
+        if (!made_) made_ = body_of(*setup_, *entry_);
+        return *made_;
+    }
+    // The item's text where the body would hold it as it stands.
+    const Content* bare_text() const {
+        if (!entry_ || !setup_->tight || entry_->source->is<fc::StyledElem>()) return nullptr;
+        return entry_->source;
+    }
+
+private:
+    const ListItemsSetup* setup_ = nullptr;
+    const ListEntry* entry_ = nullptr;
+    std::optional<Content> made_;
+};
+
+// The body laid out directly (`direct_body`), its text taken as it stands
+// where it may be (`EntryBody`).
+std::optional<Fragment> direct_entry_body(Engine& engine, EntryBody& body, Locator locator, StyleChain styles,
+                                          const Regions& regions, bool* route_checked) {
+    const Content* text = body.bare_text();
+    if (!text || !g_direct_markers.load(std::memory_order_relaxed) ||
+        lib::foundations::styles::style_chain_has_recipes(styles))
+        return direct_body(engine, body.content(), locator, styles, regions, route_checked);
+    return direct_body_text(engine, *bare_marker(PdfMarkerKind::ListItemBody, false), nullptr, *text, locator,
+                            styles, regions, route_checked);
+}
+
+// An item's body. Its entry's reads take in its tags' locations, which the
+// next pass's introspection answers anew, and its key its regions, which a
+// layout of the list again within the pass seldom repeats: a process that
+// compiles once lays it out in place, as a body its list's entry covers.
+//
+// With `lines_only` (an item laid out for every region that holds it, see
+// `natural_item`), always in place: a body that makes more than lines and
+// spacing then gives nothing and `*lines_only` false. `route_checked`: see
+// `direct_tagged`.
+SourceResult<Fragment> layout_body(Engine& engine, EntryBody& body, Locator locator, StyleChain styles,
+                                   const Regions& regions, bool* lines_only = nullptr,
+                                   bool* route_checked = nullptr) {
+    if (!lines_only && (!platform_memo::single_compile() || platform_memo::passes_through() ||
+                        !flow::finite_where_expanded(regions)))
+        return flow::layout_fragment_or_direct(engine, body.content(), locator, styles, regions,
+                                               &direct_body_alone);
+    {
+        const platform_memo::BodyLevelScope level;
+        if (std::optional<Fragment> d =
+                direct_entry_body(engine, body, locator, styles, regions, route_checked)) {
+            if (lines_only) *lines_only = true;
+            return std::move(*d);
+        }
+    }
+    return flow::layout_fragment_in_block(engine, body.content(), locator, styles, regions, lines_only);
 }
 
 ListEntry make_entry(Content marker, const Content& source, std::uint64_t number) {
@@ -802,7 +860,7 @@ std::atomic<std::uint64_t> g_items_laid_out{0};
 // `lines_only`, see `layout_body`: nothing where it comes out false.
 // `route_checked`: see `direct_tagged`.
 SourceResult<Fragment> lay_out_item(Engine& engine, const ListItemsSetup& setup,
-                                    const Content& marker_content, const Content& body_content,
+                                    const Content& marker_content, EntryBody& body_content,
                                     Locator marker_locator, Locator body_locator, std::optional<Frame>& run,
                                     StyleChain styles, const Regions& regions, bool* lines_only,
                                     bool* route_checked = nullptr) {
@@ -909,8 +967,9 @@ SourceResult<std::optional<Frame>> natural_item(Engine& engine, const ListItemsS
         whole.backlog = {};
         whole.last = std::nullopt;
         bool lines_only = false;
+        EntryBody item_body(body_content);
         MORLA_TRY_ASSIGN(Fragment frames,
-                         lay_out_item(inner, setup, marker_content, body_content, entry.marker_locator,
+                         lay_out_item(inner, setup, marker_content, item_body, entry.marker_locator,
                                       entry.body_locator, run, styles, whole, &lines_only));
         if (!lines_only || frames.size() != 1 ||
             !lib::layout::abs_fits(whole.size.y, frames.front().height()))
@@ -1026,13 +1085,14 @@ SourceResult<void> place_item(Engine& engine, const ItemsLayout& lay, stack::Sta
     // The item's own: the located copies its tags hold are all that stays
     // of it, not the list's originals beside them until its end.
     const Content marker_content = std::move(entry.marker);
-    const Content body_content = body_of(setup, entry);
-    morla_timing::TimingScope item_timing("layout_item", body_content.span().raw());
+    // Made where a layout asks for it; as made it has no span.
+    EntryBody body_content(setup, entry);
+    morla_timing::TimingScope item_timing("layout_item", morla_syntax::Span().raw());
     Fragment frames;
     if (lay.natural) {
         MORLA_TRY_ASSIGN(std::optional<Frame> whole,
-                         natural_item(engine, setup, lay.natural_key, marker_content, body_content, entry,
-                                      lay.styles, lay.available, state.regions));
+                         natural_item(engine, setup, lay.natural_key, marker_content, body_content.content(),
+                                      entry, lay.styles, lay.available, state.regions));
         if (whole) frames.push_back(std::move(*whole));
     }
     if (frames.empty()) {
