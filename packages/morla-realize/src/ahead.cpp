@@ -340,6 +340,9 @@ bool apply_next(RulesAhead& a, AheadThread& t) {
             std::optional<AheadCall> call;
             if (!located || at) call = plan_ahead(t.scratch, c, a.chain);
             if (call) {
+                // The rule's memo keys the element by its content: a location key is
+                // that hash for every element but a marker tag, whose key is its
+                // kind's alone; marker tags are never applied ahead.
                 const morla_utils::Hash128 key = located ? a.keys[i] : location_key(c);
                 (void)remembered_rule(*call->rule, c, key, at, call->map, a.chain, t.engine, &a.made[i],
                                       nullptr);
