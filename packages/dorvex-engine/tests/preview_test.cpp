@@ -1,8 +1,15 @@
 // The budgeted caches: eviction by age within the budget, values too large
-// to keep, absent scaled images, and the widths previews are made at.
+// to keep, absent scaled images, and the widths previews are made at; and
+// the pixels of a render's previews.
 #include "dorvex_engine/preview.hpp"
 
+#include <algorithm>
+#include <filesystem>
+
 #include <gtest/gtest.h>
+
+#include "dorvex_engine/convert.hpp"
+#include "dorvex_render/probe.hpp"
 
 namespace dorvex_engine {
 namespace {
@@ -74,6 +81,47 @@ TEST(Preview, EvictionsByJobDocumentAndRevision) {
     cache.evict_job(ids::JobId{1});
     EXPECT_EQ(cache.size(), 1u);
     EXPECT_TRUE(cache.get({2, 1, 1, 0, 400}));
+}
+
+// The repository's Markdown files, rendered: each of their first pages
+// drawn for a preview (from the copy of the render's own file that
+// previews draw from) has the pixels of the same page drawn from the file
+// as it is, in a grey page of text and in pages of images, math, tables
+// and code in their several fonts and colours.
+TEST(PreviewPixels, ARendersPagesDrawAsItsFileDoes) {
+    namespace fs = std::filesystem;
+    const fs::path root = DORVEX_SOURCE_DIR;
+    std::vector<fs::path> files = {root / "README.md"};
+    for (const fs::path folder : {root / "packages/dorvex-emit/tests/fixtures/markdown",
+                                  root / "tools/dvx-convert/tests", root / "tools/dvx-md2mrl/tests"})
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".md") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 20u);
+    const TypesetSettings settings{std::nullopt, false, true};
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.string());
+        auto src = source::read_source(file.string());
+        ASSERT_TRUE(src.is_ok());
+        images::UncachedImages images;
+        auto in = convert::convert_document(*src.value(), dorvex_core::options::ConvertOptions{},
+                                            dorvex_core::i18n::Lang::En, images);
+        ASSERT_TRUE(in.is_ok()) << in.error().fmt();
+        auto doc = convert::typeset_document(std::move(in).value(), settings);
+        ASSERT_TRUE(doc.is_ok()) << doc.error().fmt();
+        const dorvex_render::PreviewPdf own = dorvex_render::PreviewPdf::of_render(doc.value().pdf);
+        auto as_is = dorvex_render::open_preview_pdf(doc.value().pdf);
+        ASSERT_TRUE(as_is.is_ok()) << as_is.error();
+        const std::uint32_t pages = std::min<std::uint32_t>(3, static_cast<std::uint32_t>(own.page_count()));
+        for (std::uint32_t page = 0; page < pages; ++page) {
+            for (const std::uint32_t width : {400u, 800u}) {
+                auto drawn = dorvex_render::rasterise_pdf_page(own, page, width);
+                auto expected = dorvex_render::rasterise_pdf_page(as_is.value(), page, width);
+                ASSERT_TRUE(drawn.is_ok() && expected.is_ok());
+                EXPECT_TRUE(drawn.value() == expected.value()) << "page " << page + 1 << " at " << width;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "platform_pdf/preview.hpp"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -158,7 +160,10 @@ struct CrossReference {
     // reads a table's every entry through its lexer, some 3,600
     // instructions each (an 800-page file's first preview spent 185 M of
     // its 299 M there), and a stream's in a few dozen.
-    std::optional<std::string> as_stream() const {
+    // Objects `moved` (number, new offset) are read from where they now
+    // lie, and the stream itself, from `stream_at`.
+    std::optional<std::string> as_stream(const std::vector<std::pair<std::size_t, std::size_t>>& moved,
+                                         std::size_t stream_at) const {
         constexpr std::string_view free_head = "0000000000 65535 f\r\n";
         if (file.substr(table, 20) != free_head) return std::nullopt;
         constexpr std::size_t kEntry = 11;  // type, offset, generation: /W [1 8 2]
@@ -174,7 +179,8 @@ struct CrossReference {
             if (!offset) return std::nullopt;
             put(num, *offset);
         }
-        put(count, at);
+        for (const auto& [num, offset] : moved) put(num, offset);
+        put(count, stream_at);
         // `trailer\n<</Size N…>>`, its entries after the size kept.
         const std::string_view trailer = "trailer\n<</Size ";
         std::size_t pos = table + count * 20, size = 0;
@@ -187,7 +193,7 @@ struct CrossReference {
                           std::to_string(count + 1) + std::string(rest) + "/Length " +
                           std::to_string(entries.size()) + ">>\nstream\n";
         out += entries;
-        out += "\nendstream\nendobj\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
+        out += "\nendstream\nendobj\nstartxref\n" + std::to_string(stream_at) + "\n%%EOF\n";
         return out;
     }
 };
@@ -222,6 +228,104 @@ int own_profile(const CrossReference& x, std::size_t num) {
     return 0;
 }
 
+std::uint32_t be16(std::string_view s, std::size_t at) {
+    return std::uint32_t{static_cast<std::uint8_t>(s[at])} << 8 | static_cast<std::uint8_t>(s[at + 1]);
+}
+
+std::uint32_t be32(std::string_view s, std::size_t at) { return be16(s, at) << 16 | be16(s, at + 2); }
+
+std::int32_t signed16(std::string_view s, std::size_t at) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(be16(s, at)));
+}
+
+// A TrueType program with its head table's horizontal extent drawn in to
+// its glyphs' own; none when it has no glyph outside that extent's room
+// to spare, or is not laid out as a TrueType program. The renderer sizes
+// each font's glyph cache from that box: the whole family's, which a
+// subset keeps, left room for 16 glyphs of a page's text, and three
+// glyphs in four were rasterised again (a third of a page of text's
+// draw). The vertical extent stays as it is: the renderer positions the
+// glyphs of a font whose box is at most a pixel tall at quarter pixels,
+// and that box's height in upright text is all it is judged on.
+std::optional<std::string> with_glyphs_extent(std::string_view font) {
+    if (font.size() < 12) return std::nullopt;
+    const std::size_t tables = be16(font, 4);
+    if (12 + 16 * tables > font.size()) return std::nullopt;
+    std::string_view head, loca, glyf, maxp;
+    std::size_t head_at = 0;
+    for (std::size_t i = 0; i < tables; ++i) {
+        const std::size_t record = 12 + 16 * i;
+        const std::string_view tag = font.substr(record, 4);
+        const std::size_t offset = be32(font, record + 8), length = be32(font, record + 12);
+        if (offset > font.size() || length > font.size() - offset) return std::nullopt;
+        const std::string_view table = font.substr(offset, length);
+        if (tag == "head") head = table, head_at = offset;
+        if (tag == "loca") loca = table;
+        if (tag == "glyf") glyf = table;
+        if (tag == "maxp") maxp = table;
+    }
+    if (head.size() < 54 || maxp.size() < 6 || glyf.empty()) return std::nullopt;
+    const std::size_t glyphs = be16(maxp, 4);
+    const bool long_offsets = be16(head, 50) != 0;
+    if (loca.size() < (glyphs + 1) * (long_offsets ? 4 : 2)) return std::nullopt;
+    auto offset = [&](std::size_t g) -> std::size_t {
+        return long_offsets ? be32(loca, 4 * g) : std::size_t{be16(loca, 2 * g)} * 2;
+    };
+    std::int32_t x_min = INT32_MAX, x_max = INT32_MIN;
+    for (std::size_t g = 0; g < glyphs; ++g) {
+        const std::size_t from = offset(g), to = offset(g + 1);
+        if (to < from || to > glyf.size()) return std::nullopt;
+        if (to == from) continue;  // no outline
+        if (to - from < 10) return std::nullopt;
+        x_min = std::min(x_min, signed16(glyf, from + 2));
+        x_max = std::max(x_max, signed16(glyf, from + 6));
+    }
+    const std::int32_t head_min = signed16(head, 36), head_max = signed16(head, 40);
+    if (x_min > x_max || x_min < head_min || x_max > head_max || (x_min == head_min && x_max == head_max))
+        return std::nullopt;
+    std::string out(font);
+    for (const auto& [at, v] : {std::pair{head_at + 36, x_min}, std::pair{head_at + 40, x_max}}) {
+        out[at] = static_cast<char>(static_cast<std::uint16_t>(v) >> 8);
+        out[at + 1] = static_cast<char>(v & 0xFF);
+    }
+    return out;
+}
+
+// The writer's TrueType program object `num`
+// (`N 0 obj\n<</Length1 L/Filter /FlateDecode/Length C>>\nstream\n…`)
+// written again, unpacked, with its glyphs' extent; none when it is not
+// as the writer writes it or keeps its extent.
+std::optional<std::string> font_object_with_glyphs_extent(const CrossReference& x, std::size_t num) {
+    const std::optional<std::size_t> at = x.offset(num);
+    if (!at) return std::nullopt;
+    std::size_t pos = *at, seen = 0, plain_size = 0, length = 0;
+    if (!number(x.file, pos, seen) || seen != num) return std::nullopt;
+    constexpr std::string_view head = " 0 obj\n<</Length1 ";
+    if (x.file.substr(pos, head.size()) != head) return std::nullopt;
+    pos += head.size();
+    if (!number(x.file, pos, plain_size)) return std::nullopt;
+    constexpr std::string_view filter = "/Filter /FlateDecode/Length ";
+    if (x.file.substr(pos, filter.size()) != filter) return std::nullopt;
+    pos += filter.size();
+    if (!number(x.file, pos, length)) return std::nullopt;
+    constexpr std::string_view open_stream = ">>\nstream\n";
+    if (x.file.substr(pos, open_stream.size()) != open_stream) return std::nullopt;
+    pos += open_stream.size();
+    if (length > x.at - std::min(x.at, pos) || plain_size == 0 || plain_size > DRAWING_COPY_LIMIT)
+        return std::nullopt;
+    std::string plain(plain_size, '\0');
+    uLongf unpacked = static_cast<uLongf>(plain.size());
+    if (uncompress(reinterpret_cast<Bytef*>(plain.data()), &unpacked,
+                   reinterpret_cast<const Bytef*>(x.file.data() + pos), static_cast<uLong>(length)) != Z_OK ||
+        unpacked != plain_size)
+        return std::nullopt;
+    const std::optional<std::string> font = with_glyphs_extent(plain);
+    if (!font) return std::nullopt;
+    const std::string size = std::to_string(font->size());
+    return std::to_string(num) + " 0 obj\n<</Length1 " + size + "/Length " + size + ">>\nstream\n" + *font +
+           "\nendstream\nendobj\n";
+}
+
 }  // namespace
 
 std::optional<std::vector<uint8_t>> copy_for_drawing(const uint8_t* data, std::size_t size) {
@@ -229,14 +333,30 @@ std::optional<std::vector<uint8_t>> copy_for_drawing(const uint8_t* data, std::s
     const std::string_view file(reinterpret_cast<const char*>(data), size);
     const std::optional<CrossReference> x = CrossReference::of(file);
     if (!x) return std::nullopt;
-    const std::optional<std::string> stream = x->as_stream();
+    const std::string_view objects = file.substr(0, x->at);
+    // The TrueType programs written again after the objects, where the
+    // table was, the table after them.
+    std::vector<std::pair<std::size_t, std::size_t>> moved;
+    std::string fonts;
+    constexpr std::string_view program = "/FontFile2 ";
+    for (std::size_t at = objects.find(program); at != std::string_view::npos;
+         at = objects.find(program, at + 1)) {
+        std::size_t pos = at + program.size(), num = 0;
+        if (!number(objects, pos, num) || objects.substr(pos, 4) != " 0 R") continue;
+        if (std::any_of(moved.begin(), moved.end(), [&](const auto& m) { return m.first == num; })) continue;
+        const std::optional<std::string> font = font_object_with_glyphs_extent(*x, num);
+        if (!font || fonts.size() + font->size() > DRAWING_COPY_LIMIT) continue;
+        moved.emplace_back(num, x->at + fonts.size());
+        fonts += *font;
+    }
+    const std::optional<std::string> stream = x->as_stream(moved, x->at + fonts.size());
     if (!stream) return std::nullopt;
     std::vector<uint8_t> copy;
-    copy.reserve(x->at + stream->size());
+    copy.reserve(x->at + fonts.size() + stream->size());
     copy.assign(data, data + x->at);
+    copy.insert(copy.end(), fonts.begin(), fonts.end());
     copy.insert(copy.end(), stream->begin(), stream->end());
     // Each space is an object of its own: `N 0 obj\n[/ICCBased M 0 R]\nendobj`.
-    const std::string_view objects = file.substr(0, x->at);
     constexpr std::string_view space = "[/ICCBased ";
     constexpr std::string_view opened = " 0 obj\n";
     for (std::size_t at = objects.find(space); at != std::string_view::npos;

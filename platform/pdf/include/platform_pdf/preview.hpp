@@ -37,8 +37,11 @@ inline constexpr std::size_t DRAWING_COPY_LIMIT = std::size_t{16} << 20;
 // standard profiles of each) as DeviceGray and DeviceRGB, each written
 // over its own bytes, which the renderer draws without the colour
 // transforms it builds for an ICC-based space at every draw (an eighth of
-// a page of text's draw). None when the file is not laid out as the
-// writer lays files out, or is past DRAWING_COPY_LIMIT.
+// a page of text's draw); and its TrueType programs written again after
+// its objects, unpacked, each with its glyphs' own horizontal extent in
+// place of the family's, which the renderer sizes its glyph cache from.
+// None when the file is not laid out as the writer lays files out, or is
+// past DRAWING_COPY_LIMIT.
 std::optional<std::vector<uint8_t>> copy_for_drawing(const uint8_t* data, std::size_t size);
 
 // Why previews cannot be drawn ("previews cannot be drawn: their module is
