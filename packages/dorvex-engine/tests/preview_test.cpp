@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "dorvex_engine/convert.hpp"
+#include "dorvex_render/compile.hpp"
+#include "dorvex_render/export.hpp"
 #include "dorvex_render/probe.hpp"
 
 namespace dorvex_engine {
@@ -114,12 +116,50 @@ TEST(PreviewPixels, ARendersPagesDrawAsItsFileDoes) {
         ASSERT_TRUE(as_is.is_ok()) << as_is.error();
         const std::uint32_t pages = std::min<std::uint32_t>(3, static_cast<std::uint32_t>(own.page_count()));
         for (std::uint32_t page = 0; page < pages; ++page) {
-            for (const std::uint32_t width : {400u, 800u}) {
+            for (const std::uint32_t width : {400u, 800u, 1600u}) {
                 auto drawn = dorvex_render::rasterise_pdf_page(own, page, width);
                 auto expected = dorvex_render::rasterise_pdf_page(as_is.value(), page, width);
                 ASSERT_TRUE(drawn.is_ok() && expected.is_ok());
                 EXPECT_TRUE(drawn.value() == expected.value()) << "page " << page + 1 << " at " << width;
             }
+        }
+    }
+}
+
+// Text from a tenth of a point to six points in each TrueType family,
+// upright, turned, slanted, mirrored and on a turned page, and from 4 to
+// 32 points upright, drawn at each width (the renderer places glyphs at
+// fractions of a pixel or not by the height of their font's box): the
+// render's own copy draws the pixels of the file as it is.
+TEST(PreviewPixels, TinyAndTurnedTextDrawsAsItsFileDoes) {
+    std::string source = "#set page(width: 600pt, height: 500pt, margin: 4pt)\n";
+    for (const char* family :
+         {"Source Sans 3", "Source Serif 4", "DejaVu Sans", "DejaVu Sans Mono", "JetBrains Mono"}) {
+        source += "#set text(font: \"" + std::string(family) + "\")\n";
+        source += "#for s in range(1, 61, step: 3) [#text(size: s * 0.1pt)[Wg Ay] ";
+        source += "#rotate(90deg)[#text(size: s * 0.1pt)[Turned]] ";
+        source += "#rotate(-33deg)[#text(size: s * 0.1pt)[Slanted]] ";
+        source += "#scale(x: -100%)[#text(size: s * 0.1pt)[Mirror]] ";
+        source += "#rotate(180deg)[#text(size: s * 0.1pt)[Upside]]]\n";
+        source += "#for s in range(4, 31, step: 2) [#text(size: s * 1pt)[Wg] #text(size: s * 1.07pt)[Ay]]\n";
+    }
+    source += "#page(flipped: true)[#text(font: \"Source Sans 3\", size: 3pt)[A page turned] ]\n";
+    auto compiled = dorvex_render::compile_with_world(
+        source, {}, dorvex_render::RenderSettings{std::nullopt, false, true});
+    ASSERT_TRUE(compiled.is_ok()) << compiled.error().message;
+    auto pdf = dorvex_render::export_pdf(std::move(compiled).value(), dorvex_render::ExportSwitches{true});
+    ASSERT_TRUE(pdf.is_ok()) << pdf.error().message;
+    const auto blob = platform_pdf::make_blob(std::move(pdf).value());
+    const dorvex_render::PreviewPdf own = dorvex_render::PreviewPdf::of_render(blob);
+    auto as_is = dorvex_render::open_preview_pdf(blob);
+    ASSERT_TRUE(as_is.is_ok()) << as_is.error();
+    ASSERT_GE(own.page_count(), 2u);
+    for (std::uint32_t page = 0; page < own.page_count(); ++page) {
+        for (const std::uint32_t width : {400u, 800u, 1200u, 1600u, 2400u}) {
+            auto drawn = dorvex_render::rasterise_pdf_page(own, page, width);
+            auto expected = dorvex_render::rasterise_pdf_page(as_is.value(), page, width);
+            ASSERT_TRUE(drawn.is_ok() && expected.is_ok());
+            EXPECT_TRUE(drawn.value() == expected.value()) << "page " << page + 1 << " at " << width;
         }
     }
 }

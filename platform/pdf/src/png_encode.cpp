@@ -541,8 +541,10 @@ morla_utils::Result<Bytes8, std::string> encode_rgba(const std::uint8_t* pixels,
         return morla_utils::err(std::string("PNG sides are 1 to 2147483647 pixels"));
     const std::uint32_t rows = pixels ? std::min(have_h, height) : 0;
     const std::uint32_t cols = pixels ? std::min(have_w, width) : 0;
-    const std::uint32_t channels = order == PixelOrder::Rgb ? preview_channels<3>(pixels, stride, cols, rows)
-                                                            : preview_channels<4>(pixels, stride, cols, rows);
+    const std::uint32_t channels = order == PixelOrder::Grey ? 1
+                                   : order == PixelOrder::Rgb
+                                       ? preview_channels<3>(pixels, stride, cols, rows)
+                                       : preview_channels<4>(pixels, stride, cols, rows);
     // Unfiltered: the deflate's matches against the row above do what the
     // Up filter would. Two rows are held, not the image.
     const std::size_t n = std::size_t{width} * channels;
@@ -564,6 +566,10 @@ morla_utils::Result<Bytes8, std::string> encode_rgba(const std::uint8_t* pixels,
                 break;
             case PixelOrder::Rgb:
                 pack_row<0, 3>(src, have, width, channels, row + 1);
+                break;
+            case PixelOrder::Grey:
+                if (have > 0) std::memcpy(row + 1, src, have);
+                std::memset(row + 1 + have, 0xff, width - have);
                 break;
         }
         deflate.row(row, y == 0 ? nullptr : two.data() + ((y + 1) % 2) * (n + 1));

@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include "morla_utils/module.hpp"
+#include "page_survey.hpp"
 #include "platform_pdf/png.hpp"
 #include "preview_module.hpp"
 #include "profiles.hpp"
@@ -78,16 +79,54 @@ const Module& get() {
 
 class Document {
 public:
-    explicit Document(void* handle, std::vector<uint8_t> own = {}) : handle(handle), own(std::move(own)) {}
+    explicit Document(void* handle) : handle(handle) {}
+    Document(void* handle, std::vector<uint8_t> own, const uint8_t* data, std::size_t size)
+        : handle(handle), own(std::move(own)), data_(data), size_(size) {}
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
-    ~Document() { module::get().close(handle); }
+    ~Document() {
+        module::get().close(handle);
+        if (plain_) module::get().close(plain_);
+    }
 
     void* const handle;
     // The bytes the renderer reads in place when they are the document's
     // own copy; closed before they go.
     const std::vector<uint8_t> own;
     std::mutex mutex;
+
+    // Under the mutex: the page's survey (none for a file drawn as it is).
+    PageSurvey survey(std::size_t index) {
+        if (own.empty()) return {};
+        if (index >= surveys_.size()) surveys_.resize(index + 1);
+        if (!surveys_[index]) {
+            const std::string_view copy(reinterpret_cast<const char*>(own.data()), own.size());
+            surveys_[index] = survey_page(copy, index);
+        }
+        return *surveys_[index];
+    }
+
+    // Under the mutex: the handle that draws page `index` as the file
+    // does. The copy's fonts have boxes narrowed to their glyphs, which the
+    // renderer sizes glyphs by; a page whose text may be turned is drawn
+    // from the file itself, opened for it.
+    void* drawing(const PageSurvey& survey) {
+        if (own.empty() || survey.upright) return handle;
+        if (!plain_ && !plain_tried_) {
+            plain_tried_ = true;
+            plain_ = module::get().open(data_, size_);
+        }
+        // Opened once before, it opens again; should it not, the copy is
+        // the next best.
+        return plain_ ? plain_ : handle;
+    }
+
+private:
+    const uint8_t* const data_ = nullptr;
+    const std::size_t size_ = 0;
+    void* plain_ = nullptr;
+    bool plain_tried_ = false;
+    std::vector<std::optional<PageSurvey>> surveys_;
 };
 
 const std::string& unavailable_reason() { return module::get().error; }
@@ -107,7 +146,7 @@ std::shared_ptr<Document> open_own(const uint8_t* data, std::size_t size) {
     if (!m.open) return nullptr;
     void* handle = m.open(copy->data(), copy->size());
     if (!handle) return nullptr;
-    return std::make_shared<Document>(handle, std::move(*copy));
+    return std::make_shared<Document>(handle, std::move(*copy), data, size);
 }
 
 namespace {
@@ -239,14 +278,13 @@ std::int32_t signed16(std::string_view s, std::size_t at) {
 }
 
 // A TrueType program with its head table's horizontal extent drawn in to
-// its glyphs' own; none when it has no glyph outside that extent's room
-// to spare, or is not laid out as a TrueType program. The renderer sizes
-// each font's glyph cache from that box: the whole family's, which a
-// subset keeps, left room for 16 glyphs of a page's text, and three
-// glyphs in four were rasterised again (a third of a page of text's
-// draw). The vertical extent stays as it is: the renderer positions the
-// glyphs of a font whose box is at most a pixel tall at quarter pixels,
-// and that box's height in upright text is all it is judged on.
+// its glyphs' own: none when nothing changes, or it is not laid out as a
+// TrueType program. The renderer sizes each font's glyph cache from that
+// box: the whole family's, which a subset keeps, left room for 16 glyphs
+// of a page's text, and three glyphs in four were rasterised again (a
+// third of a page of text's draw). Whether it places a font's glyphs at
+// fractions of a pixel depends on the box's height, which for upright
+// text (survey_page's) is the vertical extent's alone: that stays.
 std::optional<std::string> with_glyphs_extent(std::string_view font) {
     if (font.size() < 12) return std::nullopt;
     const std::size_t tables = be16(font, 4);
@@ -281,7 +319,9 @@ std::optional<std::string> with_glyphs_extent(std::string_view font) {
         x_max = std::max(x_max, signed16(glyf, from + 6));
     }
     const std::int32_t head_min = signed16(head, 36), head_max = signed16(head, 40);
-    if (x_min > x_max || x_min < head_min || x_max > head_max || (x_min == head_min && x_max == head_max))
+    // Past 20,000 units the renderer reads the box at another scale.
+    if (x_min > x_max || x_min < head_min || x_max > head_max || head_max > 20000 ||
+        (x_min == head_min && x_max == head_max))
         return std::nullopt;
     std::string out(font);
     for (const auto& [at, v] : {std::pair{head_at + 36, x_min}, std::pair{head_at + 40, x_max}}) {
@@ -411,16 +451,23 @@ morla_utils::Result<std::vector<uint8_t>, std::string> render_png(Document& docu
                                                                   double scale, uint32_t width,
                                                                   uint32_t height) {
     Image image;
+    bool grey = false;
     {
         std::lock_guard<std::mutex> lock(document.mutex);
-        image.handle = module::get().render(document.handle, index, scale, width, height, &image.pixels);
+        const PageSurvey survey = document.survey(index);
+        grey = survey.grey;
+        void* drawing = document.drawing(survey);
+        if (drawing)
+            image.handle =
+                module::get().render(drawing, index, scale, width, height, grey ? 1 : 0, &image.pixels);
     }
+    const png::PixelOrder order = grey ? png::PixelOrder::Grey : png::PixelOrder::Rgb;
     // The renderer's image may be a pixel short of the asked size (or missing
     // for a page it cannot read): what it lacks stays white.
     if (!image.handle || !image.pixels.data)
         return png::encode_rgba(nullptr, 0, 0, 0, width, height, png::PixelOrder::Rgb);
     return png::encode_rgba(image.pixels.data, image.pixels.stride, image.pixels.width, image.pixels.height,
-                            width, height, png::PixelOrder::Rgb);
+                            width, height, order);
 }
 
 }  // namespace platform_pdf::preview

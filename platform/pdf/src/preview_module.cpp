@@ -74,7 +74,7 @@ void* open_document(const uint8_t* data, size_t size) {
 }
 
 void* render_page(poppler::document& doc, size_t index, double scale, uint32_t width, uint32_t height,
-                  PdfPreviewPixels* out) {
+                  bool grey, PdfPreviewPixels* out) {
     if (index >= static_cast<size_t>(std::max(0, doc.pages()))) return nullptr;
     std::unique_ptr<poppler::page> page(doc.create_page(static_cast<int>(index)));
     if (!page) return nullptr;
@@ -83,12 +83,16 @@ void* render_page(poppler::document& doc, size_t index, double scale, uint32_t w
                               poppler::page_renderer::text_antialiasing);
     renderer.set_paper_color(0xffffffff);
     // RGB rather than ARGB: the page is opaque, and its buffers (drawn, then
-    // copied out by poppler) a quarter smaller take fewer page faults.
-    renderer.set_image_format(poppler::image::format_rgb24);
+    // copied out by poppler) a quarter smaller take fewer page faults; grey
+    // in one channel, its paper composited and its glyphs blended a third
+    // as often.
+    const poppler::image::format_enum format =
+        grey ? poppler::image::format_gray8 : poppler::image::format_rgb24;
+    renderer.set_image_format(format);
     const double dpi = 72.0 * scale;
     auto image = std::make_unique<poppler::image>(
         renderer.render_page(page.get(), dpi, dpi, 0, 0, static_cast<int>(width), static_cast<int>(height)));
-    if (!image->is_valid() || image->format() != poppler::image::format_rgb24) return nullptr;
+    if (!image->is_valid() || image->format() != format) return nullptr;
     out->data = reinterpret_cast<const uint8_t*>(image->const_data());
     out->stride = static_cast<size_t>(image->bytes_per_row());
     out->width = static_cast<uint32_t>(image->width());
@@ -141,11 +145,12 @@ __attribute__((visibility("default"))) void* platform_pdf_preview_open(const uin
 
 __attribute__((visibility("default"))) void* platform_pdf_preview_render(void* document, size_t index,
                                                                          double scale, uint32_t width,
-                                                                         uint32_t height,
+                                                                         uint32_t height, int grey,
                                                                          PdfPreviewPixels* out) {
     *out = PdfPreviewPixels{nullptr, 0, 0, 0};
     try {
-        return render_page(*static_cast<poppler::document*>(document), index, scale, width, height, out);
+        return render_page(*static_cast<poppler::document*>(document), index, scale, width, height, grey != 0,
+                           out);
     } catch (...) {
         *out = PdfPreviewPixels{nullptr, 0, 0, 0};
         return nullptr;

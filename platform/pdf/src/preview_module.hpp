@@ -14,10 +14,10 @@ extern "C" {
 
 // Raised whenever a function's meaning changes, so that a stale module is
 // refused.
-#define PDF_PREVIEW_MODULE_VERSION 3
+#define PDF_PREVIEW_MODULE_VERSION 4
 
 // A drawn page: rows of `width` RGB pixels (3 bytes, opaque over the white
-// paper), `stride` bytes apart.
+// paper), or grey ones (1 byte) when asked, `stride` bytes apart.
 typedef struct PdfPreviewPixels {
     const uint8_t* data;
     size_t stride;
@@ -38,10 +38,12 @@ typedef int (*PdfPreviewVersionFn)(void);
 // cannot open the file or it needs a password.
 typedef void* (*PdfPreviewOpenFn)(const uint8_t* data, size_t size);
 // Page `index` drawn as preview.hpp's render_png says, before the cut or
-// padding; the image (to release) or null, `out` filled when not null. One
-// document is never drawn on two threads at once.
+// padding, in grey when `grey` is not 0 (for a page that paints in grey
+// alone: the same pixels, in a third of the bytes); the image (to release)
+// or null, `out` filled when not null. One document is never drawn on two
+// threads at once.
 typedef void* (*PdfPreviewRenderFn)(void* document, size_t index, double scale, uint32_t width,
-                                    uint32_t height, PdfPreviewPixels* out);
+                                    uint32_t height, int grey, PdfPreviewPixels* out);
 typedef size_t (*PdfPreviewPageCountFn)(void* document);
 // 0 when the page cannot be read.
 typedef int (*PdfPreviewPageBoxFn)(void* document, size_t index, PdfPreviewPageBox* out);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "fixtures.hpp"
+#include "page_survey.hpp"
 #include "pdf_objects.hpp"
 #include "preview_module.hpp"
 
@@ -104,8 +105,9 @@ TEST(Preview, FilesTheRendererCannotOpenGiveNoDocument) {
 }
 
 // A page of this writer's in grey and colour: filled grey and RGB
-// rectangles, grey text's shades, and an image of every red and green.
-std::string writers_page(bool device_independent) {
+// rectangles, grey text's shades, and an image of every red and green; or
+// in grey alone.
+std::string writers_page(bool device_independent, bool colour = true) {
     platform_pdf::Settings settings;
     settings.device_independent_color = device_independent;
     platform_pdf::Document doc(settings);
@@ -113,10 +115,18 @@ std::string writers_page(bool device_independent) {
     for (int i = 0; i < 16; ++i) {
         p.set_fill(platform_pdf::Fill{platform_pdf::Color(platform_pdf::Gray{static_cast<uint8_t>(i * 17)})});
         p.draw_path(pdf_test::rect(i * 8.0f, 0, 8, 16));
+        if (!colour) {
+            p.draw_path(pdf_test::rect(i * 15.5f + 0.3f, 20, 7.25f, 30.5f));
+            continue;
+        }
         const auto v = static_cast<uint8_t>(i * 16 + 3);
         p.set_fill(
             platform_pdf::Fill{platform_pdf::Color(platform_pdf::Rgb{v, static_cast<uint8_t>(255 - v), 90})});
         p.draw_path(pdf_test::rect(i * 8.0f, 16, 8, 16));
+    }
+    if (!colour) {
+        doc.finish_page(std::move(p));
+        return pdf_test::finished_or_errors(doc);
     }
     std::string rgb;
     for (int y = 0; y < 64; ++y)
@@ -167,6 +177,93 @@ TEST(Preview, AWritersFileIsDrawnFromACopy) {
             ASSERT_TRUE(a.is_ok() && b.is_ok());
             EXPECT_EQ(a.value(), b.value()) << scale;
         }
+    }
+}
+
+// A page in grey alone is drawn in one channel, one with colour or an
+// image in three, each with the pixels of the file as it is; a file drawn
+// as it is is surveyed as neither.
+TEST(Preview, PagesAreSurveyedForGreyAndDrawnTheSame) {
+    for (const bool device_independent : {true, false}) {
+        for (const bool colour : {false, true}) {
+            SCOPED_TRACE(std::to_string(device_independent) + " " + std::to_string(colour));
+            const std::string pdf = writers_page(device_independent, colour);
+            const std::optional<std::vector<uint8_t>> copy =
+                preview::copy_for_drawing(bytes(pdf), pdf.size());
+            ASSERT_TRUE(copy);
+            const std::string_view drawn(reinterpret_cast<const char*>(copy->data()), copy->size());
+            const preview::PageSurvey survey = preview::survey_page(drawn, 0);
+            EXPECT_EQ(survey.grey, !colour);
+            // The image is drawn through an operator the survey does not follow.
+            EXPECT_EQ(survey.upright, !colour);
+            EXPECT_FALSE(preview::survey_page(drawn, 1).grey);
+            EXPECT_FALSE(preview::survey_page(pdf, 0).grey);  // no cross-reference stream
+
+            std::shared_ptr<preview::Document> as_is = preview::open(bytes(pdf), pdf.size());
+            std::shared_ptr<preview::Document> own = preview::open_own(bytes(pdf), pdf.size());
+            ASSERT_TRUE(as_is && own) << preview::unavailable_reason();
+            for (const double scale : {1.0, 1.7}) {
+                const auto w = static_cast<uint32_t>(256 * scale), h = static_cast<uint32_t>(64 * scale);
+                auto a = preview::render_png(*as_is, 0, scale, w, h),
+                     b = preview::render_png(*own, 0, scale, w, h);
+                ASSERT_TRUE(a.is_ok() && b.is_ok());
+                EXPECT_EQ(a.value(), b.value()) << scale;
+                EXPECT_EQ(b.value()[25], colour ? 2 : 0) << "colour type";
+            }
+        }
+    }
+}
+
+// A one-page file with `content`, its objects found through a
+// cross-reference stream as in the drawing copy.
+std::string with_stream_table(const std::string& content) {
+    const std::vector<std::string> objects = {
+        "<</Type /Catalog/Pages 2 0 R>>",
+        "<</Type /Pages/Kids [3 0 R]/Count 1>>",
+        "<</Type /Page/Parent 2 0 R/MediaBox [0 0 100 100]/Resources <</ProcSet [/PDF]>>/Contents 4 0 R>>",
+        "<</Length " + std::to_string(content.size()) + ">>\nstream\n" + content + "\nendstream",
+    };
+    std::string file = "%PDF-1.7\n";
+    std::string entries(11, '\0');
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        std::string entry(11, '\0');
+        entry[0] = 1;
+        for (int k = 0; k < 8; ++k) entry[1 + k] = static_cast<char>(file.size() >> (56 - 8 * k));
+        entries += entry;
+        file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t at = file.size();
+    file += "5 0 obj\n<</Type /XRef/W [1 8 2]/Size 5/Root 1 0 R/Length " + std::to_string(entries.size()) +
+            ">>\nstream\n" + entries + "\nendstream\nendobj\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
+    return file;
+}
+
+// Contents the survey reads: grey and upright only while every operator
+// is known to keep them so.
+TEST(Preview, ContentsAreSurveyedOperatorByOperator) {
+    const struct {
+        const char* content;
+        bool grey, upright;
+    } cases[] = {
+        {"q 0.5 g 0 0 10 10 re f Q", true, true},
+        {"/Span<</MCID 0 /Alt (a) /E [1 true]>>BDC 1 0 0 -1 0 100 cm 0 G 2 w 0 0 m 5 5 l S EMC", true, true},
+        {"/DeviceGray cs 0.3 sc 0 0 5 5 re f", true, true},
+        {"1 0 0 rg 0 0 5 5 re f", false, true},
+        {"/DeviceRGB cs 1 0 0 sc 0 0 5 5 re f", false, true},
+        {"/P0 scn 0 0 5 5 re f", false, true},
+        {"0 1 -1 0 50 0 cm 0 g 0 0 5 5 re f", true, false},
+        {"BT 0.8 0.2 0 1 0 0 Tm ET", true, false},
+        {"BT 1 0 0.3 1 0 0 Tm ET", true, true},
+        {"/X0 Do", false, false},
+        {"0 0 5 5 re f unknown", false, false},
+        {"[ 0 0 5 5 re f", false, false},
+        {"(unclosed", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        const preview::PageSurvey survey = preview::survey_page(with_stream_table(c.content), 0);
+        EXPECT_EQ(survey.grey, c.grey);
+        EXPECT_EQ(survey.upright, c.upright);
     }
 }
 

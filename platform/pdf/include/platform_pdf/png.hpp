@@ -12,8 +12,8 @@
 
 namespace platform_pdf::png {
 
-// Rgb: 3 bytes a pixel, opaque; the others 4.
-enum class PixelOrder : std::uint8_t { Rgba, Bgra, Rgb };
+// Rgb: 3 bytes a pixel, opaque; Grey: 1, opaque; the others 4.
+enum class PixelOrder : std::uint8_t { Rgba, Bgra, Rgb, Grey };
 
 // `have_w` × `have_h` pixels in `order`, `stride` bytes a row, as
 // a `width` × `height` PNG, white where they fall short, in grey, RGB or
