@@ -392,7 +392,11 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
     // Named, not bound: a lambda below takes them.
     const ShapedGlyph* const first = t.all().first;
     const std::size_t n = static_cast<std::size_t>(t.all().second - first);
-    const std::size_t kept_begin = t.kept_begin, kept_end = t.kept_end;
+    const std::size_t kept_begin = t.kept_begin, kept_len = t.kept_end - t.kept_begin;
+    // A run's glyphs lie within its text: a text this short never makes a
+    // group past the cap, nor a glyph's range past 16 bits from the group's
+    // first byte.
+    const bool short_text = t.text.size() <= kMaxItemText;
     // Unjustified, every adjustment below is a zero of either sign: it
     // leaves an advance, an offset and the width as they are unless one of
     // them is a -0.0 (which a +0.0 would turn) or not a number.
@@ -429,7 +433,7 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
                 !(h.size == size0))
                 break;
             const std::size_t nlo = std::min(lo, h.range_start), nhi = std::max(hi, h.range_end);
-            if (nhi - nlo > kMaxItemText) break;
+            if (!short_text && nhi - nlo > kMaxItemText) break;
             lo = nlo;
             hi = nhi;
             last_start = std::max(last_start, h.range_start);
@@ -447,12 +451,18 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
         // Mostly one entry holds all the group's bytes: each glyph's span
         // is then its offset from there.
         const auto covering = spans.covering(lo, last_start, internal_offset);
+        // Read once: the stores into the run below may alias the cursor.
+        const morla_syntax::Span covering_span = covering ? covering->span : morla_syntax::Span();
+        const std::size_t covering_base = covering ? internal_offset - covering->start : 0;
+        // Every range of the group lies within its bytes; only a lone
+        // glyph's may pass 16 bits.
+        const bool narrow = hi - lo <= 65535;
         using Flat = morla_library::layout::frame::GlyphRun::Filler::Flat;
         // Glyph k's fields; `covered` where one entry covers the group's
         // bytes, as mostly (then it is not asked glyph by glyph).
         const auto flat = [&](std::size_t k, auto covered, auto still) {
             const ShapedGlyph& g = first[k];
-            const bool kept = k >= kept_begin && k < kept_end;
+            const bool kept = k - kept_begin < kept_len;
             double adv = 0, off = 0;
             if (kept) {
                 if ((still ? unadjusted : quiet && takes_no_part(g)) && plain_value(g.x_advance) &&
@@ -475,13 +485,12 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
                     width += finite_or_zero(nan_to_zero((jl + jr) * s));
                 }
             }
-            const auto sat = [](std::size_t v) {
-                return static_cast<std::uint16_t>(std::min<std::size_t>(v, 65535));
+            const auto sat = [narrow](std::size_t v) {
+                return static_cast<std::uint16_t>(narrow ? v : std::min<std::size_t>(v, 65535));
             };
             const std::pair<morla_syntax::Span, std::uint16_t> span =
                 covered || covering
-                    ? std::pair{covering->span,
-                                static_cast<std::uint16_t>(g.range_start - covering->start + internal_offset)}
+                    ? std::pair{covering_span, static_cast<std::uint16_t>(g.range_start + covering_base)}
                     : spans.find(g.range_start, internal_offset);
             item_width += adv * gsize;
             // (Neither is NaN: both are a plain value or zeroed above.)
