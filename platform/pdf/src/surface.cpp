@@ -792,9 +792,9 @@ void write_spacing(SurfaceImpl& s, const Font::Impl& fi, uint16_t gid, float siz
     const float width1000 = fi.width1000(gid);
     const uint32_t width_bits = std::bit_cast<uint32_t>(width1000), size_bits = std::bit_cast<uint32_t>(size);
     const uint64_t step_bits = std::bit_cast<uint64_t>(step);
-    if (!last.valid || last.width_bits != width_bits || last.size_bits != size_bits ||
-        last.step_bits != step_bits) {
-        const double width = as_written(width1000) / 1000.0 * as_written(size);
+    const bool same_width = last.valid && last.width_bits == width_bits && last.size_bits == size_bits;
+    if (!same_width || last.step_bits != step_bits) {
+        const double width = same_width ? last.width : as_written(width1000) / 1000.0 * as_written(size);
         const double tc = step - width;
         char buf[64];
         const std::to_chars_result r =
@@ -812,7 +812,8 @@ void write_spacing(SurfaceImpl& s, const Font::Impl& fi, uint16_t gid, float siz
         }
         double written = 0;
         std::from_chars(buf, p, written);
-        last = {true, width_bits, size_bits, step_bits, tc, written, static_cast<uint8_t>(p - buf), {}};
+        last = {true, width_bits, size_bits, step_bits, width, tc, written, static_cast<uint8_t>(p - buf),
+                {}};
         std::memcpy(last.text, buf, last.length);
     }
     if (s.doc->limits.strict && std::fabs(last.tc) > Limits::kMaxReal) s.doc->limits.real_too_large = true;

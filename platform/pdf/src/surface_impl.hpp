@@ -241,11 +241,13 @@ struct SurfaceImpl {
     // The spaced copies' spacing, place and string, after the run's set-up.
     void write_spaced(const Font::Impl& fi, uint16_t gid, float size, const Glyph& g, const Spaced& spaced);
     // The character spacing worked out last, by the bits of what it was
-    // worked out from: the rows of dots of an outline share it.
+    // worked out from, and the glyph's width as a reader takes it: the rows
+    // of dots of an outline share the glyph and size, each its own step.
     struct LastSpacing {
         bool valid = false;
         uint32_t width_bits = 0, size_bits = 0;
         uint64_t step_bits = 0;
+        double width = 0;
         double tc = 0, written = 0;
         uint8_t length = 0;
         char text[64];
