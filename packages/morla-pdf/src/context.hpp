@@ -3,6 +3,7 @@
 // (FrameContext) and of one level of its drawing-state stack
 // (GraphicsState), shared by every converter.
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -155,6 +156,16 @@ inline Transform pre_translate(const Transform& t, Abs x, Abs y) {
     out.tx = translated_x(t, x, y);
     out.ty = translated_y(t, x, y);
     return out;
+}
+// transform_pre_concat(t, b), bit for bit: by pre_translate when `b` is
+// a translation to the bit (a group's transform mostly is), so that the
+// walk composes no product of a zero or a one.
+inline Transform pre_concat(const Transform& t, const Transform& b) {
+    const auto bits = [](morla_library::layout::Ratio r) { return std::bit_cast<std::uint64_t>(r.get()); };
+    constexpr std::uint64_t kOne = std::bit_cast<std::uint64_t>(1.0);
+    if (bits(b.sx) == kOne && bits(b.ky) == 0 && bits(b.kx) == 0 && bits(b.sy) == kOne)
+        return pre_translate(t, b.tx, b.ty);
+    return morla_library::layout::frame::transform_pre_concat(t, b);
 }
 // The four corners of (0, 0)-(w, h) under `t`, bounded; points.
 platform_pdf::Rect transformed_bounds(const Transform& t, Size size);

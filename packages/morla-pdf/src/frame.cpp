@@ -60,7 +60,7 @@ SourceResult<void> handle_item(FrameContext& fc, const FrameItem& item, platform
         const bool logical = g->parent().has_value() && !ctx.in_tiling;
         if (logical) tags::tags_advance(ctx.tags, surface);
         fc.states.push_back(fc.top());
-        fc.top_mut().transform = transform_pre_concat(fc.top().transform, g->transform());
+        fc.top_mut().transform = pre_concat(fc.top().transform, g->transform());
         auto r = handle_group(*g, ctx, fc, surface);
         fc.states.pop_back();
         if (r.is_ok() && logical) tags::tags_advance(ctx.tags, surface, true);
@@ -221,8 +221,7 @@ SourceResult<void> handle_frame(FrameContext& fc, const Frame& frame,
         if (r.is_err()) return r;
     }
     fc.states.push_back(fc.top());
-    fc.top_mut().transform =
-        transform_pre_concat(fc.top().transform, Transform::translate(bleed.left, bleed.top));
+    fc.top_mut().transform = pre_translate(fc.top().transform, bleed.left, bleed.top);
     auto r = handle_entries(fc, frame, surface, ctx);
     if (r.is_err()) return r;
     fc.states.resize(depth);

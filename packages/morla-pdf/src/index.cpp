@@ -106,7 +106,7 @@ void DocumentIndex::build(const Keep& keep) {
             if (const auto* g = e.item.get_if<GroupItem>()) {
                 if (!g->frame.holds_tags_or_links()) continue;
                 const Transform at = pre_translate(top.transform, e.pos.x, e.pos.y);
-                stack.push_back({&g->frame, 0, transform_pre_concat(at, g->transform())});
+                stack.push_back({&g->frame, 0, pre_concat(at, g->transform())});
             } else if (const auto* t = e.item.get_if<Tag>()) {
                 if (t->kind() != Tag::Kind::Start || !keep(*t)) continue;
                 const Transform at = pre_translate(top.transform, e.pos.x, e.pos.y);

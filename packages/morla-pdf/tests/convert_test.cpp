@@ -482,18 +482,19 @@ TEST(Convert, SemiTransparentStrokedVerticalRun) {
         EXPECT_TRUE(stroked_edge(r, baseline - 20)) << "no stroke on the I at baseline " << baseline;
 }
 
+std::array<uint64_t, 6> transform_bits(const lf::Transform& t) {
+    return {std::bit_cast<uint64_t>(t.sx.get()),    std::bit_cast<uint64_t>(t.ky.get()),
+            std::bit_cast<uint64_t>(t.kx.get()),    std::bit_cast<uint64_t>(t.sy.get()),
+            std::bit_cast<uint64_t>(t.tx.to_raw()), std::bit_cast<uint64_t>(t.ty.to_raw())};
+}
+
 // A translation composed in place gives what composing the translation
 // gives, bit for bit: signed zeros, factors and places that are infinite,
 // products that overflow, huge and tiny values.
 TEST(Convert, TranslationsComposeAsTransformsDo) {
     const double inf = std::numeric_limits<double>::infinity();
     const double values[] = {0.0, -0.0, 1.0, -1.0, 0.5, 1e-300, -3.25, 1e300, -1e308, inf, -inf, 12345.678};
-    const auto bits = [](const lf::Transform& t) {
-        return std::array<uint64_t, 6>{
-            std::bit_cast<uint64_t>(t.sx.get()),    std::bit_cast<uint64_t>(t.ky.get()),
-            std::bit_cast<uint64_t>(t.kx.get()),    std::bit_cast<uint64_t>(t.sy.get()),
-            std::bit_cast<uint64_t>(t.tx.to_raw()), std::bit_cast<uint64_t>(t.ty.to_raw())};
-    };
+    const auto bits = transform_bits;
     std::size_t n = 0;
     for (double a : values) {
         for (double b : values) {
@@ -511,6 +512,34 @@ TEST(Convert, TranslationsComposeAsTransformsDo) {
         }
     }
     EXPECT_EQ(n, 12u * 12 * 12 * 12);
+}
+
+// A group's transform composes as the general product does, bit for bit,
+// whether it is a translation (taken the short way) or only nearly one: a
+// signed zero or a factor next to one in its linear part goes the general
+// way.
+TEST(Convert, GroupTransformsComposeAsTheGeneralProductDoes) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {0.0, -0.0, 1.0, -1.0, 0.5, 1e300, -1e308, inf, -inf, 12345.678};
+    const double next_to_one = std::nextafter(1.0, 2.0);
+    std::vector<lf::Transform> groups;
+    for (double x : {0.0, -0.0, 3.5, -1e300, inf}) {
+        const Abs ax = Abs::raw(x), ay = Abs::raw(-x * 0.25);
+        groups.push_back(lf::Transform::translate(ax, ay));
+        groups.push_back({Ratio(1), Ratio(-0.0), Ratio(0), Ratio(1), ax, ay});
+        groups.push_back({Ratio(1), Ratio(0), Ratio(-0.0), Ratio(1), ax, ay});
+        groups.push_back({Ratio(next_to_one), Ratio(0), Ratio(0), Ratio(1), ax, ay});
+        groups.push_back({Ratio(1), Ratio(0), Ratio(0), Ratio(-1), ax, ay});
+        groups.push_back({Ratio(0), Ratio(1), Ratio(-1), Ratio(0), ax, ay});
+    }
+    for (double a : values)
+        for (double b : values)
+            for (const lf::Transform& g : groups) {
+                const lf::Transform t{Ratio(a), Ratio(b), Ratio(-b), Ratio(a), Abs::raw(b), Abs::raw(a)};
+                ASSERT_EQ(transform_bits(morla_pdf::pre_concat(t, g)),
+                          transform_bits(morla_library::layout::frame::transform_pre_concat(t, g)))
+                    << a << " " << b << " " << g.sx.get() << " " << g.ky.get() << " " << g.tx.to_raw();
+            }
 }
 
 // Each text run is drawn in its own fill, as it is drawn alone: runs take
