@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include "standards.hpp"
@@ -61,14 +62,24 @@ Ref write_tree(DocumentImpl& d, const std::vector<TreeEntry<Key>>& entries, cons
     return node;
 }
 
+// `[page /XYZ x y null]`, as an array of those items writes it, in one
+// piece: every link and bookmark has one.
 void write_destination(DocumentImpl& d, Obj o, const Destination& dest) {
     const auto& page = d.pages[dest.page];
-    Array a = o.array();
-    a.push_ref(page.ref);
-    a.push_name("XYZ");
-    a.push_reals({(std::isfinite(dest.x) ? dest.x : 0) / page.unit,
-                  (page.settings.height - (std::isfinite(dest.y) ? dest.y : 0)) / page.unit});
-    a.item().null();
+    const double x = (std::isfinite(dest.x) ? dest.x : 0) / page.unit;
+    const double y = (page.settings.height - (std::isfinite(dest.y) ? dest.y : 0)) / page.unit;
+    d.limits.note_real(x);
+    d.limits.note_real(y);
+    char buf[1 + kRefRoom + 6 + kRealRoom + 1 + kRealRoom + 6];
+    char* p = buf;
+    *p++ = '[';
+    p = put_ref(p, page.ref);
+    std::memcpy(p, " /XYZ ", 6);
+    p = put_real(p + 6, x);
+    *p++ = ' ';
+    p = put_real(p, y);
+    std::memcpy(p, " null]", 6);
+    o.raw(std::string_view(buf, static_cast<std::size_t>(p + 6 - buf)));
 }
 
 // Writes the outline under `root`; returns the first and last top-level

@@ -70,13 +70,6 @@ char* put_int(char* p, int64_t v) {
     return end;
 }
 
-// `n 0 R`, at most 15 bytes.
-char* put_ref(char* p, Ref r) {
-    p = put_int(p, r.num);
-    std::memcpy(p, " 0 R", 4);
-    return p + 4;
-}
-
 // Appends what was written at [from, to): with a length, not the pair of
 // iterators that goes the slow way of a replace.
 void append_span(std::string& out, const char* from, const char* to) {
@@ -84,8 +77,7 @@ void append_span(std::string& out, const char* from, const char* to) {
 }
 
 void note_real(Limits* limits, double v) {
-    if (limits && limits->strict && std::isfinite(v) && std::fabs(v) > Limits::kMaxReal)
-        limits->real_too_large = true;
+    if (limits) limits->note_real(v);
 }
 
 // Text that a text string holds as it is.
@@ -123,6 +115,12 @@ void newline_indent(std::string& out, int indent) {
 }
 
 }  // namespace
+
+char* put_ref(char* p, Ref r) {
+    p = put_int(p, r.num);
+    std::memcpy(p, " 0 R", 4);
+    return p + 4;
+}
 
 void push_int(std::string& out, int64_t v) {
     if (v >= 0 && v < 10) {

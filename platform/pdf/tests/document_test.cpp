@@ -236,6 +236,34 @@ TEST(Document, AttachedFiles) {
     EXPECT_EQ(MimeType::parse("text/plain; charset=utf-8")->text(), "text/plain; charset=utf-8");
 }
 
+// A destination past the largest real of PDF 1.4 is refused, whichever
+// way it is reached: a link, a bookmark or a name; one within it is not.
+TEST(Document, DestinationsPastTheRealsOfPdf14AreReported) {
+    enum class Via { Link, Bookmark, Name };
+    for (Via via : {Via::Link, Via::Bookmark, Via::Name}) {
+        for (double x : {40000.0, -40000.0, 150.0}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(via) << " " << x);
+            Settings s;
+            s.version = PdfVersion::Pdf14;
+            Document doc(s);
+            blank_pages(doc, 1);
+            const Destination dest{0, x, 10};
+            if (via == Via::Link) doc.add_link(0, LinkAnnotation{{Rect{0, 0, 10, 10}}, dest, {}, {}});
+            if (via == Via::Bookmark) doc.set_outline({OutlineEntry{"far", dest, 0}});
+            if (via == Via::Name) ASSERT_TRUE(doc.add_named_destination("far", dest).is_ok());
+            auto r = doc.finish();
+            if (x == 150.0) {
+                EXPECT_TRUE(r.is_ok());
+                continue;
+            }
+            ASSERT_TRUE(r.is_err());
+            std::vector<ErrorKind> kinds;
+            for (const auto& e : r.error()) kinds.push_back(e.kind);
+            EXPECT_EQ(kinds, std::vector<ErrorKind>{ErrorKind::NumberTooLarge});
+        }
+    }
+}
+
 TEST(Document, LimitsOfPdf14AreReported) {
     Settings s;
     s.version = PdfVersion::Pdf14;

@@ -7,6 +7,7 @@
 // open while their writer object lives and close when it is destroyed (or
 // `finish`ed). The readable form puts dictionary entries on lines of their
 // own; the compact form writes as few separators as the syntax allows.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -41,6 +42,11 @@ struct Limits {
     bool archival = false;
     bool string_too_long = false;
     bool name_too_long = false;
+
+    // Notes a real written, which strict files refuse past kMaxReal.
+    void note_real(double v) noexcept {
+        if (strict && std::isfinite(v) && std::fabs(v) > kMaxReal) real_too_large = true;
+    }
 };
 
 // Formatting of single tokens, appended to `out`.
@@ -53,6 +59,9 @@ void push_real(std::string& out, double v);
 // (the text is at most 20 long); returns its end.
 inline constexpr std::size_t kRealRoom = 24;
 char* put_real(char* p, double v);
+// `n 0 R` at `p`, which must have room for kRefRoom bytes; returns its end.
+inline constexpr std::size_t kRefRoom = 15;
+char* put_ref(char* p, Ref r);
 // `/name` with every byte outside the regular printable range written #xx.
 void push_name(std::string& out, std::string_view name);
 // `(bytes)` with parentheses, backslashes and line ends escaped; in ASCII
