@@ -678,8 +678,10 @@ double plain_approximate_bound(TestEngine& te, const il::Preparation& p, Abs wid
     std::vector<Totals> by_byte(p.text.size() + 1);
     Totals run;
     std::size_t filled = 0;
+    // Glyphs of one cluster share its bytes, so the sum of their ranges can
+    // pass the text's end.
     const auto fill_to = [&](std::size_t to) {
-        for (; filled < to; ++filled) by_byte[filled + 1] = run;
+        for (to = std::min(to, p.text.size()); filled < to; ++filled) by_byte[filled + 1] = run;
     };
     for (const il::PreparedItem& it : p.items) {
         if (const auto* t = std::get_if<il::ShapedText>(&it.item)) {
