@@ -982,5 +982,59 @@ TEST(InlineOptimizedBreaker, DirectMeasureEqualsBuiltLine) {
     }
 }
 
+// A word's head before a hyphenation point measures the same in every
+// paragraph of its size, font and language, and only there: paragraphs of
+// the same words in other sizes and fonts, laid out one after another on
+// one thread, each weigh their own lines.
+TEST(InlineOptimizedBreaker, DirectMeasureOfRecurringWordHeads) {
+    const std::string_view text =
+        "Typesetting waffles affluently, efficient officials fjords. Typesetting waffles affluently, "
+        "efficient officials fjords.";
+    struct Look {
+        double size_pt;
+        const char* family;
+        const char* lang;
+    };
+    const Look looks[] = {{10, "source serif 4", "en"},
+                          {14, "source serif 4", "en"},
+                          {10, "source sans 3", "en"},
+                          {10, "source serif 4", "de"},
+                          {10, "source serif 4", "en"}};
+    std::size_t hyphen_ends = 0;
+    for (const Look& look : looks) {
+        TestEngine te;
+        Styled s(look.size_pt, look.family);
+        ml::text::text_set_hyphenate_property(s.styles, ml::foundations::smart::Smart<bool>::custom(true));
+        ml::text::text_set_lang_property(s.styles, ml::text::lang::Lang::from_code(look.lang));
+        s.chain = StyleChain(s.styles, nullptr);
+        Children c;
+        c.text(text, s.chain);
+        il::ParBase base;
+        base.justify = true;
+        Prepared p(te, c, s.chain, base);
+        std::vector<std::size_t> starts{0};
+        for (const auto& [at, bp] : il::opportunity_list(p.p)) starts.push_back(at);
+        for (const auto& [end, bp] : il::opportunity_list(p.p)) {
+            const il::LineEndSide to = il::line_end_side(te.engine, p.p, end, bp);
+            hyphen_ends += bp.is_hyphen() && !to.safe;
+            for (std::size_t start : starts) {
+                if (end <= start) continue;
+                const auto m = il::measure_line_direct(te.engine, p.p, il::line_start_side(p.p, start), to,
+                                                       std::nullopt);
+                if (!m) continue;
+                const il::LineMeasure built =
+                    il::measure_line(il::build_line(te.engine, p.p, start, end, bp, nullptr));
+                const std::string at = std::string(text.substr(start, end - start)) + " in " + look.family +
+                                       " " + std::to_string(look.size_pt) + " " + look.lang;
+                EXPECT_EQ(m->width, built.width) << at;
+                EXPECT_EQ(m->stretch, built.stretch) << at;
+                EXPECT_EQ(m->shrink, built.shrink) << at;
+                EXPECT_EQ(m->justifiables, built.justifiables) << at;
+            }
+        }
+    }
+    EXPECT_GT(hyphen_ends, 0u);
+}
+
 }  // namespace
 }  // namespace inline_test

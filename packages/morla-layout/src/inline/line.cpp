@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <unordered_map>
 
 #include <unicode/uchar.h>
 
@@ -411,6 +412,48 @@ PartSums part_sums(const ShapedText& x, std::size_t begin, std::size_t kb, std::
     return out;
 }
 
+// What a piece of the run shaped on its own depends on besides its text:
+// what the kept glyphs' key holds but the text, and the run's fonts, which
+// stand for the world's (a font changed between compilations changes it).
+morla_utils::Hash128 run_piece_key(const ShapedText& t) {
+    const morla_utils::Hash128 glyph_key = shaping_properties_of(t.styles).glyphs;
+    return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        h.write_hash(glyph_key);
+        h.write_u8(static_cast<std::uint8_t>(t.dir));
+        h.write_str(t.lang.as_str());
+        h.write_bool(t.region.has_value());
+        if (t.region) h.write_str(t.region->as_str());
+        if (!t.block) return;
+        const GlyphFonts& fonts = t.block->fonts;
+        h.write_u64(fonts.size());
+        for (std::size_t i = 0; i < fonts.size(); ++i) fonts[i].hash_into(h);
+    });
+}
+
+// With the piece's text, a key under which pieces shape to the same glyphs.
+morla_utils::Hash128 piece_key(const morla_utils::Hash128& run, std::string_view piece) {
+    return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        h.write_hash(run);
+        h.write_str(piece);
+    });
+}
+
+// An end's piece measured: its sums and last glyph, less the glyphs from
+// `trim` (from its start) on.
+struct TailMeasure {
+    std::size_t trim = 0;
+    GlyphSums sums;
+    std::optional<ShapedGlyph> last;
+};
+
+// The thread's end pieces measured, by `piece_key`; let go when they grow
+// past a bound.
+std::unordered_map<morla_utils::Hash128, TailMeasure>& known_tails() {
+    thread_local std::unordered_map<morla_utils::Hash128, TailMeasure> tails;
+    return tails;
+}
+constexpr std::size_t kKeptTails = std::size_t{1} << 12;
+
 // The end's piece at an unsafe cut `e` of `t`, as `reshape_plan` finds it
 // for a start at a safe cut: from the last glyph before the cut that is
 // safe to break (range starts rise, so a start before that glyph stops at
@@ -425,11 +468,32 @@ bool end_tail(Engine& engine, const Preparation& p, const ShapedText& t, std::si
         while (c > 0 && !g[c - 1].safe_to_break) --c;
         if (c == 0) return false;
         to.tail_first = c - 1;
-        const ShapedText& piece = reshaped_piece(t, engine, g[c - 1].range_start, e, p.reshapes);
-        const PartSums sums =
-            part_sums(piece, piece.begin, piece.kept_begin, piece.kept_end, to.ends.trim, to.end);
-        to.tail_sums = sums.sums;
-        to.tail_final = sums.last;
+        // A piece wholly from the trim point on (the space before the
+        // break) keeps no glyph: it need not be shaped.
+        const std::size_t a = g[c - 1].range_start;
+        if (to.ends.trim < to.end && a >= to.ends.trim) return true;
+        // Mostly a word's head before a hyphenation point: the same heads
+        // recur at every line end the breaker tries, in every paragraph.
+        if (p.keyed_run != &t) {
+            p.run_key = run_piece_key(t);
+            p.keyed_run = &t;
+        }
+        const morla_utils::Hash128 key = piece_key(p.run_key, t.text.substr(a - t.base, e - a));
+        const std::size_t trim = to.ends.trim < to.end ? std::clamp(to.ends.trim, a, e) - a : e - a;
+        auto& tails = known_tails();
+        auto it = tails.find(key);
+        if (it == tails.end() || it->second.trim != trim) {
+            const ShapedText& piece = reshaped_piece(t, engine, a, e, p.reshapes);
+            const PartSums sums =
+                part_sums(piece, piece.begin, piece.kept_begin, piece.kept_end, to.ends.trim, to.end);
+            TailMeasure m{trim, sums.sums, std::nullopt};
+            if (sums.last) m.last = *sums.last;
+            // (Found again: shaping may have measured pieces of its own.)
+            if (tails.size() >= kKeptTails) tails.clear();
+            it = tails.insert_or_assign(key, std::move(m)).first;
+        }
+        to.tail_sums = it->second.sums;
+        to.tail_last = it->second.last;
     }
     return to.tail_first.has_value();
 }
@@ -474,7 +538,7 @@ std::optional<LineMeasure> measure_line_direct(Engine& engine, const Preparation
                t.kept_data()[*to.tail_first].range_start > start) {
         // As `reshape_plan` cuts it: borrowed glyphs up to the end's piece.
         add(t, t.begin + t.kept_begin + *from.safe, 0, *to.tail_first - *from.safe);
-        sum_up(to.tail_sums, to.tail_final);
+        sum_up(to.tail_sums, to.tail_last ? &*to.tail_last : nullptr);
     } else {
         for (const ReshapePart& part : reshape_plan(t, engine, start, e, p.reshapes, from.safe, to.safe)) {
             if (part.borrowed)

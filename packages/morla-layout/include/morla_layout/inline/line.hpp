@@ -87,7 +87,7 @@ struct LineEndSide {
     mutable bool tail_known = false;
     mutable std::optional<std::size_t> tail_first;  // the kept glyph the piece starts at
     mutable GlyphSums tail_sums;
-    mutable const ShapedGlyph* tail_final = nullptr;
+    mutable std::optional<ShapedGlyph> tail_last;
 };
 LineStartSide line_start_side(const Preparation& p, std::size_t start);
 LineEndSide line_end_side(Engine& engine, const Preparation& p, std::size_t end, Breakpoint bp);

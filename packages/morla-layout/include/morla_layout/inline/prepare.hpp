@@ -66,6 +66,10 @@ struct Preparation {
         GlyphSums sums;  // the hyphen's, asked at every opportunity it ends
     };
     mutable std::vector<HyphenEntry> hyphens;
+    // The text run whose line ends were measured last and what its pieces
+    // shaped on their own depend on besides their text (see `line.cpp`).
+    mutable const ShapedText* keyed_run = nullptr;
+    mutable morla_utils::Hash128 run_key{};
     // The break opportunities, found on the first walk.
     mutable std::optional<std::vector<std::pair<std::size_t, Breakpoint>>> opportunities;
 
