@@ -458,43 +458,46 @@ constexpr std::size_t kKeptTails = std::size_t{1} << 12;
 // for a start at a safe cut: from the last glyph before the cut that is
 // safe to break (range starts rise, so a start before that glyph stops at
 // it, any other start at none). False when there is no such glyph.
-bool end_tail(Engine& engine, const Preparation& p, const ShapedText& t, std::size_t e, const LineEndSide& to) {
-    if (!to.tail_known) {
-        to.tail_known = true;
-        const std::size_t n = t.kept_len();
-        if (n == 0) return false;
-        const ShapedGlyph* g = t.kept_data();
-        std::size_t c = t.kept_lower_bound(e);
-        while (c > 0 && !g[c - 1].safe_to_break) --c;
-        if (c == 0) return false;
-        to.tail_first = c - 1;
-        // A piece wholly from the trim point on (the space before the
-        // break) keeps no glyph: it need not be shaped.
-        const std::size_t a = g[c - 1].range_start;
-        if (to.ends.trim < to.end && a >= to.ends.trim) return true;
-        // Mostly a word's head before a hyphenation point: the same heads
-        // recur at every line end the breaker tries, in every paragraph.
-        if (p.keyed_run != &t) {
-            p.run_key = run_piece_key(t);
-            p.keyed_run = &t;
-        }
-        const morla_utils::Hash128 key = piece_key(p.run_key, t.text.substr(a - t.base, e - a));
-        const std::size_t trim = to.ends.trim < to.end ? std::clamp(to.ends.trim, a, e) - a : e - a;
-        auto& tails = known_tails();
-        auto it = tails.find(key);
-        if (it == tails.end() || it->second.trim != trim) {
-            const ShapedText& piece = reshaped_piece(t, engine, a, e, p.reshapes);
-            const PartSums sums =
-                part_sums(piece, piece.begin, piece.kept_begin, piece.kept_end, to.ends.trim, to.end);
-            TailMeasure m{trim, sums.sums, std::nullopt};
-            if (sums.last) m.last = *sums.last;
-            // (Found again: shaping may have measured pieces of its own.)
-            if (tails.size() >= kKeptTails) tails.clear();
-            it = tails.insert_or_assign(key, std::move(m)).first;
-        }
-        to.tail_sums = it->second.sums;
-        to.tail_last = it->second.last;
+__attribute__((noinline)) void find_end_tail(Engine& engine, const Preparation& p, const ShapedText& t,
+                                         std::size_t e, const LineEndSide& to) {
+    to.tail_known = true;
+    const std::size_t n = t.kept_len();
+    if (n == 0) return;
+    const ShapedGlyph* g = t.kept_data();
+    std::size_t c = t.kept_lower_bound(e);
+    while (c > 0 && !g[c - 1].safe_to_break) --c;
+    if (c == 0) return;
+    to.tail_first = c - 1;
+    // A piece wholly from the trim point on (the space before the
+    // break) keeps no glyph: it need not be shaped.
+    const std::size_t a = g[c - 1].range_start;
+    if (to.ends.trim < to.end && a >= to.ends.trim) return;
+    // Mostly a word's head before a hyphenation point: the same heads
+    // recur at every line end the breaker tries, in every paragraph.
+    if (p.keyed_run != &t) {
+        p.run_key = run_piece_key(t);
+        p.keyed_run = &t;
     }
+    const morla_utils::Hash128 key = piece_key(p.run_key, t.text.substr(a - t.base, e - a));
+    const std::size_t trim = to.ends.trim < to.end ? std::clamp(to.ends.trim, a, e) - a : e - a;
+    auto& tails = known_tails();
+    auto it = tails.find(key);
+    if (it == tails.end() || it->second.trim != trim) {
+        const ShapedText& piece = reshaped_piece(t, engine, a, e, p.reshapes);
+        const PartSums sums =
+            part_sums(piece, piece.begin, piece.kept_begin, piece.kept_end, to.ends.trim, to.end);
+        TailMeasure m{trim, sums.sums, std::nullopt};
+        if (sums.last) m.last = *sums.last;
+        // (Found again: shaping may have measured pieces of its own.)
+        if (tails.size() >= kKeptTails) tails.clear();
+        it = tails.insert_or_assign(key, std::move(m)).first;
+    }
+    to.tail_sums = it->second.sums;
+    to.tail_last = it->second.last;
+}
+
+bool end_tail(Engine& engine, const Preparation& p, const ShapedText& t, std::size_t e, const LineEndSide& to) {
+    if (!to.tail_known) find_end_tail(engine, p, t, e, to);
     return to.tail_first.has_value();
 }
 
