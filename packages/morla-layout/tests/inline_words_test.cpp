@@ -452,4 +452,42 @@ TEST(InlineWords, RecentWordsAnswerAsAFreshShaping) {
     for (const Plan& p : plans) hb_shape_plan_destroy(p.plan);
 }
 
+// Emptied caches leave no words behind in front of them: a compile after
+// `evict(0)` asks the shared cache for its words, as a process's first
+// compile does (a benchmark's iterations measure that compile).
+TEST(InlineWords, EmptiedCachesTakeTheThreadsRecentWords) {
+    const morla_kit::fonts::EmbeddedFont* serif = nullptr;
+    for (const morla_kit::fonts::EmbeddedFont& f : morla_kit::fonts::embedded_fonts())
+        if (f.file_name == "SourceSerif4.ttf") serif = &f;
+    ASSERT_NE(serif, nullptr);
+    const Face face(*serif);
+    const std::string text = "Emptied caches take every word along";
+    const hb_segment_properties_t props = props_of(text);
+    hb_shape_plan_t* plan = hb_shape_plan_create_cached(face.face, &props, nullptr, 0, nullptr);
+    const words::CutChars at = words::plan_cut_chars(plan, face.face, false);
+    ASSERT_TRUE(at.test(' '));
+    std::vector<std::uint32_t> cuts;
+    words::word_cuts(text, at, cuts);
+    ASSERT_EQ(cuts.size(), 5u);
+    const morla_utils::Hash128 key =
+        morla_utils::hash128_with([](morla_utils::Hasher& h) { h.write_str("emptied caches"); });
+    const auto shape = [&] {
+        Glyphs g;
+        EXPECT_TRUE(
+            words::shape_by_words(plan, key, face.font, props, nullptr, 0, text, cuts, g.infos, g.positions));
+        return describe(g);
+    };
+    platform_memo::evict(0);
+    const std::string first = shape();
+    const std::size_t held = platform_memo::total_entries();
+    ASSERT_GE(held, cuts.size() + 1);
+    for (int round = 0; round < 2; ++round) {
+        platform_memo::evict(0);
+        ASSERT_EQ(platform_memo::total_entries(), 0u);
+        EXPECT_EQ(shape(), first);
+        EXPECT_EQ(platform_memo::total_entries(), held) << "round " << round;
+    }
+    hb_shape_plan_destroy(plan);
+}
+
 }  // namespace

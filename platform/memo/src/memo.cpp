@@ -1892,11 +1892,18 @@ void drop_everywhere(const F& drop) {
 }  // namespace
 }  // namespace detail
 
+namespace {
+std::atomic<std::uint64_t> g_times_emptied{0};
+}  // namespace
+
+std::uint64_t times_emptied() noexcept { return g_times_emptied.load(std::memory_order_acquire); }
+
 void evict(std::size_t max_age) {
     auto limit = static_cast<std::uint32_t>(
         std::min<std::size_t>(max_age, std::numeric_limits<std::uint32_t>::max() - 1));
     detail::drop_everywhere(
         [limit](detail::EntryBase& e) { return e.age.fetch_add(1, std::memory_order_relaxed) + 1 > limit; });
+    if (max_age == 0) g_times_emptied.fetch_add(1, std::memory_order_acq_rel);
 }
 
 Passes::Passes() noexcept

@@ -29,6 +29,7 @@
 #include "morla_syntax/lexer.hpp"
 #include "morla_timing/timing.hpp"
 #include "morla_utils/panic.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace morla_layout::inline_layout {
 
@@ -194,8 +195,15 @@ private:
     std::unique_ptr<std::array<Slot, kSlots>> slots_;
 };
 
+// The thread's hyphenations. Emptied caches take them along: a compile
+// after `evict(0)` hyphenates as a process's first compile does.
 HyphenMemo& hyphen_memo() {
     thread_local HyphenMemo memo;
+    thread_local std::uint64_t emptied = 0;
+    if (const std::uint64_t now = platform_memo::times_emptied(); now != emptied) {
+        memo = HyphenMemo();
+        emptied = now;
+    }
     return memo;
 }
 
@@ -210,6 +218,8 @@ struct Walker {
     // The fewest bytes a word of that language breaks in: a shorter word
     // (most words) has no break to look up.
     std::size_t shortest_broken = 0;
+    // The thread's hyphenations, found at the first word hyphenated.
+    HyphenMemo* hyphenations = nullptr;
 
     // `ascii`: the word is ASCII, a character a byte.
     void hyphenate_word(std::size_t o, std::string_view w, bool ascii) {
@@ -226,7 +236,8 @@ struct Walker {
             if (last_language) shortest_broken = last_language->left_min() + last_language->right_min();
         }
         if (!last_language || w.size() < shortest_broken) return;
-        hyphen_memo().hyphenate(*last_language, w, breaks);
+        if (!hyphenations) hyphenations = &hyphen_memo();
+        hyphenations->hyphenate(*last_language, w, breaks);
         const std::size_t count = ascii ? w.size() : char_count(w);
         std::size_t chars = 0, prev = 0;
         for (std::uint32_t b : breaks) {

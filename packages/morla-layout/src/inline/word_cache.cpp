@@ -569,12 +569,24 @@ struct RecentLookup {
     RecentWord* slot;
     bool found;
 };
-RecentLookup recent_slot(morla_utils::Hash128 plan, std::string_view word) {
-    thread_local std::unique_ptr<std::array<RecentSet, kRecentSets>> recent;
-    if (!recent) recent = std::make_unique<std::array<RecentSet, kRecentSets>>();
+using RecentWords = std::array<RecentSet, kRecentSets>;
+
+// The thread's recent words. Emptied caches take them along: a compile
+// after `evict(0)` shapes its words as a process's first compile does.
+RecentWords& recent_words() {
+    thread_local std::unique_ptr<RecentWords> recent;
+    thread_local std::uint64_t emptied = 0;
+    if (const std::uint64_t now = platform_memo::times_emptied(); !recent || now != emptied) {
+        recent = std::make_unique<RecentWords>();
+        emptied = now;
+    }
+    return *recent;
+}
+
+RecentLookup recent_slot(RecentWords& recent, morla_utils::Hash128 plan, std::string_view word) {
     std::uint64_t h = plan.lo ^ 0xcbf29ce484222325ull;
     for (const char c : word) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-    RecentSet& set = (*recent)[(h ^ h >> 29) % kRecentSets];
+    RecentSet& set = recent[(h ^ h >> 29) % kRecentSets];
     for (RecentWord& w : set.ways)
         if (w.hash == h && w.glyphs && w.plan == plan && w.word == word) return {&w, true};
     RecentWord& oldest = set.ways[set.next];
@@ -661,7 +673,7 @@ bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_fon
         });
     };
     // Caching off, every word is shaped afresh.
-    const bool recent = !platform_memo::passes_through();
+    RecentWords* recent = platform_memo::passes_through() ? nullptr : &recent_words();
     morla_utils::Arc<WordGlyphs> held;
     const WordGlyphs* shaped = nullptr;
     std::size_t start = 0;
@@ -671,8 +683,9 @@ bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_fon
         const bool last = k == cuts.size();
         const std::size_t end = last ? text.size() : cuts[k] + 1;
         const std::string_view word = text.substr(start, end - start);
-        const RecentLookup found = recent && word.size() <= kRecentWordBytes ? recent_slot(plan_key, word)
-                                                                             : RecentLookup{nullptr, false};
+        const RecentLookup found = recent && word.size() <= kRecentWordBytes
+                                       ? recent_slot(*recent, plan_key, word)
+                                       : RecentLookup{nullptr, false};
         RecentWord* slot = found.slot;
         if (found.found) {
             shaped = slot->glyphs.get();

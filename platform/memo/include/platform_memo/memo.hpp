@@ -102,6 +102,11 @@ private:
 // `evict(0)` empties every cache.
 void evict(std::size_t max_age);
 
+// How many times `evict(0)` has emptied every cache: what a thread keeps in
+// front of a cache goes when this changes, so that the next compilation
+// starts as the first did.
+std::uint64_t times_emptied() noexcept;
+
 // Number of entries held by all caches together.
 std::size_t total_entries();
 
