@@ -10,6 +10,7 @@
 #include "inline/util.hpp"
 #include "morla_hyphen/hyphenate.hpp"
 #include "morla_utils/panic.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace morla_layout::inline_layout {
 
@@ -447,9 +448,15 @@ struct TailMeasure {
 };
 
 // The thread's end pieces measured, by `piece_key`; let go when they grow
-// past a bound.
+// past a bound, and with emptied caches, so that a compile after `evict(0)`
+// measures as a process's first compile does.
 std::unordered_map<morla_utils::Hash128, TailMeasure>& known_tails() {
     thread_local std::unordered_map<morla_utils::Hash128, TailMeasure> tails;
+    thread_local std::uint64_t emptied = 0;
+    if (const std::uint64_t now = platform_memo::times_emptied(); now != emptied) {
+        tails.clear();
+        emptied = now;
+    }
     return tails;
 }
 constexpr std::size_t kKeptTails = std::size_t{1} << 12;
@@ -472,6 +479,22 @@ __attribute__((noinline)) void find_end_tail(Engine& engine, const Preparation& 
     // break) keeps no glyph: it need not be shaped.
     const std::size_t a = g[c - 1].range_start;
     if (to.ends.trim < to.end && a >= to.ends.trim) return;
+    const std::size_t trim = to.ends.trim < to.end ? std::clamp(to.ends.trim, a, e) - a : e - a;
+    const auto measure = [&] {
+        const ShapedText& piece = reshaped_piece(t, engine, a, e, p.reshapes);
+        const PartSums sums =
+            part_sums(piece, piece.begin, piece.kept_begin, piece.kept_end, to.ends.trim, to.end);
+        TailMeasure m{trim, sums.sums, std::nullopt};
+        if (sums.last) m.last = *sums.last;
+        return m;
+    };
+    // Caching off, every end is measured afresh.
+    if (platform_memo::passes_through()) {
+        const TailMeasure m = measure();
+        to.tail_sums = m.sums;
+        to.tail_last = m.last;
+        return;
+    }
     // Mostly a word's head before a hyphenation point: the same heads
     // recur at every line end the breaker tries, in every paragraph.
     if (p.keyed_run != &t) {
@@ -479,15 +502,10 @@ __attribute__((noinline)) void find_end_tail(Engine& engine, const Preparation& 
         p.keyed_run = &t;
     }
     const morla_utils::Hash128 key = piece_key(p.run_key, t.text.substr(a - t.base, e - a));
-    const std::size_t trim = to.ends.trim < to.end ? std::clamp(to.ends.trim, a, e) - a : e - a;
     auto& tails = known_tails();
     auto it = tails.find(key);
     if (it == tails.end() || it->second.trim != trim) {
-        const ShapedText& piece = reshaped_piece(t, engine, a, e, p.reshapes);
-        const PartSums sums =
-            part_sums(piece, piece.begin, piece.kept_begin, piece.kept_end, to.ends.trim, to.end);
-        TailMeasure m{trim, sums.sums, std::nullopt};
-        if (sums.last) m.last = *sums.last;
+        TailMeasure m = measure();
         // (Found again: shaping may have measured pieces of its own.)
         if (tails.size() >= kKeptTails) tails.clear();
         it = tails.insert_or_assign(key, std::move(m)).first;
