@@ -434,16 +434,26 @@ constexpr std::string_view kBreakerTexts[] = {
 };
 
 // Calls `f(engine, preparation)` on `text` prepared hyphenated at 10pt.
-template <class F>
-void with_hyphenated(std::string_view text, const il::ParBase& base, F&& f) {
+// A hyphenated paragraph of `text` at `size_pt` in `family`; `style` sets
+// what else its look has before the chain is made.
+template <typename S, typename F>
+void with_hyphenated_look(std::string_view text, const il::ParBase& base, double size_pt, const char* family,
+                          S&& style, F&& f) {
     TestEngine te;
-    Styled s(10);
+    Styled s(size_pt, family);
     ml::text::text_set_hyphenate_property(s.styles, ml::foundations::smart::Smart<bool>::custom(true));
+    style(s.styles);
     s.chain = StyleChain(s.styles, nullptr);
     Children c;
     c.text(text, s.chain);
     Prepared p(te, c, s.chain, base);
     f(te, p);
+}
+
+template <typename F>
+void with_hyphenated(std::string_view text, const il::ParBase& base, F&& f) {
+    with_hyphenated_look(
+        text, base, 10, "source serif 4", [](auto&) {}, f);
 }
 
 void expect_same_lines(const std::vector<il::Line>& got, const std::vector<il::Line>& want,
@@ -862,27 +872,24 @@ TEST(InlineOptimizedBreaker, ApproximatePassStopsOnlyWhereLaterStartsCannotWin) 
         for (const Look& look : looks) {
             for (const bool justify : {false, true}) {
                 for (const double width_pt : {306.0, 134.0, 105.5, 67.5, 45.0}) {
-                    TestEngine te;
-                    Styled s(10);
-                    ml::text::text_set_hyphenate_property(s.styles,
-                                                          ml::foundations::smart::Smart<bool>::custom(true));
-                    ml::text::text_set_tracking_property(
-                        s.styles, ml::layout::Length::from_abs(Abs::pt(look.tracking_pt)));
-                    s.chain = StyleChain(s.styles, nullptr);
-                    Children c;
-                    c.text(text, s.chain);
                     il::ParBase base;
                     base.justify = justify;
-                    Prepared p(te, c, s.chain, base);
-                    il::CostMetrics m = il::cost_metrics(p.config);
-                    m.hyphen_cost *= look.hyphen_cost;
-                    m.runt_cost *= look.runt_cost;
-                    const double got =
-                        il::linebreak_optimized_approximate(te.engine, p.p, Abs::pt(width_pt), m);
-                    EXPECT_EQ(got, plain_approximate_bound(te, p.p, Abs::pt(width_pt), m))
-                        << text << " at " << width_pt << (justify ? " justified" : "") << " tracking "
-                        << look.tracking_pt << " costs " << look.hyphen_cost << "/" << look.runt_cost;
-                    finite += std::isfinite(got);
+                    const auto tracking = [&](auto& styles) {
+                        ml::text::text_set_tracking_property(
+                            styles, ml::layout::Length::from_abs(Abs::pt(look.tracking_pt)));
+                    };
+                    with_hyphenated_look(
+                        text, base, 10, "source serif 4", tracking, [&](TestEngine& te, Prepared& p) {
+                            il::CostMetrics m = il::cost_metrics(p.config);
+                            m.hyphen_cost *= look.hyphen_cost;
+                            m.runt_cost *= look.runt_cost;
+                            const double got =
+                                il::linebreak_optimized_approximate(te.engine, p.p, Abs::pt(width_pt), m);
+                            EXPECT_EQ(got, plain_approximate_bound(te, p.p, Abs::pt(width_pt), m))
+                                << text << " at " << width_pt << (justify ? " justified" : "") << " tracking "
+                                << look.tracking_pt << " costs " << look.hyphen_cost << "/" << look.runt_cost;
+                            finite += std::isfinite(got);
+                        });
                 }
             }
         }
@@ -1002,36 +1009,33 @@ TEST(InlineOptimizedBreaker, DirectMeasureOfRecurringWordHeads) {
                           {10, "source serif 4", "en"}};
     std::size_t hyphen_ends = 0;
     for (const Look& look : looks) {
-        TestEngine te;
-        Styled s(look.size_pt, look.family);
-        ml::text::text_set_hyphenate_property(s.styles, ml::foundations::smart::Smart<bool>::custom(true));
-        ml::text::text_set_lang_property(s.styles, ml::text::lang::Lang::from_code(look.lang));
-        s.chain = StyleChain(s.styles, nullptr);
-        Children c;
-        c.text(text, s.chain);
         il::ParBase base;
         base.justify = true;
-        Prepared p(te, c, s.chain, base);
-        std::vector<std::size_t> starts{0};
-        for (const auto& [at, bp] : il::opportunity_list(p.p)) starts.push_back(at);
-        for (const auto& [end, bp] : il::opportunity_list(p.p)) {
-            const il::LineEndSide to = il::line_end_side(te.engine, p.p, end, bp);
-            hyphen_ends += bp.is_hyphen() && !to.safe;
-            for (std::size_t start : starts) {
-                if (end <= start) continue;
-                const auto m = il::measure_line_direct(te.engine, p.p, il::line_start_side(p.p, start), to,
-                                                       std::nullopt);
-                if (!m) continue;
-                const il::LineMeasure built =
-                    il::measure_line(il::build_line(te.engine, p.p, start, end, bp, nullptr));
-                const std::string at = std::string(text.substr(start, end - start)) + " in " + look.family +
-                                       " " + std::to_string(look.size_pt) + " " + look.lang;
-                EXPECT_EQ(m->width, built.width) << at;
-                EXPECT_EQ(m->stretch, built.stretch) << at;
-                EXPECT_EQ(m->shrink, built.shrink) << at;
-                EXPECT_EQ(m->justifiables, built.justifiables) << at;
+        const auto lang = [&](auto& styles) {
+            ml::text::text_set_lang_property(styles, ml::text::lang::Lang::from_code(look.lang));
+        };
+        with_hyphenated_look(text, base, look.size_pt, look.family, lang, [&](TestEngine& te, Prepared& p) {
+            std::vector<std::size_t> starts{0};
+            for (const auto& [at, bp] : il::opportunity_list(p.p)) starts.push_back(at);
+            for (const auto& [end, bp] : il::opportunity_list(p.p)) {
+                const il::LineEndSide to = il::line_end_side(te.engine, p.p, end, bp);
+                hyphen_ends += bp.is_hyphen() && !to.safe;
+                for (std::size_t start : starts) {
+                    if (end <= start) continue;
+                    const auto m = il::measure_line_direct(te.engine, p.p, il::line_start_side(p.p, start),
+                                                           to, std::nullopt);
+                    if (!m) continue;
+                    const il::LineMeasure built =
+                        il::measure_line(il::build_line(te.engine, p.p, start, end, bp, nullptr));
+                    const std::string at = std::string(text.substr(start, end - start)) + " in " +
+                                           look.family + " " + std::to_string(look.size_pt) + " " + look.lang;
+                    EXPECT_EQ(m->width, built.width) << at;
+                    EXPECT_EQ(m->stretch, built.stretch) << at;
+                    EXPECT_EQ(m->shrink, built.shrink) << at;
+                    EXPECT_EQ(m->justifiables, built.justifiables) << at;
+                }
             }
-        }
+        });
     }
     EXPECT_GT(hyphen_ends, 0u);
 }
