@@ -1,11 +1,13 @@
 // The compile loop.
 #include "morla/compile.hpp"
 
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "morla_library/introspection/convergence.hpp"
+#include "morla_library/introspection/first_pass.hpp"
 #include "morla_timing/timing.hpp"
 #include "morla_utils/panic.hpp"
 #include "platform_memo/memo.hpp"
@@ -15,6 +17,7 @@ namespace morla {
 namespace diag = morla_library::diag;
 namespace engine = morla_library::engine;
 namespace convergence = morla_library::introspection::convergence;
+namespace first_pass = morla_library::introspection::first_pass;
 using IntrospectorRef = std::shared_ptr<const Introspector>;
 
 namespace {
@@ -50,20 +53,20 @@ diag::SourceResult<std::size_t> finish(diag::Sink& sink, diag::Sink&& pass_sink,
     return morla_utils::err(std::move(errors));
 }
 
-}  // namespace
-
-diag::SourceResult<std::size_t> compile_loop(const engine::Engine& base, diag::Sink& sink,
-                                             const LayoutStep& layout, const LayoutStep* replay) {
-    engine::Engine bundle;
-    bundle.routines = base.routines;
-    bundle.world = base.world;
-    bundle.route = base.route;
-
-    // What each pass read: the empty introspector, then each pass's own.
+// The passes, the first offered `lookahead` where one is given. None where
+// the passes that began with the lookahead failed or did not settle: those
+// documents are made as they were before there was one, from the empty
+// introspector, so that what they give and report stays as it was.
+std::optional<diag::SourceResult<std::size_t>> run_passes(engine::Engine& bundle, diag::Sink& sink,
+                                                          const LayoutStep& layout, const LayoutStep* replay,
+                                                          first_pass::Lookahead* lookahead) {
+    // What each pass read: the empty introspector (or the lookahead), then
+    // each pass's own.
     std::vector<IntrospectorRef> history;
     history.reserve(kMaxPasses + 1);
     history.emplace_back(&morla_library::introspection::introspector::empty_introspector(),
                          [](const Introspector*) {});
+    bool ahead = false;
     // The cache entries each pass uses are marked; in a process that
     // compiles once, what the next pass leaves unused goes, and what it
     // cannot use under its new introspector goes as it starts.
@@ -79,8 +82,24 @@ diag::SourceResult<std::size_t> compile_loop(const engine::Engine& base, diag::S
         engine::Engine e = bundle;
         e.introspector = reads.attach(engine::TrackedIntrospector(*history.back()));
         e.sink = engine::TrackedSink(pass_sink);
-        diag::SourceResult<IntrospectorRef> made = layout(e);
-        if (made.is_err()) return morla_utils::err(std::move(made).error());
+        const bool offered = pass == 1 && lookahead != nullptr && !ahead;
+        diag::SourceResult<IntrospectorRef> made = [&] {
+            const first_pass::Offer offer(offered ? lookahead : nullptr);
+            return layout(e);
+        }();
+        if (offered && lookahead->given()) {
+            // Given up before anything was laid out: made again, reading
+            // what realisation found.
+            passes.end();
+            history[0] = lookahead->take();
+            ahead = true;
+            pass = 0;
+            continue;
+        }
+        if (made.is_err()) {
+            if (ahead) return std::nullopt;
+            return morla_utils::err(std::move(made).error());
+        }
         IntrospectorRef next = std::move(made).value();
         if (!next) morla_utils::panic("a layout pass gave no introspector");
         const bool done = settled(bundle, reads, pass_sink, *history.back(), *next);
@@ -88,6 +107,7 @@ diag::SourceResult<std::size_t> compile_loop(const engine::Engine& base, diag::S
         history.push_back(std::move(next));
         if (done) return finish(sink, std::move(pass_sink), {}, pass);
         if (pass < kMaxPasses) continue;
+        if (ahead) return std::nullopt;
 
         // The passes let go are laid out again, each against the one before,
         // as they were: a pass gives what it gave the first time.
@@ -113,6 +133,19 @@ diag::SourceResult<std::size_t> compile_loop(const engine::Engine& base, diag::S
         return finish(sink, std::move(pass_sink), warnings, pass);
     }
     return kMaxPasses;
+}
+
+}  // namespace
+
+diag::SourceResult<std::size_t> compile_loop(const engine::Engine& base, diag::Sink& sink,
+                                             const LayoutStep& layout, const LayoutStep* replay) {
+    engine::Engine bundle;
+    bundle.routines = base.routines;
+    bundle.world = base.world;
+    bundle.route = base.route;
+    first_pass::Lookahead lookahead;
+    if (auto made = run_passes(bundle, sink, layout, replay, &lookahead)) return std::move(*made);
+    return std::move(*run_passes(bundle, sink, layout, replay, nullptr));
 }
 
 }  // namespace morla

@@ -6,9 +6,8 @@
 
 #include "morla/document.hpp"
 #include "morla_library/foundations/runtime/realize.hpp"
+#include "morla_library/introspection/first_pass.hpp"
 #include "morla_library/introspection/locator.hpp"
-#include "morla_library/introspection/paged_introspector.hpp"
-#include "morla_library/introspection/tag_elem.hpp"
 #include "morla_library/model/document_info.hpp"
 #include "morla_library/model/par.hpp"
 #include "morla_realize/realize.hpp"
@@ -17,7 +16,6 @@ namespace morla {
 
 namespace diag = morla_library::diag;
 namespace engine = morla_library::engine;
-namespace isp = morla_library::introspection::introspector;
 namespace rz = morla_library::realize;
 using morla_library::foundations::content::Content;
 
@@ -70,19 +68,8 @@ diag::SourceResult<std::string> introspect_document_debug(const morla_library::w
                          routines.realize(rz::RealizeMode::document_root(info), e, locator, arenas, content,
                                           rz::StyleChain()));
         MORLA_TRY(expand_paragraphs(e, arenas, pieces));
-        isp::PagedIntrospectorInput input;
-        for (const rz::StyledPiece& p : pieces) {
-            for (const auto& shared : morla_library::introspection::tag::content_tags(*p.content)) {
-                const morla_library::introspection::tag::Tag& tag = *shared;
-                if (tag.kind() != morla_library::introspection::tag::Tag::Kind::Start) continue;
-                if (!tag.elem() || !tag.marks.findable) continue;
-                input.elements.push_back(
-                    isp::PagedElement{*tag.elem(), isp::PagedPosition{}, 0, std::nullopt, tag.location()});
-            }
-        }
         shown = morla_realize::pieces_debug(pieces);
-        return std::shared_ptr<const Introspector>(
-            std::make_shared<isp::PagedIntrospector>(std::move(input)));
+        return morla_library::introspection::first_pass::realised_introspector(pieces);
     };
     MORLA_TRY(run_compile_loop(world, sink, step));
     return shown;

@@ -240,11 +240,12 @@ Shared shared_with_last(const morla_layout::pages::PagedDocument& last,
 // came out equal in every field (a paragraph, a figure, a value holding a
 // closure, a heading once its number has settled) and makes its own where
 // one changed: a heading's number, synthesised from its counter, differs
-// from the first pass's. With the sharing off no pass shares one.
+// from the first pass's (which cannot see the update inside a paragraph).
+// With the sharing off no pass shares one.
 TEST(RealizeCopies, APassSharesTheLastPassesEqualElementsAlone) {
     const std::string doc =
         "#set page(width: 8cm, height: 6cm, margin: 1cm, numbering: \"1\")\n"
-        "#set heading(numbering: \"1.1\")\n#outline()\n" +
+        "#set heading(numbering: \"1.1\")\n#outline()\nFrom #counter(heading).update(1) on.\n\n" +
         repeated("= Part\n#lorem(20)\n\n#figure(rect(), caption: [c])\n\n", 4) +
         "#let f(x) = x + 1\n#metadata(f) <m>\n#context [#(query(<m>).first().value)(1)]\n";
     const auto passes = passes_of(doc);

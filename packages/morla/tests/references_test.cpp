@@ -291,6 +291,18 @@ TEST(Outline, PagesInTheirPagesNumbering) {
     EXPECT_EQ(count["i"], 2);   // Alpha's entry and the page number
 }
 
+// The first pass reads the elements its realisation located, each on page
+// 1. A document that fails there (too many pages), but not when made from
+// the empty introspector, is made from it as before.
+TEST(FirstPass, AFailureOnlyTheLookaheadCausesIsNotTheDocuments) {
+    const Compiled c = compile(
+        "#set heading(numbering: \"1\")\n#pagebreak()\n= A <a>\n"
+        "#context if locate(<a>).page() == 1 { for i in range(10001) { pagebreak() } }\n");
+    ASSERT_TRUE(c.ok) << c.errors.front();
+    EXPECT_EQ(c.find("A").page, 2u);
+    EXPECT_EQ(c.runs.back().page, 2u);
+}
+
 // Entries show the numbers and pages their headings end up with, though
 // both move between passes: the first pass numbers without the counter's
 // updates, and the outlines, once they have entries, push the headings a
@@ -311,7 +323,9 @@ TEST(Outline, EntriesFollowNumbersAndPagesThatMoveBetweenPasses) {
     const Compiled c = compile("#outline()\n#outline(title: [Again], indent: 1em)\n" + wide + headings);
     ASSERT_TRUE(c.ok) << c.errors.front();
     EXPECT_TRUE(own_warnings(c).empty()) << own_warnings(c).front();
-    EXPECT_EQ(c.passes, 3u);
+    // The first pass reads what its realisation located: numbers right at
+    // once, the pages a pass later.
+    EXPECT_EQ(c.passes, 2u);
     const Compiled alone = compile(wide + headings);
     ASSERT_TRUE(alone.ok) << alone.errors.front();
     auto strip = [](std::string t) {

@@ -9,6 +9,7 @@
 #include "morla_layout/layout.hpp"
 #include "morla_layout/limits.hpp"
 #include "morla_layout/parallel.hpp"
+#include "morla_library/introspection/first_pass.hpp"
 #include "morla_library/introspection/paged_introspector.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_library/layout/frame_item.hpp"
@@ -148,9 +149,25 @@ SourceResult<PageBody> page_body(Engine& engine, const Content& content, StyleCh
     if (!realize) morla_utils::panic("no realisation routine is installed");
     std::optional<lib::realize::RealizeArenas> arenas(std::in_place);
     std::optional<lib::introspection::locator::SiblingLocator> root(std::in_place, Locator());
-    MORLA_TRY_ASSIGN(
-        std::vector<StyledPiece> children,
-        realize(lib::realize::RealizeMode::document_root(info), engine, *root, *arenas, content, outer));
+    std::vector<StyledPiece> children;
+    if (lib::introspection::first_pass::Lookahead* lookahead = lib::introspection::first_pass::claim()) {
+        // What realisation asks goes to a recorder of its own: a pass that
+        // goes on has then read nothing here, and one that asked anything of
+        // the empty introspector is given up for the lookahead.
+        platform_memo::Recorder<lib::introspection::introspector::Introspector> asked;
+        Engine probe{engine.routines, engine.world, asked.attach(engine.introspector), engine.sink,
+                     engine.route};
+        MORLA_TRY_ASSIGN(children, realize(lib::realize::RealizeMode::document_root(info), probe, *root, *arenas,
+                                           content, outer));
+        if (asked.size() > 0) {
+            lookahead->give(lib::introspection::first_pass::realised_introspector(children));
+            return morla_utils::err(lib::diag::error_at_span_list(
+                morla_syntax::Span(), morla_utils::CompactStr("the first pass is made again")));
+        }
+    } else {
+        MORLA_TRY_ASSIGN(children, realize(lib::realize::RealizeMode::document_root(info), engine, *root,
+                                           *arenas, content, outer));
+    }
     // Its count of every located element's key is not asked for again.
     root.reset();
     lib::introspection::locator::SiblingLocator split{Locator()};
@@ -189,8 +206,9 @@ SourceResult<PageBody> page_body_memo(Engine& engine, DocumentContent& content, 
         hash_chain(h, outer);
     });
     bool realised = false;
-    SourceResult<PageBody> body = memo.call(
-        key,
+    // A pass given up made no body.
+    SourceResult<PageBody> body = memo.call_if(
+        key, [](const SourceResult<PageBody>&) { return !lib::introspection::first_pass::pass_given_up(); },
         [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
             const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) -> SourceResult<PageBody> {
             realised = true;
@@ -374,8 +392,11 @@ lib::diag::SourceResult<pages::PagedDocument> layout_document(lib::engine::Engin
         h.write_hash(content.hash());
         hash_chain(h, styles);
     });
-    return memo.call(
+    return memo.call_if(
         key,
+        [](const lib::diag::SourceResult<pages::PagedDocument>&) {
+            return !lib::introspection::first_pass::pass_given_up();
+        },
         [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
             const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) {
             lib::engine::Engine e{engine.routines, w, i, s, r};

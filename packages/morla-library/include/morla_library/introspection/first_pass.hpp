@@ -1,0 +1,55 @@
+#pragma once
+// A compile's first pass reads the empty introspector: what realisation
+// asks of it (a heading's number, an outline's entries) comes out wrong, and
+// the document takes a whole pass more to settle. The compile loop offers
+// its first pass a lookahead: a layout whose realisation asked anything
+// leaves here an introspector of the elements realisation located (in
+// document order, their pages unknown) and gives the pass up before laying
+// anything out; the loop starts the pass again, reading that introspector.
+// What the pass reads is checked against what it makes, as for any pass: a
+// lookahead that answers wrong costs a pass, never a wrong document.
+#include <memory>
+#include <span>
+
+#include "morla_library/foundations/runtime/realize.hpp"
+#include "morla_library/introspection/introspector.hpp"
+
+namespace morla_library::introspection::first_pass {
+
+class Lookahead {
+public:
+    // The layout gives the pass up for `ahead`.
+    void give(std::shared_ptr<const introspector::Introspector> ahead) noexcept { ahead_ = std::move(ahead); }
+    bool given() const noexcept { return ahead_ != nullptr; }
+    std::shared_ptr<const introspector::Introspector> take() noexcept { return std::move(ahead_); }
+
+private:
+    std::shared_ptr<const introspector::Introspector> ahead_;
+};
+
+// An introspector of the findable elements that the pieces' start tags
+// locate, in their order, every one on page 1.
+std::shared_ptr<const introspector::Introspector> realised_introspector(
+    std::span<const realize::StyledPiece> pieces);
+
+// Offers `lookahead` (none: nothing) to the thread's layout for the scope.
+class Offer {
+public:
+    explicit Offer(Lookahead* lookahead) noexcept;
+    ~Offer();
+    Offer(const Offer&) = delete;
+    Offer& operator=(const Offer&) = delete;
+
+private:
+    Lookahead* saved_;
+    Lookahead* saved_claimed_;
+};
+
+// The lookahead offered to the thread, taken so that only the document's
+// own realisation answers it; none when none is offered.
+Lookahead* claim() noexcept;
+// Whether the thread's pass was given up: what it made then is no answer
+// for a memo to keep.
+bool pass_given_up() noexcept;
+
+}  // namespace morla_library::introspection::first_pass
