@@ -76,6 +76,9 @@ std::optional<diag::SourceResult<std::size_t>> run_passes(engine::Engine& bundle
         // This pass reads the last introspector; the one before it serves
         // only the warnings, which can make it again.
         if (replay != nullptr && pass >= 3) history[pass - 2].reset();
+        // The lookahead holds the first realisation's elements; no warning
+        // asks it again (its passes, unsettled, are made anew).
+        if (ahead && pass == 2) history[0].reset();
         passes.begin(*history.back());
         diag::Sink pass_sink;
         platform_memo::Recorder<Introspector> reads;
