@@ -64,7 +64,8 @@ std::optional<diag::SourceResult<std::size_t>> run_passes(engine::Engine& bundle
     // each pass's own.
     std::vector<IntrospectorRef> history;
     history.reserve(kMaxPasses + 1);
-    history.emplace_back(&morla_library::introspection::introspector::empty_introspector(),
+    history.emplace_back(lookahead != nullptr ? &lookahead->first_read()
+                                              : &morla_library::introspection::introspector::empty_introspector(),
                          [](const Introspector*) {});
     bool ahead = false;
     // The cache entries each pass uses are marked; in a process that

@@ -149,24 +149,16 @@ SourceResult<PageBody> page_body(Engine& engine, const Content& content, StyleCh
     if (!realize) morla_utils::panic("no realisation routine is installed");
     std::optional<lib::realize::RealizeArenas> arenas(std::in_place);
     std::optional<lib::introspection::locator::SiblingLocator> root(std::in_place, Locator());
-    std::vector<StyledPiece> children;
-    if (lib::introspection::first_pass::Lookahead* lookahead = lib::introspection::first_pass::claim()) {
-        // What realisation asks goes to a recorder of its own: a pass that
-        // goes on has then read nothing here, and one that asked anything of
-        // the empty introspector is given up for the lookahead.
-        platform_memo::Recorder<lib::introspection::introspector::Introspector> asked;
-        Engine probe{engine.routines, engine.world, asked.attach(engine.introspector), engine.sink,
-                     engine.route};
-        MORLA_TRY_ASSIGN(children, realize(lib::realize::RealizeMode::document_root(info), probe, *root, *arenas,
-                                           content, outer));
-        if (asked.size() > 0) {
-            lookahead->give(lib::introspection::first_pass::realised_introspector(children));
-            return morla_utils::err(lib::diag::error_at_span_list(
-                morla_syntax::Span(), morla_utils::CompactStr("the first pass is made again")));
-        }
-    } else {
-        MORLA_TRY_ASSIGN(children, realize(lib::realize::RealizeMode::document_root(info), engine, *root,
-                                           *arenas, content, outer));
+    lib::introspection::first_pass::Lookahead* lookahead = lib::introspection::first_pass::claim();
+    const std::size_t asked_before = lookahead ? lookahead->questions() : 0;
+    MORLA_TRY_ASSIGN(
+        std::vector<StyledPiece> children,
+        realize(lib::realize::RealizeMode::document_root(info), engine, *root, *arenas, content, outer));
+    if (lookahead &&
+        lib::introspection::first_pass::worth_giving_up(lookahead->questions() - asked_before, children.size())) {
+        lookahead->give(lib::introspection::first_pass::realised_introspector(children));
+        return morla_utils::err(lib::diag::error_at_span_list(
+            morla_syntax::Span(), morla_utils::CompactStr("the first pass is made again")));
     }
     // Its count of every located element's key is not asked for again.
     root.reset();

@@ -1,10 +1,16 @@
 // The first pass's lookahead, offered to the compile loop's thread.
 #include "morla_library/introspection/first_pass.hpp"
 
+#include <atomic>
+
 #include "morla_library/introspection/paged_introspector.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 
 namespace morla_library::introspection::first_pass {
+
+using foundations::Label;
+using foundations::content::Content;
+using location::Location;
 
 namespace {
 
@@ -16,6 +22,57 @@ struct ThreadOffer {
 thread_local ThreadOffer offer;
 
 }  // namespace
+
+// The empty introspector's answers, each question counted (the storage
+// question `element_at` is none).
+class Lookahead::Counting final : public introspector::Introspector {
+public:
+    std::size_t count() const noexcept { return count_.load(std::memory_order_relaxed); }
+
+    introspector::ContentList query(const foundations::selector::Selector& s) const override {
+        return asked().query(s);
+    }
+    std::optional<Content> query_first(const foundations::selector::Selector& s) const override {
+        return asked().query_first(s);
+    }
+    diag::StrResult<Content> query_unique(const foundations::selector::Selector& s) const override {
+        return asked().query_unique(s);
+    }
+    diag::StrResult<Content> query_label(Label label) const override { return asked().query_label(label); }
+    introspector::ContentList all() const override { return asked().all(); }
+    std::size_t query_count_before(const foundations::selector::Selector& s, Location l) const override {
+        return asked().query_count_before(s, l);
+    }
+    std::size_t label_count(Label label) const override { return asked().label_count(label); }
+    std::optional<Location> locator(morla_utils::Hash128 key, Location base) const override {
+        return asked().locator(key, base);
+    }
+    std::size_t pages(Location l) const override { return asked().pages(l); }
+    std::optional<std::uint64_t> page(Location l) const override { return asked().page(l); }
+    std::optional<introspector::PagedPosition> position(Location l) const override { return asked().position(l); }
+    const model::numbering::Numbering* page_numbering(Location l) const override {
+        return asked().page_numbering(l);
+    }
+    const Content* page_supplement(Location l) const override { return asked().page_supplement(l); }
+    std::optional<morla_utils::CompactStr> anchor(Location l) const override { return asked().anchor(l); }
+    std::optional<Location> document(Location l) const override { return asked().document(l); }
+    std::optional<morla_utils::CompactStr> document_path(Location l) const override {
+        return asked().document_path(l);
+    }
+
+private:
+    const introspector::Introspector& asked() const noexcept {
+        count_.fetch_add(1, std::memory_order_relaxed);
+        return introspector::empty_introspector();
+    }
+    mutable std::atomic<std::size_t> count_{0};
+};
+
+Lookahead::Lookahead() : first_read_(std::make_unique<Counting>()) {}
+Lookahead::~Lookahead() = default;
+
+const introspector::Introspector& Lookahead::first_read() const noexcept { return *first_read_; }
+std::size_t Lookahead::questions() const noexcept { return first_read_->count(); }
 
 std::shared_ptr<const introspector::Introspector> realised_introspector(
     std::span<const realize::StyledPiece> pieces) {

@@ -2,12 +2,13 @@
 // A compile's first pass reads the empty introspector: what realisation
 // asks of it (a heading's number, an outline's entries) comes out wrong, and
 // the document takes a whole pass more to settle. The compile loop offers
-// its first pass a lookahead: a layout whose realisation asked anything
-// leaves here an introspector of the elements realisation located (in
-// document order, their pages unknown) and gives the pass up before laying
-// anything out; the loop starts the pass again, reading that introspector.
-// What the pass reads is checked against what it makes, as for any pass: a
-// lookahead that answers wrong costs a pass, never a wrong document.
+// its first pass a lookahead: a layout whose realisation asked enough (see
+// `worth_giving_up`) leaves here an introspector of the elements
+// realisation located (in document order, their pages unknown) and gives
+// the pass up before laying anything out; the loop starts the pass again,
+// reading that introspector. What the pass reads is checked against what it
+// makes, as for any pass: a lookahead that answers wrong costs a pass,
+// never a wrong document.
 #include <memory>
 #include <span>
 
@@ -18,14 +19,34 @@ namespace morla_library::introspection::first_pass {
 
 class Lookahead {
 public:
+    Lookahead();
+    ~Lookahead();
+    Lookahead(const Lookahead&) = delete;
+    Lookahead& operator=(const Lookahead&) = delete;
+
+    // What the first pass reads: the empty introspector's answers, with the
+    // questions asked of it counted.
+    const introspector::Introspector& first_read() const noexcept;
+    std::size_t questions() const noexcept;
+
     // The layout gives the pass up for `ahead`.
     void give(std::shared_ptr<const introspector::Introspector> ahead) noexcept { ahead_ = std::move(ahead); }
     bool given() const noexcept { return ahead_ != nullptr; }
     std::shared_ptr<const introspector::Introspector> take() noexcept { return std::move(ahead_); }
 
 private:
+    class Counting;
+    std::unique_ptr<Counting> first_read_;
     std::shared_ptr<const introspector::Introspector> ahead_;
 };
+
+// Whether a realisation that asked `questions` in making `pieces` pieces
+// is worth making again: where few of them ask (a table of contents before
+// a long text) the pass saved is a small one, and the given-up pass's
+// entries cost more memory than its time.
+constexpr bool worth_giving_up(std::size_t questions, std::size_t pieces) noexcept {
+    return questions > 0 && questions * 8 >= pieces;
+}
 
 // An introspector of the findable elements that the pieces' start tags
 // locate, in their order, every one on page 1.
