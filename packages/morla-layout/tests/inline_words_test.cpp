@@ -92,40 +92,45 @@ std::string describe(const Glyphs& g) {
     return s;
 }
 
-// Each built-in font (every face that says yes) with several feature sets
-// over texts that try what could cross a space: kerning pairs around it,
+// Texts that try what could cross a space: kerning pairs around it,
 // ligature candidates, numbers and fractions, punctuation, marks after and
-// ignorables before a space, runs of spaces and spaces at the ends.
+// ignorables before a space, runs of spaces and spaces at the ends; and
+// feature sets to shape them with.
+const std::vector<std::string> kTexts = {
+    "Heading 123",
+    "Heading 123 ",
+    " leading and trailing ",
+    "AV AT To Ty Wa Yo LT P. F, \"A\" 'y'",
+    "office affluent ffl fi fl ff ffi Th st ct",
+    "1.2.3. 17 1/2 3\u20444 1\u20442 H\u2082O x\u00B2 12:30 1,000.50",
+    "multiple   spaces  between",
+    "a, b; c: d! e? (f) [g] {h} \u201Cquoted\u201D \u2018single\u2019 \u2014 dash \u2013 en",
+    "caf\u00E9 cafe\u0301 a \u0301b na\u00EFve \u00C5ngstr\u00F6m \u0141\u00F3d\u017A",
+    "soft\u00AD hyphen zero\u200B width \u200Bjoiner a\u200D b \u00ADx",
+    "\u0391\u03B8\u03AE\u03BD\u03B1 \u041C\u043E\u0441\u043A\u0432\u0430 mixed",
+    "-> => != == <= >= :: ... www |> <| // /* */",
+    "x\ty\nz \u00A0nbsp\u00A0 \u2009thin\u2009",
+    "     ",
+    "(12) [3] {4} 5,6;7:8!9? 10% $11 #12 @13 1-2 3\u20134 a.b.c T.V,Y;W: 'A' \"P.\"",
+    "1.2.3. 17.4.1. 100.200.300. 0.5 3.14159 12:30:45 1,000,000",
+    "T.\u0301 7\u0301.8 x.\u00ADy 1.\u200B2",
+    "\u2615 \U0001F600 \U0001F44D\U0001F3FD ok \U0001F1E9\U0001F1EA",
+};
+const std::vector<std::vector<hb_feature_t>> kFeatureSets = {
+    {},
+    {{HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END}},
+    {{HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+     {HB_TAG('s', 'm', 'c', 'p'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END}},
+    {{HB_TAG('o', 'n', 'u', 'm'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+     {HB_TAG('d', 'l', 'i', 'g'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+     {HB_TAG('f', 'r', 'a', 'c'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END}},
+};
+
+// Each built-in font (every face that says yes) with several feature sets
+// over the texts.
 TEST(InlineWords, AssembledRunsEqualWholeRunsForEveryBuiltInFont) {
-    const std::vector<std::string> texts = {
-        "Heading 123",
-        "Heading 123 ",
-        " leading and trailing ",
-        "AV AT To Ty Wa Yo LT P. F, \"A\" 'y'",
-        "office affluent ffl fi fl ff ffi Th st ct",
-        "1.2.3. 17 1/2 3\u20444 1\u20442 H\u2082O x\u00B2 12:30 1,000.50",
-        "multiple   spaces  between",
-        "a, b; c: d! e? (f) [g] {h} \u201Cquoted\u201D \u2018single\u2019 \u2014 dash \u2013 en",
-        "caf\u00E9 cafe\u0301 a \u0301b na\u00EFve \u00C5ngstr\u00F6m \u0141\u00F3d\u017A",
-        "soft\u00AD hyphen zero\u200B width \u200Bjoiner a\u200D b \u00ADx",
-        "\u0391\u03B8\u03AE\u03BD\u03B1 \u041C\u043E\u0441\u043A\u0432\u0430 mixed",
-        "-> => != == <= >= :: ... www |> <| // /* */",
-        "x\ty\nz \u00A0nbsp\u00A0 \u2009thin\u2009",
-        "     ",
-        "(12) [3] {4} 5,6;7:8!9? 10% $11 #12 @13 1-2 3\u20134 a.b.c T.V,Y;W: 'A' \"P.\"",
-        "1.2.3. 17.4.1. 100.200.300. 0.5 3.14159 12:30:45 1,000,000",
-        "T.\u0301 7\u0301.8 x.\u00ADy 1.\u200B2",
-        "\u2615 \U0001F600 \U0001F44D\U0001F3FD ok \U0001F1E9\U0001F1EA",
-    };
-    const std::vector<std::vector<hb_feature_t>> feature_sets = {
-        {},
-        {{HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END}},
-        {{HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
-         {HB_TAG('s', 'm', 'c', 'p'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END}},
-        {{HB_TAG('o', 'n', 'u', 'm'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
-         {HB_TAG('d', 'l', 'i', 'g'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
-         {HB_TAG('f', 'r', 'a', 'c'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END}},
-    };
+    const std::vector<std::string>& texts = kTexts;
+    const std::vector<std::vector<hb_feature_t>>& feature_sets = kFeatureSets;
     std::size_t compared = 0, notdefs = 0;
     for (const morla_kit::fonts::EmbeddedFont& f : morla_kit::fonts::embedded_fonts()) {
         const Face face(f);
@@ -179,6 +184,71 @@ TEST(InlineWords, AssembledRunsEqualWholeRunsForEveryBuiltInFont) {
     EXPECT_GT(compared, 100u);
     // Some runs hold characters the faces lack (emoji in the text faces).
     EXPECT_GT(notdefs, 0u);
+}
+
+// A run's new words are shaped together and cut apart: each word kept
+// holds what shaping it alone gives (checked word by word as they are cut),
+// and reused where all of it counts (its cut character at a run's end, its
+// first glyph after another word's kerning) it assembles runs equal to the
+// runs shaped whole. Caches are emptied before each text, so that its
+// words are new.
+TEST(InlineWords, WordsShapedTogetherAnswerAsWordsShapedAlone) {
+    words::check_batches(true);
+    std::size_t reused = 0;
+    for (const morla_kit::fonts::EmbeddedFont& f : morla_kit::fonts::embedded_fonts()) {
+        const Face face(f);
+        for (const auto& features : kFeatureSets) {
+            const bool fractions_enabled = features.size() == 3;
+            for (const std::string& text : kTexts) {
+                const hb_segment_properties_t props = props_of(text);
+                hb_shape_plan_t* plan = hb_shape_plan_create_cached(
+                    face.face, &props, features.data(), static_cast<unsigned>(features.size()), nullptr);
+                const bool slash = text.find("\u2044") != std::string::npos;
+                const words::CutChars at = words::plan_cut_chars(plan, face.face, slash || fractions_enabled);
+                const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+                    h.write_str("together");
+                    h.write_str(f.file_name);
+                    h.write_usize(static_cast<std::size_t>(&features - kFeatureSets.data()));
+                    h.write_u32(static_cast<std::uint32_t>(props.script));
+                });
+                const auto by_words = [&](const std::string& run) {
+                    std::vector<std::uint32_t> cuts;
+                    words::word_cuts(run, at, cuts);
+                    Glyphs g;
+                    if (cuts.empty() || !words::shape_by_words(plan, key, face.font, props, features.data(),
+                                                               static_cast<unsigned>(features.size()), run,
+                                                               cuts, g.infos, g.positions))
+                        return std::optional<Glyphs>();
+                    return std::optional<Glyphs>(std::move(g));
+                };
+                platform_memo::evict(0);
+                std::vector<std::uint32_t> cuts;
+                words::word_cuts(text, at, cuts);
+                if (cuts.empty()) {
+                    hb_shape_plan_destroy(plan);
+                    continue;
+                }
+                EXPECT_NO_THROW(by_words(text)) << f.file_name << ": \"" << text << "\"";
+                // Each word again, last in a run (all of its glyphs count)
+                // or first, after or before a letter of no kerning.
+                for (std::size_t k = 0; k <= cuts.size(); ++k) {
+                    const std::size_t start = k == 0 ? 0 : cuts[k - 1];
+                    const std::size_t end = k == cuts.size() ? text.size() : cuts[k] + 1;
+                    const std::string word = text.substr(start, end - start);
+                    const std::string run = k == 0 ? word + "x" : "x" + word;
+                    const std::optional<Glyphs> assembled = by_words(run);
+                    if (!assembled) continue;
+                    EXPECT_EQ(describe(*assembled),
+                              describe(shape_whole(plan, face.font, props, features, run)))
+                        << f.file_name << ": \"" << run << "\" after \"" << text << "\"";
+                    ++reused;
+                }
+                hb_shape_plan_destroy(plan);
+            }
+        }
+    }
+    words::check_batches(false);
+    EXPECT_GT(reused, 100u);
 }
 
 // The symbols face's glyph composition sees the space: its runs are not

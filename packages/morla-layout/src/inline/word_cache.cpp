@@ -19,6 +19,7 @@
 #include "inline/util.hpp"
 #include "morla_utils/arc.hpp"
 #include "morla_utils/hash.hpp"
+#include "morla_utils/panic.hpp"
 #include "platform_memo/memo.hpp"
 
 namespace morla_layout::inline_layout::words {
@@ -499,17 +500,35 @@ namespace {
 // of their own, a word costs one miss, not two after each other.
 class WordGlyphs final : public morla_utils::RefCounted {
 public:
+    // `n` glyphs, then `tail` (one more) when given. Of a glyph's mask only
+    // its flags are kept, and HarfBuzz's private fields are cleared: the
+    // rest depends on the whole buffer (a flag anywhere in it clears every
+    // glyph's other bits), and a word holds the same however it was shaped.
     static morla_utils::Arc<WordGlyphs> make(const hb_glyph_info_t* infos,
-                                             const hb_glyph_position_t* positions, std::size_t n) {
-        void* at =
-            ::operator new(sizeof(WordGlyphs) + n * (sizeof(hb_glyph_info_t) + sizeof(hb_glyph_position_t)));
-        auto* w = new (at) WordGlyphs(n);
-        if (n != 0) {
-            std::memcpy(w->info_data(), infos, n * sizeof(hb_glyph_info_t));
-            std::memcpy(w->position_data(), positions, n * sizeof(hb_glyph_position_t));
-            for (std::size_t i = 0; i + 1 < n; ++i) w->missing_before_last_ |= infos[i].codepoint == 0;
-            w->missing_ = w->missing_before_last_ || infos[n - 1].codepoint == 0;
+                                             const hb_glyph_position_t* positions, std::size_t n,
+                                             const hb_glyph_info_t* tail_info = nullptr,
+                                             const hb_glyph_position_t* tail_position = nullptr) {
+        const std::size_t total = n + (tail_info != nullptr);
+        void* at = ::operator new(sizeof(WordGlyphs) +
+                                  total * (sizeof(hb_glyph_info_t) + sizeof(hb_glyph_position_t)));
+        auto* w = new (at) WordGlyphs(total);
+        hb_glyph_info_t* gi = w->info_data();
+        hb_glyph_position_t* gp = w->position_data();
+        for (std::size_t i = 0; i < total; ++i) {
+            const hb_glyph_info_t& from = i < n ? infos[i] : *tail_info;
+            const hb_glyph_position_t& at_pos = i < n ? positions[i] : *tail_position;
+            gi[i] = hb_glyph_info_t{};
+            gi[i].codepoint = from.codepoint;
+            gi[i].mask = from.mask & HB_GLYPH_FLAG_DEFINED;
+            gi[i].cluster = from.cluster;
+            gp[i] = hb_glyph_position_t{};
+            gp[i].x_advance = at_pos.x_advance;
+            gp[i].y_advance = at_pos.y_advance;
+            gp[i].x_offset = at_pos.x_offset;
+            gp[i].y_offset = at_pos.y_offset;
+            if (i + 1 < total) w->missing_before_last_ |= from.codepoint == 0;
         }
+        w->missing_ = w->missing_before_last_ || (total != 0 && gi[total - 1].codepoint == 0);
         return morla_utils::Arc<WordGlyphs>::adopt(w);
     }
     // Made by `make` only, in a block of its glyphs' size.
@@ -583,9 +602,48 @@ RecentWords& recent_words() {
     return *recent;
 }
 
-RecentLookup recent_slot(RecentWords& recent, morla_utils::Hash128 plan, std::string_view word) {
+std::uint64_t recent_hash(morla_utils::Hash128 plan, std::string_view word) noexcept {
     std::uint64_t h = plan.lo ^ 0xcbf29ce484222325ull;
     for (const char c : word) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    return h;
+}
+
+// The words shaped for the cache (by any thread) since caches were last
+// emptied (`emptied` times), a slot per hash of the plan and the word,
+// 128 KB for the process: a batch leaves them out, as the cache most
+// likely holds them. A slot another word took, or a race for one, only
+// decides what is batched.
+class MadeWords {
+public:
+    static std::uint64_t mark(std::uint64_t recent_hash, std::uint64_t emptied) noexcept {
+        const std::uint64_t h = (recent_hash ^ emptied * 0x9E3779B97F4A7C15ull) * 0xFF51AFD7ED558CCDull;
+        // Zero marks an empty slot.
+        return h | 1;
+    }
+    static bool holds(std::uint64_t mark) noexcept {
+        return slot(mark).load(std::memory_order_relaxed) == mark;
+    }
+    static void note(std::uint64_t mark) noexcept { slot(mark).store(mark, std::memory_order_relaxed); }
+
+private:
+    static constexpr std::size_t kSlots = 16384;
+    static std::atomic<std::uint64_t>& slot(std::uint64_t mark) noexcept {
+        static std::array<std::atomic<std::uint64_t>, kSlots> slots{};
+        return slots[(mark >> 40) % kSlots];
+    }
+};
+
+// Whether the thread holds the word (of hash `h`), the slots left as they are.
+bool recent_holds(const RecentWords& recent, std::uint64_t h, morla_utils::Hash128 plan,
+                  std::string_view word) {
+    if (word.size() > kRecentWordBytes) return false;
+    for (const RecentWord& w : recent[(h ^ h >> 29) % kRecentSets].ways)
+        if (w.hash == h && w.glyphs && w.plan == plan && w.word == word) return true;
+    return false;
+}
+
+RecentLookup recent_slot(RecentWords& recent, morla_utils::Hash128 plan, std::string_view word) {
+    const std::uint64_t h = recent_hash(plan, word);
     RecentSet& set = recent[(h ^ h >> 29) % kRecentSets];
     for (RecentWord& w : set.ways)
         if (w.hash == h && w.glyphs && w.plan == plan && w.word == word) return {&w, true};
@@ -625,6 +683,228 @@ bool pieces_recur(morla_utils::Hash128 plan_key, std::string_view text,
     return fresh <= 1;
 }
 
+namespace {
+
+std::atomic<bool> g_check_batches{false};
+
+// What shaping needs besides the text.
+struct Shaper {
+    hb_shape_plan_t* plan;
+    hb_font_t* font;
+    const hb_segment_properties_t& props;
+    const hb_feature_t* features;
+    unsigned int nfeatures;
+
+    // `text` shaped into one of the thread's two buffers (the second for
+    // what is shaped while the first is read), which is returned.
+    hb_buffer_t* shape(std::string_view text, bool second = false) const {
+        thread_local struct Holder {
+            hb_buffer_t* b[2] = {hb_buffer_create(), hb_buffer_create()};
+            ~Holder() {
+                hb_buffer_destroy(b[0]);
+                hb_buffer_destroy(b[1]);
+            }
+        } holder;
+        hb_buffer_t*& slot = holder.b[second];
+        // One made when memory had run out is HarfBuzz's inert buffer.
+        if (slot == hb_buffer_get_empty()) slot = hb_buffer_create();
+        hb_buffer_t* buf = slot;
+        hb_buffer_clear_contents(buf);
+        hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+        hb_buffer_set_segment_properties(buf, &props);
+        hb_buffer_set_flags(buf, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+        hb_shape_plan_execute(plan, font, buf, features, nfeatures);
+        // Out of memory, HarfBuzz leaves the buffer empty: kept, the text
+        // would show as nothing from then on.
+        if (!hb_buffer_allocation_successful(buf)) throw std::bad_alloc();
+        return buf;
+    }
+
+    morla_utils::Arc<WordGlyphs> shape_alone(std::string_view word, bool second = false) const {
+        hb_buffer_t* buf = shape(word, second);
+        unsigned int n = 0;
+        const hb_glyph_info_t* gi = hb_buffer_get_glyph_infos(buf, &n);
+        const hb_glyph_position_t* gp = hb_buffer_get_glyph_positions(buf, &n);
+        return WordGlyphs::make(gi, gp, n);
+    }
+};
+
+// The place of a cut character shaped alone under a plan, which is where
+// it stands at the end of a piece: no lookup sees it but pairs that move
+// their first glyph, and at the end it is first of none. Kept for the
+// thread's last plan and character, dropped with emptied caches.
+std::optional<hb_glyph_position_t> alone_position(const Shaper& shaper, morla_utils::Hash128 plan_key,
+                                                  char c) {
+    thread_local struct {
+        std::uint64_t emptied = ~std::uint64_t{0};
+        morla_utils::Hash128 plan;
+        char c = 0;
+        std::optional<hb_glyph_position_t> position;
+    } last;
+    const std::uint64_t now = platform_memo::times_emptied();
+    if (last.emptied != now || last.plan != plan_key || last.c != c) {
+        const morla_utils::Arc<WordGlyphs> g = shaper.shape_alone(std::string_view(&c, 1), true);
+        last.emptied = now;
+        last.plan = plan_key;
+        last.c = c;
+        last.position.reset();
+        if (g->size() == 1 && g->infos()[0].cluster == 0) last.position = g->positions()[0];
+    }
+    return last.position;
+}
+
+// The pieces of a run, as `shape_by_words` cuts it.
+struct Pieces {
+    std::string_view text;
+    const std::vector<std::uint32_t>& cuts;
+    std::size_t count() const noexcept { return cuts.size() + 1; }
+    std::size_t start(std::size_t k) const noexcept { return k == 0 ? 0 : cuts[k - 1]; }
+    std::size_t end(std::size_t k) const noexcept { return k == cuts.size() ? text.size() : cuts[k] + 1; }
+    std::string_view word(std::size_t k) const noexcept { return text.substr(start(k), end(k) - start(k)); }
+};
+
+// Pieces new to the thread and to the process, shaped in one call and cut
+// apart into what shaping each alone gives: HarfBuzz's setting up of each
+// lookup for a call costs about as much as a short word's glyphs. The
+// pieces follow each other as a run of their own, each sharing its cut
+// character with the next, and a plan that lets runs be cut at such a
+// character shapes that run as it shapes its pieces alone: the run's
+// glyph at a cut is the next piece's, with the flags of both. So a piece's
+// glyphs are the run's, its first without flags (the first glyph of a
+// text has none), and its cut character at the end is the run's glyph
+// there with the run's flags, placed where the character stands alone (no
+// lookup moves it but pairs it comes after). A piece whose cut character
+// shares a cluster, or with a missing glyph, is shaped alone.
+struct Batch {
+    std::size_t first = 0, end = 0;                   // the pieces looked at
+    std::vector<morla_utils::Arc<WordGlyphs>> words;  // from `first`; none: shape it alone
+};
+
+// At most this many pieces a call.
+constexpr std::size_t kBatchPieces = 64;
+
+void shape_batch(Batch& batch, const Shaper& shaper, morla_utils::Hash128 plan_key, const Pieces& pieces,
+                 std::size_t first, const RecentWords& recent) {
+    struct Member {
+        std::size_t piece, offset;
+    };
+    thread_local std::vector<Member> members;
+    thread_local std::string joined;
+    thread_local std::vector<hb_glyph_info_t> infos;
+    members.clear();
+    batch.first = first;
+    batch.end = first + 1;
+    batch.words.clear();
+    const std::size_t last = pieces.count() - 1;
+    // A fraction slash sets apart the digits around it, as far as they
+    // reach: such runs are left as they were.
+    if (first == last || pieces.text.find("\xE2\x81\x84") != std::string_view::npos) return;
+    const std::uint64_t emptied = platform_memo::times_emptied();
+    joined.assign(pieces.word(first));
+    members.push_back({first, 0});
+    for (std::size_t k = first + 1; k <= last && members.size() < kBatchPieces; ++k) {
+        const std::string_view word = pieces.word(k);
+        const std::uint64_t h = recent_hash(plan_key, word);
+        const std::uint64_t made = MadeWords::mark(h, emptied);
+        // The thread's recent words hold some of those whose slot another took.
+        if (MadeWords::holds(made) || recent_holds(recent, h, plan_key, word)) {
+            batch.end = k + 1;
+            continue;
+        }
+        if (word.front() != joined.back()) break;
+        MadeWords::note(made);
+        batch.end = k + 1;
+        members.push_back({k, joined.size() - 1});
+        joined.append(word.substr(1));
+    }
+    if (members.size() < 2) return;
+
+    hb_buffer_t* buf = shaper.shape(joined);
+    unsigned int n = 0;
+    const hb_glyph_info_t* gi = hb_buffer_get_glyph_infos(buf, &n);
+    const hb_glyph_position_t* gp = hb_buffer_get_glyph_positions(buf, &n);
+    for (unsigned int i = 1; i < n; ++i)
+        if (gi[i].cluster < gi[i - 1].cluster) return;
+    // Whether glyph `i` is the only one of the character at `at`.
+    const auto single = [&](std::size_t i, std::size_t at) {
+        return i < n && gi[i].cluster == at && (i + 1 == n || gi[i + 1].cluster > at);
+    };
+    batch.words.resize(batch.end - first);
+    std::size_t g = 0;
+    for (const Member& m : members) {
+        const std::size_t length = pieces.end(m.piece) - pieces.start(m.piece);
+        const bool lead = m.piece > 0;
+        const bool trail = m.piece != last;
+        while (g < n && gi[g].cluster < m.offset) ++g;
+        const std::size_t lo = g;
+        if (lead && !single(lo, m.offset)) continue;
+        std::size_t hi = n;
+        if (trail) {
+            const std::size_t at = m.offset + length - 1;
+            hi = lo + 1;
+            while (hi < n && gi[hi].cluster < at) ++hi;
+            if (!single(hi, at)) continue;
+        }
+        bool missing = false;
+        for (std::size_t i = lo; i < hi + trail; ++i) missing |= gi[i].codepoint == 0;
+        if (missing) continue;
+        std::optional<hb_glyph_position_t> tail_position;
+        if (trail) {
+            tail_position = hi + 1 == n ? std::optional(gp[hi])
+                                        : alone_position(shaper, plan_key, joined[m.offset + length - 1]);
+            if (!tail_position) continue;
+        }
+        infos.assign(gi + lo, gi + hi);
+        for (hb_glyph_info_t& info : infos) info.cluster -= static_cast<unsigned int>(m.offset);
+        if (lead) infos[0].mask &= ~hb_mask_t{HB_GLYPH_FLAG_DEFINED};
+        hb_glyph_info_t tail{};
+        if (trail) {
+            tail = gi[hi];
+            tail.cluster = static_cast<unsigned int>(length - 1);
+        }
+        morla_utils::Arc<WordGlyphs> word = WordGlyphs::make(
+            infos.data(), gp + lo, hi - lo, trail ? &tail : nullptr, trail ? &*tail_position : nullptr);
+        batch.words[m.piece - first] = std::move(word);
+    }
+    if (infos.capacity() > 4096) infos = {};
+    if (joined.capacity() > 65536) joined = {};
+
+    if (!g_check_batches.load(std::memory_order_relaxed)) return;
+    for (const Member& m : members) {
+        const morla_utils::Arc<WordGlyphs>& got = batch.words[m.piece - first];
+        if (!got) continue;
+        const morla_utils::Arc<WordGlyphs> alone = shaper.shape_alone(pieces.word(m.piece));
+        bool same = alone->size() == got->size();
+        for (std::size_t i = 0; same && i < got->size(); ++i) {
+            const hb_glyph_info_t &a = alone->infos()[i], &b = got->infos()[i];
+            const hb_glyph_position_t &p = alone->positions()[i], &q = got->positions()[i];
+            same = a.codepoint == b.codepoint && a.mask == b.mask && a.cluster == b.cluster &&
+                   p.x_advance == q.x_advance && p.y_advance == q.y_advance && p.x_offset == q.x_offset &&
+                   p.y_offset == q.y_offset;
+        }
+        const auto show = [](const WordGlyphs& w) {
+            std::string out;
+            for (std::size_t i = 0; i < w.size(); ++i) {
+                const hb_glyph_info_t& a = w.infos()[i];
+                const hb_glyph_position_t& p = w.positions()[i];
+                out += " " + std::to_string(a.codepoint) + "@" + std::to_string(a.cluster) + "/" +
+                       std::to_string(a.mask) + "+" + std::to_string(p.x_advance) + "," +
+                       std::to_string(p.y_advance) + "," + std::to_string(p.x_offset) + "," +
+                       std::to_string(p.y_offset);
+            }
+            return out;
+        };
+        if (!same)
+            morla_utils::panic("a word cut from a batch differs from the word shaped alone: \"" +
+                               std::string(pieces.word(m.piece)) + "\" alone" + show(*alone) + ", cut" +
+                               show(*got));
+    }
+}
+
+}  // namespace
+
+void check_batches(bool on) noexcept { g_check_batches.store(on, std::memory_order_relaxed); }
+
 bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_font_t* font,
                     const hb_segment_properties_t& props, const hb_feature_t* features,
                     unsigned int nfeatures, std::string_view text, const std::vector<std::uint32_t>& cuts,
@@ -638,42 +918,33 @@ bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_fon
         m->kept_for_next_pass();
         return m;
     }();
-    thread_local struct Holder {
-        hb_buffer_t* b = hb_buffer_create();
-        ~Holder() { hb_buffer_destroy(b); }
-    } holder;
+    const Shaper shaper{plan, font, props, features, nfeatures};
+    const Pieces pieces{text, cuts};
     const std::size_t first = infos.size();
     const auto fail = [&] {
         infos.resize(first);
         positions.resize(first);
         return false;
     };
-    const auto shape_word = [&](std::string_view word) {
+    // Caching off, every word is shaped afresh, alone.
+    RecentWords* recent = platform_memo::passes_through() ? nullptr : &recent_words();
+    Batch batch;
+    const auto shape_word = [&](std::size_t k) {
+        const std::string_view word = pieces.word(k);
         const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
             h.write_hash(plan_key);
             h.write_str(word);
         });
         return memo.call(key, [&] {
-            // One made when memory had run out is HarfBuzz's inert buffer.
-            if (holder.b == hb_buffer_get_empty()) holder.b = hb_buffer_create();
-            hb_buffer_t* buf = holder.b;
-            hb_buffer_clear_contents(buf);
-            hb_buffer_add_utf8(buf, word.data(), static_cast<int>(word.size()), 0,
-                               static_cast<int>(word.size()));
-            hb_buffer_set_segment_properties(buf, &props);
-            hb_buffer_set_flags(buf, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
-            hb_shape_plan_execute(plan, font, buf, features, nfeatures);
-            // Out of memory, HarfBuzz leaves the buffer empty: kept, the word
-            // would show as nothing from then on.
-            if (!hb_buffer_allocation_successful(buf)) throw std::bad_alloc();
-            unsigned int n = 0;
-            const hb_glyph_info_t* gi = hb_buffer_get_glyph_infos(buf, &n);
-            const hb_glyph_position_t* gp = hb_buffer_get_glyph_positions(buf, &n);
-            return WordGlyphs::make(gi, gp, n);
+            MadeWords::note(MadeWords::mark(recent_hash(plan_key, word), platform_memo::times_emptied()));
+            if (recent) {
+                if (k >= batch.end) shape_batch(batch, shaper, plan_key, pieces, k, *recent);
+                if (k - batch.first < batch.words.size() && batch.words[k - batch.first])
+                    return batch.words[k - batch.first];
+            }
+            return shaper.shape_alone(word);
         });
     };
-    // Caching off, every word is shaped afresh.
-    RecentWords* recent = platform_memo::passes_through() ? nullptr : &recent_words();
     morla_utils::Arc<WordGlyphs> held;
     const WordGlyphs* shaped = nullptr;
     std::size_t start = 0;
@@ -681,7 +952,7 @@ bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_fon
     bool missing = false;
     for (std::size_t k = 0; k <= cuts.size(); ++k) {
         const bool last = k == cuts.size();
-        const std::size_t end = last ? text.size() : cuts[k] + 1;
+        const std::size_t end = pieces.end(k);
         const std::string_view word = text.substr(start, end - start);
         const RecentLookup found = recent && word.size() <= kRecentWordBytes
                                        ? recent_slot(*recent, plan_key, word)
@@ -690,7 +961,7 @@ bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_fon
         if (found.found) {
             shaped = slot->glyphs.get();
         } else {
-            held = shape_word(word);
+            held = shape_word(k);
             if (slot) {
                 slot->plan = plan_key;
                 slot->word.assign(word);

@@ -85,4 +85,9 @@ bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_fon
                     std::vector<hb_glyph_info_t>& infos, std::vector<hb_glyph_position_t>& positions,
                     bool* notdef = nullptr);
 
+// For tests: whether every word that `shape_by_words` takes from a run of
+// new words shaped together is shaped alone as well and compared, a
+// difference failing the job.
+void check_batches(bool on) noexcept;
+
 }  // namespace morla_layout::inline_layout::words
