@@ -74,7 +74,8 @@ bool pieces_recur(morla_utils::Hash128 plan_key, std::string_view text,
 // Appends the glyphs of `text` shaped with `plan` (whose properties,
 // features and font instance `plan_key` identifies) and `font` under
 // `props` and `features`, cut at `cuts`: each piece with the characters at
-// the cuts beside it comes from the cache or is shaped once; a character
+// the cuts beside it comes from the cache or is shaped once (a run's new
+// pieces in one call, cut apart into what each alone gives); a character
 // at a cut takes its place from the piece after it and its flags from
 // both. False (and nothing appended) when a piece's ends are not single
 // glyphs of its cut characters. With `notdef`, whether a glyph appended is
