@@ -32,10 +32,13 @@ namespace ast = morla_syntax::ast;
 
 namespace {
 
-thread_local LookupSlot t_lookup_cache[kLookupSlots] = {};
-thread_local BinarySlot t_binary_cache[kLookupSlots] = {};
-thread_local ExprsSlot t_exprs_cache[kLookupSlots] = {};
-thread_local StrSlot t_str_cache[kLookupSlots] = {};
+// On cache lines of their own: shifted by a few bytes (another package's
+// thread-locals placed before them), slots straddle two lines and a loop
+// that reads them at every step ran at half its speed.
+alignas(64) thread_local LookupSlot t_lookup_cache[kLookupSlots] = {};
+alignas(64) thread_local BinarySlot t_binary_cache[kLookupSlots] = {};
+alignas(64) thread_local ExprsSlot t_exprs_cache[kLookupSlots] = {};
+alignas(64) thread_local StrSlot t_str_cache[kLookupSlots] = {};
 thread_local std::uint64_t t_vm_serial = 0;
 
 Value symbol_value(char32_t c) { return morla_library::foundations::symbol::symbol_from_char(c); }
