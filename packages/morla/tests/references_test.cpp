@@ -303,6 +303,24 @@ TEST(FirstPass, AFailureOnlyTheLookaheadCausesIsNotTheDocuments) {
     EXPECT_EQ(c.runs.back().page, 2u);
 }
 
+// Where few pieces ask (a table of contents before a long text), the first
+// pass is not given up: the pass it would save is a small one. Where most
+// of them do, it is, and the outline settles a pass sooner.
+TEST(FirstPass, OnlyADocumentThatMostlyAsksIsRealisedAgain) {
+    std::string few = "#set heading(numbering: \"1\")\n#outline()\n";
+    std::string many = few;
+    for (int i = 0; i < 4; ++i) {
+        few += "= Part\n";
+        many += "= Part\n";
+        for (int p = 0; p < 12; ++p) few += "Words of a paragraph.\n\n";
+    }
+    const Compiled text = compile(few);
+    const Compiled headings = compile(many);
+    ASSERT_TRUE(text.ok && headings.ok);
+    EXPECT_EQ(text.passes, 3u);
+    EXPECT_EQ(headings.passes, 2u);
+}
+
 // Entries show the numbers and pages their headings end up with, though
 // both move between passes: the first pass numbers without the counter's
 // updates, and the outlines, once they have entries, push the headings a
