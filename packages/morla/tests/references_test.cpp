@@ -291,13 +291,13 @@ TEST(Outline, PagesInTheirPagesNumbering) {
     EXPECT_EQ(count["i"], 2);   // Alpha's entry and the page number
 }
 
-// The first pass reads the elements its realisation located, each on page
-// 1. A document that fails there (too many pages), but not when made from
-// the empty introspector, is made from it as before.
+// The first pass reads the elements its realisation located, those inside
+// paragraphs not among them. A document that fails there (too many pages),
+// but not when made from the empty introspector, is made from it as before.
 TEST(FirstPass, AFailureOnlyTheLookaheadCausesIsNotTheDocuments) {
     const Compiled c = compile(
-        "#set heading(numbering: \"1\")\n#pagebreak()\n= A <a>\n"
-        "#context if locate(<a>).page() == 1 { for i in range(10001) { pagebreak() } }\n");
+        "#set heading(numbering: \"1\")\n#pagebreak()\n= A <a>\nIn a paragraph #metadata(1) <b>.\n\n"
+        "#context if query(<a>).len() > 0 and query(<b>).len() == 0 { for i in range(10001) { pagebreak() } }\n");
     ASSERT_TRUE(c.ok) << c.errors.front();
     EXPECT_EQ(c.find("A").page, 2u);
     EXPECT_EQ(c.runs.back().page, 2u);

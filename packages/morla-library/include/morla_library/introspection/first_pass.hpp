@@ -49,7 +49,7 @@ constexpr bool worth_giving_up(std::size_t questions, std::size_t pieces) noexce
 }
 
 // An introspector of the findable elements that the pieces' start tags
-// locate, in their order, every one on page 1.
+// locate, in their order, their pages unknown.
 std::shared_ptr<const introspector::Introspector> realised_introspector(
     std::span<const realize::StyledPiece> pieces);
 
