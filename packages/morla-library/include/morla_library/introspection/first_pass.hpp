@@ -34,9 +34,11 @@ public:
     bool given() const noexcept { return ahead_ != nullptr; }
     std::shared_ptr<const introspector::Introspector> take() noexcept { return std::move(ahead_); }
 
+    // The introspectors the lookahead offers (defined where they are made).
+    class Answers;
+
 private:
-    class Counting;
-    std::unique_ptr<Counting> first_read_;
+    std::unique_ptr<Answers> first_read_;
     std::shared_ptr<const introspector::Introspector> ahead_;
 };
 
