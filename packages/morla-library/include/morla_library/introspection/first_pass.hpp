@@ -44,8 +44,8 @@ private:
 
 // Whether a realisation that asked `questions` in making `pieces` pieces
 // is worth making again: where few of them ask (a table of contents before
-// a long text) the pass saved is a small one, and the given-up pass's
-// entries cost more memory than its time.
+// a long text) the pass saved is a small one, and giving the first pass up
+// raised a long text's peak memory more than it saved time.
 constexpr bool worth_giving_up(std::size_t questions, std::size_t pieces) noexcept {
     return questions > 0 && questions * 8 >= pieces;
 }
