@@ -14,6 +14,7 @@
 #include "morla_layout/layout.hpp"
 #include "morla_library/foundations/runtime/world.hpp"
 #include "morla_library/foundations/styles/styles.hpp"
+#include "morla_library/introspection/first_pass.hpp"
 #include "morla_library/layout/frame.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/model/link.hpp"
@@ -303,21 +304,26 @@ TEST(FirstPass, AFailureOnlyTheLookaheadCausesIsNotTheDocuments) {
     EXPECT_EQ(c.runs.back().page, 2u);
 }
 
-// Where few pieces ask (a table of contents before a long text), the first
-// pass is not given up: the pass it would save is a small one. Where most
-// of them do, it is, and the outline settles a pass sooner.
-TEST(FirstPass, OnlyADocumentThatMostlyAsksIsRealisedAgain) {
-    std::string few = "#set heading(numbering: \"1\")\n#outline()\n";
-    std::string many = few;
+// Where few pieces of a long document ask (a table of contents before a
+// long text), the first pass is not given up. Where most of them do, or the
+// document is short, it is, and the outline settles a pass sooner.
+TEST(FirstPass, OnlyALongDocumentThatMostlyAsksIsRealisedAgain) {
+    const std::string start = "#set heading(numbering: \"1\")\n#outline()\n";
+    std::string long_text = start, short_text = start, many = start;
+    const std::size_t paragraphs = morla_library::introspection::first_pass::kSmallRealisation / 4 + 1;
     for (int i = 0; i < 4; ++i) {
-        few += "= Part\n";
+        long_text += "= Part\n";
+        short_text += "= Part\n";
         many += "= Part\n";
-        for (int p = 0; p < 12; ++p) few += "Words of a paragraph.\n\n";
+        for (std::size_t p = 0; p < paragraphs; ++p) long_text += "Words.\n\n";
+        for (int p = 0; p < 12; ++p) short_text += "Words of a paragraph.\n\n";
     }
-    const Compiled text = compile(few);
+    const Compiled text = compile(long_text);
+    const Compiled shorter = compile(short_text);
     const Compiled headings = compile(many);
-    ASSERT_TRUE(text.ok && headings.ok);
+    ASSERT_TRUE(text.ok && shorter.ok && headings.ok);
     EXPECT_EQ(text.passes, 3u);
+    EXPECT_EQ(shorter.passes, 2u);
     EXPECT_EQ(headings.passes, 2u);
 }
 
