@@ -11,7 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include "inline_test_support.hpp"
 #include "morla_layout/dump.hpp"
+#include "morla_library/foundations/content/location.hpp"
+#include "morla_library/layout/repeat.hpp"
+#include "morla_library/model/link.hpp"
+#include "morla_realize/realize.hpp"
+#include "platform_memo/memo.hpp"
+#include "repeat/repeat.hpp"
 #include "test_support.hpp"
 
 namespace layout_test {
@@ -567,6 +574,57 @@ TEST(FlowKeys, ChainKeyContinuesOnLinksAbove) {
     EXPECT_NE(chain_key(b21).digest, chain_key(b12).digest);
     EXPECT_NE(chain_key(b2).digest, chain_key(b1).digest);
     EXPECT_NE(chain_key(b).digest, chain_key(root).digest);
+}
+
+// A fill's piece is laid out once for the styles it reads: fills under
+// chains that differ only in a link property a newer one shadows (each
+// entry of an outline has its own) share one; older links that differ
+// give another.
+TEST(Repeat, FillsShareTheirPieceAcrossShadowedLinks) {
+    using lib::model::link::LinkDest;
+    using lib::model::link::LinkElem;
+    static const lib::engine::Routines kRoutines = [] {
+        lib::engine::Routines r;
+        morla_realize::install_realize(r);
+        morla_layout::install_layout_routines(r);
+        return r;
+    }();
+    Env env;
+    env.engine.routines = &kRoutines;
+    env.engine.world = &inline_test::test_world();
+    const auto pieces_held = [] {
+        const std::string digest = platform_memo::key_digest();
+        const std::string name = "morla_layout::repeat_piece ";
+        const std::size_t at = digest.find(name);
+        return at == std::string::npos ? std::size_t{0} : std::stoul(digest.substr(at + name.size()));
+    };
+    const auto link_property = [](std::optional<LinkDest> dest) {
+        return Property::make<std::optional<LinkDest>>(lib::foundations::content::element_of<LinkElem>(),
+                                                       LinkElem::kCurrent, std::move(dest));
+    };
+    lib::layout::repeat::RepeatElem r;
+    r.body = lib::text::text_elem_from_str(lib::foundations::Str("."));
+    const Content fill = lib::foundations::content::content_new(std::move(r));
+    const inline_test::Styled small(10), large(12);
+    Styles off;
+    off.push(link_property(std::nullopt));
+    std::vector<morla_utils::Hash128> frames;
+    platform_memo::evict(0);
+    for (const StyleChain* root : {&small.chain, &small.chain, &large.chain}) {
+        Styles entry;
+        const lib::foundations::content::Location at(morla_utils::Hash128{0, frames.size() + 1});
+        entry.push(link_property(LinkDest(at)));
+        const StyleChain linked(entry, root);
+        const StyleChain inside(off, &linked);
+        auto laid = morla_layout::repeat::layout_repeat(fill, env.engine, {}, inside,
+                                                        {lib::layout::Size{Abs::pt(100), Abs::inf()}});
+        ASSERT_TRUE(laid.is_ok()) << first_message(laid.error());
+        EXPECT_GT(laid.value().height(), Abs());
+        frames.push_back(laid.value().hash128());
+        EXPECT_EQ(pieces_held(), frames.size() == 3 ? 2u : 1u) << frames.size();
+    }
+    EXPECT_EQ(frames[0], frames[1]);
+    EXPECT_NE(frames[0], frames[2]);
 }
 
 TEST(Columns, TwoColumnsAreFortyFiveWideAndRightToLeftStartsRight) {

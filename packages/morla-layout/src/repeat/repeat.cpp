@@ -2,6 +2,7 @@
 #include "repeat/repeat.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "inline/util.hpp"
@@ -43,15 +44,31 @@ bool holds_tags(const Frame& frame) {
 
 // The chain as a piece reads it: a link shadowed by a newer one (as blocks
 // switch the link off inside, each fill of an outline's entries sits under
-// its own entry's shadowed link) is left out.
+// its own entry's shadowed link) is left out. The links older than every
+// link property go in by their digest, which they keep: the outline's chain
+// under every entry is hashed once, not once per fill.
 void hash_piece_chain(morla_utils::Hasher& h, const StyleChain& chain) {
     const auto* link_elem = &lib::foundations::content::element_of<lib::model::link::LinkElem>();
+    constexpr std::uint8_t kCurrent = lib::model::link::LinkElem::kCurrent;
+    const std::uint64_t bit = lib::foundations::styles::style_key_bit(link_elem, kCurrent);
+    // The oldest link that holds a link property (the bits may claim one
+    // where there is none; the entries tell).
+    const StyleChain* oldest = nullptr;
+    for (const StyleChain* link = &chain; link && link->may_hold_below(bit); link = link->parent) {
+        if (!link->may_hold(bit)) continue;
+        for (std::size_t i = 0; i < link->len; ++i)
+            if (link->entries[i].is_property_of(link_elem, kCurrent)) {
+                oldest = link;
+                break;
+            }
+    }
     bool link_seen = false;
-    for (const StyleChain* link = &chain; link; link = link->parent) {
+    const StyleChain* rest = &chain;
+    for (const StyleChain* link = oldest ? &chain : nullptr; link; link = link->parent) {
         h.write_usize(link->len);
         for (std::size_t i = link->len; i-- > 0;) {
             const auto& e = link->entries[i];
-            if (e.is_property_of(link_elem, lib::model::link::LinkElem::kCurrent)) {
+            if (e.is_property_of(link_elem, kCurrent)) {
                 if (link_seen) {
                     h.write_u8(0);
                     continue;
@@ -60,7 +77,13 @@ void hash_piece_chain(morla_utils::Hasher& h, const StyleChain& chain) {
             }
             h.write_hash(lib::foundations::styles::style_entry_hash(e));
         }
+        rest = link->parent;
+        if (link == oldest) break;
     }
+    // No link is that long.
+    h.write_usize(SIZE_MAX);
+    h.write_bool(rest != nullptr);
+    if (rest) h.write_hash(lib::foundations::styles::style_chain_digest(*rest));
 }
 
 // A piece of one character under no show rule breaks nowhere and locates
