@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "fixtures.hpp"
+#include "profiles.hpp"
 #include "surface_impl.hpp"
 
 namespace {
@@ -46,6 +47,13 @@ TEST(Paint, ColoursInEverySpace) {
         EXPECT_TRUE(near(r.at(62, 20), {255, 240, 0}, 40));
         EXPECT_TRUE(near(r.at(87, 20), {255, 128, 0}, 40));
     }
+}
+
+// The profiles the writer keeps as bytes are those lcms builds from their
+// recipes.
+TEST(Paint, KeptProfilesAreTheBuiltOnes) {
+    EXPECT_EQ(detail::srgb_profile(), detail::build_srgb_profile());
+    EXPECT_EQ(detail::gray_profile(), detail::build_gray_profile());
 }
 
 // The lines of a readable file that set colours, spaces and dashes, and
