@@ -88,8 +88,10 @@ struct ExportContext {
     std::optional<morla_library::text::font::Font> last_font;
     morla_utils::Arc<platform_pdf::Font> last_writer_font;
     // The glyphs of the run being written, at its start (as many as the run
-    // has; what lies past them is an earlier run's).
+    // has; what lies past them is an earlier run's), and whether none has
+    // an offset or a vertical advance.
     std::vector<platform_pdf::Glyph> glyphs;
+    bool glyphs_flat = false;
     // The glyphs and text of a run's copies written as one run.
     std::vector<platform_pdf::Glyph> copy_glyphs;
     std::string copy_text;

@@ -88,7 +88,8 @@ SourceResult<void> handle_text(FrameContext& fc,
         if (found == ctx.fonts.end()) {
             WriterFont wf = writer_font(text.font(), key);
             if (!wf.font) {
-                return morla_utils::err(error_detached("failed to process " + font_display_name(&text.font())));
+                return morla_utils::err(
+                    error_detached("failed to process " + font_display_name(&text.font())));
             }
             found = ctx.fonts.emplace(key, wf.font).first;
             ctx.fonts_back.insert_or_assign(wf.font->identity(), text.font());
@@ -130,9 +131,12 @@ SourceResult<void> handle_text(FrameContext& fc,
         }
         if (glyph_room.size() < text.glyphs.size()) glyph_room.resize(text.glyphs.size());
         platform_pdf::Glyph* out = glyph_room.data();
-        text.glyphs.for_each_placement([&out](std::uint16_t id, double x_advance, double x_offset,
-                                              double y_advance, double y_offset, std::uint16_t start,
-                                              std::uint16_t end) {
+        // Runs without marks pass their offsets as constants: nothing is
+        // checked for them here.
+        bool moved = false;
+        text.glyphs.for_each_placement([&out, &moved](std::uint16_t id, double x_advance, double x_offset,
+                                                      double y_advance, double y_offset, std::uint16_t start,
+                                                      std::uint16_t end) {
             *out++ = {id,
                       static_cast<float>(x_advance),
                       static_cast<float>(x_offset),
@@ -140,7 +144,9 @@ SourceResult<void> handle_text(FrameContext& fc,
                       static_cast<float>(y_offset),
                       start,
                       end};
+            moved |= x_offset != 0 || y_advance != 0 || y_offset != 0;
         });
+        ctx.glyphs_flat = !moved;
         if (fill) {
             ctx.last_text_fill = std::move(fill->first);
             ctx.last_text_alpha = fill->second;
@@ -231,7 +237,8 @@ SourceResult<void> handle_text(FrameContext& fc,
     const bool separate = stroke && !surface.fill_is_opaque();
     if (!separate) {
         surface.set_stroke(stroke);
-        surface.draw_glyphs_at(writer_transform(fc.top().transform), font, size, glyphs, text.text.view());
+        surface.draw_glyphs_at(writer_transform(fc.top().transform), font, size, glyphs, text.text.view(),
+                               ctx.glyphs_flat);
         tags::end_content(ctx.tags, surface, std::move(marked));
         return {};
     }

@@ -502,6 +502,7 @@ public:
     }
 
 private:
+    template <bool Flat>
     friend std::size_t append_known_codes(const PlainGlyphs& r, std::size_t i, TjWriter& w, float& tx,
                                           float& x, float& y, float seg_y);
     // At most four bytes' escapes or digits.
@@ -617,6 +618,8 @@ struct PlainGlyphs {
     uint32_t* plain_codes;  // FontUsage::plain_codes
     SurfaceImpl::TenthsTexts* tenths;
     bool hex;
+    // No glyph has an offset or a vertical advance.
+    bool flat;
 };
 
 // Within an open literal string (plain codes are kept for no other),
@@ -626,8 +629,9 @@ struct PlainGlyphs {
 // would write them, while it has room and the array does not split.
 // Returns where the first other glyph is, which the caller writes as
 // before.
-std::size_t append_known_codes(const PlainGlyphs& r, std::size_t i, TjWriter& w, float& tx, float& x,
-                               float& y, float seg_y) {
+template <bool Flat>
+[[gnu::always_inline]] inline std::size_t append_known_codes(const PlainGlyphs& r, std::size_t i, TjWriter& w,
+                                                             float& tx, float& x, float& y, float seg_y) {
     // An adjustment between two strings and the code after it.
     constexpr std::size_t kMost = 2 + kRealRoom + 2 + 2;
     char* const buf = w.buf_;
@@ -644,8 +648,8 @@ std::size_t append_known_codes(const PlainGlyphs& r, std::size_t i, TjWriter& w,
         const uint16_t gid = r.ids[i];
         const uint32_t plain = r.plain_codes[gid];
         if ((plain >> 16) != (detail::FontUsage::kPlainCode >> 16 | uint8_t(text[start]))) break;
-        const float want_x = x + g.x_offset;
-        if (y + g.y_offset != seg_y) break;
+        const float want_x = Flat ? x : x + g.x_offset;
+        if (!Flat && y + g.y_offset != seg_y) break;
         if (n + kMost > TjWriter::kRoom) break;
         const float d = (tx - want_x) * 10000.0f;
         if (!(std::fabs(d) < 4.5f)) {
@@ -670,7 +674,7 @@ std::size_t append_known_codes(const PlainGlyphs& r, std::size_t i, TjWriter& w,
         n += 2;
         tx += r.widths[gid].load(std::memory_order_relaxed) / 1000.0f;
         x += g.x_advance;
-        y += g.y_advance;
+        if (!Flat) y += g.y_advance;
     }
     w.n_ = n;
     w.items_ = items;
@@ -684,8 +688,9 @@ std::size_t append_known_codes(const PlainGlyphs& r, std::size_t i, TjWriter& w,
 // registers, and returns where the first other glyph is. The glyph 0 and
 // empty texts are left to the general path, which reports them. Kept out
 // of draw_text, whose size would leave that state on the stack.
-[[gnu::noinline]] std::size_t write_plain_glyphs(const PlainGlyphs& glyph_run, std::size_t i, TextPen& pen,
-                                                 TjWriter& tj) {
+template <bool Flat>
+[[gnu::noinline]] std::size_t write_plain_run(const PlainGlyphs& glyph_run, std::size_t i, TextPen& pen,
+                                              TjWriter& tj) {
     // Copies, which no store through a pointer can change.
     const PlainGlyphs r = glyph_run;
     TjWriter w = tj;
@@ -693,7 +698,7 @@ std::size_t append_known_codes(const PlainGlyphs& r, std::size_t i, TjWriter& w,
     const float seg_y = pen.seg_y;
     for (; i < r.count; ++i) {
         if (w.in_string()) {
-            i = append_known_codes(r, i, w, tx, x, y, seg_y);
+            i = append_known_codes<Flat>(r, i, w, tx, x, y, seg_y);
             if (i == r.count) break;
         }
         const Glyph& g = r.glyphs[i];
@@ -716,9 +721,8 @@ std::size_t append_known_codes(const PlainGlyphs& r, std::size_t i, TjWriter& w,
             if (length == 1 ? known[0] != cluster[0] : !same_text(known, std::string_view(cluster, length)))
                 break;
         }
-        const float want_x = x + g.x_offset;
-        const float want_y = y + g.y_offset;
-        if (want_y != seg_y) break;
+        const float want_x = Flat ? x : x + g.x_offset;
+        if (!Flat && y + g.y_offset != seg_y) break;
         r.used[gid] = 1;
         // Below 4.5 ten-thousandths the rounded tenths stay under the half
         // that is written: no adjustment (most glyphs).
@@ -735,13 +739,19 @@ std::size_t append_known_codes(const PlainGlyphs& r, std::size_t i, TjWriter& w,
         }
         tx += r.widths[gid].load(std::memory_order_relaxed) / 1000.0f;
         x += g.x_advance;
-        y += g.y_advance;
+        if (!Flat) y += g.y_advance;
     }
     tj = w;
     pen.tx = tx;
     pen.x = x;
     pen.y = y;
     return i;
+}
+
+// A flat run's pen stays on its line, where its segment began: nothing
+// moves it off, so that nothing is checked or added for it.
+std::size_t write_plain_glyphs(const PlainGlyphs& r, std::size_t i, TextPen& pen, TjWriter& tj) {
+    return r.flat ? write_plain_run<true>(r, i, pen, tj) : write_plain_run<false>(r, i, pen, tj);
 }
 
 // A string of copies of one glyph is split before a string grows past
@@ -849,7 +859,8 @@ void SurfaceImpl::write_spaced(const Font::Impl& fi, uint16_t gid, float size, c
 }
 
 void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const Glyph> glyphs,
-                            std::string_view text, const Fill* f, const Stroke* s, const Spaced* spaced) {
+                            std::string_view text, const Fill* f, const Stroke* s, const Spaced* spaced,
+                            bool flat) {
     detail::FontUsage& usage = doc->font_usage(font);
     const Font::Impl& fi = *usage.f;
     bool type3 = fi.embedding == FontEmbedding::OutlineType3 || fi.embedding == FontEmbedding::BitmapType3;
@@ -994,7 +1005,8 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
                             usage.texts.data(),
                             usage.plain_codes.data(),
                             &tenths_texts,
-                            doc->settings.readable};
+                            doc->settings.readable,
+                            flat};
 
     std::size_t i = 0;
     // Mostly a run begins with a glyph of one byte's text: its place, then
@@ -1270,7 +1282,7 @@ void Surface::draw_path(const Path& path) {
 }
 
 void Surface::draw_glyphs(const Arc<Font>& font, float size, std::span<const Glyph> glyphs,
-                          std::string_view text) {
+                          std::string_view text, bool flat) {
     auto& s = *impl_;
     if (!font || glyphs.empty() || !finite_positive(size)) return;
     const Fill* f = s.fill ? &*s.fill : nullptr;
@@ -1280,11 +1292,11 @@ void Surface::draw_glyphs(const Arc<Font>& font, float size, std::span<const Gly
     bool stroke_mask =
         st && !paint_is_opaque(st->paint, 1) && !std::holds_alternative<TilingPattern>(st->paint);
     if (f && st && (fill_mask || stroke_mask)) {
-        s.draw_text(font, size, glyphs, text, f, nullptr);
-        s.draw_text(font, size, glyphs, text, nullptr, st);
+        s.draw_text(font, size, glyphs, text, f, nullptr, nullptr, flat);
+        s.draw_text(font, size, glyphs, text, nullptr, st, nullptr, flat);
         return;
     }
-    s.draw_text(font, size, glyphs, text, f, st);
+    s.draw_text(font, size, glyphs, text, f, st, nullptr, flat);
 }
 
 namespace {
@@ -1395,7 +1407,7 @@ void draw_at_saved_level(SurfaceImpl& s, const Transform& t, Draw&& draw) {
 }  // namespace
 
 void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float size,
-                             std::span<const Glyph> glyphs, std::string_view text) {
+                             std::span<const Glyph> glyphs, std::string_view text, bool flat) {
     auto& s = *impl_;
     if (repeats_last_run(s, font, size, glyphs, text)) {
         write_last_run_each(s, std::span<const Transform>(&t, 1));
@@ -1406,7 +1418,7 @@ void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float si
         // Past the saved levels the transform is undone by the levels'
         // replay, and the run is not kept.
         push_transform(t);
-        draw_glyphs(font, size, glyphs, text);
+        draw_glyphs(font, size, glyphs, text, flat);
         pop();
         return;
     }
@@ -1418,7 +1430,7 @@ void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float si
             last.before = s.em;
         }
         s.run_plain = false;
-        draw_glyphs(font, size, glyphs, text);
+        draw_glyphs(font, size, glyphs, text, flat);
         if (color && s.run_plain && glyphs.size() <= SurfaceImpl::LastRun::kMaxGlyphs) {
             last.valid = true;
             // Mostly the font of the run before, whose count stays.

@@ -236,8 +236,10 @@ struct SurfaceImpl {
         std::size_t count = 0;
         double step = 0;
     };
+    // `flat`: as draw_glyphs takes it.
     void draw_text(const morla_utils::Arc<Font>& font, float size, std::span<const Glyph> glyphs,
-                   std::string_view text, const Fill* f, const Stroke* s, const Spaced* spaced = nullptr);
+                   std::string_view text, const Fill* f, const Stroke* s, const Spaced* spaced = nullptr,
+                   bool flat = false);
     // The spaced copies' spacing, place and string, after the run's set-up.
     void write_spaced(const Font::Impl& fi, uint16_t gid, float size, const Glyph& g, const Spaced& spaced);
     // The character spacing worked out last, by the bits of what it was

@@ -1,5 +1,6 @@
 // Text: embedded subsets keeping the shaped glyph ids, widths, the
 // character maps that give the text back, and the cases that need more.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <map>
@@ -572,7 +573,14 @@ TEST(Text, PlainGlyphsWriteWhatTheGeneralPathWrites) {
     Stroke blue_line;
     blue_line.paint = Color(Rgb{0, 0, 255});
     blue_line.width = 0.25f;
-    const auto draw = [&](Settings settings, bool shortcuts) {
+    // Told, where it holds, that a run has no offsets nor vertical
+    // advances (as its caller mostly knows).
+    const auto flat = [](const std::vector<Glyph>& gs) {
+        return std::all_of(gs.begin(), gs.end(), [](const Glyph& g) {
+            return g.x_offset == 0 && g.y_advance == 0 && g.y_offset == 0;
+        });
+    };
+    const auto draw = [&](Settings settings, bool shortcuts, bool told_flat = false) {
         platform_pdf::detail::text_shortcuts = shortcuts;
         Document doc(settings);
         std::map<std::string, Arc<Font>> fonts;
@@ -593,7 +601,7 @@ TEST(Text, PlainGlyphsWriteWhatTheGeneralPathWrites) {
                                     platform_pdf::ArtifactSubtype::PageNum, std::nullopt);
             page.set_fill(Fill{r.color, platform_pdf::FillRule::NonZero, r.opacity});
             page.set_stroke(r.stroke ? std::optional<Stroke>(blue_line) : std::nullopt);
-            page.draw_glyphs_at(r.at, font, r.size, r.glyphs, r.text);
+            page.draw_glyphs_at(r.at, font, r.size, r.glyphs, r.text, told_flat && flat(r.glyphs));
             if (r.marked || r.artifact) page.end_marked();
         }
         doc.finish_page(std::move(page));
@@ -621,6 +629,7 @@ TEST(Text, PlainGlyphsWriteWhatTheGeneralPathWrites) {
         // What the standards' checks report is compared too.
         const std::string general = draw(s, false);
         EXPECT_EQ(draw(s, true), general);
+        EXPECT_EQ(draw(s, true, true), general);
         if (!s.ua1 && !s.pdfa) {
             EXPECT_NE(general.rfind("errors:", 0), 0u) << general;
         }
@@ -959,9 +968,9 @@ TEST(Text, RowsOfCopiesOnOnePageWriteWhatEachWritesAlone) {
         uint16_t id = 0;  // a glyph id of its own, else the text's glyph
     };
     const std::vector<Row> rows = {
-        {".", 40, 4.25, 10},        {".", 40, 3.5, 10},   {".", 40, 4.25, 10},  {".", 40, 4.25, 10},
-        {".", 40, 4.25, 11},        {",", 30, 4.25, 10},  {"(", 5000, 0.5, 1, 0x28},
-        {"\\", 3000, 0.5, 1, 0x5C}, {".", 40, 4.25, 10},
+        {".", 40, 4.25, 10},       {".", 40, 3.5, 10},         {".", 40, 4.25, 10},
+        {".", 40, 4.25, 10},       {".", 40, 4.25, 11},        {",", 30, 4.25, 10},
+        {"(", 5000, 0.5, 1, 0x28}, {"\\", 3000, 0.5, 1, 0x5C}, {".", 40, 4.25, 10},
     };
     // The lines of each text object of the stream, in order.
     const auto text_objects = [](const std::string& file) {

@@ -260,12 +260,15 @@ public:
     // Draws the path with the fill and stroke set.
     void draw_path(const Path& path);
     // A run of shaped glyphs starting at the origin, with the text it shows;
-    // filled and/or stroked as set.
+    // filled and/or stroked as set. `flat` tells that no glyph has an
+    // offset or a vertical advance (zero, either sign), which the caller
+    // mostly knows without looking: the run's pen then stays on its line
+    // unchecked. A run that is not flat drawn as flat is misplaced.
     void draw_glyphs(const morla_utils::Arc<Font>& font, float size, std::span<const Glyph> glyphs,
-                     std::string_view text);
+                     std::string_view text, bool flat = false);
     // The same run under `t`: push_transform(t), draw_glyphs, pop.
     void draw_glyphs_at(const Transform& t, const morla_utils::Arc<Font>& font, float size,
-                        std::span<const Glyph> glyphs, std::string_view text);
+                        std::span<const Glyph> glyphs, std::string_view text, bool flat = false);
     // The same run under each of `ts` in turn, as draw_glyphs_at for each
     // would write it (the dots of a row, written without a check each).
     void draw_glyphs_at_each(std::span<const Transform> ts, const morla_utils::Arc<Font>& font, float size,
