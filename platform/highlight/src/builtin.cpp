@@ -1,17 +1,17 @@
-// The built-in syntax set: definitions converted at build time and embedded
-// as one blob: a text index, then each definition's file compressed on its
-// own, so that only the definitions in use are ever unpacked and read.
+// The built-in syntax set: definitions converted and read at build time and
+// embedded as one blob: a text index, then each definition's tree
+// compressed on its own, so that only the definitions in use are ever
+// unpacked, and none is parsed as YAML.
 #include "builtin.hpp"
 
-#include <charconv>
 #include <string>
 #include <unordered_map>
 
-#include <zlib.h>
-
 #include "platform_highlight/syntax.hpp"
 #include "rules.hpp"
+#include "syntax_blob.hpp"
 #include "syntax_file.hpp"
+#include "yaml_tree.hpp"
 
 extern "C" const unsigned char dorvex_builtin_syntaxes[];
 extern "C" const unsigned char dorvex_builtin_syntaxes_end[];
@@ -20,60 +20,17 @@ namespace platform_highlight {
 
 namespace {
 
-constexpr std::string_view kMagic = "DVXSYN1\n";
+// Each definition is kept as the tree the build read it into.
+constexpr std::string_view kMagic = "DVXSYN2\n";
 
-struct Entry {
-    std::string_view kind, name, scope, extensions, hidden;
-    std::size_t offset = 0, packed = 0, size = 0;
-};
+using Entry = detail::BlobEntry;
 
 std::string_view blob() noexcept {
     return std::string_view(reinterpret_cast<const char*>(dorvex_builtin_syntaxes),
                             static_cast<std::size_t>(dorvex_builtin_syntaxes_end - dorvex_builtin_syntaxes));
 }
 
-std::size_t number(std::string_view s) noexcept {
-    std::size_t n = 0;
-    std::from_chars(s.data(), s.data() + s.size(), n);
-    return n;
-}
-
-// The index lines ("kind\tname\tscope\text,ext\thidden\toffset\tpacked\tsize"),
-// then a blank line; offsets count from the byte after it.
-std::vector<Entry> index(std::string_view& data) {
-    std::vector<Entry> out;
-    std::string_view b = blob();
-    if (!b.starts_with(kMagic)) return out;
-    b.remove_prefix(kMagic.size());
-    while (!b.empty()) {
-        const std::size_t eol = b.find('\n');
-        if (eol == std::string_view::npos) return {};
-        std::string_view line = b.substr(0, eol);
-        b.remove_prefix(eol + 1);
-        if (line.empty()) break;
-        std::string_view fields[8];
-        for (std::string_view& f : fields) {
-            const std::size_t tab = line.find('\t');
-            f = line.substr(0, tab);
-            line = tab == std::string_view::npos ? std::string_view() : line.substr(tab + 1);
-        }
-        out.push_back(Entry{fields[0], fields[1], fields[2], fields[3], fields[4], number(fields[5]),
-                            number(fields[6]), number(fields[7])});
-    }
-    data = b;
-    return out;
-}
-
-std::string unpack(std::string_view data, const Entry& e) {
-    if (e.offset > data.size() || e.packed > data.size() - e.offset) return {};
-    std::string out(e.size, '\0');
-    uLongf size = static_cast<uLongf>(e.size);
-    const int r =
-        uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
-                   reinterpret_cast<const Bytef*>(data.data() + e.offset), static_cast<uLong>(e.packed));
-    if (r != Z_OK || size != e.size) return {};
-    return out;
-}
+std::string unpack(std::string_view data, const Entry& e) { return detail::unpack_entry(data, e); }
 
 struct Builtin {
     SyntaxSet set;
@@ -87,7 +44,7 @@ const Builtin& builtin() {
     static const Builtin* b = [] {
         auto* out = new Builtin;
         std::string_view data;
-        const std::vector<Entry> entries = index(data);
+        const std::vector<Entry> entries = detail::read_blob_index(blob(), kMagic, data);
         out->data = data;
         for (const Entry& e : entries) {
             if (e.kind == "N") {
@@ -110,7 +67,8 @@ const Builtin& builtin() {
             rules->defer([data, e](detail::SyntaxRules& r) {
                 // A definition that fails to read stays without rules; the
                 // build's tests read every one.
-                (void)detail::read_syntax_into(unpack(data, e), false, r);
+                auto tree = detail::YamlDocument::load(unpack(data, e));
+                if (tree.is_ok()) (void)detail::read_syntax_tree(tree.value(), false, r);
             });
             def.rules = rules;
             out->set.add(std::move(def));
@@ -138,10 +96,11 @@ const SyntaxRules* builtin_rules_by_scope(std::string_view scope) {
     return it == m.end() ? nullptr : &it->second->ready();
 }
 
-std::string builtin_syntax_source(std::string_view scope) {
+morla_utils::Result<YamlDocument, SyntaxError> builtin_syntax_tree(std::string_view scope) {
     const Builtin& b = builtin();
     auto it = b.entries.find(std::string(scope));
-    return it == b.entries.end() ? std::string() : unpack(b.data, it->second);
+    if (it == b.entries.end()) return morla_utils::err(SyntaxError{"no built-in definition", std::nullopt});
+    return YamlDocument::load(unpack(b.data, it->second));
 }
 
 }  // namespace detail

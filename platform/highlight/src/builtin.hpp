@@ -1,7 +1,10 @@
 #pragma once
 // The built-in definitions, as the rules of other syntaxes reach them.
-#include <string>
 #include <string_view>
+
+#include "morla_utils/result.hpp"
+#include "platform_highlight/syntax.hpp"
+#include "yaml_tree.hpp"
 
 namespace platform_highlight::detail {
 
@@ -11,8 +14,8 @@ class SyntaxRules;
 // first use), or null.
 const SyntaxRules* builtin_rules_by_scope(std::string_view scope);
 
-// The text of the built-in definition with this top-level scope, as
-// embedded; empty when there is none.
-std::string builtin_syntax_source(std::string_view scope);
+// The tree of the built-in definition with this top-level scope, as
+// embedded; an error when there is none.
+morla_utils::Result<YamlDocument, SyntaxError> builtin_syntax_tree(std::string_view scope);
 
 }  // namespace platform_highlight::detail

@@ -130,16 +130,22 @@ bool worth_guarding(const MatchStarts& starts, std::string_view source) {
 Regex::Regex(std::string source, bool fold_words)
     : source_(std::move(source)),
       fold_words_(fold_words),
-      anchored_(false),
-      plain_(detail::plain_text(source_)),
-      class_(single_class(source_)),
-      required_(required_literals(source_)),
-      starts_(match_starts(source_)) {
+      anchored_(false) {
     scan_escapes(
         source_, [](std::size_t, int) {}, [&](std::size_t) { anchored_ = true; });
 }
 
+const Regex::Facts& Regex::make_facts() const {
+    auto made = std::make_unique<Facts>(Facts{detail::plain_text(source_), single_class(source_),
+                                              required_literals(source_), match_starts(source_)});
+    const Facts* expected = nullptr;
+    // Another thread may have made them meanwhile: keep one.
+    if (!facts_.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *expected;
+    return *made.release();
+}
+
 Regex::~Regex() {
+    delete facts_.load(std::memory_order_acquire);
     if (CompiledRegex* r = compiled_.load(std::memory_order_acquire)) onig_free(onig(r));
     delete unanchored_.load(std::memory_order_acquire);
     delete filter_.load(std::memory_order_acquire);
@@ -205,8 +211,9 @@ std::optional<std::string> Regex::check() const {
         fold_words_ ? fold_word_alternations(source_) : std::optional<std::string>();
     const std::string& body = folded ? *folded : source_;
     int code = ONIG_NORMAL + 1;
-    if (fold_words_ && starts_ && !anchored_ && worth_guarding(*starts_, source_))
-        code = compile(starts_guard(*starts_) + "(?:" + body + ")");
+    const std::optional<MatchStarts>& starts = facts().starts;
+    if (fold_words_ && starts && !anchored_ && worth_guarding(*starts, source_))
+        code = compile(starts_guard(*starts) + "(?:" + body + ")");
     if (code != ONIG_NORMAL) code = compile(body);
     if (code != ONIG_NORMAL && folded) code = compile(source_);
     if (code != ONIG_NORMAL) {

@@ -40,15 +40,15 @@ public:
     const Regex& without_start_anchor() const;
     // The text the pattern matches when it is plain text, which is found
     // without the regex engine.
-    const std::optional<std::string>& plain_text() const noexcept { return plain_; }
+    const std::optional<std::string>& plain_text() const { return facts().plain; }
     // What the pattern matches when it is one character class, which is
     // matched without the regex engine where ASCII decides.
-    const std::optional<CharClass>& char_class() const noexcept { return class_; }
+    const std::optional<CharClass>& char_class() const { return facts().char_class; }
     // Sets of strings such that every match needs one string of each in
     // its line; none when nothing is known.
-    const std::vector<std::vector<std::string>>& required() const noexcept { return required_; }
+    const std::vector<std::vector<std::string>>& required() const { return facts().required; }
     // Where a match may start; none when nothing is known.
-    const std::optional<MatchStarts>& starts() const noexcept { return starts_; }
+    const std::optional<MatchStarts>& starts() const { return facts().starts; }
 
     // What proves quickly that the pattern matches nowhere in a text, made
     // on first use; null when there is none for it.
@@ -61,13 +61,24 @@ public:
     std::optional<std::string> check() const;
 
 private:
+    // What is known of the pattern's matches from its text, worked out on
+    // first use: most patterns of a large definition are never tried.
+    struct Facts {
+        std::optional<std::string> plain;
+        std::optional<CharClass> char_class;
+        std::vector<std::vector<std::string>> required;
+        std::optional<MatchStarts> starts;
+    };
+    const Facts& facts() const {
+        if (const Facts* f = facts_.load(std::memory_order_acquire)) return *f;
+        return make_facts();
+    }
+    const Facts& make_facts() const;
+
     std::string source_;
     bool fold_words_;
     bool anchored_;
-    std::optional<std::string> plain_;
-    std::optional<CharClass> class_;
-    std::vector<std::vector<std::string>> required_;
-    std::optional<MatchStarts> starts_;
+    mutable std::atomic<const Facts*> facts_{nullptr};
     mutable std::atomic<CompiledRegex*> compiled_{nullptr};
     mutable std::atomic<bool> invalid_{false};
     mutable std::atomic<const Regex*> unanchored_{nullptr};

@@ -520,9 +520,14 @@ morla_utils::Result<SyntaxDefinition, SyntaxError> read_syntax_into(std::string_
                                                                     bool check_patterns, SyntaxRules& rules) {
     auto doc = YamlDocument::parse(text);
     if (doc.is_err()) return err(std::move(doc).error());
+    return read_syntax_tree(doc.value(), check_patterns, rules);
+}
+
+morla_utils::Result<SyntaxDefinition, SyntaxError> read_syntax_tree(const YamlDocument& doc,
+                                                                    bool check_patterns, SyntaxRules& rules) {
     SyntaxDefinition def;
     Reader reader(rules, check_patterns);
-    if (!reader.read(*doc.value().root(), def)) return err(std::move(*reader.error));
+    if (!reader.read(*doc.root(), def)) return err(std::move(*reader.error));
     return def;
 }
 

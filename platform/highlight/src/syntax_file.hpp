@@ -13,8 +13,12 @@ namespace platform_highlight::detail {
 morla_utils::Result<SyntaxDefinition, SyntaxError> read_syntax(std::string_view text, bool check_patterns);
 
 class SyntaxRules;
+class YamlDocument;
 // The same into rules made beforehand (for rules read on first use).
 morla_utils::Result<SyntaxDefinition, SyntaxError> read_syntax_into(std::string_view text,
+                                                                    bool check_patterns, SyntaxRules& rules);
+// The same from a document already read (the built-in set keeps its trees).
+morla_utils::Result<SyntaxDefinition, SyntaxError> read_syntax_tree(const YamlDocument& doc,
                                                                     bool check_patterns, SyntaxRules& rules);
 
 }  // namespace platform_highlight::detail

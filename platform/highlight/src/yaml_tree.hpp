@@ -37,6 +37,14 @@ public:
 
     const YamlNode* root() const noexcept { return root_; }
 
+    // The tree as bytes that `load` reads back without the YAML reader:
+    // the built-in definitions are read at build time and kept so. Every
+    // node comes after the nodes it holds; a shared node is written once.
+    std::string serialize() const;
+    // Refuses bytes that are not such a tree (cut short, a reference
+    // forward, past the bounds of `parse`).
+    static morla_utils::Result<YamlDocument, SyntaxError> load(std::string_view bytes);
+
     YamlDocument() = default;
     YamlDocument(YamlDocument&&) = default;
     YamlDocument& operator=(YamlDocument&&) = default;
@@ -46,5 +54,9 @@ private:
     std::deque<YamlNode> nodes_;
     const YamlNode* root_ = nullptr;
 };
+
+// Whether two trees hold the same nodes, with the same kinds, texts and
+// positions (the build's check of a tree it wrote).
+bool same_tree(const YamlNode& a, const YamlNode& b);
 
 }  // namespace platform_highlight::detail

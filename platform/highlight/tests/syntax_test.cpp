@@ -21,6 +21,8 @@
 #include "regex.hpp"
 #include "rules.hpp"
 #include "starts.hpp"
+#include "syntax_file.hpp"
+#include "yaml_tree.hpp"
 
 namespace {
 
@@ -843,9 +845,11 @@ TEST(BuiltinSyntaxes, ContextsEnteredWhereTheirStartEnded) {
 TEST(BuiltinSyntaxes, EveryDefinitionReadsAndItsPatternsCompile) {
     std::size_t count = 0;
     for (const SyntaxDefinition& def : builtin_syntax_set().syntaxes()) {
-        const std::string text = detail::builtin_syntax_source(def.scope);
-        ASSERT_FALSE(text.empty()) << def.scope;
-        auto r = syntax_from_yaml(text);
+        auto tree = detail::builtin_syntax_tree(def.scope);
+        ASSERT_TRUE(tree.is_ok()) << def.scope << ": " << tree.error().message;
+        detail::SyntaxRules rules;
+        rules.resolver = detail::builtin_rules_by_scope;
+        auto r = detail::read_syntax_tree(tree.value(), true, rules);
         EXPECT_TRUE(r.is_ok()) << def.scope << ": " << (r.is_err() ? r.error().message : "") << " at line "
                                << (r.is_err() && r.error().position ? r.error().position->line + 1 : 0);
         ++count;
@@ -874,3 +878,102 @@ contexts:
 }
 
 }  // namespace
+
+namespace {
+
+void put32(std::string& out, std::uint32_t v) {
+    for (; v >= 0x80; v >>= 7) out.push_back(static_cast<char>((v & 0x7F) | 0x80));
+    out.push_back(static_cast<char>(v));
+}
+
+// A node as the stored tree writes it: kind, plain, its position (here the
+// same as the node before), then its text or how far back each node it
+// holds stands.
+std::string tree_node(std::uint8_t kind, std::string_view text, std::vector<std::uint32_t> back = {}) {
+    std::string n;
+    n.push_back(static_cast<char>(kind));
+    n.push_back(0);
+    n.append(3, '\0');
+    if (kind == 1) {
+        put32(n, static_cast<std::uint32_t>(text.size()));
+        n += text;
+    } else if (kind >= 2) {
+        put32(n, static_cast<std::uint32_t>(kind == 3 ? back.size() / 2 : back.size()));
+        for (std::uint32_t k : back) put32(n, k);
+    }
+    return n;
+}
+
+std::string tree_of(std::uint32_t count, std::uint32_t root, std::string_view nodes) {
+    std::string t = "DVXYT1\n";
+    put32(t, count);
+    put32(t, root);
+    t += nodes;
+    return t;
+}
+
+}  // namespace
+
+TEST(YamlTree, ReadsBackWhatWasWritten) {
+    const char* yaml = R"(name: "C"
+plain: true
+empty:
+list: [a, 'b c', "dé"]
+base: &b
+  - match: x
+    scope: s
+again: *b
+)";
+    auto doc = detail::YamlDocument::parse(yaml);
+    ASSERT_TRUE(doc.is_ok());
+    auto back = detail::YamlDocument::load(doc.value().serialize());
+    ASSERT_TRUE(back.is_ok()) << back.error().message;
+    EXPECT_TRUE(detail::same_tree(*back.value().root(), *doc.value().root()));
+    // An alias still shares its anchor's node, and plain scalars stay plain.
+    const detail::YamlNode& root = *back.value().root();
+    EXPECT_EQ(root.get("base"), root.get("again"));
+    EXPECT_TRUE(root.get("plain")->plain);
+    EXPECT_FALSE(root.get("name")->plain);
+    EXPECT_EQ(root.get("empty")->kind, detail::YamlNode::Kind::Null);
+    EXPECT_EQ(root.get("list")->items[2]->text, "dé");
+    EXPECT_EQ(root.get("list")->items[1]->at.line, 3u);
+    // A different tree is told apart.
+    auto other = detail::YamlDocument::parse(std::string(yaml) + "more: 1\n");
+    ASSERT_TRUE(other.is_ok());
+    EXPECT_FALSE(detail::same_tree(*back.value().root(), *other.value().root()));
+}
+
+TEST(YamlTree, RefusesBytesThatAreNoTree) {
+    auto doc = detail::YamlDocument::parse("a: [1, 2, {b: c}]\nd: e\n");
+    ASSERT_TRUE(doc.is_ok());
+    const std::string good = doc.value().serialize();
+    ASSERT_TRUE(detail::YamlDocument::load(good).is_ok());
+    // Cut short anywhere, or with a byte more.
+    for (std::size_t n = 0; n < good.size(); ++n)
+        EXPECT_TRUE(detail::YamlDocument::load(good.substr(0, n)).is_err()) << n;
+    EXPECT_TRUE(detail::YamlDocument::load(good + "x").is_err());
+
+    std::string deep;
+    for (std::uint32_t i = 0; i < 300; ++i) deep += i == 0 ? tree_node(1, "x") : tree_node(2, "", {1});
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"another header", "DVXYT2\n" + good.substr(7)},
+        {"no node", tree_of(0, 0, "")},
+        {"a root past the nodes", tree_of(1, 1, tree_node(1, "x"))},
+        {"a reference to itself", tree_of(2, 1, tree_node(1, "x") + tree_node(2, "", {0}))},
+        {"a reference before the first node", tree_of(2, 1, tree_node(1, "x") + tree_node(2, "", {2}))},
+        {"an unknown kind", tree_of(1, 0, tree_node(7, ""))},
+        {"text that is not UTF-8", tree_of(1, 0, tree_node(1, "\xff"))},
+        {"a mapping's key without its value", tree_of(2, 1, tree_node(1, "k") + tree_node(3, "", {1, 1}).substr(0, 7))},
+        {"more items than bytes", tree_of(1, 0, tree_node(2, "").substr(0, 5) + "\xff\xff\xff\x7f")},
+        {"a number past 32 bits", tree_of(1, 0, tree_node(1, "").substr(0, 5) + "\xff\xff\xff\xff\x1f")},
+        {"nesting past the parser's bound", tree_of(300, 299, deep)},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(detail::YamlDocument::load(c.bytes).is_err()) << c.what;
+    // The same chain within the bound reads.
+    std::string shallow;
+    for (std::uint32_t i = 0; i < 200; ++i) shallow += i == 0 ? tree_node(1, "x") : tree_node(2, "", {1});
+    EXPECT_TRUE(detail::YamlDocument::load(tree_of(200, 199, shallow)).is_ok());
+}
