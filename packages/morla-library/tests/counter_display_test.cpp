@@ -16,6 +16,7 @@
 #include "morla_library/foundations/styles/styles.hpp"
 #include "morla_library/foundations/value/ty.hpp"
 #include "morla_library/introspection/counter.hpp"
+#include "morla_library/introspection/counter_elems.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_library/model/heading.hpp"
 #include "morla_library/model/numbering.hpp"
@@ -366,6 +367,56 @@ TEST(CounterRead, MemoisedWorkStaysValidWhileOnlyWhatNoCountReadsChanges) {
     TestEngine f(moved);
     EXPECT_EQ(display.show(f.engine), "2.1");
     EXPECT_EQ(display.runs, 4);
+    platform_memo::evict(0);
+}
+
+// The page number of location 1 through a memoised step. A page counter
+// that nothing updates counts pages alone; the work must be done again
+// once an update comes before the location, and not be fooled by one after.
+TEST(CounterRead, MemoisedPageNumberFollowsUpdatesAppearingLater) {
+    platform_memo::evict(0);
+    int runs = 0;
+    const auto show = [&runs](const Introspector& doc) {
+        static platform_memo::Memo<std::string> memo("counter-display-test-page");
+        TestEngine t(doc);
+        return memo.call(
+            platform_memo::hash_key(2),
+            [&runs](const morla_library::engine::TrackedIntrospector& i,
+                    const morla_library::engine::TrackedSink& s) -> std::string {
+                ++runs;
+                morla_library::engine::Engine inner;
+                inner.introspector = i;
+                inner.sink = s;
+                const fnd::styles::StyleChain chain;
+                auto shown = counter::counter_display_numbered(CounterKey::page(), inner, location_of(1),
+                                                               chain, pattern("1"), native_test::sp(2));
+                return shown.is_ok() ? text_of(shown.value()) : std::string("(failed)");
+            },
+            t.engine.introspector, t.engine.sink);
+    };
+    const auto update = [](std::uint64_t to, std::uint64_t id) {
+        counter::CounterUpdateElem u;
+        u.update = CounterUpdate::set(CounterState{to});
+        return intro_test::located(fnd::content::content_new(std::move(u)), id);
+    };
+    // Location 1 on page 3; an update of the page counter on the page given.
+    const auto doc = [&](std::optional<std::uint64_t> update_page, bool update_first) {
+        intro_test::DocBuilder b;
+        b.add(heading(1, 100), 1);
+        if (update_page && update_first) b.add(update(10, 200), *update_page);
+        b.add(heading(1, 1), 3);
+        if (update_page && !update_first) b.add(update(10, 200), *update_page);
+        b.pages(5);
+        return std::make_unique<PagedIntrospector>(b.take());
+    };
+    EXPECT_EQ(show(*doc(std::nullopt, false)), "3");
+    EXPECT_EQ(show(*doc(std::nullopt, false)), "3");
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(show(*doc(2, true)), "11");  // 10 on page 2, one page on
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(show(*doc(4, false)), "3");  // after the location: no effect
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(show(*doc(std::nullopt, false)), "3");
     platform_memo::evict(0);
 }
 

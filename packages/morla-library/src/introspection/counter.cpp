@@ -697,6 +697,17 @@ namespace {
 // a read at a location).
 diag::SourceResult<CounterState> current_at(const CounterKey& key, Location location, engine::Engine& engine,
                                             CounterSequence* sequence_out) {
+    // A page counter that nothing updates anywhere counts pages alone: its
+    // sequence within any document is the first entry only, so neither the
+    // document nor a count before the location can change the answer. One
+    // read for the whole document rather than two for each page number.
+    if (key.kind() == CounterKey::Kind::Page && !sequence_out &&
+        ask(engine.introspector).query_counted(key_select_shared(key)).empty()) {
+        CounterState state{1};
+        const std::uint64_t p = page_or_one(engine, location);
+        (void)counter_state_step(state, 1, p > 1 ? p - 1 : 0);
+        return state;
+    }
     const Selector selector = counter_select(key, engine, location);
     MORLA_TRY_ASSIGN(CounterSequence sequence, counter_sequence(key, selector, engine));
     std::size_t i = ask(engine.introspector).query_count_before(selector, location);
