@@ -163,6 +163,37 @@ TEST(Outline, PrefixesAlignAcrossLevelsWithinThreePasses) {
     EXPECT_GT(c.links, 0u);
 }
 
+// Entries and their pages: runs of entries on one page, the same number
+// on pages of two outlines numbered alike, and a page numbered apart.
+TEST(Outline, EachEntryShowsThePageOfItsElement) {
+    const Compiled c = compile(
+        "#outline(title: none)\n#outline(title: none, target: heading.where(level: 2))\n"
+        "#pagebreak()\n= A\n== B\n= C\n#pagebreak()\n== D\n= E\n"
+        "#set page(numbering: \"i\")\n#pagebreak()\n= F\n== G\n");
+    ASSERT_TRUE(c.ok) << c.errors.front();
+    // The page number ends each entry's line, after a space and a word
+    // joiner: the last run of the line.
+    const auto trimmed = [](std::string t) {
+        for (std::string_view cut : {" ", "\u2060"})
+            while (t.rfind(cut, 0) == 0) t.erase(0, cut.size());
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        return t;
+    };
+    std::vector<std::pair<std::string, std::string>> pages;
+    for (const TextRun& e : c.runs) {
+        const std::string title = trimmed(e.text);
+        if (e.page != 1 || title.size() != 1 || title[0] < 'A' || title[0] > 'G') continue;
+        const TextRun* last = &e;
+        for (const TextRun& r : c.runs)
+            if (r.page == 1 && std::abs(r.y - e.y) < 0.5 && r.x > last->x) last = &r;
+        pages.emplace_back(title, trimmed(last->text));
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"A", "2"},  {"B", "2"},  {"C", "2"}, {"D", "3"}, {"E", "3"},
+        {"F", "iv"}, {"G", "iv"}, {"B", "2"}, {"D", "3"}, {"G", "iv"}};
+    EXPECT_EQ(pages, expected);
+}
+
 // The default entry rule reads a plain prefix's width off its shaped run;
 // `indented` called from a show rule lays the prefix out to measure it.
 // Both must place every run of the outline alike, whatever the text styles.
@@ -298,7 +329,8 @@ TEST(Outline, PagesInTheirPagesNumbering) {
 TEST(FirstPass, AFailureOnlyTheLookaheadCausesIsNotTheDocuments) {
     const Compiled c = compile(
         "#set heading(numbering: \"1\")\n#pagebreak()\n= A <a>\nIn a paragraph #metadata(1) <b>.\n\n"
-        "#context if query(<a>).len() > 0 and query(<b>).len() == 0 { for i in range(10001) { pagebreak() } }\n");
+        "#context if query(<a>).len() > 0 and query(<b>).len() == 0 { for i in range(10001) { pagebreak() } "
+        "}\n");
     ASSERT_TRUE(c.ok) << c.errors.front();
     EXPECT_EQ(c.find("A").page, 2u);
     EXPECT_EQ(c.runs.back().page, 2u);
