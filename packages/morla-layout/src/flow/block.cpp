@@ -37,6 +37,8 @@ using lib::model::link::LinkDest;
 using lib::model::link::LinkElem;
 using morla_utils::Hasher;
 
+const StyleChain BlockRecord::kNoStyles{};
+
 namespace {
 
 std::atomic<bool> g_natural_blocks{true};
@@ -191,7 +193,7 @@ bool bodiless(const BlockRecord& block) {
     const auto& own = block.elem->as<BlockElem>().body;
     return own ? !*own
                : !lib::foundations::styles::style_chain_find(
-                     block.styles, lib::foundations::content::element_of<BlockElem>(), kBody);
+                     *block.styles, lib::foundations::content::element_of<BlockElem>(), kBody);
 }
 
 // Whether the body is content, not a layouter's: only such a body may make
@@ -210,15 +212,16 @@ bool has_content_body(const BlockRecord& block) {
     const std::optional<BlockBody>* body =
         own ? &*own
             : lib::foundations::styles::style_chain_get<std::optional<BlockBody>>(
-                  block.styles, lib::foundations::content::element_of<BlockElem>(),
+                  *block.styles, lib::foundations::content::element_of<BlockElem>(),
                   static_cast<std::uint8_t>(kIndex));
     return body && *body && (**body).kind() == BlockBody::Kind::Content;
 }
 
 // The key of the block's chain, continuing its flow's where it can.
 ChainKey block_chain_key(const BlockRecord& block) {
-    if (!block.flow_chain) return chain_key(block.styles);
-    return block.chain_on ? chain_key_on(*block.flow_chain, block.styles, block.chain_on) : *block.flow_chain;
+    if (!block.flow_chain) return chain_key(*block.styles);
+    return block.chain_on ? chain_key_on(*block.flow_chain, *block.styles, block.chain_on)
+                          : *block.flow_chain;
 }
 
 // What every block memo key starts with: the block, its styles and place.
@@ -386,10 +389,10 @@ SourceResult<Frame> unbreakable_body(UnbreakableBlock& block, Engine& engine, Si
                                      const ChainKey* chain) {
     {
         const BlockElem& b = block.elem->as<BlockElem>();
-        const LinkHidden state = link_and_hidden_from_styles(block.styles);
-        const BodyStyles bs(block.styles, state);
+        const LinkHidden state = link_and_hidden_from_styles(*block.styles);
+        const BodyStyles bs(*block.styles, state);
         morla_timing::TimingScope timing("block", block.elem->span().raw());
-        const BlockSetup s(b, block.styles);
+        const BlockSetup s(b, *block.styles);
         const SingleRegion inner = block_inner_region(s, region.size);
         Frame frame;
         bool hard = true;
@@ -569,10 +572,10 @@ SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, con
                                       std::optional<std::size_t> upto) {
     {
         const BlockElem& b = block.elem->as<BlockElem>();
-        const LinkHidden state = link_and_hidden_from_styles(block.styles);
-        const BodyStyles bs(block.styles, state);
+        const LinkHidden state = link_and_hidden_from_styles(*block.styles);
+        const BodyStyles bs(*block.styles, state);
         morla_timing::TimingScope timing("block", block.elem->span().raw());
-        const BlockSetup s(b, block.styles);
+        const BlockSetup s(b, *block.styles);
         if (lines_only) {
             // Only what reads nothing of the region's height but its fit.
             *lines_only = false;

@@ -247,7 +247,7 @@ struct Collector {
             engine.world, engine.introspector, engine.sink, engine.route);
     }
 
-    void block(const Content& c, StyleChain styles, bool alone) {
+    void block(const Content& c, const StyleChain& styles, bool alone) {
         const BlockElem& b = c.as<BlockElem>();
         const Locator loc = next(c.span());
         const FixedAlign align = fixed_alignment(styles);

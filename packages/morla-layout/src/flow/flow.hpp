@@ -84,27 +84,34 @@ struct KnownChain {
 
 struct BlockRecord {
     BlockRecord() = default;
-    BlockRecord(const Content& e, StyleChain s, Locator l, FixedAlign a, bool st, bool al)
-        : elem(&e), styles(s), locator(l), align(a), sticky(st), alone(al) {}
+    BlockRecord(const Content& e, const StyleChain& s, Locator l, FixedAlign a, bool st, bool al)
+        : elem(&e), styles(&s), locator(l), align(a), sticky(st), alone(al) {}
+    // The chain is kept by address: never a temporary.
+    BlockRecord(const Content&, StyleChain&&, Locator, FixedAlign, bool, bool) = delete;
 
-    // The flow's own child, alive as long as the flow: kept by address, so
-    // that page runs on other threads write nothing into shared content.
+    // The flow's own child and its chain, alive as long as the flow: kept
+    // by address, so that page runs on other threads write nothing into
+    // shared content, and a long flow's records stay small (the chain lives
+    // where the child's piece found it, beside the links below it).
     const Content* elem = nullptr;
-    StyleChain styles;
+    const StyleChain* styles = &kNoStyles;
     Locator locator;
-    FixedAlign align;
-    bool sticky = false;
-    bool alone = false;
-    // Unbreakable blocks of fractional height.
-    std::optional<double> fr;
     // The key of the flow's chain when known, and how many links the
     // block's chain has on top of that one.
     const ChainKey* flow_chain = nullptr;
+    FixedAlign align;
+    bool sticky = false;
+    bool alone = false;
     std::uint8_t chain_on = 0;
+
+    // The chain of a record made without one.
+    static const StyleChain kNoStyles;
 };
 
 struct UnbreakableBlock : BlockRecord {
     using BlockRecord::BlockRecord;
+    // Unbreakable blocks of fractional height.
+    std::optional<double> fr;
     LastLayoutCell<Frame> cell;
 };
 // A breakable block while the flow lays blocks out ahead.
@@ -119,6 +126,8 @@ struct BreakableBlock : BlockRecord {
     LastLayoutCell<Fragment> cell;
     BlockAhead* ahead = nullptr;
 };
+// A long flow holds one for each of its blocks: four to a list's node.
+static_assert(sizeof(BreakableBlock) <= 128);
 
 // The vertical side of a placed element: auto, none given, or one.
 enum class PlacedV : std::uint8_t { Auto, None, Top, Horizon, Bottom };
