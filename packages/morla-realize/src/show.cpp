@@ -279,11 +279,12 @@ Content placed_before_or(const Engine& engine, Content elem) {
 // locator), synthesized, its fields filled from the styles, marked prepared
 // and, when `user_rule` is not 0, marked for that rule too; its show-set
 // styles join `map`, and its start tag is made when asked for, with the
-// key of its end tag where that is asked for too.
+// key of its end tag where that is asked for too. `shown`: a show rule
+// applies to it, so that the walk goes on with the rule's outcome.
 Status prepare(Engine& engine, lib::introspection::locator::SiblingLocator* locator,
                std::optional<lib::introspection::location::Location> given, const Content& content,
                const StyleChain& chain, const fnd::content::Synthesizable* synth, Styles& map, Content& elem,
-               std::optional<Tag>* start_tag, std::optional<morla_utils::Hash128>* end_key,
+               std::optional<Tag>* start_tag, std::optional<morla_utils::Hash128>* end_key, bool shown,
                std::size_t user_rule = 0) {
     const bool locatable = has<fnd::content::Locatable>(elem);
     const bool taggable = has<fnd::content::Taggable>(elem);
@@ -303,22 +304,36 @@ Status prepare(Engine& engine, lib::introspection::locator::SiblingLocator* loca
         fnd::styles::styles_append(map, show_set->show_set(elem, chain));
     const StyleChain styled = map.empty() ? chain : StyleChain(map, &chain);
     if (synth) MORLA_TRY(synth->synthesize(elem, engine, styled));
+    bool filled = false;
     for (const fnd::content::FieldRecord& field : elem.elem().fields) {
-        if (field.fill_from_styles && !field.required && !field.is_set(elem))
+        if (field.fill_from_styles && !field.required && !field.is_set(elem)) {
             field.fill_from_styles(elem, styled);
+            filled = true;
+        }
     }
     // A findable element's tag holds it as it was before the marks: that is
     // what queries return, and placed again it is prepared again. Nothing
     // reads the marks of an element that cannot be found (only its fields,
     // for tagging): its tag shares the marked element, one copy for both.
+    // Where preparing changed none of its fields and a rule shows it, the
+    // walk goes on with the outcome and the marked copy goes with the rule:
+    // the tag holds the element as it came (which the content it came in
+    // holds anyway), its location beside it, so that no located copy stays
+    // with the pages.
     const std::optional<lib::introspection::location::Location> loc =
         start_tag ? elem.location() : std::nullopt;
     const bool shared = !marks.findable && g_shared_start_tags.load(std::memory_order_relaxed);
+    const bool as_it_came = shared && shown && !synth && !filled && &content != &elem;
     if (loc && !shared) *start_tag = Tag::start_of(placed_before_or(engine, elem), marks);
     elem.mark_rule_applied(0);
     if (user_rule != 0) elem.mark_rule_applied(user_rule);
     if (loc) {
-        if (shared) *start_tag = Tag::start_of(elem, marks);
+        if (as_it_came) {
+            // Not findable, so it came without a location.
+            *start_tag = Tag::start_at(content, *loc, marks);
+        } else if (shared) {
+            *start_tag = Tag::start_of(elem, marks);
+        }
         if (end_key) *end_key = key;
     }
     return {};
@@ -378,7 +393,7 @@ SourceResult<PreparedRule> prepare_and_apply(Engine& engine, const lib::native_r
     if (synth) reuse.emplace(engine);
     Content elem = content;
     std::optional<Tag> start;
-    MORLA_TRY(prepare(engine, nullptr, given, content, chain, synth, map, elem, &start, nullptr));
+    MORLA_TRY(prepare(engine, nullptr, given, content, chain, synth, map, elem, &start, nullptr, true));
     if (rule.elem != &elem.elem()) morla_utils::panic("a native show rule registered for another element");
     const StyleChain styled = map.empty() ? chain : StyleChain(map, &chain);
     SourceResult<Content> outcome = rule.rule(elem, engine, styled);
@@ -442,7 +457,7 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
         if (synth && !plan.prepared && plan.step != StepKind::None) reuse.emplace(s.engine);
         if (!plan.prepared)
             MORLA_TRY(prepare(s.engine, &s.locator, std::nullopt, own ? elem : content, chain, synth,
-                              plan.map, elem, &start_tag, &end_key,
+                              plan.map, elem, &start_tag, &end_key, plan.step != StepKind::None,
                               plan.step == StepKind::User ? plan.index : 0));
         const StyleChain styled = plan.map.empty() ? chain : StyleChain(plan.map, &chain);
         if (plan.step == StepKind::User) {

@@ -70,7 +70,9 @@ std::string tagged_pdf(const Outcome& o) {
 }
 
 // The items' start and end tags, and those of them that realisation
-// prepared (marked, or, a findable one, located).
+// prepared (marked, or, a findable one, located) or, shown by a rule that
+// changed none of their fields, holds as they came with their location
+// beside them.
 struct ItemTags {
     std::size_t starts = 0;
     std::size_t ends = 0;
@@ -99,7 +101,7 @@ ItemTags item_tags(const Outcome& o) {
         if (t.kind() != Tag::Kind::Start || !is_item(t)) continue;
         ++out.starts;
         if (t.marks.findable) ++out.findable;
-        if (t.elem()->is_rule_applied(0) || t.elem()->location()) ++out.prepared;
+        if (t.elem()->is_rule_applied(0) || t.elem()->location() || t.location_apart()) ++out.prepared;
         for (std::size_t j = i + 1; j < tags.size(); ++j) {
             if (tags[j]->kind() == Tag::Kind::End && tags[j]->location() == t.location()) {
                 ++out.ends;

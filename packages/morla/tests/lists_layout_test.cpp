@@ -280,7 +280,8 @@ TEST(Enum, LongListPagesHoldTheItemsInPlace) {
 // plain bodies sharing one element for each kind by its address (no copy,
 // no cell for the location with each item's tags). A body that holds a
 // list, or that does not fit the room left on a page as one line, is
-// realised, its tag holding a located copy of its own.
+// realised, its tag holding the marker as the item holds it, its location
+// in a cell beside it.
 void marker_starts(const Frame& frame, std::map<int, std::set<const void*>>& elems,
                    std::set<std::uint64_t>& locations, std::size_t& count) {
     for (const auto& e : frame.entries()) {
@@ -289,7 +290,7 @@ void marker_starts(const Frame& frame, std::map<int, std::set<const void*>>& ele
         if (!t || t->kind() != lib::introspection::tag::Tag::Kind::Start || !t->elem()) continue;
         const auto* m = t->elem()->to_packed<lib::pdf::PdfMarkerTag>();
         if (!m) continue;
-        EXPECT_FALSE(t->location_apart());
+        EXPECT_EQ(t->location_apart(), !m->body.ptr_eq(lib::foundations::content::Content::empty()));
         elems[static_cast<int>(m->kind)].insert(&t->elem());
         locations.insert(t->location().hash().lo);
         ++count;

@@ -16,6 +16,8 @@
 #include "morla_layout/layout.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_library/introspection/tag.hpp"
+#include "morla_pdf/export.hpp"
+#include "morla_pdf/options.hpp"
 #include "platform_memo/memo.hpp"
 
 namespace morla_realize {
@@ -92,6 +94,73 @@ void expect_alike_either_way(const std::vector<Case>& cases, void (*set)(bool) n
 
 TEST(RealizeCopies, SharedStartTagsGiveWhatOwnCopiesGive) {
     expect_alike_either_way(cases(), &morla_realize::set_shared_start_tags);
+}
+
+std::string tagged_pdf(const Outcome& o) {
+    if (!o.doc.is_ok()) return "error";
+    morla_pdf::PdfOptions options;
+    options.tagged = true;
+    auto pdf = morla_pdf::export_document(o.doc.value(), options);
+    return pdf.is_ok() ? pdf.value() : "export error";
+}
+
+// Start tags holding an element neither located nor marked, the location
+// in a cell of its own.
+std::size_t held_as_they_came(const Frame& frame) {
+    std::size_t n = 0;
+    for (const auto& e : frame.entries()) {
+        if (const auto* g = e.item.get_if<GroupItem>()) n += held_as_they_came(g->frame);
+        const auto* t = e.item.get_if<lib::introspection::tag::Tag>();
+        if (t && t->kind() == lib::introspection::tag::Tag::Kind::Start && t->location_apart() && t->elem() &&
+            !t->elem()->location() && !t->elem()->is_rule_applied(0))
+            ++n;
+    }
+    return n;
+}
+
+// Elements that cannot be found and that a rule shows with none of their
+// fields changed (an outline's links and markers, a page's header, links
+// and items under rules of their own; not decorations or a table's
+// cells, whose fields are filled in): their start tags hold them as they
+// came, their locations beside them. The pages, messages and tagged PDF
+// are those of tags holding located copies, cold and through the caches.
+TEST(RealizeCopies, TagsHoldingUnfoundElementsAsTheyCameGiveWhatCopiesGive) {
+    const std::string pre =
+        "#set page(width: 8cm, height: 6cm, margin: 1cm, numbering: \"1\", header: [Head #link(<t>)[top]])\n"
+        "#set heading(numbering: \"1.1\")\n";
+    const std::vector<Case> docs = {
+        {"decorations", pre + repeated("#underline[under] #highlight[lit] x#super[up] #strike[out]\n\n", 4) +
+                            "#set underline(stroke: 2pt + red)\n#set highlight(fill: blue)\n"
+                            "#set super(size: 0.5em)\n" +
+                            repeated("#underline[under] #highlight[lit] x#super[up]\n\n", 4) +
+                            "#underline(stroke: 1pt + green, offset: 1pt, extent: 0pt, evade: true, "
+                            "background: false)[set]\n= Target <t>\n"},
+        {"outline", pre + "#outline()\n" +
+                        repeated("= Part\n#link(\"https://example.com\")[a link] text\n== Section\n#lorem(20)\n", 8) +
+                        "= Target <t>\n"},
+        {"rules", pre + "#show list.item: it => [(#it)]\n#show link: it => [#it]\n" +
+                      repeated("- #link(<t>)[to it] and #link(\"https://example.com\")[out]\n", 30) +
+                      "#box[#link(<t>)[boxed]]\n#table(columns: 3, table.header([a], [b], [c]), " +
+                      repeated("[x], table.cell(colspan: 2)[wide], ", 6) + ")\n= Target <t>\n"},
+    };
+    for (const Case& c : docs) {
+        platform_memo::set_enabled(false);
+        morla_realize::set_shared_start_tags(false);
+        const Outcome own = compile_source(c.doc);
+        morla_realize::set_shared_start_tags(true);
+        const Outcome now = compile_source(c.doc);
+        ASSERT_TRUE(now.doc.is_ok()) << c.what;
+        EXPECT_EQ(full_dump(now), full_dump(own)) << c.what;
+        const std::string pdf = tagged_pdf(now);
+        EXPECT_EQ(pdf.substr(0, 5), "%PDF-") << c.what;
+        EXPECT_TRUE(pdf == tagged_pdf(own)) << c.what;
+        std::size_t held = 0;
+        for (const auto& page : now.doc.value().pages) held += held_as_they_came(page.frame);
+        EXPECT_GT(held, 0u) << c.what;
+        platform_memo::set_enabled(true);
+        EXPECT_TRUE(tagged_pdf(compile_source(c.doc)) == pdf) << c.what;
+        EXPECT_TRUE(tagged_pdf(compile_source(c.doc)) == pdf) << c.what;
+    }
 }
 
 // Lists whose set-aside tags meet what cuts or moves tags: a paragraph
