@@ -46,7 +46,7 @@ std::uint64_t heading_effective_level(const HeadingElem& heading, const fnd::sty
     return offset > max - depth ? max : offset + depth;
 }
 
-Counter heading_counter() {
+const Counter& heading_counter() {
     // One shared value: copies carry its selector's hash, computed once.
     // Never destroyed: page runs may copy it from their threads until exit.
     static const Counter& kCounter = *[] {

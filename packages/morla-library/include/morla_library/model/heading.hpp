@@ -97,8 +97,9 @@ Smart<std::optional<Supplement>> heading_effective_supplement(const HeadingElem&
 diag::SourceResult<void> heading_synthesize(Content& elem, engine::Engine& engine,
                                             const foundations::styles::StyleChain& chain);
 
-// The counter that counts headings.
-introspection::counter::Counter heading_counter();
+// The counter that counts headings: one value for the whole process, so
+// that a display need not copy it.
+const introspection::counter::Counter& heading_counter();
 
 // The number of a shown heading as its numbering displays it at its place,
 // with the heading's span where the display has none; nothing when the
