@@ -270,13 +270,17 @@ TEST(CounterRead, IsRecordedAfterTheAnswerAlsoOnFailure) {
     EXPECT_EQ(final_debug.rfind("CounterFinalIntrospection {", 0), 0u);
 }
 
-// Displays through a memoised step, as layout would.
+// Displays a counter at location 1 through a memoised step, as layout
+// would; each display has its own memo key.
 struct MemoisedDisplay {
+    CounterKey key = heading_key();
+    const char* numbering = "1.1";
+    std::uint64_t id = 1;
     int runs = 0;
     std::string show(morla_library::engine::Engine& engine) {
         static platform_memo::Memo<std::string> memo("counter-display-test");
         return memo.call(
-            platform_memo::hash_key(1),
+            platform_memo::hash_key(id),
             [this](const morla_library::engine::TrackedIntrospector& i,
                    const morla_library::engine::TrackedSink& s) -> std::string {
                 ++runs;
@@ -284,8 +288,8 @@ struct MemoisedDisplay {
                 inner.introspector = i;
                 inner.sink = s;
                 const fnd::styles::StyleChain chain;
-                auto shown = counter::counter_display_numbered(heading_key(), inner, location_of(1), chain,
-                                                               pattern("1.1"), native_test::sp(2));
+                auto shown = counter::counter_display_numbered(key, inner, location_of(1), chain,
+                                                               pattern(numbering), native_test::sp(2));
                 return shown.is_ok() ? text_of(shown.value()) : std::string("(failed)");
             },
             engine.introspector, engine.sink);
@@ -375,25 +379,12 @@ TEST(CounterRead, MemoisedWorkStaysValidWhileOnlyWhatNoCountReadsChanges) {
 // once an update comes before the location, and not be fooled by one after.
 TEST(CounterRead, MemoisedPageNumberFollowsUpdatesAppearingLater) {
     platform_memo::evict(0);
-    int runs = 0;
-    const auto show = [&runs](const Introspector& doc) {
-        static platform_memo::Memo<std::string> memo("counter-display-test-page");
+    MemoisedDisplay display{CounterKey::page(), "1", 2};
+    const auto show = [&display](const Introspector& doc) {
         TestEngine t(doc);
-        return memo.call(
-            platform_memo::hash_key(2),
-            [&runs](const morla_library::engine::TrackedIntrospector& i,
-                    const morla_library::engine::TrackedSink& s) -> std::string {
-                ++runs;
-                morla_library::engine::Engine inner;
-                inner.introspector = i;
-                inner.sink = s;
-                const fnd::styles::StyleChain chain;
-                auto shown = counter::counter_display_numbered(CounterKey::page(), inner, location_of(1),
-                                                               chain, pattern("1"), native_test::sp(2));
-                return shown.is_ok() ? text_of(shown.value()) : std::string("(failed)");
-            },
-            t.engine.introspector, t.engine.sink);
+        return display.show(t.engine);
     };
+    int& runs = display.runs;
     const auto update = [](std::uint64_t to, std::uint64_t id) {
         counter::CounterUpdateElem u;
         u.update = CounterUpdate::set(CounterState{to});
