@@ -16,6 +16,8 @@
 #include "morla_library/foundations/runtime/engine.hpp"
 #include "morla_library/layout/frame.hpp"
 #include "morla_library/layout/frame_item.hpp"
+#include "morla_pdf/export.hpp"
+#include "morla_pdf/options.hpp"
 #include "platform_memo/memo.hpp"
 
 namespace compile_test {
@@ -38,6 +40,15 @@ inline Outcome compile_source(const std::string& text) {
     diag::Sink sink;
     auto doc = morla::compile_document(world, source, sink);
     return Outcome{std::move(doc), diag::sink_into_warnings(std::move(sink))};
+}
+
+// The compile as a tagged PDF, or what stopped it.
+inline std::string tagged_pdf(const Outcome& o) {
+    if (!o.doc.is_ok()) return "error";
+    morla_pdf::PdfOptions options;
+    options.tagged = true;
+    auto pdf = morla_pdf::export_document(o.doc.value(), options);
+    return pdf.is_ok() ? pdf.value() : "export error";
 }
 
 // A compile's pages as a text dump (none when it fails) and its messages,

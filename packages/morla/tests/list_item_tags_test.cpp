@@ -61,14 +61,6 @@ std::vector<Case> cases() {
     return out;
 }
 
-std::string tagged_pdf(const Outcome& o) {
-    if (!o.doc.is_ok()) return "error";
-    morla_pdf::PdfOptions options;
-    options.tagged = true;
-    auto pdf = morla_pdf::export_document(o.doc.value(), options);
-    return pdf.is_ok() ? pdf.value() : "export error";
-}
-
 // The items' start and end tags, and those of them that realisation
 // prepared (marked, or, a findable one, located) or, shown by a rule that
 // changed none of their fields, holds as they came with their location

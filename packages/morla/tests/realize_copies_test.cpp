@@ -96,14 +96,6 @@ TEST(RealizeCopies, SharedStartTagsGiveWhatOwnCopiesGive) {
     expect_alike_either_way(cases(), &morla_realize::set_shared_start_tags);
 }
 
-std::string tagged_pdf(const Outcome& o) {
-    if (!o.doc.is_ok()) return "error";
-    morla_pdf::PdfOptions options;
-    options.tagged = true;
-    auto pdf = morla_pdf::export_document(o.doc.value(), options);
-    return pdf.is_ok() ? pdf.value() : "export error";
-}
-
 // Start tags holding an element neither located nor marked, the location
 // in a cell of its own.
 std::size_t held_as_they_came(const Frame& frame) {
