@@ -163,6 +163,10 @@ void walk_range(MarkdownState& state, const Walk& walk, std::size_t from, std::s
             case HtmlToken::EndTag:
                 if (t.name() == "tr") {
                     mrl::end_plain_line(state.plain, state.pending);
+                } else if (t.name() == "br") {
+                    // Browsers read a stray "</br>" as a line break, and
+                    // documents written for them rely on it.
+                    html_line_break(state, out);
                 } else if (t.name() == "table") {
                     if (state.html_table_depth > 0) --state.html_table_depth;
                     paragraph_break(state, out);
