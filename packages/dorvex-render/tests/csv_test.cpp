@@ -201,4 +201,28 @@ TEST(Csv, TheSuiteDocument) {
     EXPECT_EQ(notes_of<ColumnGroupsNote>(c).size(), 1u);
 }
 
+// A table among text (an ebook's chapter) keeps a paragraph's spacing from
+// the text before and after it, as the theme's own tables do; a lead that
+// comes with it (a notebook's prompt) stays flush on it.
+TEST(Csv, SpacedFromTheTextAroundButFlushOnItsLead) {
+    const std::string table = "#dvx-csv(columns: 1, header: (\"Head\",), chunks: (((\"Cell\",),),)";
+    const auto gap = [](const DocumentCheck& check, const std::string& above, const std::string& below) {
+        const auto a = runs_with(check, above);
+        const auto b = runs_with(check, below);
+        if (a.size() != 1 || b.size() != 1) {
+            ADD_FAILURE() << above << " / " << below;
+            return 0.0;
+        }
+        return b[0].bounds.y - (a[0].bounds.y + a[0].bounds.height);
+    };
+    const double spacing = 1.15 * 11;
+    const DocumentCheck among =
+        check_runs(compile_ok(themed("", "Before the table.\n\n" + table + ")\n\nAfter the table.")));
+    EXPECT_GE(gap(among, "Before", "Head"), spacing);
+    EXPECT_GE(gap(among, "Cell", "After"), spacing);
+    const DocumentCheck led =
+        check_runs(compile_ok(themed("", "Before the table.\n\n" + table + ", before: [#block[Lead]])")));
+    EXPECT_LT(gap(led, "Lead", "Head"), spacing / 2);
+}
+
 }  // namespace
