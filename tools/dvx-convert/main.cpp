@@ -608,6 +608,30 @@ int run(int argc, char** argv) {
              failed;
 
     int rc = failed ? 1 : 0;
+    // A lone PDF has nothing to convert: no render comes for it, so it is
+    // refused here rather than waited for.
+    std::vector<ids::JobId> rendering;
+    for (const ids::JobId id : jobs) {
+        std::optional<events::ErrorView> skipped;
+        std::string path;
+        engine.with_job(id, [&](Job& job) {
+            if (!job.current_doc()) {
+                skipped = info::JobInfo::build(id, job, {}).skipped;
+                if (!job.files.empty()) path = job.files.front().path;
+            }
+            return false;
+        });
+        if (!skipped) {
+            rendering.push_back(id);
+            continue;
+        }
+        if (json_lines)
+            dvx_convert::print_json(*skipped);
+        else
+            std::cout << "refused " << path << " " << skipped->code << " " << skipped->message << "\n";
+        rc = 1;
+    }
+    jobs = std::move(rendering);
     const auto events = sink->wait(jobs.size());
     for (const ids::JobId id : jobs) {
         const events::RenderEvent& e = events.at(id.value);
