@@ -612,22 +612,24 @@ int run(int argc, char** argv) {
     // refused here rather than waited for.
     std::vector<ids::JobId> rendering;
     for (const ids::JobId id : jobs) {
+        bool renders = true;
         std::optional<events::ErrorView> skipped;
         std::string path;
         engine.with_job(id, [&](Job& job) {
-            if (!job.current_doc()) {
+            renders = job.current_doc().has_value();
+            if (!renders) {
                 skipped = info::JobInfo::build(id, job, {}).skipped;
                 if (!job.files.empty()) path = job.files.front().path;
             }
             return false;
         });
-        if (!skipped) {
+        if (renders) {
             rendering.push_back(id);
             continue;
         }
-        if (json_lines)
+        if (skipped && json_lines)
             dvx_convert::print_json(*skipped);
-        else
+        else if (skipped)
             std::cout << "refused " << path << " " << skipped->code << " " << skipped->message << "\n";
         rc = 1;
     }
