@@ -380,20 +380,29 @@ TEST(EmitCode, EmptyAndLong) {
             EXPECT_FALSE(reindented);
         }
     }
-    // A form feed shows as its symbol; a huge line is cut and drops the
-    // numbers, while the plain text keeps it whole.
+    // A form feed shows as its symbol; a huge line is cut into rows, the
+    // rows after its first marked as going on with it so that the numbers
+    // stay those of the file, while the plain text keeps it whole.
     EXPECT_NE(emit_code("a\fb\n", "f.c", "c", opts(), {})
                   .body.text.find(lit("a\xe2\x90\x8c"
                                       "b")),
               std::string::npos);
     std::string big;
     while (big.size() < 150'000) big += "token ";
-    const EmittedBody cut = emit_code("start\n" + big + "\nend\n", "big.js", "js", opts(AutoToggle::On), {});
-    EXPECT_NE(cut.body.text.find(", numbers: false)"), std::string::npos);
+    const std::string text = "start\n" + big + "\nend\n";
+    const EmittedBody cut = emit_code(text, "big.js", "js", opts(AutoToggle::On), {});
+    EXPECT_NE(cut.body.text.find(", numbers: true, cont: (3, 4, ))"), std::string::npos);
     EXPECT_EQ(cut.body.text.find("lang:"), std::string::npos);
     EXPECT_EQ(count(cut.body.text, "\\u{a}"), 2u + 2u);
     EXPECT_NE(cut.plain.find(big + "\nend\n"), std::string::npos);
     EXPECT_NE(cut.plain.find("\xc2\xb7 3 lines"), std::string::npos);
+    // A huge last line is marked the same; with numbers off nothing is.
+    EXPECT_NE(
+        emit_code("a\n" + big, "big.js", "js", opts(), {}).body.text.find(", numbers: true, cont: (3, 4, ))"),
+        std::string::npos);
+    const EmittedBody off = emit_code(text, "big.js", "js", opts(AutoToggle::Off), {});
+    EXPECT_NE(off.body.text.find(", numbers: false)"), std::string::npos);
+    EXPECT_EQ(off.body.text.find("cont:"), std::string::npos);
 }
 
 std::string minified_json(int keys) {

@@ -120,6 +120,39 @@ TEST(Code, AURLLineIsNotCutIntoBoxes) {
     }
 }
 
+// A line cut into several rows of source keeps the file's numbering: its
+// first row shows its number, the rows that go on with it none, the line
+// after it the next number, and the gutter is as wide as the file's own
+// line count needs.
+TEST(Code, RowsThatGoOnWithALineShowNoNumber) {
+    const DocumentCheck check = walk_document(
+        compile_ok(
+            themed("", "#dvx-code(range(1, 13).map(i => \"row\" + str(i)).join(\"\\n\"), cont: (2, 3, 5, ))"))
+            .document);
+    std::vector<std::string> numbers;
+    std::map<std::string, double> rows;
+    for (const TextFinding& t : check.texts) {
+        // The page number sits below the listing.
+        if (t.in_artifact && t.origin_y < 700)
+            numbers.push_back(t.text);
+        else if (!t.in_artifact)
+            rows[t.text] = t.origin_y;
+    }
+    EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    // Twelve rows, nine lines: a one-digit gutter, as for nine lines.
+    const DocumentCheck nine = walk_document(compile_ok(themed("", listing(9))).document);
+    double row1 = 0, line1 = 0, two = 0;
+    for (const TextFinding& t : check.texts)
+        if (t.text == "row1") row1 = t.origin_x;
+    for (const TextFinding& t : nine.texts)
+        if (t.text == "line1") line1 = t.origin_x;
+    EXPECT_NEAR(row1, line1, 1e-3);
+    // Number 2 stands on the row after the cut line's last.
+    for (const TextFinding& t : check.texts)
+        if (t.in_artifact && t.text == "2" && t.origin_y < 700) two = t.origin_y;
+    EXPECT_NEAR(two, rows.at("row4"), 1e-3);
+}
+
 // Characters, not bytes: the rows are counted in monospace cells.
 std::size_t chars(const std::string& s) {
     std::size_t n = 0;

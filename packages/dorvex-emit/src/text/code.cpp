@@ -3,6 +3,8 @@
 // and XML-family files may be re-indented first.
 #include <algorithm>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "dorvex_core/code_langs.hpp"
 #include "dorvex_core/unicode_text.hpp"
@@ -67,31 +69,39 @@ std::size_t longest_line_bytes(std::string_view text) {
     return longest;
 }
 
-// The text with every line longer than a piece cut into pieces on lines of
-// their own.
-std::string cut_long_lines(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / PIECE_BYTES + 1);
+// The text with every line longer than a piece cut into pieces on rows of
+// their own, and the rows (counted from 1) that go on with the row above.
+struct CutLines {
+    std::string text;
+    std::vector<std::uint64_t> cont;
+};
+
+CutLines cut_long_lines(std::string_view text) {
+    CutLines out;
+    out.text.reserve(text.size() + text.size() / PIECE_BYTES + 1);
+    std::uint64_t row = 1;
     std::size_t from = 0;
     while (from <= text.size()) {
         const std::size_t lf = text.find('\n', from);
         std::string_view line = text.substr(from, lf == std::string_view::npos ? lf : lf - from);
         while (line.size() > PIECE_BYTES) {
             const std::size_t n = first_piece(line);
-            out.append(line.substr(0, n));
-            out += '\n';
+            out.text.append(line.substr(0, n));
+            out.text += '\n';
             line.remove_prefix(n);
+            out.cont.push_back(++row);
         }
-        out.append(line);
+        out.text.append(line);
         if (lf == std::string_view::npos) break;
-        out += '\n';
+        out.text += '\n';
+        ++row;
         from = lf + 1;
     }
     return out;
 }
 
 void write_code_call(mrl::Fragment& out, std::string_view src, const dorvex_core::code_langs::CodeLang* row,
-                     bool highlight, bool numbers, unsigned group) {
+                     bool highlight, bool numbers, unsigned group, std::span<const std::uint64_t> cont = {}) {
     out.text += "#dvx-code(";
     mrl::append_str_literal(out.text, src);
     if (highlight && row && !row->syntax.empty()) {
@@ -102,6 +112,14 @@ void write_code_call(mrl::Fragment& out, std::string_view src, const dorvex_core
     if (group > 1) {
         out.text += ", group: ";
         out.text += mrl::write_int(group);
+    }
+    if (numbers && !cont.empty()) {
+        out.text += ", cont: (";
+        for (std::uint64_t r : cont) {
+            out.text += mrl::write_int(r);
+            out.text += ", ";
+        }
+        out.text += ')';
     }
     out.text += ')';
 }
@@ -259,8 +277,9 @@ EmittedBody emit_code(std::string_view text, std::string_view name, std::string_
     bool numbers = options.line_numbers != AutoToggle::Off;
     const dorvex_core::code_langs::CodeLang* row = dorvex_core::code_langs::code_lang(ext);
     if (longest_line_bytes(code.text) > PIECE_BYTES) {
-        // Cut lines take more than one row each, so numbers would lie.
-        write_code_call(body, cut_long_lines(code.text), row, false, false, code.group);
+        // A cut line takes several rows: only its first shows the number.
+        const CutLines cut = cut_long_lines(code.text);
+        write_code_call(body, cut.text, row, false, numbers, code.group, cut.cont);
     } else {
         write_code_call(body, code.text, row, code.highlight, numbers, code.group);
     }
