@@ -286,6 +286,17 @@ TEST(EmitLyrics, EdgeCases) {
     EXPECT_EQ(bad.warnings[0], dorvex_core::Warning(dorvex_core::Warning::LyricsLinesIgnored{3}));
     EXPECT_NE(bad.body.text.find("text: \"[length:x]\""), std::string::npos);
 
+    // A tab, which the engine sets as nothing, shows as a space wherever the
+    // sheet shows text; the plain text keeps it.
+    const EmittedBody tabs = emit("[ti:a\tb]\n[ar:c\td]\n[Verse\t1]\n[0:01]e\tf\ng\th\n");
+    EXPECT_EQ(tabs.body.text,
+              "#dvx-lyrics(title: \"a b\", bookmark: true, meta: \"c d\", credits: none, times: false, "
+              "widest: \"\", "
+              "stanzas: (((label: \"Verse 1\"), (time: none, text: \"e f\"), (time: none, text: \"g "
+              "h\"), ), ))");
+    EXPECT_EQ(tabs.title, "a\tb");
+    EXPECT_EQ(tabs.plain, "a\tb\nc\td\nVerse\t1\ne\tf\ng\th\n");
+
     // Text is always a literal.
     EXPECT_NE(emit("#set page(width: 1pt) \"\\").body.text.find("text: \"#set page(width: 1pt) \\\"\\\\\""),
               std::string::npos);

@@ -1,4 +1,5 @@
 // A lyric sheet as one dvx-lyrics call.
+#include <algorithm>
 #include <cstdio>
 
 #include "dorvex_core/unicode_text.hpp"
@@ -33,6 +34,22 @@ std::vector<std::string> present(std::initializer_list<const std::optional<std::
     return out;
 }
 
+// The string literal of a text shown on the sheet. A tab is set as nothing
+// at all, so the words on either side of one would run together: it shows
+// as a space. The plain text keeps the tab.
+void append_shown(std::string& out, std::string_view text) {
+    if (text.find('\t') == std::string_view::npos) return mrl::append_str_literal(out, text);
+    std::string spaced(text);
+    std::replace(spaced.begin(), spaced.end(), '\t', ' ');
+    mrl::append_str_literal(out, spaced);
+}
+
+mrl::Fragment shown_fragment(std::string_view text) {
+    mrl::Fragment f;
+    append_shown(f.text, text);
+    return f;
+}
+
 std::string joined(const std::vector<std::string>& parts) {
     std::string out;
     for (const std::string& p : parts) {
@@ -56,7 +73,7 @@ std::string format_length(std::uint64_t t) {
 
 mrl::Fragment join_or_none(const std::vector<std::string>& parts) {
     if (parts.empty()) return mrl::fragment_of("none");
-    return mrl::literal_fragment(joined(parts));
+    return shown_fragment(joined(parts));
 }
 
 EmittedBody emit_lyrics(std::string_view text, std::string_view default_title, std::uint8_t gap_s,
@@ -106,7 +123,7 @@ EmittedBody emit_lyrics(std::string_view text, std::string_view default_title, s
         for (const order::LyricItem& item : stanza) {
             if (item.kind == ItemKind::Section) {
                 s += "(label: ";
-                mrl::append_str_literal(s, item.text);
+                append_shown(s, item.text);
                 s += "), ";
                 (plain += item.text) += '\n';
                 continue;
@@ -121,7 +138,7 @@ EmittedBody emit_lyrics(std::string_view text, std::string_view default_title, s
                 s += "none";
             }
             s += ", text: ";
-            mrl::append_str_literal(s, item.text);
+            append_shown(s, item.text);
             s += "), ";
             (plain += item.text) += '\n';
         }
@@ -129,7 +146,7 @@ EmittedBody emit_lyrics(std::string_view text, std::string_view default_title, s
     }
     s += ')';
 
-    const mrl::Fragment title = mrl::literal_fragment(out.title);
+    const mrl::Fragment title = shown_fragment(out.title);
     const mrl::Fragment bookmark = mrl::fragment_of(context.label_scope == 0 ? "true" : "false");
     const mrl::Fragment meta = join_or_none(meta_parts);
     const mrl::Fragment credits = join_or_none(credit_parts);
