@@ -1,5 +1,6 @@
 // Shaping with fallback, bidirectional lines, commit (hanging punctuation,
 // fractional boxes), decorations and long text items.
+#include <algorithm>
 #include <bit>
 #include <deque>
 #include <map>
@@ -90,6 +91,47 @@ TEST(InlineShaping, CutRunsKeepEachGlyphsFont) {
     for (std::size_t i = 0; i < run.len(); ++i)
         EXPECT_TRUE(joined.font_of(joined.glyphs[i]).ptr_eq(run.font_of(run.data()[i]))) << i;
     EXPECT_EQ(joined.fonts.size(), run.block->fonts.size());
+}
+
+// A pile of marks on one letter is shaped in parts of at most 127 marks:
+// the shaper's work on one cluster grows with the square of its marks. The
+// parts cover the text in order, leftmost first in a right-to-left run,
+// and a cluster of a few dozen marks stays whole.
+TEST(InlineShaping, APileOfMarksIsShapedInParts) {
+    TestEngine te;
+    Styled s(10);
+    std::string marks;
+    for (int i = 0; i < 1000; ++i) marks += "\u0301";
+    struct Case {
+        std::string text;
+        ml::layout::Dir dir;
+    };
+    const Case cases[] = {{"a" + marks + "b", ml::layout::Dir::Ltr},
+                          {"\u05d0" + marks + "\u05d1", ml::layout::Dir::Rtl}};
+    for (const Case& c : cases) {
+        const il::ShapedText run =
+            il::shape_text(te.engine, 0, c.text, s.chain, c.dir, ml::text::lang::Lang(), std::nullopt);
+        ASSERT_GT(run.len(), 0u);
+        std::size_t widest = 0;
+        std::vector<std::size_t> starts;
+        for (std::size_t i = 0; i < run.len(); ++i) {
+            const il::ShapedGlyph& g = run.data()[i];
+            widest = std::max(widest, g.range_end - g.range_start);
+            if (starts.empty() || starts.back() != g.range_start) starts.push_back(g.range_start);
+        }
+        // At most the letter and 127 marks of two bytes each.
+        EXPECT_LE(widest, 2u + 2 * 127) << c.text.substr(0, 2);
+        EXPECT_GE(starts.size(), 8u);
+        if (c.dir == ml::layout::Dir::Rtl) std::reverse(starts.begin(), starts.end());
+        EXPECT_TRUE(std::is_sorted(starts.begin(), starts.end()));
+        EXPECT_EQ(starts.front(), 0u);
+    }
+    // Thirty marks on a letter stay one cluster.
+    std::string few = "a";
+    for (int i = 0; i < 30; ++i) few += "\u0301";
+    const il::ShapedText whole = il::shape_text(te.engine, 0, few, s.chain, ml::layout::Dir::Ltr,
+                                                ml::text::lang::Lang(), std::nullopt);
+    for (std::size_t i = 0; i < whole.len(); ++i) EXPECT_EQ(whole.data()[i].range_start, 0u);
 }
 
 // A run's edges are the highest of its glyphs' (metric edges are a font's,

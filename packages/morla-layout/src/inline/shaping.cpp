@@ -556,6 +556,59 @@ bool all_ignorable(std::string_view text) {
     return true;
 }
 
+// More marks on one character than any script stacks (text defaced with
+// piles of them): the shaper's work on a cluster grows with the square of
+// its marks, so a longer run of them is shaped in parts of this many. A
+// part's text, its letter and marks of up to four bytes in UTF-16, then
+// fits the 512 bytes that PDF lets a glyph's text take.
+constexpr std::size_t kMarkRun = 127;
+
+// The byte offsets at which `text` is cut so that no part holds more than
+// kMarkRun marks in a row; none for text without such a run. Marks lie
+// outside ASCII, so only long runs of non-ASCII bytes are looked into.
+void mark_run_cuts(std::string_view text, std::vector<std::size_t>& cuts) {
+    const std::size_t n = text.size();
+    if (n <= 2 * kMarkRun) return;
+    for (std::size_t i = 0; i < n;) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            // ASCII eight bytes at a time.
+            std::uint64_t w;
+            while (i + 8 <= n && (std::memcpy(&w, text.data() + i, 8), (w & 0x8080808080808080ull) == 0))
+                i += 8;
+            while (i < n && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < n && static_cast<unsigned char>(text[end]) >= 0x80) ++end;
+        if (end - i > 2 * kMarkRun) {
+            std::size_t marks = 0;
+            for (std::size_t at = i; at < end;) {
+                // U+4000 to U+9FFF, Han mostly, the long runs of most text
+                // outside ASCII, hold no marks: not decoded.
+                const auto lead = static_cast<unsigned char>(text[at]);
+                if (lead >= 0xE4 && lead <= 0xE9) {
+                    marks = 0;
+                    at += 3;
+                    continue;
+                }
+                const char32_t c = decode_at(text, at);
+                const int gcb = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+                if (gcb == U_GCB_EXTEND || gcb == U_GCB_SPACING_MARK) {
+                    if (marks == kMarkRun) {
+                        cuts.push_back(at);
+                        marks = 0;
+                    }
+                    ++marks;
+                } else {
+                    marks = 0;
+                }
+                at += utf8_len(c);
+            }
+        }
+        i = end;
+    }
+}
+
 std::optional<Font> family_font(ShapingContext& ctx, const font::FontFamily& family) {
     return inline_layout::family_font(ctx.engine, family, ctx.variant, ctx.size, ctx.variations);
 }
@@ -1019,7 +1072,7 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
             }
             return !turned_away(i);
         };
-        const TakenGlyphs taken{base, text, infos, pos, n, forward, font_index, upem, ctx.size * size_factor,
+        const TakenGlyphs taken{base,  text, infos, pos, n, forward, font_index, upem, ctx.size * size_factor,
                                 off_x, off_y};
         // With nothing to fall back for, the font takes every glyph.
         if (!may_fall_back) {
@@ -1027,9 +1080,7 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
             break;
         }
         // Asked of every glyph: the plain answer stays where it is asked.
-        const auto accepted = [&](unsigned int i) {
-            return infos[i].codepoint != 0 && (plain || takes(i));
-        };
+        const auto accepted = [&](unsigned int i) { return infos[i].codepoint != 0 && (plain || takes(i)); };
         // A font that takes none of the text hands all of it to the next
         // family here, in this loop: a call per family would grow the stack
         // with the length of the font list.
@@ -1245,7 +1296,22 @@ std::vector<ShapedGlyph> shape_glyphs(Engine& engine, std::string_view str, cons
     ctx.dir = dir;
     if (!str.empty()) {
         ctx.glyphs.reserve(str.size());
-        shape_segment(ctx, 0, str, text::text_fallback_from_styles(styles), 0);
+        std::vector<std::size_t> cuts;
+        mark_run_cuts(str, cuts);
+        if (cuts.empty()) {
+            shape_segment(ctx, 0, str, text::text_fallback_from_styles(styles), 0);
+        } else {
+            // The parts in logical order, right to left reversed: glyphs are
+            // kept leftmost first.
+            const text::FontFamilies families = text::text_fallback_from_styles(styles);
+            cuts.insert(cuts.begin(), 0);
+            cuts.push_back(str.size());
+            const std::size_t parts = cuts.size() - 1;
+            for (std::size_t k = 0; k < parts; ++k) {
+                const std::size_t p = dir == Dir::Rtl ? parts - 1 - k : k;
+                shape_segment(ctx, cuts[p], str.substr(cuts[p], cuts[p + 1] - cuts[p]), families, 0);
+            }
+        }
     }
     const std::optional<GlyphSums> sums = track_space_and_adjust(ctx, lang, region, prefix, nonnegative);
     if (whole) *whole = sums;
@@ -1615,8 +1681,8 @@ namespace {
 
 // The key of a short text's kept glyphs (`glyph_key`: what its glyphs
 // depend on of the chain, `ShapingKeys::glyphs`).
-morla_utils::Hash128 kept_key(const morla_utils::Hash128& glyph_key, std::string_view str, Dir dir,
-                              Lang lang, std::optional<Region> region) {
+morla_utils::Hash128 kept_key(const morla_utils::Hash128& glyph_key, std::string_view str, Dir dir, Lang lang,
+                              std::optional<Region> region) {
     return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
         // The properties go first, while the hasher is on its aligned
         // path.
@@ -1635,8 +1701,7 @@ morla_utils::Arc<ShapedGlyphs> kept_glyphs(Engine& engine, const morla_utils::Ha
                                            std::string_view str, const StyleChain& styles,
                                            const morla_utils::Hash128& glyph_key, Dir dir, Lang lang,
                                            std::optional<Region> region, std::vector<ShapedGlyph>& glyphs,
-                                           GlyphFonts& fonts, std::optional<GlyphSums>& whole,
-                                           bool& made) {
+                                           GlyphFonts& fonts, std::optional<GlyphSums>& whole, bool& made) {
     // A text recurs under paragraphs that a later pass lays out anew (a
     // heading's title under its settled number): what a pass shaped
     // stays for the next.
