@@ -1,7 +1,7 @@
 // Any text through the plain text and code listing emitters. Input: a byte
 // of flags (bit 0 Monospace, bits 1-2 the tab width, bit 3 a listing, bits
-// 4-5 the listing's extension, bit 6 line numbers off, bits 6 and 7 both
-// the text repeated past 64 KiB so that long lines are cut), then the text. Checks
+// 4-5 the listing's extension, bit 6 line numbers off, bit 7 the text
+// repeated past 64 KiB so that long lines are cut), then the text. Checks
 // that the document parses without errors and that the plain text holds
 // what it must: every line in Monospace, the header and prepared code in a
 // listing.
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t flags = data[0];
     std::string input =
         fuzz_support::valid_text(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
-    if ((flags & 0xC0) == 0xC0 && !input.empty()) {
+    if ((flags & 0x80) && !input.empty()) {
         const std::string once = input;
         while (input.size() <= text::PIECE_BYTES + 4'000) input += once;
     }
