@@ -40,7 +40,7 @@ morla_utils::Result<EmittedBody, ReadError> emit_csv(const dorvex_text::table::S
     const TableInput input{table.rows, table.numeric, table.width, table.header ? &*table.header : nullptr};
     TableArgs args = write_table(
         input, options, lang, out.plain,
-        [](std::size_t, std::size_t, std::string_view text) { return mrl::literal_fragment(text); });
+        [](std::size_t, std::size_t, std::string_view text) { return cell_literal(text); });
     if (mark_value) {
         out.body.text += "#pagebreak(weak: true)\n";
         args.emplace_back("mark", std::move(*mark_value));

@@ -12,6 +12,22 @@ const char* flag(bool on) { return on ? "true" : "false"; }
 
 }  // namespace
 
+void append_cell_literal(std::string& out, std::string_view text) {
+    if (text.find('\t') == std::string_view::npos) {
+        mrl::append_str_literal(out, text);
+        return;
+    }
+    std::string spaced;
+    spaced.reserve(text.size() + 8);
+    for (const char c : text) {
+        if (c == '\t')
+            spaced += "    ";
+        else
+            spaced += c;
+    }
+    mrl::append_str_literal(out, spaced);
+}
+
 TableArgs write_table(const TableInput& table, const dorvex_core::options::ConvertOptions& options,
                       dorvex_core::i18n::Lang lang, std::string& plain, const CellWriter& cell) {
     const std::size_t columns = table.columns;
@@ -27,7 +43,7 @@ TableArgs write_table(const TableInput& table, const dorvex_core::options::Conve
             collect_width_hints(hints, c, text, CellLook::Bold);
             plain += text;
             plain += ' ';
-            mrl::append_str_literal(out, text);
+            append_cell_literal(out, text);
             out += ", ";
         }
         out += ')';

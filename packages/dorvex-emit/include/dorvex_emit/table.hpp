@@ -48,6 +48,16 @@ using TableArgs = std::vector<std::pair<std::string_view, mrl::Fragment>>;
 TableArgs write_table(const TableInput& table, const dorvex_core::options::ConvertOptions& options,
                       dorvex_core::i18n::Lang lang, std::string& plain, const CellWriter& cell);
 
+// A cell's text as a string literal. The theme sets a tab as nothing, which
+// would run the words on either side together, so each is written as four
+// spaces, as the data views show a tab.
+void append_cell_literal(std::string& out, std::string_view text);
+inline mrl::Fragment cell_literal(std::string_view text) {
+    mrl::Fragment f;
+    append_cell_literal(f.text, text);
+    return f;
+}
+
 // The arguments as write_args takes them, pointing into `args`.
 std::vector<mrl::Arg> table_arg_list(const TableArgs& args);
 
