@@ -251,8 +251,7 @@ TEST(Theme, HighlightedMinifiedRawBreaksInsideTheMargins) {
 }
 
 // An address past the link limit is no link (the Markdown reader writes it
-// as text): in prose and in raw text it breaks as any long token, where
-// the engine would break it only at its punctuation and run off the page.
+// as text): in prose and in raw text it breaks as any long token.
 TEST(Theme, AnAddressPastTheLinkLimitBreaksAsAnyLongToken) {
     const std::string url =
         "https://example.com/" + std::string(morla_library::model::link::kMaxUrlLen - 19, 'a');
@@ -264,9 +263,16 @@ TEST(Theme, AnAddressPastTheLinkLimitBreaksAsAnyLongToken) {
         EXPECT_EQ(runs.longest, 8u) << body.substr(0, 5);
         EXPECT_GT(runs.rows.size(), 50u) << body.substr(0, 5);
     }
-    // Within the limit it is left to the engine.
+    // Within the limit it is left to the engine, which breaks its long last
+    // piece line by line inside the margins: one run a line, not a box a
+    // chunk.
     const std::string link = url.substr(0, morla_library::model::link::kMaxUrlLen);
-    EXPECT_LE(body_runs(walk_document(compile_ok(themed("", "#\"" + link + "\"")).document)).count, 3u);
+    const DocumentCheck check = check_runs(compile_ok(themed("", "#\"" + link + "\"")));
+    EXPECT_TRUE(check.warnings.empty());
+    const BodyRuns runs = body_runs(check);
+    EXPECT_EQ(runs.copied, link);
+    EXPECT_GT(runs.rows.size(), 50u);
+    EXPECT_EQ(runs.count, runs.rows.size());
 }
 
 TEST(Theme, ScriptsHaveAFloorAndTheEmojiSelectorTakesTheEmojiFont) {

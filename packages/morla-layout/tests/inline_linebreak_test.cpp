@@ -53,6 +53,13 @@ TEST(InlineBreakOpportunities, EdgeCases) {
         // two other characters, never after an opening bracket.
         {"https://a.b/c", "8:N 10:N 12:N 13:M"},
         {"see www.x//(y)", "4:N 8:N 10:N 11:N 14:M"},
+        // A piece of 16 bytes or more may break after any character, the
+        // link's last piece too.
+        {"https://a/bcdefghijklmnopq/r",
+         "8:N 10:N 11:N 12:N 13:N 14:N 15:N 16:N 17:N 18:N 19:N 20:N 21:N 22:N 23:N 24:N 25:N 26:N 27:N 28:M"},
+        {"https://a/bcdefghijklmnopq",
+         "8:N 10:N 11:N 12:N 13:N 14:N 15:N 16:N 17:N 18:N 19:N 20:N 21:N 22:N 23:N 24:N 25:N 26:M"},
+        {"https://a/bcdefghijklmnop", "8:N 10:N 25:M"},
         // Thai breaks like letters without a dictionary.
         {"\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22 x", "22:N 23:M"},
     };

@@ -288,6 +288,13 @@ struct Walker {
             prev = cur;
             end += utf8_len(c);
         }
+        // The last piece too: a long one at the link's end may break
+        // anywhere inside, or the link runs past its line.
+        if (l.size() - piece >= 16) {
+            for (std::size_t o = piece + utf8_len(decode_at(l, piece)); o < l.size();
+                 o += utf8_len(decode_at(l, o)))
+                f(s + o, Breakpoint::normal());
+        }
     }
 };
 
