@@ -42,6 +42,10 @@ std::vector<data::Member> element_field_entries(const XmlViewContext& ctx, std::
 std::string xml_display_name(const XmlViewContext& ctx, std::uint32_t element);
 // The attributes as written, namespace declarations included.
 std::vector<std::string> xml_attribute_texts(const XmlViewContext& ctx, std::uint32_t element);
+// Those attributes as an array of string literals, each also a line of the
+// plain text; a tab in one shows as spaces, as in every shown text.
+void write_attribute_list(mrl::Fragment& out, data::ViewCtx& view, const XmlViewContext& ctx,
+                          std::uint32_t element);
 void xml_comment_block(mrl::Fragment& out, data::ViewCtx& view, std::string_view comment);
 // The content of an element (not its head).
 void xml_readable(const XmlViewContext& ctx, mrl::Fragment& out, data::ViewCtx& view, std::uint32_t element,

@@ -149,20 +149,12 @@ void write_fields(const XmlViewContext& ctx, mrl::Fragment& out, data::ViewCtx& 
 void write_full_element(const XmlViewContext& ctx, mrl::Fragment& out, data::ViewCtx& view, std::uint32_t i,
                         std::uint64_t depth) {
     const std::string name = xml_display_name(ctx, i);
-    const std::vector<std::string> attrs = xml_attribute_texts(ctx, i);
     view.plain_text += name;
     view.plain_text += '\n';
     out.text += "#dvx-xml-element(";
     mrl::append_str_literal(out.text, name);
     out.text += ", ";
-    mrl::begin_array(out);
-    for (const std::string& a : attrs) {
-        view.plain_text += a;
-        view.plain_text += '\n';
-        mrl::append_str_literal(out.text, a);
-        mrl::end_element(out);
-    }
-    mrl::end_array(out);
+    write_attribute_list(out, view, ctx, i);
     out.text += ')';
     mrl::Fragment body;
     if (depth < kBodyDepth)
@@ -269,6 +261,19 @@ std::vector<std::string> xml_attribute_texts(const XmlViewContext& ctx, std::uin
         out.push_back(std::move(text));
     }
     return out;
+}
+
+void write_attribute_list(mrl::Fragment& out, data::ViewCtx& view, const XmlViewContext& ctx,
+                          std::uint32_t element) {
+    mrl::begin_array(out);
+    std::string changed;
+    for (const std::string& a : xml_attribute_texts(ctx, element)) {
+        view.plain_text += a;
+        view.plain_text += '\n';
+        mrl::append_str_literal(out.text, data::visible_text(a, changed));
+        mrl::end_element(out);
+    }
+    mrl::end_array(out);
 }
 
 std::vector<data::Member> element_field_entries(const XmlViewContext& ctx, std::uint32_t element,

@@ -183,14 +183,7 @@ parse::XmlProblem emit_xml_data(mrl::Fragment& out, data::ViewCtx& view, const d
             out.text += "#dvx-xml-head(";
             mrl::append_str_literal(out.text, root_name);
             out.text += ", ";
-            mrl::begin_array(out);
-            for (const std::string& a : xml_attribute_texts(ctx, c)) {
-                view.plain_text += a;
-                view.plain_text += '\n';
-                mrl::append_str_literal(out.text, a);
-                mrl::end_element(out);
-            }
-            mrl::end_array(out);
+            write_attribute_list(out, view, ctx, c);
             out.text += ')';
             mrl::end_block(out);
             xml_readable(ctx, out, view, c, 1, true);
