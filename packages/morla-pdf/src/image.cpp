@@ -134,6 +134,26 @@ WriterImage from_result(morla_utils::Result<morla_utils::Arc<platform_pdf::Image
     return WriterImage{std::move(r).value(), {}, file_orientation};
 }
 
+// The file of a PDF placed as images, made once for all of its pages: each
+// page is copied from the document's own opened reader, so that a file of
+// many pages is not read again for every page.
+struct PdfFile {
+    morla_utils::Arc<platform_pdf::Blob> blob;
+    std::shared_ptr<const platform_pdf::reader::Opened> opened;
+};
+
+PdfFile pdf_file(const vi::PdfDocument& document) {
+    static platform_memo::Memo<PdfFile>& memo = *new platform_memo::Memo<PdfFile>("morla_pdf::pdf_file");
+    morla_utils::Hasher h;
+    h.write_hash(document.hash());
+    return memo.call(h.finish128(), [&] {
+        // The reader reads the document's bytes in place: it holds them.
+        auto held = std::make_shared<const vi::PdfDocument>(document);
+        return PdfFile{bytes_blob(held->data()),
+                       std::shared_ptr<const platform_pdf::reader::Opened>(held, &held->opened())};
+    });
+}
+
 WriterImage convert_image(const vi::Image& image, bool smooth) {
     return std::visit(
         [&](const auto& kind) -> WriterImage {
@@ -159,8 +179,10 @@ WriterImage convert_image(const vi::Image& image, bool smooth) {
             } else {
                 if (kind.page() >= kind.document().page_count()) return WriterImage{{}, {}, false, true};
                 const auto page = static_cast<uint32_t>(kind.page());
+                PdfFile file = pdf_file(kind.document());
                 return from_result(
-                    platform_pdf::Image::from_pdf_page(bytes_blob(kind.document().data()), page), false);
+                    platform_pdf::Image::from_pdf_page(std::move(file.blob), std::move(file.opened), page),
+                    false);
             }
         },
         image.kind());

@@ -76,7 +76,13 @@ morla_utils::Result<morla_utils::Arc<Image>, std::string> Image::from_pdf_page(m
                                                                                PdfPageOrigin origin) {
     if (!pdf) return morla_utils::err(std::string("no PDF data"));
     auto opened = std::make_shared<reader::Opened>(reader::open(pdf->bytes().data(), pdf->bytes().size()));
-    if (opened->status != reader::OpenStatus::Ok)
+    return from_pdf_page(std::move(pdf), std::move(opened), page, origin);
+}
+
+morla_utils::Result<morla_utils::Arc<Image>, std::string> Image::from_pdf_page(
+    morla_utils::Arc<Blob> pdf, std::shared_ptr<const reader::Opened> opened, uint32_t page, PdfPageOrigin origin) {
+    if (!pdf) return morla_utils::err(std::string("no PDF data"));
+    if (!opened || opened->status != reader::OpenStatus::Ok)
         return morla_utils::err(std::string("the PDF could not be read"));
     if (page >= opened->pages.size())
         return morla_utils::err(std::string("the PDF has no page ") + std::to_string(std::size_t{page} + 1));

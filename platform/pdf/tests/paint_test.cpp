@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "fixtures.hpp"
+#include "platform_pdf/reader.hpp"
 #include "profiles.hpp"
 #include "surface_impl.hpp"
 
@@ -400,6 +401,36 @@ TEST(Paint, PagesOfOtherFilesAreDrawnAsForms) {
     EXPECT_TRUE(near(r.at(10, 60), {255, 0, 0}));
     EXPECT_TRUE(near(r.at(30, 55), {0, 0, 255}));
     EXPECT_EQ(count(run("qpdf --qdf --object-streams=disable " + q(path) + " -").out, "/Subtype /Form"), 1u);
+}
+
+// A file opened once serves every page drawn from it; what the caller
+// opened is what is drawn, and a file that did not open gives no page.
+TEST(Paint, PagesOfAnOpenedFileShareItsReader) {
+    auto blob = make_blob(source_pdf());
+    auto opened = std::make_shared<const reader::Opened>(reader::open(blob->bytes().data(), blob->bytes().size()));
+    auto first = Image::from_pdf_page(blob, opened, 0);
+    auto again = Image::from_pdf_page(blob, opened, 0);
+    ASSERT_TRUE(first.is_ok()) << first.error();
+    ASSERT_TRUE(again.is_ok()) << again.error();
+    EXPECT_EQ(first.value()->width(), 40u);
+    EXPECT_EQ(first.value()->identity(), again.value()->identity());
+    EXPECT_EQ(first.value()->identity(), Image::from_pdf_page(blob, 0).value()->identity());
+    EXPECT_TRUE(Image::from_pdf_page(blob, opened, 1).is_err());
+    EXPECT_TRUE(Image::from_pdf_page(blob, nullptr, 0).is_err());
+    EXPECT_TRUE(Image::from_pdf_page(blob, std::make_shared<const reader::Opened>(), 0).is_err());
+
+    Document doc;
+    auto p = doc.start_page(page_size(40, 40));
+    p.draw_image(first.value(), 40, 20);
+    p.push_transform(Transform::translate(0, 20));
+    p.draw_image(again.value(), 40, 20);
+    p.pop();
+    doc.finish_page(std::move(p));
+    auto path = write_pdf(finish_ok(doc));
+    expect_valid(path);
+    Raster r = render(path);
+    EXPECT_TRUE(near(r.at(10, 10), {255, 0, 0}));
+    EXPECT_TRUE(near(r.at(10, 30), {255, 0, 0}));
 }
 
 TEST(Paint, RotatedPagesAreDrawnUpright) {

@@ -16,6 +16,10 @@
 
 namespace platform_pdf {
 
+namespace reader {
+struct Opened;
+}
+
 enum class ImageColorSpace : uint8_t { Gray, Rgb, Cmyk };
 
 // Where a PDF page drawn as an image comes from: a file the document
@@ -71,6 +75,11 @@ public:
     // Fails with a reason when the file or the page cannot be read.
     static morla_utils::Result<morla_utils::Arc<Image>, std::string> from_pdf_page(
         morla_utils::Arc<Blob> pdf, uint32_t page, PdfPageOrigin origin = PdfPageOrigin::File);
+    // The same for a file the caller has opened over `pdf`'s bytes: the
+    // pages of one file share it, so none of them reads the file again.
+    static morla_utils::Result<morla_utils::Arc<Image>, std::string> from_pdf_page(
+        morla_utils::Arc<Blob> pdf, std::shared_ptr<const reader::Opened> opened, uint32_t page,
+        PdfPageOrigin origin = PdfPageOrigin::File);
     ~Image();
 
     // Pixels; points (rounded up) for a PDF page.
