@@ -404,6 +404,27 @@ TEST(EpubEmit, HeadingDepthsCloseUpOverTheBook) {
         << marked;
 }
 
+// A heading that is not bookmarked closes the bookmarks at its depth and
+// deeper, so the book's headings go as deep as the contents marks at and
+// after them: Chapter Two stays under Part I and Lists under Chapter One,
+// although a chapter the contents skip and the h2 of Lists stand between
+// them; an h2 after Lists looks like it.
+TEST(EpubEmit, HeadingsDoNotCutTheContentsTree) {
+    const std::string out = emit(book_of(
+        {xhtml("<h1>One</h1><p>x</p><h2 id='s'>Lists</h2><h2>More</h2>"), xhtml("<h1>Interlude</h1>"),
+         xhtml("<h1>Two</h1><h3>Deep</h3>")},
+        "<li><span>Part I</span><ol><li><a href='c0.xhtml'>Chapter One</a><ol><li><a "
+        "href='c0.xhtml#s'>Lists</a></li></ol></li><li><a href='c2.xhtml'>Chapter Two</a></li></ol></li>"));
+    for (const char* want :
+         {"#heading(depth: 2, bookmarked: false)[#dvx-toc-at(dvx-toc-mark(1, \"Part I\"), dvx-toc-mark(2, "
+          "\"Chapter One\"))#\"One\"]",
+          "#heading(depth: 3, bookmarked: false)[#dvx-toc-at(dvx-toc-mark(3, \"Lists\"))#\"Lists\"]",
+          "#heading(depth: 3, bookmarked: false)[#\"More\"]", "#heading(depth: 2, bookmarked: false)[#\"Interlude\"]",
+          "#heading(depth: 2, bookmarked: false)[#dvx-toc-at(dvx-toc-mark(2, \"Chapter Two\"))#\"Two\"]",
+          "#heading(depth: 3, bookmarked: false)[#\"Deep\"]"})
+        EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
+}
+
 TEST(EpubEmit, ChaptersLinksAndLabelsNoWalkWrote) {
     const std::string out = emit(
         book_of({xhtml("<p><a href='c1.xhtml'>next</a> <a href='C1.XHTML#in'>in</a> <a "

@@ -1,6 +1,7 @@
 // An EPUB book as one document: each chapter from a new page under its
 // label, its headings' depths closed up over the whole book, the contents
 // as bookmarks at their targets, links and images from the book.
+#include <algorithm>
 #include <cstdio>
 #include <unordered_set>
 
@@ -138,21 +139,61 @@ public:
         return out;
     }
 
-    // The book's levels closed up: a heading takes the depth of the last
-    // heading above its level, plus one.
     html::RegisteredHeading register_heading(std::uint8_t level) override {
-        while (!levels_.empty() && levels_.back().first >= level) levels_.pop_back();
-        const std::uint64_t depth = levels_.empty() ? 1 : levels_.back().second + 1;
-        levels_.emplace_back(level, depth);
         const auto sequence =
             static_cast<std::uint32_t>(std::min<std::uint64_t>(headings_, kMaxHeadingSequence));
         ++headings_;
-        if (depths.size() <= sequence) depths.resize(sequence + 1);
-        depths[sequence] = depth;
+        placed_.push_back(Placed{false, level, sequence});
         return {sequence, level <= 2 && !state.has_marks};
     }
 
-    void marks_placed(const std::vector<TocMark>&) override {}
+    void marks_placed(const std::vector<TocMark>& marks) override {
+        for (std::size_t i = 0; i < marks.size(); ++i) placed_.push_back(Placed{true, marks[i].depth, 0, i == 0});
+    }
+
+    // The depths of the book's headings, once every chapter is walked. The
+    // levels are closed up: a heading takes the depth of the last heading
+    // above its level, plus one. A heading that is not bookmarked still
+    // closes the bookmarks at its depth and deeper, so it goes at least as
+    // deep as the first contents mark after it, else that mark would lose
+    // its parent in the bookmark tree. A heading the contents name goes as
+    // deep as the marks written at it (the last of them names it); one
+    // they don't name goes as deep as the heading of its level before it
+    // under the same parent, so that siblings look alike.
+    void settle_depths() {
+        std::vector<std::uint64_t> floor(placed_.size(), 0);
+        std::vector<bool> named(placed_.size(), false);
+        std::uint64_t next = 0;
+        for (std::size_t i = placed_.size(); i-- > 0;) {
+            if (placed_[i].mark) {
+                next = placed_[i].value;
+                continue;
+            }
+            floor[i] = next;
+            // The marks it was given come right after it, in one report.
+            for (std::size_t k = i + 1; k < placed_.size() && placed_[k].mark && (k == i + 1 || !placed_[k].first);
+                 ++k) {
+                floor[i] = std::max(floor[i], placed_[k].value);
+                named[i] = true;
+            }
+        }
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> open;  // (level, depth)
+        for (std::size_t i = 0; i < placed_.size(); ++i) {
+            const Placed& p = placed_[i];
+            if (p.mark) continue;
+            std::uint64_t sibling = 0;
+            while (!open.empty() && open.back().first >= p.value) {
+                sibling = open.back().first == p.value ? open.back().second : 0;
+                open.pop_back();
+            }
+            if (named[i]) sibling = 0;
+            const std::uint64_t depth =
+                std::max({open.empty() ? 1 : open.back().second + 1, floor[i], sibling});
+            open.emplace_back(p.value, depth);
+            if (depths.size() <= p.sequence) depths.resize(p.sequence + 1);
+            depths[p.sequence] = depth;
+        }
+    }
 
     std::vector<TocMark> take_chapter_marks() override {
         if (state.current >= state.chapter_marks.size()) return {};
@@ -243,7 +284,15 @@ private:
     const Book& book_;
     BookReader* reader_;
     markdown::image::ImageRegistry images_;
-    std::vector<std::pair<std::uint8_t, std::uint64_t>> levels_;
+    // The headings (their levels) and the contents marks (their depths) in
+    // document order.
+    struct Placed {
+        bool mark = false;
+        std::uint64_t value = 0;
+        std::uint32_t sequence = 0;  // of a heading
+        bool first = false;          // of the marks of one report
+    };
+    std::vector<Placed> placed_;
     std::uint64_t headings_ = 0;
     std::unordered_map<std::size_t, ImageAnswer> by_entry_;
     std::set<std::pair<std::string, std::uint8_t>> refusals_;
@@ -324,7 +373,6 @@ EmittedBody emit_epub(const Book& book, std::string_view stem,
                 nodes = read_chapter(entry_text(bytes.value())).body;
         html::HtmlWalk walk = html::walk_html(nodes, ctx, false);
         nodes = {};
-        replace_placeholders(walk.fragment.text, host.depths);
         bodies[c] = std::move(walk.fragment);
         // Marks whose anchor no walk met stand at their chapter's end.
         std::vector<TocMark> left;
@@ -338,13 +386,16 @@ EmittedBody emit_epub(const Book& book, std::string_view stem,
         if (!left.empty()) {
             mrl::end_block(bodies[c]);
             write_marks(bodies[c], left);
+            host.marks_placed(left);
         }
         plain += dorvex_core::unicode_text::trim_end(walk.plain_text);
         markdown::end_line(plain);
     }
 
+    host.settle_depths();
     Fragment body;
     for (std::size_t c = 0; c < chapters; ++c) {
+        replace_placeholders(bodies[c].text, host.depths);
         body.text += "#pagebreak(weak: true)";
         mrl::end_block(body);
         body.text += "#metadata(none)<" + chapter_label(host.state, c) + ">";
