@@ -425,6 +425,22 @@ TEST(EpubEmit, HeadingsDoNotCutTheContentsTree) {
         EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
 }
 
+// An accessible PDF starts its headings at depth 1 and goes down one depth
+// at a time, even where that cuts a contents entry off.
+TEST(EpubEmit, AccessibleHeadingsGoDownOneDepthAtATime) {
+    auto opened = open_epub(map_book(book_of(
+        {xhtml("<h1>One</h1><h2 id='s'>Lists</h2>"), xhtml("<h1>Two</h1>")},
+        "<li><span>Part I</span><ol><li><a href='c0.xhtml'>Chapter One</a><ol><li><a "
+        "href='c0.xhtml#s'>Lists</a></li></ol></li><li><a href='c1.xhtml'>Chapter Two</a></li></ol></li>")));
+    ASSERT_TRUE(opened.is_ok());
+    dorvex_core::options::ConvertOptions options;
+    options.pdf_ua = true;
+    const std::string out = emit_epub(*opened.value(), "stem", options, {}).body.text;
+    for (const char* want : {"#heading(depth: 1, bookmarked: false)[#dvx-toc-at(", "#heading(depth: 2, bookmarked: false)[#dvx-toc-at(dvx-toc-mark(3, \"Lists\"))",
+                             "#heading(depth: 2, bookmarked: false)[#dvx-toc-at(dvx-toc-mark(2, \"Chapter Two\"))"})
+        EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
+}
+
 TEST(EpubEmit, ChaptersLinksAndLabelsNoWalkWrote) {
     const std::string out = emit(
         book_of({xhtml("<p><a href='c1.xhtml'>next</a> <a href='C1.XHTML#in'>in</a> <a "

@@ -159,8 +159,10 @@ public:
     // its parent in the bookmark tree. A heading the contents name goes as
     // deep as the marks written at it (the last of them names it); one
     // they don't name goes as deep as the heading of its level before it
-    // under the same parent, so that siblings look alike.
-    void settle_depths() {
+    // under the same parent, so that siblings look alike. An accessible PDF
+    // wants the first heading at depth 1 and each next one at most one
+    // deeper than the one before: there that rule wins.
+    void settle_depths(bool accessible) {
         std::vector<std::uint64_t> floor(placed_.size(), 0);
         std::vector<bool> named(placed_.size(), false);
         std::uint64_t next = 0;
@@ -178,6 +180,7 @@ public:
             }
         }
         std::vector<std::pair<std::uint64_t, std::uint64_t>> open;  // (level, depth)
+        std::uint64_t previous = 0;
         for (std::size_t i = 0; i < placed_.size(); ++i) {
             const Placed& p = placed_[i];
             if (p.mark) continue;
@@ -187,8 +190,9 @@ public:
                 open.pop_back();
             }
             if (named[i]) sibling = 0;
-            const std::uint64_t depth =
-                std::max({open.empty() ? 1 : open.back().second + 1, floor[i], sibling});
+            std::uint64_t depth = std::max({open.empty() ? 1 : open.back().second + 1, floor[i], sibling});
+            if (accessible) depth = std::min(depth, previous + 1);
+            previous = depth;
             open.emplace_back(p.value, depth);
             if (depths.size() <= p.sequence) depths.resize(p.sequence + 1);
             depths[p.sequence] = depth;
@@ -392,7 +396,7 @@ EmittedBody emit_epub(const Book& book, std::string_view stem,
         markdown::end_line(plain);
     }
 
-    host.settle_depths();
+    host.settle_depths(options.pdf_ua);
     Fragment body;
     for (std::size_t c = 0; c < chapters; ++c) {
         replace_placeholders(bodies[c].text, host.depths);
