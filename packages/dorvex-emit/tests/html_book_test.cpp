@@ -103,6 +103,20 @@ TEST(HtmlBook, TermGroups) {
     EXPECT_EQ(w.simplified, (std::vector<std::string>{"dl", "dt"}));
 }
 
+// A paragraph or heading whose first strong character is right to left is
+// set right to left, also after a line break of the source; outside book
+// mode nothing changes.
+TEST(HtmlBook, RightToLeftBlocks) {
+    FakeBook book;
+    EXPECT_EQ(walk("<p>\n  <b>\u05e9\u05dc\u05d5\u05dd</b> world</p><p>hello \u05e9</p>", book),
+              "#text(dir: rtl)[#strong[#\"\u05e9\u05dc\u05d5\u05dd\"]#\" world\"]\n\n#\"hello \u05e9\"\n\n");
+    EXPECT_EQ(walk("<h2>\u0641\u0635\u0644</h2>", book),
+              "#heading(depth: \x01" "000000, bookmarked: true)[#text(dir: rtl)[#\"\u0641\u0635\u0644\"]]\n\n");
+    HtmlOutput parsed = html_output_blocks("<p>\u05e9</p>");
+    HtmlContext plain;
+    EXPECT_EQ(walk_html(parsed.blocks, plain, false).fragment.text, "#\"\u05e9\"\n\n");
+}
+
 TEST(HtmlBook, HeadingsCarryTheirPlaceholderAndMarks) {
     FakeBook book;
     book.next = 7;

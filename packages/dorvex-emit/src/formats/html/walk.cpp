@@ -1,9 +1,11 @@
 // The walk of HTML nodes into Morla markup: blocks decide what is a
 // paragraph, inline content goes through the inline walker, and structures
 // nest at most HTML_MAX_NESTING deep, block and inline together.
+#include <optional>
 #include <set>
 #include <span>
 
+#include "base_direction.hpp"
 #include "dorvex_core/unicode_text.hpp"
 #include "dorvex_emit/formats/html.hpp"
 #include "dorvex_emit/mrl/write.hpp"
@@ -353,6 +355,41 @@ void inline_node(Walker& w, const HtmlNode& node, Fragment& out) {
 
 void html_blocks(Walker& w, std::span<const HtmlNode> nodes, Fragment& out);
 
+// Whether the nodes' text reads right to left by its first strong
+// character, as a Markdown paragraph is judged. Line breaks in HTML text
+// are white space, not paragraph ends.
+bool reads_rtl(std::span<const HtmlNode* const> nodes) {
+    BaseDirection d;
+    std::vector<const HtmlNode*> stack(nodes.rbegin(), nodes.rend());
+    while (!stack.empty() && !d.rtl) {
+        const HtmlNode* n = stack.back();
+        stack.pop_back();
+        if (!n->is_text) {
+            for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(&*it);
+            continue;
+        }
+        std::string_view t = n->text;
+        while (!t.empty() && !d.rtl) {
+            const std::size_t cut = t.find_first_of("\r\n");
+            d.feed(t.substr(0, cut));
+            t = cut == std::string_view::npos ? std::string_view() : t.substr(cut + 1);
+        }
+    }
+    return d.rtl.value_or(false);
+}
+
+// A book's right-to-left paragraph or heading is set right to left, so
+// that it starts at the right edge.
+std::optional<std::size_t> open_direction(const Walker& w, std::span<const HtmlNode* const> nodes, Fragment& out) {
+    if (!w.book_mode || !reads_rtl(nodes)) return std::nullopt;
+    out.text += "#text(dir: rtl)";
+    return mrl::open_bracket(out);
+}
+
+void close_direction(std::optional<std::size_t> open, Fragment& out) {
+    if (open) mrl::close_bracket(out, *open);
+}
+
 void flush_inline_run(Walker& w, std::vector<const HtmlNode*>& run, Fragment& out) {
     bool visible = false;
     for (const HtmlNode* n : run) visible |= !is_ignorable(*n);
@@ -368,7 +405,9 @@ void flush_inline_run(Walker& w, std::vector<const HtmlNode*>& run, Fragment& ou
     }
     w.pending_space = false;
     w.at_start = true;
+    const std::optional<std::size_t> rtl = open_direction(w, run, out);
     for (const HtmlNode* n : run) inline_node(w, *n, out);
+    close_direction(rtl, out);
     run.clear();
     mrl::end_block(out);
     end_plain_line(w.plain_text);
@@ -457,7 +496,10 @@ void book_heading(Walker& w, const HtmlNode& el, std::uint8_t level, Fragment& o
         inner.text += ')';
         w.book->marks_placed(taken);
     }
+    const HtmlNode* const self[] = {&el};
+    const std::optional<std::size_t> rtl = open_direction(w, self, inner);
     for (const HtmlNode& c : el.children) inline_node(w, c, inner);
+    close_direction(rtl, inner);
     mrl::append_bracketed(out, std::move(inner));
     mrl::end_block(out);
     end_plain_line(w.plain_text);
