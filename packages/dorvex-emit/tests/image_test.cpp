@@ -337,6 +337,40 @@ TEST(Probe, HeadersClaimingTooManyPixels) {
     }
 }
 
+// A PNG, GIF or WebP file cut short at any byte is refused by the probe
+// whenever the typesetter's decoder would refuse it (and, with it, the whole
+// document); the whole file and a JPEG cut short pass.
+TEST(Probe, FilesCutShort) {
+    namespace vi = morla_library::visualize::image;
+    struct Case {
+        const char* what;
+        fx::Buf file;
+        vi::ExchangeFormat format;
+    };
+    const Case cases[] = {
+        {"PNG", fx::png_file(3, 2, fx::gradient_rgb(3, 2), PNG_COLOR_TYPE_RGB, 8, {}), vi::ExchangeFormat::Png},
+        {"GIF", fx::gif_file(4, 3), vi::ExchangeFormat::Gif},
+        {"WebP", fx::webp_file(5, 7, fx::gradient_rgb(5, 7)), vi::ExchangeFormat::Webp},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(probe_image(Bytes(c.file)).is_ok()) << c.what;
+        fx::Buf one_short(c.file.begin(), c.file.end() - 1);
+        if (c.format != vi::ExchangeFormat::Gif) {  // a GIF's trailer is not needed
+            const auto probe = probe_image(Bytes(one_short));
+            ASSERT_TRUE(probe.is_err()) << c.what;
+            EXPECT_EQ(probe.error(), (ProbeError{ProbeError::Unreadable, "the file is cut short"})) << c.what;
+        }
+        for (std::size_t n = 0; n < c.file.size(); ++n) {
+            const fx::Buf cut(c.file.begin(), c.file.begin() + static_cast<std::ptrdiff_t>(n));
+            if (probe_image(Bytes(cut)).is_err()) continue;
+            EXPECT_TRUE(vi::raster_image_decode(Bytes(cut), vi::RasterFormat{c.format}, std::nullopt).is_ok())
+                << c.what << " cut to " << n << " bytes";
+        }
+    }
+    const fx::Buf jpeg = fx::jpeg_file(8, 5, fx::gradient_rgb(8, 5));
+    EXPECT_TRUE(probe_image(Bytes(fx::Buf(jpeg.begin(), jpeg.end() - 10))).is_ok());
+}
+
 TEST(Base64, BothAlphabetsPaddingAndTrailingBits) {
     using morla_utils::base64::Alphabet;
     using morla_utils::base64::decode;

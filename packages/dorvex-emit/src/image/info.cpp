@@ -195,6 +195,49 @@ bool gif_fits(Span d) {
     return true;
 }
 
+// PNG: every chunk whole, up to IEND.
+bool png_cut_short(Span d) {
+    std::size_t i = 8;
+    while (true) {
+        if (d.size() < i || d.size() - i < 12) return true;
+        const std::uint64_t len = be32(d.data() + i);
+        if (len > d.size() - i - 12) return true;
+        if (std::memcmp(d.data() + i + 4, "IEND", 4) == 0) return false;
+        i += 12 + len;
+    }
+}
+
+// GIF: the extensions before the first frame and that frame's data, each
+// up to its terminator. Later frames are not shown.
+bool gif_cut_short(Span d) {
+    if (d.size() < 13) return true;
+    std::size_t i = 13;
+    if (d[10] & 0x80) i += 3u << ((d[10] & 7) + 1);
+    // Over data sub-blocks and their terminator; false when they run out.
+    const auto blocks = [&](std::size_t& at) {
+        while (at < d.size() && d[at] != 0) at += 1 + std::size_t{d[at]};
+        if (at >= d.size()) return false;
+        ++at;
+        return true;
+    };
+    while (i < d.size()) {
+        if (d[i] == 0x2C) {
+            if (d.size() - i < 11) return true;
+            const std::uint8_t packed = d[i + 9];
+            i += 10;
+            if (packed & 0x80) i += 3u << ((packed & 7) + 1);
+            if (i >= d.size()) return true;
+            ++i;  // the LZW code size
+            return !blocks(i);
+        }
+        // Anything else is the decoder's to refuse.
+        if (d[i] != 0x21) return false;
+        i += 2;
+        if (!blocks(i)) return true;
+    }
+    return true;
+}
+
 std::string_view local_name(const char* qname) {
     std::string_view n(qname);
     const auto colon = n.rfind(':');
@@ -296,6 +339,22 @@ bool fits_decode_limit(Span data) {
         }
         default:
             return true;
+    }
+}
+
+bool cut_short(Span data) {
+    switch (sniff_image_format(data).value_or(ImageFileFormat::Svg)) {
+        case ImageFileFormat::Png:
+            return png_cut_short(data);
+        case ImageFileFormat::Gif:
+            return gif_cut_short(data);
+        case ImageFileFormat::WebP:
+            // The RIFF header's size of what follows it.
+            return data.size() < 12 ||
+                   data.size() - 8 < (std::uint32_t{data[4]} | std::uint32_t{data[5]} << 8 |
+                                      std::uint32_t{data[6]} << 16 | std::uint32_t{data[7]} << 24);
+        default:
+            return false;
     }
 }
 

@@ -74,6 +74,8 @@ morla_utils::Result<ImageProbe, ProbeError> probe_image(Bytes data) {
             // whole document.
             if (!info::fits_decode_limit(bytes))
                 return morla_utils::err(ProbeError{ProbeError::Unreadable, "too large to decode"});
+            if (info::cut_short(bytes))
+                return morla_utils::err(ProbeError{ProbeError::Unreadable, "the file is cut short"});
             if (*format == ImageFileFormat::Gif && info::gif_is_animated(bytes)) {
                 probe.notes.push_back(ImageNote::FirstFrameOnly);
             }

@@ -21,6 +21,11 @@ std::optional<PixelSize> raster_size(std::span<const std::uint8_t> data);
 // large for its memory limit. A header that does not read counts as fitting
 // (the decoder refuses it for that).
 bool fits_decode_limit(std::span<const std::uint8_t> data);
+// Whether a PNG, GIF or WebP file ends before the data the typesetter's
+// decoder needs (a PNG's chunks up to IEND, a GIF's first frame, a WebP's
+// RIFF container), which it would refuse. Read from the structure alone;
+// a JPEG cut short is repaired by the decoder and is never cut short here.
+bool cut_short(std::span<const std::uint8_t> data);
 // 1 to 8; 1 when the file states none.
 std::uint32_t exif_orientation(std::span<const std::uint8_t> data);
 // Dots per inch from EXIF, JFIF or pHYs; only positive and finite.
