@@ -23,12 +23,18 @@ struct PageBox {
     double height() const { return ury - lly; }
 };
 
-// The crop box within the media box; the media box when they do not meet.
+bool has_area(const PageBox& b) {
+    return b.width() > 0 && b.height() > 0 && std::isfinite(b.width()) && std::isfinite(b.height());
+}
+
+// The crop box within the media box; the media box when they do not meet;
+// an A4 page at the origin when that has no area either, as the page is
+// laid out.
 PageBox page_box(const reader::PageInfo& p) {
     PageBox b{std::max(p.media[0], p.crop[0]), std::max(p.media[1], p.crop[1]),
               std::min(p.media[2], p.crop[2]), std::min(p.media[3], p.crop[3]), p.rotate};
-    if (!(b.width() > 0) || !(b.height() > 0))
-        b = PageBox{p.media[0], p.media[1], p.media[2], p.media[3], p.rotate};
+    if (!has_area(b)) b = PageBox{p.media[0], p.media[1], p.media[2], p.media[3], p.rotate};
+    if (!has_area(b)) b = PageBox{0, 0, 595.2756, 841.8898, p.rotate};
     return b;
 }
 
@@ -87,9 +93,6 @@ morla_utils::Result<morla_utils::Arc<Image>, std::string> Image::from_pdf_page(
     if (page >= opened->pages.size())
         return morla_utils::err(std::string("the PDF has no page ") + std::to_string(std::size_t{page} + 1));
     const PageBox box = page_box(opened->pages[page]);
-    if (!(box.width() > 0) || !(box.height() > 0) || !std::isfinite(box.width()) ||
-        !std::isfinite(box.height()))
-        return morla_utils::err(std::string("the PDF page has no area"));
     const bool quarter = box.rotate == 90 || box.rotate == 270;
     const double w = quarter ? box.height() : box.width();
     const double h = quarter ? box.width() : box.height();

@@ -433,6 +433,42 @@ TEST(Paint, PagesOfAnOpenedFileShareItsReader) {
     EXPECT_TRUE(near(r.at(10, 30), {255, 0, 0}));
 }
 
+// A page whose boxes have no area is drawn as the A4 page it is laid out
+// as, not refused (which failed the whole document it was placed in).
+TEST(Paint, PagesWithoutAreaAreDrawnAsA4) {
+    const std::string content = "0 0 1 rg 10 10 100 100 re f";
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    const std::string objects[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 0 0] /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    };
+    for (std::size_t i = 0; i < std::size(objects); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 5\n0000000000 65535 f \n";
+    for (std::size_t o : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    auto page = Image::from_pdf_page(make_blob(pdf), 0);
+    ASSERT_TRUE(page.is_ok()) << page.error();
+    EXPECT_EQ(page.value()->width(), 596u);
+    EXPECT_EQ(page.value()->height(), 842u);
+    Document doc;
+    auto p = doc.start_page(page_size(596, 842));
+    p.draw_image(page.value(), 596, 842);
+    doc.finish_page(std::move(p));
+    auto path = write_pdf(finish_ok(doc), "no-area.pdf");
+    expect_valid(path);
+}
+
 TEST(Paint, RotatedPagesAreDrawnUpright) {
     // Turned a quarter clockwise the page is 20 x 40: its left half (red)
     // on top, its top-right quarter (blue) at the bottom right.
