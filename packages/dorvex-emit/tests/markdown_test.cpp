@@ -127,6 +127,28 @@ TEST(MarkdownHtml, UnclosedTagsStayLinear) {
     EXPECT_LE(bracket_depth(body.body.text), 2 * static_cast<int>(kMaxNesting) + 4);
 }
 
+// Text that starts a line after an HTML break shows no indent, whether it
+// arrives as an HTML text token or as Markdown text between tags.
+TEST(MarkdownHtml, TextAfterABreakStartsItsLine) {
+    struct Case {
+        const char* md;
+        const char* body;
+        const char* plain;
+    };
+    const Case cases[] = {
+        {"one<br> two\n", "#\"one\"#linebreak()#\"two\"", "one\ntwo\n"},
+        {"one<br>\t  two <b>x</b>\n", "#\"one\"#linebreak()#\"two \"#strong[#\"x\"]", "one\ntwo x\n"},
+        {"one<br>\ntwo\n", "#\"one\"#linebreak()#\"two\"", "one\ntwo\n"},
+        {"<b>one</b><br> <i>two</i>\n", "#strong[#\"one\"]#linebreak()#emph[#\"two\"]", "one\ntwo\n"},
+        {"a <b>b</b> c\n", "#\"a \"#strong[#\"b\"]#\" c\"", "a b c\n"},
+    };
+    for (const Case& c : cases) {
+        const EmittedBody body = emit(c.md);
+        EXPECT_NE(body.body.text.find(c.body), std::string::npos) << c.md << "\n" << body.body.text;
+        EXPECT_EQ(body.plain, c.plain) << c.md;
+    }
+}
+
 TEST(MarkdownEmpty, ManyLineBreaksStayLinear) {
     std::string md;
     for (int i = 0; i < 200000; ++i) md += "a\\\n";

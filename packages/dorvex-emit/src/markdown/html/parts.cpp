@@ -146,6 +146,29 @@ void walk_range(MarkdownState& state, const Walk& walk, std::size_t from, std::s
     while (i < to) {
         const InlineItem& item = items[i];
         if (item.is_node()) {
+            const MdNode& n = state.node(item.node);
+            if (state.line_start && n.kind == MdKind::SoftBreak) {
+                ++i;
+                continue;
+            }
+            if (state.line_start && n.kind == MdKind::Text) {
+                // Markdown text right after a <br> (or a flattened table
+                // row) starts a line: its leading blanks (and a soft break
+                // before it) would show as an indent, as in no browser.
+                std::string_view s = state.literal(n);
+                std::size_t k = 0;
+                while (k < s.size() && is_ws(s[k])) ++k;
+                if (k > 0) {
+                    s.remove_prefix(k);
+                    if (!s.empty()) {
+                        mrl::write_text(out, s);
+                        state.plain += s;
+                        state.line_start = false;
+                    }
+                    ++i;
+                    continue;
+                }
+            }
             md_inlines(state, item.node, out);
             state.line_start = false;
             ++i;
