@@ -45,6 +45,10 @@ TEST(MathGuard, Verdicts) {
         {"\\| x \\|", Kind::Accepted, "||x|| "},
         {"| |", Kind::Accepted, "|  | "},
         {"\\text{a $y$}", Kind::Accepted, "#textmath[a #math.equation(block: false, $y $);];"},
+        // Bold and italic text inside text.
+        {"\\text{a \\textbf{b} c}", Kind::Accepted, "#textmath[a #strong[b]; c];"},
+        {"\\text{\\textit{i} \\textbf{\\textit{bi}}}", Kind::Accepted,
+         "#textmath[#emph[i]; #strong[#emph[bi];];];"},
         // Refused before conversion: the definition scan.
         {"\\def\\x{1}", Kind::ConvertFailed, "defines a macro (\\def)"},
         {"a+\\let", Kind::ConvertFailed, "defines a macro (\\let)"},

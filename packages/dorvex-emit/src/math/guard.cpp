@@ -57,9 +57,11 @@ constexpr std::array<std::string_view, 50> kDeniedNames{
 // Names the converter writes that are not in the command table.
 constexpr std::array<std::string_view, 5> kAddedNames{"lr", "zws", "space.nobreak", "argmax", "argmin"};
 
-// The functions math may call after "#".
-constexpr std::array<std::string_view, 10> kTextFunctions{
-    "emph", "textmd", "textbf", "textit", "textrm", "textup", "textsf", "texttt", "textmath", "textnormal"};
+// The functions math may call after "#": the text commands, and "strong",
+// which the converter writes for \textbf inside text (as "emph" for \textit).
+constexpr std::array<std::string_view, 11> kTextFunctions{"emph",   "strong",   "textmd",    "textbf",
+                                                          "textit", "textrm",   "textup",    "textsf",
+                                                          "texttt", "textmath", "textnormal"};
 
 template <std::size_t N>
 bool one_of(const std::array<std::string_view, N>& list, std::string_view s) {
