@@ -144,6 +144,33 @@ TEST(Blocks, ImagesAtNinetySixDpiNeverWiderThanTheirColumn) {
     }
 }
 
+TEST(Blocks, AnImageAmongWordsStaysOnTheirLine) {
+    // Markdown's images are inline: the words before and after share one
+    // baseline, the image stands on it between them, and a wide one still
+    // takes the whole column on a line of its own.
+    const Compiled compiled =
+        compile_ok(themed("", "Before #dvx-image(\"/inputs/0.png\", px: (30, 20)) after.\n\n"
+                              "Then #dvx-image(\"/inputs/0.png\", px: (3000, 2000)) end."),
+                   {input_file("/inputs/0.png", "photo.png")});
+    const DocumentCheck check = walk_document(compiled.document);
+    ASSERT_EQ(check.boxes.size(), 2u);
+    const auto before = runs_with(check, "Before");
+    const auto after = runs_with(check, "after.");
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NEAR(before[0].origin_y, after[0].origin_y, 1e-6);
+    const auto& small = check.boxes[0].bounds;
+    EXPECT_NEAR(small.y + small.height, before[0].origin_y, 0.01);
+    // The runs' advances hold the spaces beside the image.
+    EXPECT_NEAR(small.x, before[0].bounds.x + before[0].bounds.width, 0.01);
+    EXPECT_NEAR(small.x + small.width, after[0].origin_x, 0.01);
+    EXPECT_NEAR(small.width, 22.5, 1e-3);
+    const auto& wide = check.boxes[1].bounds;
+    EXPECT_NEAR(wide.x, 72, 0.01);
+    EXPECT_NEAR(wide.width, 468, 1e-3);
+    EXPECT_GT(runs_with(check, "end.").at(0).origin_y, wide.y + wide.height);
+}
+
 TEST(Blocks, AMissingImageShowsItsLabelAndADetailOnlyWhenThereIsOne) {
     const DocumentCheck check = walk_document(
         compile_ok(
