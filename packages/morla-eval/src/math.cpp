@@ -300,8 +300,12 @@ std::vector<MathArgItem> math_args_items(const SyntaxNode& args) {
                 items.push_back({ItemKind::Comma, &c});
                 continue;
             case SyntaxKind::Semicolon:
-                // `#;` ends embedded code, it separates no rows.
-                if (i == 0 || node_kind(children[i - 1]) != SyntaxKind::Hash) {
+                // A semicolon that ends embedded code (`#x;`, which the
+                // parser takes only directly after the expression) separates
+                // no rows.
+                if (!(i >= 1 && node_kind(children[i - 1]) == SyntaxKind::Hash) &&
+                    !(i >= 2 && node_kind(children[i - 2]) == SyntaxKind::Hash &&
+                      node_kind(children[i - 1]) != SyntaxKind::Space)) {
                     items.push_back({ItemKind::Semicolon, &c});
                 }
                 continue;
