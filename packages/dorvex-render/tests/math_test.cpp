@@ -52,4 +52,20 @@ TEST(Math, AWideDisplayFormulaShrinksIntoTheColumn) {
     EXPECT_FALSE(check_runs(wide).warnings.empty());
 }
 
+// A display formula in a block quote is centred on the quote's text area,
+// as it is on the column outside a quote, not on the quote's short lines.
+TEST(Math, ADisplayFormulaInAQuoteIsCentredInIt) {
+    const auto centre = [](const std::string& around) {
+        const DocumentCheck check = check_runs(
+            compile_ok(themed("", around + "[#\"Short\" #dvx-math(block: true, $ \"Mid\" $) #\"After\"]")));
+        const auto mid = runs_with(check, "Mid");
+        EXPECT_EQ(mid.size(), 1u) << around;
+        EXPECT_GT(runs_with(check, "After").at(0).origin_y, mid.at(0).bounds.y + mid.at(0).bounds.height);
+        return mid.at(0).bounds.x + mid.at(0).bounds.width / 2;
+    };
+    // The quote's text runs from 72pt + 12pt of inset to 540pt.
+    EXPECT_NEAR(centre("#quote(block: true)"), (72.0 + 12.0 + 540.0) / 2, 0.5);
+    EXPECT_NEAR(centre("#block(width: 100%)"), 306.0, 0.5);
+}
+
 }  // namespace
