@@ -149,6 +149,29 @@ TEST(MarkdownHtml, TextAfterABreakStartsItsLine) {
     }
 }
 
+// Blanks alone between two images on one line are a markup space, which a
+// placeholder block beside them swallows as it does a soft break; a text
+// of blanks would make a line of its own between the placeholders.
+TEST(MarkdownImages, BlanksBetweenImagesAreAMarkupSpace) {
+    struct Case {
+        const char* md;
+        const char* body;
+        const char* plain;
+    };
+    const Case cases[] = {
+        {"![a](https://x.org/a.png) ![b](https://x.org/b.png)\n", "]) #dvx-image-missing(",
+         "a\nhttps://x.org/a.png\n b\nhttps://x.org/b.png\n"},
+        {"[![a](https://x.org/a.png)](https://x.org)  \t [x](https://x.org)\n", "])] #link(", nullptr},
+        {"*a* **b**\n", "#emph[#\"a\"] #strong[#\"b\"]", "a b\n"},
+        {"a  b\n", "#\"a  b\"", "a  b\n"},
+    };
+    for (const Case& c : cases) {
+        const EmittedBody body = emit(c.md);
+        EXPECT_NE(body.body.text.find(c.body), std::string::npos) << c.md << "\n" << body.body.text;
+        if (c.plain) EXPECT_EQ(body.plain, c.plain) << c.md;
+    }
+}
+
 TEST(MarkdownEmpty, ManyLineBreaksStayLinear) {
     std::string md;
     for (int i = 0; i < 200000; ++i) md += "a\\\n";

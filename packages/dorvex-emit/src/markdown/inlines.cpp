@@ -89,10 +89,21 @@ void md_inline_children(MarkdownState& state, std::uint32_t node, mrl::Fragment&
 void md_inlines(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
     const MdNode& n = state.node(node);
     switch (n.kind) {
-        case MdKind::Text:
-            mrl::write_text(out, state.literal(n));
-            state.plain += state.literal(n);
+        case MdKind::Text: {
+            const std::string_view t = state.literal(n);
+            // Blanks alone (between two links or images on one line) are a
+            // markup space, as a soft break is: one space among words, and
+            // none beside a block, where a text of blanks would make a
+            // line of its own.
+            if (!t.empty() && t.find_first_not_of(" \t") == std::string_view::npos) {
+                out.text += ' ';
+                state.plain += t;
+                return;
+            }
+            mrl::write_text(out, t);
+            state.plain += t;
             return;
+        }
         case MdKind::SoftBreak:
             out.text += ' ';
             state.plain += ' ';
