@@ -2,6 +2,8 @@
 // source, keys, the empty box and the bookmarks of file marks.
 #include <gtest/gtest.h>
 
+#include "morla_library/foundations/styles/selector.hpp"
+#include "morla_library/model/heading.hpp"
 #include "template_fixture.hpp"
 
 namespace {
@@ -149,8 +151,9 @@ TEST(Blocks, AnImageAmongWordsStaysOnTheirLine) {
     // baseline, the image stands on it between them, and a wide one still
     // takes the whole column on a line of its own.
     const Compiled compiled =
-        compile_ok(themed("", "Before #dvx-image(\"/inputs/0.png\", px: (30, 20)) after.\n\n"
-                              "Then #dvx-image(\"/inputs/0.png\", px: (3000, 2000)) end."),
+        compile_ok(themed("",
+                          "Before #dvx-image(\"/inputs/0.png\", px: (30, 20)) after.\n\n"
+                          "Then #dvx-image(\"/inputs/0.png\", px: (3000, 2000)) end."),
                    {input_file("/inputs/0.png", "photo.png")});
     const DocumentCheck check = walk_document(compiled.document);
     ASSERT_EQ(check.boxes.size(), 2u);
@@ -182,6 +185,24 @@ TEST(Blocks, AMissingImageShowsItsLabelAndADetailOnlyWhenThereIsOne) {
     EXPECT_TRUE(runs_with(check, "Not loaded").at(0).in_artifact);
     EXPECT_FALSE(runs_with(check, "pic.png").at(0).in_artifact);
     EXPECT_NEAR(runs_with(check, "pic.png").at(0).size, 9.9, 1e-6);
+}
+
+// Badges beside a README's title: in the heading, a placeholder is set at
+// the body's size and weight, and the heading's text (its bookmark) is the
+// title's words alone.
+TEST(Blocks, AMissingImageInAHeadingIsNoPartOfTheTitle) {
+    const Compiled c = compile_ok(themed(
+        "",
+        "#heading(depth: 1)[#\"Name \"#dvx-image-missing(\"Not loaded\", [#\"CI\"#linebreak()#\"x.svg\"])]"));
+    const DocumentCheck check = walk_document(c.document);
+    EXPECT_NEAR(runs_with(check, "Name").at(0).size, 22.0, 1e-6);
+    EXPECT_NEAR(runs_with(check, "Not loaded").at(0).size, 11.0, 1e-6);
+    EXPECT_NEAR(runs_with(check, "CI").at(0).size, 9.9, 1e-6);
+    const auto headings = c.document.introspector->query(morla_library::foundations::selector::Selector::elem(
+        morla_library::foundations::content::element_of<morla_library::model::heading::HeadingElem>()));
+    ASSERT_EQ(headings.size(), 1u);
+    const auto& body = headings[0].to_packed<morla_library::model::heading::HeadingElem>()->body;
+    EXPECT_EQ(morla_library::foundations::content::content_plain_text(body).view(), "Name ");
 }
 
 TEST(Blocks, TheSuiteDocument) {
