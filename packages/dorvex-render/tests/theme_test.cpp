@@ -49,6 +49,27 @@ TEST(Theme, HeadingSizesByDepthAndOnlyDepthSixMuted) {
     }
 }
 
+// As the converters write them: the direction inside the heading. The
+// text column runs from 72pt to 540pt.
+TEST(Theme, ARightToLeftHeadingEndsAtTheRightAsItsParagraphsDo) {
+    for (const std::string depth : {"1", "3"}) {
+        const Compiled c = compile_ok(themed("", "#heading(depth: " + depth +
+                                                     ")[#text(dir: rtl)[#\"שלום\"]]\n\n"
+                                                     "#text(dir: rtl)[#\"עוד\"]\n\n#heading(depth: " +
+                                                     depth + ")[#\"Left\"]"));
+        const DocumentCheck check = walk_document(c.document);
+        const auto heading = runs_with(check, "שלום");
+        const auto para = runs_with(check, "עוד");
+        const auto left = runs_with(check, "Left");
+        ASSERT_EQ(heading.size(), 1u) << depth;
+        ASSERT_EQ(para.size(), 1u) << depth;
+        ASSERT_EQ(left.size(), 1u) << depth;
+        EXPECT_NEAR(heading[0].bounds.x + heading[0].bounds.width, 540, 1) << depth;
+        EXPECT_NEAR(para[0].bounds.x + para[0].bounds.width, 540, 1) << depth;
+        EXPECT_NEAR(left[0].origin_x, 72, 1e-6) << depth;
+    }
+}
+
 // Needs the regex engine's script classes; it has no class intersection,
 // so the pattern states the common script's part without spaces itself.
 TEST(Theme, LongTokensOfThirtyCharactersAndMoreOfTheBreakableScripts) {
